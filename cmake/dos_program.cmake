@@ -1,0 +1,40 @@
+# add_dos_program(TARGET OUTPUT NAME.EXE LINKER_SCRIPT file
+#                 [SOURCES ...] [LIBRARIES ...] [TRANSIENT_LIBRARIES ...]
+#                 [WHOLE_MEMORY])
+# Links a small-model MZ executable into DOS_OUTPUT_DIR. Objects of the
+# TRANSIENT_LIBRARIES get the ".transient" section prefix, which the linker
+# script places behind the resident marks. WHOLE_MEMORY lets DOS give the
+# program all free memory (it resizes its block itself).
+enable_language(ASM_NASM)
+
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "ld -m elf_i386 --gc-sections -nostdlib <LINK_FLAGS> <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
+set(CMAKE_ASM_NASM_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
+
+function(add_dos_program target)
+    cmake_parse_arguments(P "WHOLE_MEMORY" "OUTPUT;LINKER_SCRIPT" "SOURCES;LIBRARIES;TRANSIENT_LIBRARIES" ${ARGN})
+    add_executable(${target} ${P_SOURCES})
+    set_target_properties(${target} PROPERTIES SUFFIX .elf LINKER_LANGUAGE CXX LINK_DEPENDS ${P_LINKER_SCRIPT})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    foreach(lib IN LISTS P_TRANSIENT_LIBRARIES)
+        set(transient ${CMAKE_CURRENT_BINARY_DIR}/${target}_${lib}_transient.a)
+        add_custom_command(OUTPUT ${transient}
+            COMMAND objcopy --prefix-alloc-sections=.transient $<TARGET_FILE:${lib}> ${transient}
+            DEPENDS ${lib}
+            COMMENT "Marking ${lib} transient for ${target}")
+        add_custom_target(${target}_${lib}_transient DEPENDS ${transient})
+        add_dependencies(${target} ${target}_${lib}_transient)
+        target_link_libraries(${target} PRIVATE ${transient})
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${P_LIBRARIES} platform_dos)
+    target_link_options(${target} PRIVATE -L ${PROJECT_SOURCE_DIR}/platform/dos -T ${P_LINKER_SCRIPT} -Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    set(mkexe_flags)
+    if(P_WHOLE_MEMORY)
+        set(mkexe_flags --whole-memory)
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+        COMMAND ${MKEXE} ${mkexe_flags} $<TARGET_FILE:${target}> ${DOS_OUTPUT_DIR}/${P_OUTPUT}
+        COMMENT "Writing ${P_OUTPUT}")
+endfunction()

@@ -1,0 +1,88 @@
+; void intcall(uint8_t number, const biosregs& in, biosregs& out)
+;
+; Calls an interrupt through its current vector, as INT would: the flags from
+; `in` are pushed, IF and TF are cleared, and the handler's IRET comes back
+; here. Going through the vector (rather than patching an INT byte) keeps the
+; routine reentrant: a resident task may be started in the middle of one call
+; and make another. The caller's interrupt flag is kept throughout, whatever
+; `in` says, and restored on return.
+;
+; biosregs layout (44 bytes): edi esi ebp esp ebx edx ecx eax (PUSHAD order),
+; gs fs es ds (16 bits each), eflags.
+
+bits 16
+section .text
+
+global _ZN8platform7intcallEhRKNS_8biosregsERS0_
+
+_ZN8platform7intcallEhRKNS_8biosregsERS0_:
+        pushfd
+        pushad
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        mov     ebp, esp
+        ; [ebp+0] gs fs es ds, [ebp+8] pushad, [ebp+40] caller's eflags,
+        ; [ebp+44] return EIP, [ebp+48] number, [ebp+52] &in, [ebp+56] &out
+
+        ; The target vector, kept on the stack as the far pointer to call.
+        movzx   bx, byte [ebp+48]
+        shl     bx, 2
+        xor     ax, ax
+        mov     fs, ax
+        push    dword [fs:bx]                   ; [ebp-4]: vector
+
+        ; Copy `in` onto the stack so it can be popped into the registers.
+        sub     esp, 44
+        movzx   edi, sp
+        mov     esi, [ebp+52]
+        mov     ecx, 11
+        cld
+        a32 rep movsd
+        ; Take IF from the caller, not from `in`.
+        mov     eax, [ebp+40]
+        and     eax, 0x0200
+        and     dword [esp+40], ~0x0300         ; also clears TF
+        or      [esp+40], eax
+
+        popad                                   ; ESP slot is skipped by POPAD
+        pop     gs
+        pop     fs
+        pop     es
+        pop     ds
+        popfd
+        ; Stack: [esp] vector. Build the INT frame: flags, then the far call
+        ; pushes CS:IP. IF is cleared on entry to the handler, as INT does.
+        pushf
+        cli
+        call    far [esp+2]
+        ; The handler's IRET popped IP, CS and the flags; [esp] is the vector.
+
+        pushfd
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        pushad
+        ; Back to the program's own segments (DS = ES = SS in the small model).
+        mov     ax, ss
+        mov     ds, ax
+        mov     es, ax
+        movzx   esp, sp
+        ; [esp] result frame (44 bytes), [esp+44] vector, [esp+48] = old ebp base
+        movzx   esi, sp
+        mov     edi, [esp+48+56]
+        mov     ecx, 11
+        cld
+        a32 rep movsd
+        add     esp, 48
+        pop     gs
+        pop     fs
+        pop     es
+        pop     ds
+        popad
+        popfd
+        o32 ret
+
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -1,0 +1,66 @@
+/* Layout of a small-model DOS program, included by each program's own
+   script after it sets STACK_SIZE.
+
+   Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
+   resident code, then transient code. Data segment (DS = ES = SS): a null
+   guard, start-up tables, transient data, resident data, BSS, stack.
+   Transient sections are those that a program's objects carry with the
+   ".transient" prefix (see cmake/dos_program.cmake); a program without any
+   keeps everything. Both segments start at offset 0; their load addresses
+   follow each other in the file, so mkexe only needs the symbols below. */
+
+OUTPUT_FORMAT(elf32-i386)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+EXTERN(_start)
+
+SECTIONS
+{
+    .text 0 : AT(0)
+    {
+        KEEP(*(.text.header))
+        KEEP(*(.text.entry))
+        *(.text .text.*)
+        resident_code_end = .;
+        *(.transient.text .transient.text.*)
+    }
+    ASSERT(SIZEOF(.text) <= 0x10000, "code exceeds one 64 KiB segment")
+
+    .data 0 : AT(ALIGN(LOADADDR(.text) + SIZEOF(.text), 16))
+    {
+        /* No object may sit at offset 0, where a null pointer points. */
+        . = 16;
+        KEEP(*(.data.startup_tables))
+        *(.transient.rodata .transient.rodata.* .transient.data .transient.data.*)
+        *(.transient.bss .transient.bss.*)
+        . = ALIGN(16);
+        resident_data_start = .;
+        *(.rodata .rodata.* .data .data.*)
+        __init_array_start = .;
+        KEEP(*(.init_array .init_array.* .ctors .ctors.*))
+        __init_array_end = .;
+    }
+    ASSERT(__init_array_end == __init_array_start,
+           "static constructors are not run by the start-up: make the object constexpr")
+
+    .bss (NOLOAD) : AT(LOADADDR(.data) + SIZEOF(.data))
+    {
+        __bss_start = .;
+        *(.bss .bss.* COMMON)
+        __bss_end = .;
+        . = ALIGN(16);
+        __stack_bottom = .;
+        . += STACK_SIZE;
+        __stack_top = .;
+    }
+    ASSERT(__stack_top <= 0x10000, "data, BSS and stack exceed one 64 KiB segment")
+
+    /* What mkexe needs to write the MZ header. */
+    __mz_entry = _start;
+    __mz_data_paragraph = LOADADDR(.data) / 16;
+    __mz_image_size = LOADADDR(.data) + SIZEOF(.data);
+    __mz_memory_size = LOADADDR(.data) + __stack_top;
+    __mz_stack_top = __stack_top;
+
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gnu*) }
+}

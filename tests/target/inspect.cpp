@@ -1,0 +1,121 @@
+// INSPECT.EXE: writes what tests of residency and screens need to see.
+//   INSPECT IVT file      the 256 interrupt vectors, "NN SSSS:OOOO"
+//   INSPECT MCB file      the memory control block chain and free memory
+//   INSPECT SCREEN file   the text screen: geometry, cursor and every cell
+// Several pairs may follow each other on one command line.
+#include "platform/dos/entry.h"
+#include "platform/pc.h"
+#include "tests/target/dos_io.h"
+
+namespace {
+
+using platform::far_ptr;
+using target::line_buffer;
+
+void write_line(int handle, const line_buffer& line) {
+    target::write_file(handle, line.c_str(), uint16_t(line.length()));
+    target::write_text(handle, "\r\n");
+}
+
+void dump_vectors(int handle) {
+    for (unsigned n = 0; n < 256; ++n) {
+        far_ptr v = platform::get_vector(uint8_t(n));
+        line_buffer line;
+        line.hex(n, 2).ch(' ').hex(v.seg, 4).ch(':').hex(v.off, 4);
+        write_line(handle, line);
+    }
+}
+
+void dump_memory_chain(int handle) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x52;  // INT 21h AH=52h: list of lists; the first MCB segment is at ES:[BX-2]
+    platform::intcall(0x21, r, r);
+    uint16_t mcb = platform::peek16({uint16_t(r.bx - 2), r.es});
+    uint32_t free_total = 0, free_largest = 0;
+    for (unsigned guard = 0; guard < 1000; ++guard) {
+        uint8_t kind = platform::peek8({0, mcb});
+        uint16_t owner = platform::peek16({1, mcb});
+        uint16_t size = platform::peek16({3, mcb});
+        line_buffer line;
+        if (kind != 'M' && kind != 'Z') {
+            line.text("BROKEN ").hex(mcb, 4);
+            write_line(handle, line);
+            break;
+        }
+        line.text("MCB ").hex(mcb, 4).text(" OWNER ").hex(owner, 4).text(" SIZE ").hex(size, 4).text(" NAME ");
+        for (uint16_t i = 0; i < 8; ++i) {
+            char c = char(platform::peek8({uint16_t(8 + i), mcb}));
+            if (c == 0) break;
+            line.ch(c >= ' ' && c < 127 ? c : '.');
+        }
+        write_line(handle, line);
+        if (owner == 0) {
+            free_total += size;
+            if (size > free_largest) free_largest = size;
+        }
+        if (kind == 'Z') break;
+        mcb = uint16_t(mcb + size + 1);
+    }
+    line_buffer free_line;
+    free_line.text("FREE ").hex(free_total, 5).text(" LARGEST ").hex(free_largest, 5);
+    write_line(handle, free_line);
+}
+
+void dump_screen(int handle) {
+    const uint16_t bda = 0x40;
+    uint8_t mode = platform::peek8({0x49, bda});
+    uint16_t columns = platform::peek16({0x4A, bda});
+    uint8_t last_row = platform::peek8({0x84, bda});
+    uint16_t rows = last_row ? uint16_t(last_row + 1) : 25;
+    uint16_t start = platform::peek16({0x4E, bda});
+    uint16_t cursor = platform::peek16({0x50, bda});  // page 0: column low, row high
+    uint16_t video = mode == 7 ? 0xB000 : 0xB800;
+    line_buffer head;
+    head.text("SCREEN ").dec(columns).ch(' ').dec(rows).ch(' ').dec(cursor & 0xFF).ch(' ').dec(cursor >> 8);
+    write_line(handle, head);
+    for (uint16_t row = 0; row < rows; ++row) {
+        // One row of 80 cells is 400 characters: written in pieces.
+        for (uint16_t col = 0; col < columns; ++col) {
+            line_buffer cell;
+            uint16_t offset = uint16_t(start + (row * columns + col) * 2);
+            cell.hex(platform::peek16({offset, video}), 4);
+            if (col + 1 < columns) cell.ch(' ');
+            target::write_file(handle, cell.c_str(), uint16_t(cell.length()));
+        }
+        target::write_text(handle, "\r\n");
+    }
+}
+
+}  // namespace
+
+extern "C" int program_main() {
+    char tail[128];
+    target::read_command_tail(tail, sizeof tail);
+    const char* cursor = tail;
+    char what[16], file[80];
+    int result = 0;
+    while (target::next_word(&cursor, what, sizeof what)) {
+        if (!target::next_word(&cursor, file, sizeof file)) {
+            target::print("INSPECT: missing file name\r\n");
+            return 2;
+        }
+        int handle = target::create_file(file);
+        if (handle < 0) {
+            target::print("INSPECT: cannot create file\r\n");
+            return 2;
+        }
+        if (target::equal_ignoring_case(what, "IVT"))
+            dump_vectors(handle);
+        else if (target::equal_ignoring_case(what, "MCB"))
+            dump_memory_chain(handle);
+        else if (target::equal_ignoring_case(what, "SCREEN"))
+            dump_screen(handle);
+        else {
+            target::print("INSPECT: unknown dump (IVT, MCB or SCREEN)\r\n");
+            result = 2;
+        }
+        target::close_file(handle);
+    }
+    return result;
+}
