@@ -2,11 +2,22 @@
 // with the vector table, BIOS data area and text video memory, BIOS and DOS
 // services written in C++, a timer advanced tick by tick and a keyboard that
 // raises INT 09h. A test fixture, not a product: it grows with the tests.
+//
+// Misuse of the machine (INT through a vector that holds no code, a far
+// address that maps to nothing, a blocking read that nobody feeds) throws
+// std::runtime_error with a message naming the address or service, so the
+// test that caused it fails with that message instead of hanging or
+// corrupting memory. A program's end through INT 21h 4Ch/31h is not a
+// failure and throws program_ended instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,10 +37,33 @@ constexpr uint16_t mono_video_segment = 0xB000;
 constexpr uint16_t bios_code_segment = 0xF000;
 // Host objects passed to to_far() are reached through alias segments here;
 // a real PC has option ROM space at these addresses, so nothing clashes.
+// Each alias segment is a 64 KiB window of host memory starting a few bytes
+// below the first object that needed it; later objects within the window
+// share it. The first segment is data_segment(), which initregs() loads into
+// DS and ES but which maps nothing: a host object has no single data
+// segment, so both halves of to_far() must go into the registers, and a
+// call that forgets the segment fails loudly.
 constexpr uint16_t alias_segment_first = 0xE000;
 constexpr uint16_t alias_segment_last = 0xEFFF;
 // The simulated program's PSP and the first free paragraph after it.
 constexpr uint16_t program_psp_segment = 0x1000;
+// The program's block (PSP and image) is this many paragraphs; the DOS
+// memory chain's free space starts right after it.
+constexpr uint16_t program_paragraphs = 0x1000;
+constexpr uint16_t program_code_segment = program_psp_segment + 0x10;
+constexpr uint16_t environment_block_segment = program_psp_segment - 0x100 + 1;
+// DOS's own data: the InDOS byte and the list of lists.
+constexpr uint16_t dos_data_segment = 0x0070;
+// Top of conventional memory (the PSP's memory-size word).
+constexpr uint16_t memory_top_segment = 0xA000;
+
+// Thrown by INT 21h 4Ch and 31h so that a test running a "program" as a C++
+// function can catch its end. Not derived from std::runtime_error, so that
+// a catch of machine failures does not swallow a normal exit.
+struct program_ended {
+    uint8_t code;
+    bool resident;
+};
 
 struct tone_event {
     uint32_t frequency_hz;  // from the divisor written to port 42h
@@ -43,6 +77,11 @@ struct exec_call {
 
 class machine {
 public:
+    machine();
+    ~machine();
+    machine(const machine&) = delete;
+    machine& operator=(const machine&) = delete;
+
     // A fresh machine: zeroed memory, BIOS vectors and data area of an
     // 80x25 colour text mode, empty keyboard buffer, DOS over `dos_root`
     // (drive C:, current directory "\").
@@ -92,6 +131,74 @@ public:
     // keyboard owns).
     void set_port(uint16_t port, uint8_t v);
     uint8_t port_value(uint16_t port) const;
+
+    // What the program wrote to handles 1 and 2 through INT 21h 40h.
+    const std::string& console_output() const;
+
+    // The machine side of platform/pc.h.
+    far_ptr alias_of(const void* host_object);
+    uint8_t in(uint16_t port);
+    void out(uint16_t port, uint8_t v);
+    bool interrupt_flag() const;
+    void set_interrupt_flag(bool enabled);
+    far_ptr vector(uint8_t number) const;
+    void set_vector(uint8_t number, far_ptr handler);
+
+private:
+    struct dos_state;
+
+    uint8_t* host_address(far_ptr p);
+    uint16_t bda16(uint16_t offset) const;
+    void set_bda16(uint16_t offset, uint16_t v);
+    uint8_t bda8(uint16_t offset) const;
+    void set_bda8(uint16_t offset, uint8_t v);
+    void deliver_pending_interrupts();
+    void install_bios();
+    void reset_video_data();
+    void write_speaker_port(uint16_t port, uint8_t v);
+
+    // One method per BIOS or DOS entry point, each in its own source file.
+    void serve_video(biosregs& r);
+    void serve_timer_irq(biosregs& r);
+    void serve_keyboard_irq(biosregs& r);
+    void serve_keyboard(biosregs& r);
+    void serve_printer(biosregs& r);
+    void serve_dos(biosregs& r);
+
+    // Shared by the video services: set a text mode and its data area.
+    void set_video_mode(uint8_t mode);
+    far_ptr video_cell(uint8_t page, uint8_t row, uint8_t column) const;
+    void scroll_window(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                       uint8_t right);
+    void teletype(uint8_t c);
+
+    // Shared by the keyboard services and DOS console reads.
+    bool store_key(uint16_t key_word);
+    bool peek_key(uint16_t& key_word) const;
+    uint16_t take_key();
+    void wait_for_key();
+
+    std::vector<uint8_t> memory_;
+    std::map<uint32_t, code> code_;
+    uint16_t next_code_offset_ = 0;
+    std::vector<uintptr_t> alias_bases_;
+    std::array<uint8_t, 0x10000> ports_{};
+    bool interrupts_enabled_ = true;
+    uint32_t pending_ticks_ = 0;
+    std::deque<uint8_t> pending_scans_;
+    uint8_t keyboard_latch_ = 0;
+    bool extended_prefix_ = false;
+    std::function<void()> idle_;
+    std::array<uint8_t, 17> palette_{};
+    uint8_t pit_control_ = 0;
+    uint16_t pit_divisor_ = 0;
+    bool pit_low_byte_next_ = true;
+    bool speaker_on_ = false;
+    std::vector<tone_event> tones_;
+    std::string printer_output_;
+    std::vector<exec_call> exec_calls_;
+    std::string console_output_;
+    std::unique_ptr<dos_state> dos_;
 };
 
 // The one machine that platform/pc.h talks to in a host process.
