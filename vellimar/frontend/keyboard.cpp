@@ -1,0 +1,46 @@
+// Keys through the BIOS keyboard service and the BIOS tick count.
+#include "vellimar/frontend/keyboard.h"
+
+#include "platform/pc.h"
+
+namespace frontend {
+
+uint16_t shift_state = 0;
+bool enhanced_keyboard = false;
+
+namespace {
+
+constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
+constexpr platform::far_ptr bda_tick_count = {0x6C, 0x40};
+
+}  // namespace
+
+uint16_t key_waiting() {
+    shift_state = platform::peek16(bda_shift_flags);
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = enhanced_keyboard ? 0x11 : 0x01;  // INT 16h AH=01h/11h: key waiting?
+    // A service that does nothing then reads as "no key".
+    r.eflags |= platform::flag_zero;
+    platform::intcall(0x16, r, r);
+    if (r.zero()) return no_key;
+    return r.ax == 0 ? zero_key : r.ax;
+}
+
+uint16_t get_key(int16_t*) {
+    while (key_waiting() == no_key) {
+    }
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = enhanced_keyboard ? 0x10 : 0x00;  // INT 16h AH=00h/10h: read key
+    platform::intcall(0x16, r, r);
+    return r.ax;
+}
+
+uint32_t read_ticks() {
+    // The timer interrupt changes the count between its two words.
+    platform::interrupt_guard no_interrupts;
+    return platform::peek32(bda_tick_count);
+}
+
+}  // namespace frontend
