@@ -1,0 +1,45 @@
+// Batch list reading and writing.
+#include "script/batch_list.h"
+
+namespace script {
+
+void start_batch_list(batch_reader& reader, const byte_source& source) {
+    reader.source = source;
+    reader.exhausted = false;
+}
+
+batch_read read_batch_name(batch_reader& reader, char (&name)[batch_name_max + 1]) {
+    uint16_t length = 0;
+    name[0] = 0;
+    while (!reader.exhausted) {
+        uint8_t byte;
+        if (reader.source.read(reader.source.context, &byte, 1) != 1) {
+            reader.exhausted = true;
+            break;
+        }
+        if (byte == '\r') continue;
+        if (byte == '\n' && length == 0) continue;
+        if (byte == '\n' || byte == 0) {
+            name[length] = 0;
+            return batch_read::name;
+        }
+        name[length++] = char(byte);
+        if (length == batch_name_max) {
+            name[length] = 0;
+            return batch_read::name;
+        }
+    }
+    name[0] = 0;
+    return batch_read::exhausted;
+}
+
+bool write_batch_line(const byte_sink& sink, const char* line) {
+    uint16_t length = 0;
+    while (line[length] != 0 && line[length] != ' ') ++length;
+    if (length == 0) return true;
+    static const uint8_t line_end[2] = {'\r', '\n'};
+    return sink.write(sink.context, reinterpret_cast<const uint8_t*>(line), length) &&
+           sink.write(sink.context, line_end, 2);
+}
+
+}  // namespace script

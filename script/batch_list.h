@@ -1,0 +1,30 @@
+// Batch lists: one script path per line, read byte by byte as the batch player reads them.
+#pragma once
+
+#include <stdint.h>
+
+#include "script/byte_stream.h"
+
+namespace script {
+
+constexpr uint16_t batch_name_max = 79;
+
+struct batch_reader {
+    byte_source source;
+    bool exhausted;
+};
+
+enum class batch_read : uint8_t {
+    name,      // `name` holds the next script path (empty after a zero byte)
+    exhausted, // the end of the file; what was collected since the last line feed is dropped
+};
+
+void start_batch_list(batch_reader& reader, const byte_source& source);
+batch_read read_batch_name(batch_reader& reader, char (&name)[batch_name_max + 1]);
+
+// Writes one list line as the batch list editor does: the text up to its
+// first blank, then CR LF. A line with nothing before its first blank is
+// not written, since it would name no script.
+bool write_batch_line(const byte_sink& sink, const char* line);
+
+}  // namespace script

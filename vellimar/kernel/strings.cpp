@@ -1,0 +1,79 @@
+// String and byte routines.
+#include "vellimar/kernel/strings.h"
+
+namespace kernel {
+
+char* copy_string(char* destination, const char* source) {
+    char* d = destination;
+    while ((*d++ = *source++) != 0) {
+    }
+    return destination;
+}
+
+char* copy_string_padded(char* destination, const char* source, int16_t n) {
+    int16_t i = 0;
+    for (; i < n && source[i] != 0; ++i) destination[i] = source[i];
+    for (; i < n; ++i) destination[i] = 0;
+    return destination;
+}
+
+char* append_string(char* destination, const char* source) {
+    char* end = destination;
+    while (*end != 0) ++end;
+    copy_string(end, source);
+    return destination;
+}
+
+char* append_string_limited(char* destination, const char* source, int16_t n) {
+    if (n <= 0) return destination;
+    char* end = destination;
+    while (*end != 0) ++end;
+    int16_t i = 0;
+    for (; i < n && source[i] != 0; ++i) end[i] = source[i];
+    end[i] = 0;
+    return destination;
+}
+
+uint16_t copy_string_measured(const char* source, char* destination) {
+    uint16_t length = 0;
+    while ((destination[length] = source[length]) != 0) ++length;
+    return length;
+}
+
+void copy_bytes(const void* source, void* destination, uint16_t count) {
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    for (uint16_t i = 0; i < count; ++i) d[i] = s[i];
+}
+
+void move_bytes(const void* source, void* destination, uint16_t count) {
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    if (d == s) return;
+    if (d < s) {
+        copy_bytes(s, d, count);
+        return;
+    }
+    // The destination lies above the source: copy from the top down so no
+    // byte is overwritten before it is read.
+    for (uint16_t i = count; i > 0; --i) d[i - 1] = s[i - 1];
+}
+
+char* upper_case(char* text) {
+    for (char* p = text; *p != 0; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+    return text;
+}
+
+const char* find_text(uint16_t needle_length, const char* needle, uint16_t haystack_length, const char* haystack) {
+    if (needle_length == 0) needle_length = 1;
+    if (needle_length > haystack_length) return nullptr;
+    for (uint16_t start = 0; start + needle_length <= haystack_length; ++start) {
+        uint16_t i = 0;
+        while (i < needle_length && haystack[start + i] == needle[i]) ++i;
+        if (i == needle_length) return haystack + start;
+    }
+    return nullptr;
+}
+
+}  // namespace kernel
