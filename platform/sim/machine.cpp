@@ -38,10 +38,9 @@ void machine::reset(const std::filesystem::path& dos_root) {
     alias_bases_.clear();
     ports_.fill(0);
     interrupts_enabled_ = true;
-    pending_ticks_ = 0;
+    pending_tick_ = false;
     pending_scans_.clear();
     keyboard_latch_ = 0;
-    extended_prefix_ = false;
     idle_ = nullptr;
     pit_control_ = 0;
     pit_divisor_ = 0;
@@ -160,10 +159,10 @@ void machine::set_interrupt_flag(bool enabled) {
 void machine::deliver_pending_interrupts() {
     // IRQs that came while IF was clear wait in the controller, the timer
     // before the keyboard as by priority.
-    while (interrupts_enabled_ && (pending_ticks_ > 0 || !pending_scans_.empty())) {
+    while (interrupts_enabled_ && (pending_tick_ || !pending_scans_.empty())) {
         biosregs r{};
-        if (pending_ticks_ > 0) {
-            --pending_ticks_;
+        if (pending_tick_) {
+            pending_tick_ = false;
             raise(0x08, r);
         } else {
             keyboard_latch_ = pending_scans_.front();
@@ -192,11 +191,15 @@ const std::vector<exec_call>& machine::exec_calls() const { return exec_calls_; 
 const std::string& machine::console_output() const { return console_output_; }
 
 void machine::install_bios() {
+    set_vector(0x08, install_code([this](biosregs& r) { serve_timer_irq(r); }));
+    set_vector(0x09, install_code([this](biosregs& r) { serve_keyboard_irq(r); }));
     set_vector(0x10, install_code([this](biosregs& r) { serve_video(r); }));
+    set_vector(0x16, install_code([this](biosregs& r) { serve_keyboard(r); }));
     // Vectors that a BIOS or DOS points at a bare IRET.
     far_ptr iret = install_code([](biosregs&) {});
     for (uint8_t number : {0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);
     reset_video_data();
+    reset_keyboard_data();
 }
 
 }  // namespace platform::sim

@@ -155,6 +155,7 @@ private:
     void deliver_pending_interrupts();
     void install_bios();
     void reset_video_data();
+    void reset_keyboard_data();
     void write_speaker_port(uint16_t port, uint8_t v);
 
     // One method per BIOS or DOS entry point, each in its own source file.
@@ -184,10 +185,11 @@ private:
     std::vector<uintptr_t> alias_bases_;
     std::array<uint8_t, 0x10000> ports_{};
     bool interrupts_enabled_ = true;
-    uint32_t pending_ticks_ = 0;
+    // The interrupt controller latches one timer IRQ; the keyboard
+    // controller queues scan codes until IF lets them through.
+    bool pending_tick_ = false;
     std::deque<uint8_t> pending_scans_;
     uint8_t keyboard_latch_ = 0;
-    bool extended_prefix_ = false;
     std::function<void()> idle_;
     std::array<uint8_t, 17> palette_{};
     uint8_t pit_control_ = 0;
