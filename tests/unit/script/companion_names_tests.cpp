@@ -1,0 +1,45 @@
+// Screen file and log names from a script's path and the noted directory.
+#include "script/companion_names.h"
+
+#include <gtest/gtest.h>
+
+namespace script {
+namespace {
+
+TEST(CompanionNames, FollowTheNotedDirectoryOrThePathItself) {
+    const struct {
+        const char* path;
+        const char* noted;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {"DEMO1.QXD", "C:", "scn", "C:DEMO1.scn"},
+        {"DEMO1.QXD", "C:\\SCRIPTS", "scn", "C:\\SCRIPTS\\DEMO1.scn"},
+        {"DEMO1.QXD", "C:\\SCRIPTS", "log", "C:\\SCRIPTS\\DEMO1.log"},
+        {"C:\\TESTS\\LOGIN.QXD", "D:\\ELSEWHERE", "scn", "C:\\TESTS\\LOGIN.scn"},
+        {"SUB\\X.QXD", "C:\\SCRIPTS", "log", "SUB\\X.log"},
+        {"A:DEMO.QXD", "C:\\SCRIPTS", "scn", "A:DEMO.scn"},
+        {"NIGHT.QXB", "C:\\RUNS", "log", "C:\\RUNS\\NIGHT.log"},
+        {"X.QXD", "", "scn", "X.scn"},
+    };
+    for (const auto& c : cases) {
+        char out[80];
+        EXPECT_TRUE(make_companion_name(out, sizeof out, c.path, c.noted, c.extension)) << c.path;
+        EXPECT_STREQ(c.expected, out) << c.path << " in " << c.noted;
+    }
+}
+
+TEST(CompanionNames, RefuseNamesThatCannotBeFormed) {
+    char out[16] = "junk";
+    EXPECT_FALSE(make_companion_name(out, sizeof out, "AB", "C:", "scn"));
+    EXPECT_STREQ("", out);
+    EXPECT_FALSE(make_companion_name(out, sizeof out, "VERYLONGNAME.QXD", "C:\\SCRIPTS", "scn"));
+    EXPECT_STREQ("", out);
+    // Exactly filling the buffer, terminator included, still fits.
+    EXPECT_TRUE(make_companion_name(out, 13, "ABCDEF.QXD", "C:", "scn"));
+    EXPECT_STREQ("C:ABCDEF.scn", out);
+    EXPECT_FALSE(make_companion_name(out, 12, "ABCDEF.QXD", "C:", "scn"));
+}
+
+}  // namespace
+}  // namespace script
