@@ -33,7 +33,9 @@ void reset_screen(uint8_t bios_last_row) {
         put_cell_at(int(i % display_state.columns), int(i / display_state.columns), screen[i]);
 }
 
-uint16_t background_cell(int, int row) { return uint16_t(background_attribute << 8 | ('a' + row % 26)); }
+uint16_t background_cell(int column, int row) {
+    return uint16_t(background_attribute << 8 | (0x21 + (column + row * 3) % 90));
+}
 
 uint16_t cell_at(int column, int row) {
     return platform::peek16({uint16_t((row * display_state.columns + column) * 2), display_state.page_segment});

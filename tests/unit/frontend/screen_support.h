@@ -21,7 +21,8 @@ constexpr uint8_t drawing_attribute = 0x07;
 // then fills every cell of the page with its background.
 void reset_screen(uint8_t bios_last_row = 24);
 
-// Row r's background: its own letter, so that scrolled rows can be told apart.
+// A background that differs from cell to cell along a row and from row to
+// row, so that a shifted copy or a scrolled row shows.
 uint16_t background_cell(int column, int row);
 
 uint16_t cell_at(int column, int row);
