@@ -12,16 +12,20 @@
 
 namespace platform::sim {
 
-struct machine::dos_state {
+struct dos_state {
     struct open_file {
         std::FILE* stream = nullptr;
+        std::filesystem::path path;
         bool readable = false;
         bool writable = false;
     };
-    struct search {
-        std::vector<std::string> names;  // 8.3 names with attribute, snapshot at find first
-        std::vector<uint8_t> attributes;
-        std::vector<std::filesystem::path> paths;
+    // One directory entry as find first/next report it.
+    struct found_entry {
+        std::string name;  // 8.3, upper case
+        uint8_t attribute = 0;
+        uint16_t time = 0;
+        uint16_t date = 0;
+        uint32_t size = 0;
     };
 
     std::filesystem::path root;
@@ -31,9 +35,14 @@ struct machine::dos_state {
     uint8_t break_flag = 0;
     uint16_t child_return_code = 0;
     std::vector<open_file> files;
-    std::vector<search> searches;
+    // Matches of every find first, taken when the search began; the DTA
+    // holds the search's index here and its position.
+    std::vector<std::vector<found_entry>> searches;
     std::string console_line;  // the rest of a console line not yet read
 
+    dos_state() = default;
+    dos_state(const dos_state&) = delete;
+    dos_state& operator=(const dos_state&) = delete;
     ~dos_state() {
         for (auto& f : files)
             if (f.stream) std::fclose(f.stream);

@@ -50,9 +50,8 @@ void machine::reset(const std::filesystem::path& dos_root) {
     printer_output_.clear();
     exec_calls_.clear();
     console_output_.clear();
-    dos_ = std::make_unique<dos_state>();
-    dos_->root = dos_root;
     install_bios();
+    reset_dos(dos_root);
 }
 
 uint8_t* machine::linear(uint32_t address) {

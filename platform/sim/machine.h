@@ -75,6 +75,8 @@ struct exec_call {
     std::string tail;
 };
 
+struct dos_state;
+
 class machine {
 public:
     machine();
@@ -145,8 +147,6 @@ public:
     void set_vector(uint8_t number, far_ptr handler);
 
 private:
-    struct dos_state;
-
     uint8_t* host_address(far_ptr p);
     uint16_t bda16(uint16_t offset) const;
     void set_bda16(uint16_t offset, uint16_t v);
@@ -157,6 +157,7 @@ private:
     void reset_video_data();
     void reset_keyboard_data();
     void write_speaker_port(uint16_t port, uint8_t v);
+    void reset_dos(const std::filesystem::path& dos_root);
 
     // One method per BIOS or DOS entry point, each in its own source file.
     void serve_video(biosregs& r);
@@ -201,6 +202,7 @@ private:
     std::vector<exec_call> exec_calls_;
     std::string console_output_;
     std::unique_ptr<dos_state> dos_;
+    friend class dos_services;
 };
 
 // The one machine that platform/pc.h talks to in a host process.

@@ -155,10 +155,10 @@ TEST_F(machine_core, reset_lays_out_an_80_by_25_colour_text_mode) {
 
 TEST_F(machine_core, reset_forgets_hooks_and_memory) {
     set_vector(0x60, pc().install_code([](biosregs&) {}));
-    poke8({0, 0x2000}, 0x55);
+    poke8({0, 0x3000}, 0x55);
     pc().reset();
     EXPECT_EQ(get_vector(0x60), (far_ptr{0, 0}));
-    EXPECT_EQ(peek8({0, 0x2000}), 0);
+    EXPECT_EQ(peek8({0, 0x3000}), 0);
 }
 
 }  // namespace
