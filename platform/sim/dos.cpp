@@ -456,7 +456,7 @@ void dos_services::find_first() {
     if (components.empty()) throw dos_failure{error_no_more_files};
     std::string pattern = components.back();
     components.pop_back();
-    fs::path directory = host_path_of(components, false);
+    fs::path directory = host_path_of(components, true);
     if (!fs::is_directory(directory)) throw dos_failure{error_path_not_found};
 
     std::vector<dos_state::found_entry> matches;
