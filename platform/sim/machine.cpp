@@ -194,6 +194,7 @@ void machine::install_bios() {
     set_vector(0x09, install_code([this](biosregs& r) { serve_keyboard_irq(r); }));
     set_vector(0x10, install_code([this](biosregs& r) { serve_video(r); }));
     set_vector(0x16, install_code([this](biosregs& r) { serve_keyboard(r); }));
+    set_vector(0x17, install_code([this](biosregs& r) { serve_printer(r); }));
     // Vectors that a BIOS or DOS points at a bare IRET.
     far_ptr iret = install_code([](biosregs&) {});
     for (uint8_t number : {0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);

@@ -68,6 +68,7 @@ struct program_ended {
 struct tone_event {
     uint32_t frequency_hz;  // from the divisor written to port 42h
     bool on;                // speaker gate (port 61h bits 0 and 1)
+    friend bool operator==(const tone_event&, const tone_event&) = default;
 };
 
 struct exec_call {
