@@ -1,0 +1,399 @@
+// qxdtool build: a script and its screen file from a readable text description.
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "script/captures.h"
+#include "script/script_file.h"
+#include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/key_names.h"
+
+namespace qxdtool {
+
+namespace {
+
+constexpr uint16_t default_key_delay = 5;
+constexpr uint8_t default_attribute = 0x07;
+
+struct spec_error {
+    size_t line;
+    size_t offset;
+    std::string message;
+};
+
+struct line_text {
+    std::string text;
+    size_t number;
+    size_t offset;  // of the line's first byte in the file
+};
+
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool parse_number(const std::string& text, uint32_t limit, uint32_t& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (*end != 0 || errno != 0 || text[0] == '-' || v > limit) return false;
+    value = uint32_t(v);
+    return true;
+}
+
+bool parse_hex_byte(const std::string& text, uint8_t& value) {
+    if (text.size() != 2 || !std::isxdigit(static_cast<unsigned char>(text[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(text[1])))
+        return false;
+    value = uint8_t(std::strtoul(text.c_str(), nullptr, 16));
+    return true;
+}
+
+// "name=value" options after a command's positional words.
+bool take_option(std::vector<std::string>& words, const std::string& name, std::string& value) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].rfind(name + "=", 0) == 0) {
+            value = words[i].substr(name.size() + 1);
+            words.erase(words.begin() + long(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_pair(const std::string& text, uint32_t limit, uint32_t& a, uint32_t& b) {
+    size_t comma = text.find(',');
+    return comma != std::string::npos && parse_number(text.substr(0, comma), limit, a) &&
+           parse_number(text.substr(comma + 1), limit, b);
+}
+
+// The row text after "|", with \\ and \xHH for bytes that cannot be typed.
+bool decode_row(const std::string& text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (i + 3 < text.size() + 0 && text[i + 1] == 'x') {
+            uint8_t b;
+            if (!parse_hex_byte(text.substr(i + 2, 2), b)) return false;
+            out += char(b);
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct screen_spec {
+    uint16_t columns = 80;
+    uint32_t cursor_column = 0, cursor_row = 0;
+    uint32_t page_length = 0;  // 0: derived from the columns
+    uint8_t attribute = default_attribute;
+    std::vector<uint16_t> cells;
+    script::blockout_mask mask;
+    std::map<char, uint8_t> legend;
+};
+
+class spec_builder {
+public:
+    spec_builder(const std::string& spec_path) : spec_path_(spec_path) {}
+
+    bool build(const std::vector<line_text>& lines, bytes& script_out, bytes& screen_out, spec_error& error) {
+        script::init_header(header_, "");
+        for (index_ = 0; index_ < lines.size(); ++index_) {
+            const line_text& line = lines[index_];
+            if (!handle_line(lines, line)) {
+                error = {error_line_.number, error_line_.offset, message_};
+                return false;
+            }
+        }
+        script::script_writer writer;
+        script::create_script(writer, make_vector_sink(script_out), header_);
+        for (const auto& r : records_) script::write_record(writer, r);
+        script::flush_script(writer);
+        screen_out = screen_;
+        return true;
+    }
+
+private:
+    bool fail(const line_text& line, const std::string& message) {
+        error_line_ = line;
+        message_ = message;
+        return false;
+    }
+
+    bool handle_line(const std::vector<line_text>& lines, const line_text& line) {
+        std::vector<std::string> words = split_words(line.text);
+        if (words.empty() || words[0][0] == '#') return true;
+        const std::string command = words[0];
+        words.erase(words.begin());
+        uint32_t n = 0;
+        if (command == "description") {
+            size_t at = line.text.find("description") + 11;
+            std::string text = line.text.substr(at);
+            text.erase(0, text.find_first_not_of(" \t"));
+            if (text.size() > script::description_length) return fail(line, "description longer than 70 characters");
+            revision_keep_ = script::header_revision(header_);
+            script::init_header(header_, text.c_str());
+            script::set_header_revision(header_, revision_keep_);
+            return true;
+        }
+        if (command == "revision") {
+            if (words.size() != 1 || !parse_number(words[0], 0xFFFF, n)) return fail(line, "revision needs a 16-bit number");
+            script::set_header_revision(header_, uint16_t(n));
+            return true;
+        }
+        if (command == "key") return handle_key(line, words);
+        if (command == "type") return handle_type(line);
+        if (command == "delay") {
+            if (words.size() != 1 || !parse_number(words[0], 0xFFFFFFFF, n)) return fail(line, "delay needs a tick count");
+            records_.push_back(script::make_delay_record(n));
+            return true;
+        }
+        if (command == "reset" || command == "end") {
+            uint32_t limit = command == "end" ? 0xFFFFFFFF : 0xFFFF;
+            if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], limit, n)))
+                return fail(line, command + " takes one optional delay");
+            records_.push_back(command == "end" ? script::make_end_record(n) : script::make_reset_record(uint16_t(n)));
+            return true;
+        }
+        if (command == "palette") return handle_palette(line, words);
+        if (command == "screen") return handle_screen(lines, line, words);
+        return fail(line, "unknown command '" + command + "'");
+    }
+
+    bool handle_key(const line_text& line, std::vector<std::string>& words) {
+        uint8_t flags = 0, flags_2 = 0;
+        std::string shift;
+        if (take_option(words, "shift", shift)) {
+            size_t comma = shift.find(',');
+            if (comma == std::string::npos || !parse_hex_byte(shift.substr(0, comma), flags) ||
+                !parse_hex_byte(shift.substr(comma + 1), flags_2))
+                return fail(line, "shift=HH,HH needs two hex bytes");
+        }
+        uint16_t word;
+        uint32_t delay = default_key_delay;
+        if (words.empty() || words.size() > 2) return fail(line, "key needs a key and an optional delay");
+        if (!parse_key(words[0], word)) return fail(line, "unknown key '" + words[0] + "'");
+        if (words.size() == 2 && !parse_number(words[1], 0xFFFF, delay))
+            return fail(line, "key delay must be 0 to 65535 ticks");
+        records_.push_back(script::make_key_record(flags, flags_2, word, uint16_t(delay)));
+        return true;
+    }
+
+    bool handle_type(const line_text& line) {
+        size_t open = line.text.find('"'), close = line.text.rfind('"');
+        if (open == std::string::npos || close == open) return fail(line, "type needs its text in double quotes");
+        std::vector<std::string> rest = split_words(line.text.substr(close + 1));
+        uint32_t delay = default_key_delay;
+        if (rest.size() > 1 || (rest.size() == 1 && !parse_number(rest[0], 0xFFFF, delay)))
+            return fail(line, "type takes one optional delay after the text");
+        for (char c : line.text.substr(open + 1, close - open - 1)) {
+            uint16_t word;
+            if (!parse_key(std::string(1, c), word)) return fail(line, std::string("no key types '") + c + "'");
+            records_.push_back(script::make_key_record(0, 0, word, uint16_t(delay)));
+        }
+        return true;
+    }
+
+    bool handle_palette(const line_text& line, std::vector<std::string>& words) {
+        if (words.size() != 1 + script::palette_registers)
+            return fail(line, "palette needs a delay and 17 hex register bytes");
+        uint32_t delay;
+        if (!parse_number(words[0], 0xFFFF, delay)) return fail(line, "palette delay must be 0 to 65535 ticks");
+        script::palette_capture palette;
+        for (uint16_t i = 0; i < script::palette_registers; ++i)
+            if (!parse_hex_byte(words[1 + i], palette.registers[i])) return fail(line, "palette registers are hex bytes");
+        records_.push_back(script::make_palette_record(uint16_t(delay)));
+        script::write_palette_capture(make_vector_sink(screen_), palette);
+        return true;
+    }
+
+    bool load_dump(const line_text& line, const std::string& path, screen_spec& s) {
+        std::string full = path;
+        size_t slash = spec_path_.rfind('/');
+        if (!path.empty() && path[0] != '/' && slash != std::string::npos) full = spec_path_.substr(0, slash + 1) + path;
+        std::ifstream in(full);
+        if (!in) return fail(line, "cannot read screen dump " + full);
+        std::string magic;
+        uint32_t columns, rows, cursor_column, cursor_row;
+        if (!(in >> magic >> columns >> rows >> cursor_column >> cursor_row) || magic != "SCREEN")
+            return fail(line, full + ": first line must be SCREEN columns rows cursor_column cursor_row");
+        if (!script::is_valid_column_count(uint16_t(columns)) || columns > 255)
+            return fail(line, full + ": column count must be 1 to 255");
+        if (rows != script::screen_rows) return fail(line, full + ": a capture has 25 rows");
+        s.columns = uint16_t(columns);
+        s.cursor_column = cursor_column;
+        s.cursor_row = cursor_row;
+        s.cells.assign(size_t(columns) * rows, 0);
+        for (auto& cell : s.cells) {
+            std::string word;
+            uint32_t v;
+            if (!(in >> word) || word.size() != 4 || !parse_number("0x" + word, 0xFFFF, v))
+                return fail(line, full + ": expected " + std::to_string(columns * rows) + " cell words of 4 hex digits");
+            cell = uint16_t(v);
+        }
+        std::string extra;
+        if (in >> extra) return fail(line, full + ": more cell words than columns x rows");
+        return true;
+    }
+
+    bool handle_screen(const std::vector<line_text>& lines, const line_text& line, std::vector<std::string>& words) {
+        screen_spec s;
+        std::string value;
+        uint32_t n;
+        bool from_dump = false;
+        if (take_option(words, "dump", value)) {
+            if (!load_dump(line, value, s)) return false;
+            from_dump = true;
+        }
+        if (take_option(words, "columns", value)) {
+            if (!parse_number(value, script::max_columns, n) || n == 0) return fail(line, "columns must be 1 to 255");
+            if (from_dump && n != s.columns) return fail(line, "columns differ from the screen dump");
+            s.columns = uint16_t(n);
+        }
+        if (take_option(words, "cursor", value) && !parse_pair(value, 255, s.cursor_column, s.cursor_row))
+            return fail(line, "cursor=COLUMN,ROW needs two numbers up to 255");
+        if (take_option(words, "page", value) && !parse_number(value, 0xFFFF, s.page_length))
+            return fail(line, "page must be 0 to 65535 bytes");
+        uint32_t delay = 0;
+        if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], 0xFFFF, delay)))
+            return fail(line, "screen takes an optional delay and name=value options");
+        if (!from_dump) s.cells.assign(size_t(s.columns) * script::screen_rows, uint16_t(0x0700 | ' '));
+        script::fill_mask(s.mask, true);
+        bool closed = false;
+        while (++index_ < lines.size()) {
+            const line_text& body = lines[index_];
+            std::vector<std::string> w = split_words(body.text);
+            if (w.empty() || w[0][0] == '#') continue;
+            if (w[0] == "endscreen") {
+                closed = true;
+                break;
+            }
+            if (!handle_screen_line(body, w, s)) return false;
+        }
+        if (!closed) return fail(line, "screen block has no endscreen line");
+        uint32_t page = s.page_length != 0 ? s.page_length : ((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024;
+        records_.push_back(script::make_screen_record(uint8_t(s.columns), uint16_t(page), uint8_t(s.cursor_column),
+                                                      uint8_t(s.cursor_row), uint16_t(delay)));
+        static script::cell_packer packer;
+        script::write_screen_capture(packer, make_vector_sink(screen_), s.mask, s.cells.data(), s.columns);
+        return true;
+    }
+
+    // The row lines: "text ROW |chars", "attr ROW |codes", "mask ROW |#.",
+    // plus "attribute HH", "legend C=HH ..." and "mask-all compared|blocked".
+    bool handle_screen_line(const line_text& line, const std::vector<std::string>& w, screen_spec& s) {
+        const std::string& what = w[0];
+        if (what == "attribute") {
+            if (w.size() != 2 || !parse_hex_byte(w[1], s.attribute)) return fail(line, "attribute needs a hex byte");
+            for (auto& cell : s.cells) cell = uint16_t((s.attribute << 8) | (cell & 0xFF));
+            return true;
+        }
+        if (what == "legend") {
+            for (size_t i = 1; i < w.size(); ++i) {
+                uint8_t a;
+                if (w[i].size() != 4 || w[i][1] != '=' || !parse_hex_byte(w[i].substr(2), a))
+                    return fail(line, "legend entries are C=HH");
+                s.legend[w[i][0]] = a;
+            }
+            return true;
+        }
+        if (what == "mask-all") {
+            if (w.size() != 2 || (w[1] != "compared" && w[1] != "blocked"))
+                return fail(line, "mask-all takes compared or blocked");
+            script::fill_mask(s.mask, w[1] == "compared");
+            return true;
+        }
+        if (what != "text" && what != "attr" && what != "mask") return fail(line, "unknown screen line '" + what + "'");
+        uint32_t row;
+        size_t bar = line.text.find('|');
+        if (w.size() < 2 || !parse_number(w[1], script::screen_rows - 1, row) || bar == std::string::npos)
+            return fail(line, what + " needs a row from 0 to 24 and '|' before the row's content");
+        std::string content;
+        if (what == "text") {
+            if (!decode_row(line.text.substr(bar + 1), content)) return fail(line, "bad escape in row text");
+        } else {
+            content = line.text.substr(bar + 1);
+        }
+        if (content.size() > s.columns)
+            return fail(line, "row holds " + std::to_string(content.size()) + " cells, the screen " +
+                                  std::to_string(s.columns) + " columns");
+        for (size_t column = 0; column < content.size(); ++column) {
+            uint16_t& cell = s.cells[row * s.columns + column];
+            char c = content[column];
+            if (what == "text") {
+                cell = uint16_t((cell & 0xFF00) | uint8_t(c));
+            } else if (what == "attr") {
+                auto found = s.legend.find(c);
+                if (found == s.legend.end()) return fail(line, std::string("no legend entry for '") + c + "'");
+                cell = uint16_t((found->second << 8) | (cell & 0xFF));
+            } else {
+                if (c != '#' && c != '.') return fail(line, "mask rows use '#' (compared) and '.' (blocked out)");
+                script::set_cell_compared(s.mask, s.columns, uint16_t(column), uint16_t(row), c == '#');
+            }
+        }
+        return true;
+    }
+
+    std::string spec_path_;
+    script::script_header header_;
+    uint16_t revision_keep_ = script::supported_revision;
+    std::vector<script::script_record> records_;
+    bytes screen_;
+    size_t index_ = 0;
+    line_text error_line_;
+    std::string message_;
+};
+
+std::vector<line_text> split_lines(const bytes& data) {
+    std::vector<line_text> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= data.size(); ++i) {
+        if (i == data.size() || data[i] == '\n') {
+            std::string text(data.begin() + long(start), data.begin() + long(i));
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            if (i < data.size() || !text.empty()) lines.push_back({text, lines.size() + 1, start});
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+int run_build(const std::string& spec_path, const std::string& script_path, std::ostream& err) {
+    bytes spec;
+    if (!read_file(spec_path, spec)) {
+        err << spec_path << ": cannot read\n";
+        return exit_usage;
+    }
+    bytes script_out, screen_out;
+    spec_error error;
+    spec_builder builder(spec_path);
+    if (!builder.build(split_lines(spec), script_out, screen_out, error)) {
+        err << spec_path << ":" << error.line << ": offset " << error.offset << ": " << error.message << "\n";
+        return exit_usage;
+    }
+    std::string screen_path = screen_file_path(script_path);
+    if (!write_file(script_path, script_out) || !write_file(screen_path, screen_out)) {
+        err << script_path << ": cannot write\n";
+        return exit_usage;
+    }
+    return exit_ok;
+}
+
+}  // namespace qxdtool

@@ -1,0 +1,34 @@
+// The qxdtool commands as functions over streams, so tests can run them without a process.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tools/qxdtool/host_files.h"
+
+namespace qxdtool {
+
+enum exit_code : int {
+    exit_ok = 0,
+    exit_check_failed = 1,
+    exit_usage = 2,  // bad command line or unreadable input
+};
+
+int run_dump(const std::string& script_path, std::ostream& out, std::ostream& err);
+int run_screens(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err);
+int run_build(const std::string& spec_path, const std::string& script_path, std::ostream& err);
+int run_check(const std::string& script_path, std::ostream& out, std::ostream& err);
+
+struct problem {
+    std::string file;
+    uint32_t offset;
+    std::string message;
+};
+
+// Checks a script and its screen file together; `screen` is null when the
+// screen file could not be read.
+std::vector<problem> check_files(const std::string& script_name, const bytes& script, const std::string& screen_name,
+                                 const bytes* screen);
+
+}  // namespace qxdtool
