@@ -158,7 +158,7 @@ private:
     fs::path host_path_of(const std::vector<std::string>& components, bool last_may_be_missing);
     fs::path resolve(far_ptr name, bool last_may_be_missing = true);
     dos_state::open_file& file_of(uint16_t handle);
-    uint16_t add_handle(std::FILE* stream, const fs::path& path, bool readable, bool writable);
+    uint16_t free_handle();
 
     void create_file();
     void open_file();
@@ -316,25 +316,21 @@ dos_state::open_file& dos_services::file_of(uint16_t handle) {
     return d_.files[handle];
 }
 
-uint16_t dos_services::add_handle(std::FILE* stream, const fs::path& path, bool readable, bool writable) {
+uint16_t dos_services::free_handle() {
     for (size_t h = first_file_handle; h < d_.files.size(); ++h)
-        if (!d_.files[h].stream) {
-            d_.files[h] = {stream, path, readable, writable};
-            return uint16_t(h);
-        }
-    std::fclose(stream);
+        if (!d_.files[h].stream) return uint16_t(h);
     throw dos_failure{error_too_many_handles};
 }
 
 void dos_services::create_file() {
     fs::path path = resolve({r_.dx, r_.ds});
     if (fs::is_directory(path)) throw dos_failure{error_access_denied};
-    bool have_handle = false;
-    for (size_t h = first_file_handle; h < d_.files.size(); ++h) have_handle |= d_.files[h].stream == nullptr;
-    if (!have_handle) throw dos_failure{error_too_many_handles};
+    // The handle first, so that a refused create leaves the file alone.
+    uint16_t handle = free_handle();
     std::FILE* stream = std::fopen(path.c_str(), "w+b");
     if (!stream) throw dos_failure{error_access_denied};
-    r_.ax = add_handle(stream, path, true, true);
+    d_.files[handle] = {stream, path, true, true};
+    r_.ax = handle;
 }
 
 void dos_services::open_file() {
@@ -342,9 +338,11 @@ void dos_services::open_file() {
     if (access > 2) throw dos_failure{error_invalid_access};
     fs::path path = resolve({r_.dx, r_.ds}, false);
     if (fs::is_directory(path)) throw dos_failure{error_access_denied};
+    uint16_t handle = free_handle();
     std::FILE* stream = std::fopen(path.c_str(), access == 0 ? "rb" : "r+b");
     if (!stream) throw dos_failure{error_access_denied};
-    r_.ax = add_handle(stream, path, access != 1, access != 0);
+    d_.files[handle] = {stream, path, access != 1, access != 0};
+    r_.ax = handle;
 }
 
 void dos_services::close_file() {
@@ -373,6 +371,10 @@ void dos_services::read_console_line() {
 }
 
 void dos_services::read_file() {
+    if (r_.cx == 0) {
+        r_.ax = 0;
+        return;
+    }
     if (r_.bx <= 2) {
         if (d_.console_line.empty()) read_console_line();
         uint16_t count = uint16_t(std::min<size_t>(r_.cx, d_.console_line.size()));

@@ -75,9 +75,10 @@ void machine::write8(far_ptr p, uint8_t v) { *host_address(p) = v; }
 
 far_ptr machine::alias_of(const void* host_object) {
     auto address = reinterpret_cast<uintptr_t>(host_object);
-    // A window is reused only while the object's offset leaves room for a
-    // 4 KiB object behind it, so that offsets never wrap inside an object.
-    constexpr uintptr_t reuse_limit = 0x10000 - 0x1000;
+    // A window is reused only while the object's offset leaves 32 KiB
+    // behind it, so that offsets do not wrap inside any object of the size
+    // a small-model program can have.
+    constexpr uintptr_t reuse_limit = 0x8000;
     for (size_t i = 0; i < alias_bases_.size(); ++i) {
         uintptr_t base = alias_bases_[i];
         if (address >= base && address - base < reuse_limit)
