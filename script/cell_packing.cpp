@@ -174,6 +174,9 @@ unpack_status unpack_cell(cell_unpacker& u, uint16_t& cell) {
 
 unpack_status check_end_of_cells(cell_unpacker& u) {
     if (u.cells_left > 0) return fail(u, unpack_status::excess_cells, u.position);
+    // A capture occupies whole blocks; a short last block means the file
+    // was cut, even where only padding is missing.
+    if (u.block_length < block_size) return fail(u, unpack_status::truncated, u.block_length);
     if (u.position < block_size && u.position < u.block_length && u.block[u.position] != end_of_block)
         return fail(u, unpack_status::trailing_packets, u.position);
     return unpack_status::ok;

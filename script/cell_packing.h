@@ -56,7 +56,7 @@ struct cell_unpacker {
 void start_unpacking(cell_unpacker& unpacker, const byte_source& source);
 unpack_status unpack_cell(cell_unpacker& unpacker, uint16_t& cell);
 // After the screen's last cell: whether the cell data ends there, as the
-// packer would have ended it.
+// packer would have ended it, in a complete block.
 unpack_status check_end_of_cells(cell_unpacker& unpacker);
 
 }  // namespace script

@@ -245,6 +245,7 @@ TEST(Unpacker, FaultsAreReportedWithoutTouchingAnythingOutsideTheBlock) {
         {"short block ends before the next header", {0x00, 0x41, 0x07}, 2, unpack_status::truncated, 3},
         {"literal header on the last byte", near_end(510, 0x00), 341, unpack_status::packet_crosses_block, 510},
         {"repeat word straddles the end", near_end(510, 0x85), 341, unpack_status::packet_crosses_block, 510},
+        {"last block cut inside its padding", {0x00, 0x41, 0x07, 0x80}, 1, unpack_status::truncated, 4},
         {"stream ends after the first block", block_with({{0, 0x00}, {3, 0x80}}), 2, unpack_status::truncated, 512},
         {"only end-of-block markers", block_with({{0, 0x80}}), 1, unpack_status::truncated, 512},
         {"repeat longer than the screen", block_with({{0, 0x85}, {3, 0x80}}), 3, unpack_status::excess_cells, 1},
