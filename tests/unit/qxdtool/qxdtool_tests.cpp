@@ -148,6 +148,21 @@ TEST(Process, BuildCheckAndExitCodes) {
     EXPECT_EQ(0, run_tool("screens " + s, out));
     EXPECT_NE(std::string::npos, read_text(out).find("  |Hi   "));
 
+    // A capture taken from a screen dump: two columns, "A" grey and "B" white on blue.
+    {
+        std::ofstream dump(dir / "screen.dump");
+        dump << "SCREEN 2 25 1 0\n";
+        for (int row = 0; row < 25; ++row) dump << "0741 1F42\n";
+    }
+    std::ofstream(dir / "dump.txt") << "screen dump=screen.dump\n  mask 0 |.#\nendscreen\nend\n";
+    std::string d = (dir / "D.QXD").string();
+    ASSERT_EQ(0, run_tool("build " + (dir / "dump.txt").string() + " -o " + d, out)) << read_text(out);
+    EXPECT_EQ(0, run_tool("screens " + d, out));
+    std::string shown = read_text(out);
+    EXPECT_NE(std::string::npos, shown.find("screen 2 x 25, cursor 1,0\n  |AB|\n")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("  071F\n")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("  |.#|\n  |##|\n")) << shown;
+
     std::filesystem::resize_file(dir / "S.scn", 1500);
     EXPECT_EQ(1, run_tool("check " + s, out));
     EXPECT_NE(std::string::npos, read_text(out).find("S.scn: offset 1500: capture 1")) << read_text(out);
