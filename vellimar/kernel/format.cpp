@@ -8,7 +8,7 @@ namespace {
 // Far beyond any real line, and small enough that counts cannot overflow.
 constexpr int max_field = 30000;
 
-struct spec {
+struct conversion_spec {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -62,7 +62,7 @@ bool take_star(arg_list& args, int& value) {
     return true;
 }
 
-void write_integer(output& out, const spec& s, uint32_t magnitude, char sign, unsigned base, bool upper) {
+void write_integer(output& out, const conversion_spec& s, uint32_t magnitude, char sign, unsigned base, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char buffer[11];  // 32 bits in octal
     int length = 0;
@@ -86,7 +86,7 @@ void write_integer(output& out, const spec& s, uint32_t magnitude, char sign, un
     if (s.left) out.repeat(' ', pad);
 }
 
-void write_padded_text(output& out, const spec& s, const char* text, int length) {
+void write_padded_text(output& out, const conversion_spec& s, const char* text, int length) {
     int pad = s.width > length ? s.width - length : 0;
     if (!s.left) out.repeat(' ', pad);
     for (int i = 0; i < length; ++i) out.put(text[i]);
@@ -95,7 +95,7 @@ void write_padded_text(output& out, const spec& s, const char* text, int length)
 
 // Formats one conversion starting after its "%"; false on a fault.
 bool write_conversion(output& out, const char*& p, arg_list& args) {
-    spec s;
+    conversion_spec s;
     for (;; ++p) {
         if (*p == '-') s.left = true;
         else if (*p == '+') s.plus = true;
