@@ -192,5 +192,9 @@ extern "C" int program_main() {
     }
     set_video_mode(3);
     draw_screen();
+    // A first line tells a test that the program is ready for keys.
+    target::line_buffer ready;
+    ready.text("S T ").hex(target::bios_ticks(), 8);
+    target::append_line(s.log_name, ready.c_str());
     return s.mode == 'L' ? run_lines() : run_keys();
 }

@@ -1,0 +1,259 @@
+"""Runs DOS programs in DOSBox for end-to-end tests.
+
+Headless runs execute a list of DOS commands on a scratch copy of a folder
+(mounted as C:) and give the folder back. Interactive runs add an Xvfb
+display of their own, type with xdotool and take screenshots. Every DOSBox
+and Xvfb started here runs in its own process group and is killed when the
+run ends, times out or the test fails, so nothing is ever left behind.
+
+DOSBox exits with status 0 even after a fatal "Exit to error"; that line in
+its log is turned into an exception here.
+"""
+
+import atexit
+import contextlib
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DOS_PROGRAMS = pathlib.Path(os.environ.get("VELLIMAR_DOS_DIR", pathlib.Path(__file__).resolve().parents[2] / "build" / "dos"))
+
+_CONF = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[render]
+frameskip=0
+[cpu]
+core=normal
+cputype=386
+cycles=fixed 20000
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[serial]
+serial1=disabled
+serial2=disabled
+[dos]
+keyboardlayout=none
+[autoexec]
+mount c "{drive}"
+c:
+{commands}
+exit
+"""
+
+
+class DosboxError(AssertionError):
+    """DOSBox failed: a time-out, a fatal emulation error or a missing display."""
+
+
+def dos_program(name):
+    """Path of a built DOS program in build/dos."""
+    path = DOS_PROGRAMS / name
+    if not path.exists():
+        raise DosboxError(f"{path} is missing: build the project first")
+    return path
+
+
+_scratch_roots = []
+
+
+@atexit.register
+def _remove_scratch():
+    if not os.environ.get("VELLIMAR_KEEP_SCRATCH"):
+        for root in _scratch_roots:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def scratch_drive(*sources):
+    """A new folder C holding copies of the given files and folder contents.
+
+    Its parent holds DOSBox's configuration and log; both are removed when
+    the test process ends unless VELLIMAR_KEEP_SCRATCH is set."""
+    root = pathlib.Path(tempfile.mkdtemp(prefix="vellimar-"))
+    _scratch_roots.append(root)
+    drive = root / "C"
+    drive.mkdir()
+    for source in sources:
+        source = pathlib.Path(source)
+        if source.is_dir():
+            shutil.copytree(source, drive, dirs_exist_ok=True)
+        else:
+            shutil.copy2(source, drive / source.name.upper())
+    return drive
+
+
+def exit_code_probe(result_file, highest=9):
+    """DOS lines that write the errorlevel (0..highest) of the previous command."""
+    # The shell opens a redirection before it evaluates IF, so each line
+    # appends: the last number written is the exit code. No digit may stand
+    # right before ">", where the shell would take it for a stream number.
+    return [f"IF ERRORLEVEL {n} ECHO {n} >>{result_file}" for n in range(highest + 1)]
+
+
+def read_exit_code(drive, result_file):
+    lines = (pathlib.Path(drive) / result_file).read_text().split()
+    if not lines:
+        raise DosboxError(f"{result_file} holds no exit code")
+    return int(lines[-1])
+
+
+def _write_conf(drive, commands):
+    conf = drive.parent / "dosbox.conf"
+    conf.write_text(_CONF.format(drive=drive, commands="\r\n".join(commands)))
+    return conf
+
+
+def _kill_group(process):
+    if process.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+
+
+def _check_log(log_path):
+    log = log_path.read_text(errors="replace") if log_path.exists() else ""
+    if "Exit to error" in log:
+        raise DosboxError("DOSBox stopped with a fatal error:\n" + log[-2000:])
+    return log
+
+
+def _start_dosbox(drive, commands, env):
+    conf = _write_conf(drive, commands)
+    log_path = drive.parent / "dosbox.log"
+    log = open(log_path, "wb")
+    process = subprocess.Popen(
+        ["dosbox", "-conf", str(conf), "-noconsole"],
+        cwd=drive.parent, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+        start_new_session=True)
+    log.close()
+    return process, log_path
+
+
+def run(commands, drive, timeout=30):
+    """Runs DOS `commands` headless on `drive` (a folder) and returns DOSBox's log."""
+    drive = pathlib.Path(drive)
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env.pop("DISPLAY", None)
+    process, log_path = _start_dosbox(drive, commands, env)
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise DosboxError(f"DOSBox did not finish within {timeout} s:\n" + _check_log(log_path)[-2000:])
+    finally:
+        _kill_group(process)
+    return _check_log(log_path)
+
+
+class InteractiveDosbox:
+    """DOSBox on a private Xvfb display, driven with xdotool."""
+
+    def __init__(self, drive, commands, timeout=60):
+        self.drive = pathlib.Path(drive)
+        self.deadline = time.monotonic() + timeout
+        self._processes = []
+        self._xvfb = self._start_xvfb()
+        env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        self.env = env
+        self._dosbox, self._log_path = _start_dosbox(self.drive, commands, env)
+        self._processes.append(self._dosbox)
+        self.window = self._find_window()
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            # -noreset: the server must not restart when a probe disconnects, or a
+            # client connecting during that restart is refused.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        self._processes.append(process)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.close()
+            raise DosboxError("Xvfb did not start")
+        self.display = ":" + number
+        # Wait until the server answers before any client depends on it.
+        env = dict(os.environ, DISPLAY=self.display)
+        while time.monotonic() < self.deadline:
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True)
+            if probe.returncode == 0:
+                return process
+            time.sleep(0.05)
+        self.close()
+        raise DosboxError(f"Xvfb on {self.display} did not answer")
+
+    def _xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=max(1, self.deadline - time.monotonic()))
+
+    def _find_window(self):
+        while time.monotonic() < self.deadline:
+            found = self._xdotool("search", "--name", "DOSBox")
+            ids = found.stdout.split()
+            if ids:
+                window = ids[-1]
+                # Without a window manager the keyboard follows the pointer.
+                self._xdotool("mousemove", "--window", window, "20", "20")
+                self._xdotool("windowfocus", "--sync", window)
+                time.sleep(0.5)
+                return window
+            if self._dosbox.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.close()
+        raise DosboxError("the DOSBox window did not appear:\n" + _check_log(self._log_path)[-2000:])
+
+    def key(self, *keys, delay_ms=120):
+        """Presses X key names (Return, F1, Escape, a, ...) one after another."""
+        for key in keys:
+            self._xdotool("key", "--delay", str(delay_ms), key)
+            time.sleep(delay_ms / 1000)
+
+    def type(self, text, delay_ms=120):
+        self._xdotool("type", "--delay", str(delay_ms), text)
+        time.sleep(delay_ms / 1000)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", self.window, str(path)],
+                       check=True, timeout=20, capture_output=True)
+
+    def wait_for(self, condition, what):
+        """Polls `condition` until it is true or the run's time is up."""
+        while time.monotonic() < self.deadline:
+            if condition():
+                return
+            if self._dosbox.poll() is not None and not condition():
+                break
+            time.sleep(0.1)
+        raise DosboxError(f"gave up waiting for {what}")
+
+    def wait_for_exit(self):
+        try:
+            self._dosbox.wait(timeout=max(0.1, self.deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            raise DosboxError("DOSBox did not finish in time:\n" + _check_log(self._log_path)[-2000:])
+        return _check_log(self._log_path)
+
+    def close(self):
+        for process in reversed(self._processes):
+            _kill_group(process)
+        self._processes.clear()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
