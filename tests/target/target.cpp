@@ -149,26 +149,41 @@ int run_keys() {
     }
 }
 
+action line_action(const char* text) {
+    return target::equal_ignoring_case(text, "EXIT")   ? action::exit
+           : target::equal_ignoring_case(text, "PAL")  ? action::palette
+           : target::equal_ignoring_case(text, "MOVE") ? action::move_cursor
+           : target::equal_ignoring_case(text, "COLS") ? action::columns
+                                                        : action::none;
+}
+
+action handle_line(char* text, uint32_t ticks) {
+    target::line_buffer line;
+    line.text("L ").text(text).text(" T ").hex(ticks, 8);
+    target::append_line(s.log_name, line.c_str());
+    put_text(0, s.cursor_row, text, screen_attribute);
+    s.cursor_row = uint16_t(s.cursor_row + 1 < 25 ? s.cursor_row + 1 : echo_row);
+    place_cursor(0, s.cursor_row);
+    return perform(line_action(text));
+}
+
+// From the console one read returns one line; from a redirected file it may
+// return several, so the buffer is split at line ends (a line longer than
+// the buffer counts as two). End of input exits.
 int run_lines() {
     for (;;) {
         char text[130];
-        int n = target::read_file(0, text, 128);  // INT 21h AH=3Fh from the console
+        int n = target::read_file(0, text, 128);  // INT 21h AH=3Fh from standard input
         uint32_t ticks = target::bios_ticks();
-        if (n < 0) return 1;
-        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+        if (n <= 0) return n < 0 ? 1 : 0;
         text[n] = 0;
-        target::line_buffer line;
-        line.text("L ").text(text).text(" T ").hex(ticks, 8);
-        target::append_line(s.log_name, line.c_str());
-        put_text(0, s.cursor_row, text, screen_attribute);
-        s.cursor_row = uint16_t(s.cursor_row + 1 < 25 ? s.cursor_row + 1 : echo_row);
-        place_cursor(0, s.cursor_row);
-        action a = target::equal_ignoring_case(text, "EXIT")   ? action::exit
-                   : target::equal_ignoring_case(text, "PAL")  ? action::palette
-                   : target::equal_ignoring_case(text, "MOVE") ? action::move_cursor
-                   : target::equal_ignoring_case(text, "COLS") ? action::columns
-                                                                : action::none;
-        if (perform(a) == action::exit) return 0;
+        char* start = text;
+        for (int i = 0; i <= n; ++i) {
+            if (i < n && text[i] != '\r' && text[i] != '\n') continue;
+            text[i] = 0;
+            if (*start && handle_line(start, ticks) == action::exit) return 0;
+            start = text + i + 1;
+        }
     }
 }
 
