@@ -1,0 +1,52 @@
+// The interrupt hooks: key service 16h, hot key 09h, timer 08h, DOS idle
+// 28h, and the DOS service 21h hook that gives DOSBox a busy signal.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/interrupts.h"
+
+namespace kernel {
+
+struct hook_record {
+    uint16_t next;  // data offset of the next record, 0 ends the list
+    uint16_t previous_offset;
+    uint16_t previous_segment;
+    uint16_t vector;
+};
+static_assert(sizeof(hook_record) == 8);
+
+// Points `vector` at the entry stub of `hook` unless that hook is in place
+// already; the previous handler goes into the stub's chain slot and the
+// record, and the record heads the list. Returns false when nothing was done.
+bool hook_vector(uint8_t vector, platform::hook_id hook);
+// Gives every hooked vector its previous handler back, newest first.
+void restore_vectors();
+// Whether every hooked vector still holds a handler in `code_segment`.
+bool all_vectors_point_into(uint16_t code_segment);
+
+// Installed when going resident (idle and DOS hooks) or by the task
+// installers; hooks that are in place already are left alone.
+void hook_dos_idle();
+void hook_dos_service();
+void hook_timer();
+void hook_key_service();
+void hook_hot_key();
+
+// The recording switches read by the key hook.
+void recording_on();
+void recording_off();
+void release_key();
+
+// The hot-key table at PSP:0080h, one byte per make code.
+constexpr uint16_t scan_table_bytes = 128;
+uint8_t read_scan_entry(uint8_t scan_code);
+
+// Whether the program under test is inside a DOS call during which a
+// task's file work would corrupt what it receives (INT 21h 3Fh).
+uint16_t console_reads_in_progress();
+
+// Clears the hooks' state; used by the start-up and by host tests.
+void reset_hooks();
+
+}  // namespace kernel

@@ -1,0 +1,43 @@
+// Finding a resident copy, ending, going resident and unloading.
+#pragma once
+
+#include <stdint.h>
+
+namespace kernel {
+
+// The tag of a live copy whose header carries `id`, or 0. Only reads.
+uint16_t find_resident_copy(const char id[4]);
+
+// The task stack pool's top becomes start + size rounded up to even, and
+// the program will stay resident when the main routine returns.
+void keep_resident(void* pool_start, uint16_t size);
+bool stay_resident_requested();
+
+// Ends the program at once with `code`: the header's magic is destroyed and
+// every hooked vector gets its previous handler back.
+[[noreturn]] void exit_program(uint8_t code);
+
+// Keeps the PSP, the resident code and the resident data (moved down
+// behind the code), frees the rest and terminates and stays resident.
+[[noreturn]] void go_resident(uint8_t code);
+
+// 1 when every hooked vector still points into this copy's code, else 0
+// (a later program hooked one of them and would be cut off).
+uint8_t can_unload();
+// Asks the next DOS idle point to give the vectors back and free the copy.
+void request_unload();
+
+// Carried out by the idle points: vectors back, magic gone, block freed.
+void perform_unload();
+
+// Memory that stays resident, in bytes, filled by go_resident (and by the
+// host simulation of it) for the resident-size report.
+struct resident_layout {
+    uint16_t kept_code;
+    uint16_t moved_data;
+    uint16_t stack_pool;
+    uint16_t paragraphs;  // PSP through the end of the moved data
+};
+resident_layout compute_resident_layout();
+
+}  // namespace kernel

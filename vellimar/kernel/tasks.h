@@ -1,0 +1,72 @@
+// Resident tasks: activation on the task stack pool, waiting for DOS, the
+// break vectors swapped while a task runs, and PSP switching.
+#pragma once
+
+#include <stdint.h>
+
+namespace kernel {
+
+// A task body: one 16-bit argument, a 16-bit result that is kept unused.
+using task_entry = uint16_t (*)(uint16_t argument);
+
+struct task_record {
+    task_entry entry;
+    uint16_t stack_size;
+    uint8_t run_mask;
+    int8_t dos_state;
+};
+
+enum class task_kind : uint8_t { key, hot_key, timer };
+
+// The refusal masks of the hooks that start each task.
+constexpr uint8_t key_refusal = 0x7F;
+constexpr uint8_t hot_key_refusal = 0xFF;
+constexpr uint8_t timer_refusal = 0x81;
+
+constexpr uint16_t task_pool_bytes = 600;
+// The one pool every task takes its stack from.
+void* task_stack_pool();
+
+// Installers, called by the main routine in the transient phase.
+void install_key_task(task_entry entry, uint16_t stack_size, uint8_t refusal_mask);
+// `hot_keys`: words of scan code (low) and shift mask (high), ended by a
+// word whose low byte is 0 or 80h and above.
+void install_hot_key_task(const uint16_t* hot_keys, task_entry entry, uint16_t stack_size, uint8_t refusal_mask);
+void install_timer_task(task_entry entry, uint16_t stack_size, uint8_t refusal_mask);
+
+// Runs `kind` with `argument` on a stack from the pool, from a hook with
+// interrupts disabled. False: refused for lack of stack, nothing changed.
+bool activate_task(task_kind kind, uint16_t argument);
+// Whether the pool could give `kind` its stack now.
+bool stack_available(task_kind kind);
+bool task_installed(task_kind kind);
+
+// Called by a task: 0 when DOS may be used now, 1 when it may not (count 0,
+// or the count ran out in ticks of a busy DOS).
+uint16_t wait_for_dos(uint16_t count);
+// The resumption of a suspended wait: from the timer every tick, or from an
+// idle point (INT 28h, or the console wait inside INT 16h on DOSBox).
+void check_waiting_task_on_tick();
+void resume_waiting_task_from_idle();
+
+// DOS may be used when neither DOS's busy word nor an interrupted console
+// read says otherwise.
+bool dos_busy();
+
+// Exchanges INT 1Bh, 23h and 24h with the saved (initially substitute)
+// handlers.
+void swap_break_vectors();
+
+// INT 21h 51h/50h: the PSP that owns the open files of the DOS calls.
+uint16_t switch_to_own_psp();
+void set_current_psp(uint16_t psp);
+
+// Start-up set-up: DOS's busy word (INT 21h 34h), Ctrl-Break checking off,
+// and the substitute break handlers at PSP:007Dh.
+void set_up_break_and_dos_busy();
+void prepare_substitute_break_handlers();
+
+// Clears the task state; used by the start-up and by host tests.
+void reset_tasks();
+
+}  // namespace kernel
