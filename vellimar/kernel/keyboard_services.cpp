@@ -1,0 +1,88 @@
+// The BIOS keyboard buffer: enhanced keyboard check, repair and typing keys.
+#include "vellimar/kernel/keyboard_services.h"
+
+#include "platform/pc.h"
+#include "vellimar/frontend/keyboard.h"
+
+namespace kernel {
+
+namespace {
+
+using platform::biosregs;
+using platform::far_ptr;
+
+constexpr uint16_t bios_data = 0x0040;
+constexpr far_ptr bda_head = {0x1A, bios_data};
+constexpr far_ptr bda_tail = {0x1C, bios_data};
+constexpr far_ptr bda_buffer_start = {0x80, bios_data};
+constexpr far_ptr bda_buffer_end = {0x82, bios_data};
+// The 16-word buffer where every BIOS keeps it.
+constexpr uint16_t standard_buffer_start = 0x1E;
+constexpr uint16_t standard_buffer_end = 0x3E;
+
+// Scan code 01h with character 01h: no key of a real keyboard gives it.
+constexpr uint16_t test_key = 0x0101;
+// More reads than the buffer holds keys, so that the test key is found
+// behind whatever was typed ahead.
+constexpr int test_key_reads = 16;
+
+biosregs keyboard_registers(uint8_t ah) {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = ah;
+    return r;
+}
+
+bool key_available() {
+    biosregs r = keyboard_registers(0x01);  // INT 16h AH=01h: key waiting?
+    // A service that does nothing then reads as "no key".
+    r.eflags |= platform::flag_zero;
+    platform::intcall(0x16, r, r);
+    return !r.zero();
+}
+
+uint16_t take_key() {
+    biosregs r = keyboard_registers(0x00);  // INT 16h AH=00h: read key
+    platform::intcall(0x16, r, r);
+    return r.ax;
+}
+
+}  // namespace
+
+uint16_t detect_enhanced_keyboard() {
+    biosregs r = keyboard_registers(0x05);  // INT 16h AH=05h: store key (enhanced BIOS only)
+    r.cx = test_key;
+    platform::intcall(0x16, r, r);
+    uint16_t found = 0;
+    for (int read = 0; read < test_key_reads && !found && key_available(); ++read)
+        if (take_key() == test_key) found = 1;
+    frontend::enhanced_keyboard = found != 0;
+    return found;
+}
+
+void repair_keyboard_buffer() {
+    // The keyboard interrupt moves the pointers.
+    platform::interrupt_guard no_interrupts;
+    uint16_t tail = platform::peek16(bda_tail);
+    if (tail >= platform::peek16(bda_buffer_start) && tail < platform::peek16(bda_buffer_end)) return;
+    platform::poke16(bda_buffer_start, standard_buffer_start);
+    platform::poke16(bda_buffer_end, standard_buffer_end);
+    platform::poke16(bda_head, standard_buffer_start);
+    platform::poke16(bda_tail, standard_buffer_start);
+}
+
+uint16_t stuff_key(uint16_t key_word) {
+    platform::interrupt_guard no_interrupts;
+    uint16_t tail = platform::peek16(bda_tail);
+    uint16_t next = uint16_t(tail + 2);
+    // At or past the end, so a tail that is off the buffer cannot run on.
+    if (next >= platform::peek16(bda_buffer_end)) next = platform::peek16(bda_buffer_start);
+    uint16_t head = platform::peek16(bda_head);
+    // The BIOS keeps one word free to tell a full buffer from an empty one.
+    if (next == head) return 0;
+    platform::poke16({tail, bios_data}, key_word);
+    platform::poke16(bda_tail, next);
+    return uint16_t(next - head);
+}
+
+}  // namespace kernel
