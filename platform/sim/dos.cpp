@@ -1,4 +1,4 @@
-// DOS (INT 21h) over a host folder as drive C:: files, directory search,
+// DOS (INT 21h) over a host folder as drive C:: files, renaming, directory search,
 // directories, memory blocks, PSP, exec as a recorded call and termination.
 #include <algorithm>
 #include <chrono>
@@ -167,6 +167,7 @@ private:
     void read_console_line();
     void write_file();
     void delete_file();
+    void rename_file();
     void seek_file();
     void file_attributes();
     void find_first();
@@ -426,6 +427,16 @@ void dos_services::delete_file() {
     fs::path path = resolve({r_.dx, r_.ds}, false);
     std::error_code error;
     if (fs::is_directory(path) || !fs::remove(path, error)) throw dos_failure{error_access_denied};
+}
+
+void dos_services::rename_file() {
+    fs::path from = resolve({r_.dx, r_.ds}, false);
+    fs::path to = resolve({r_.di, r_.es});
+    std::error_code error;
+    // DOS renames only onto a free name.
+    if (fs::exists(to, error)) throw dos_failure{error_access_denied};
+    fs::rename(from, to, error);
+    if (error) throw dos_failure{error_access_denied};
 }
 
 void dos_services::seek_file() {
@@ -755,6 +766,9 @@ void dos_services::serve() {
         }
         case 0x4D:
             r_.ax = d_.child_return_code;
+            break;
+        case 0x56:
+            rename_file();
             break;
         case 0x4E:
             find_first();

@@ -1,0 +1,320 @@
+// The DOS services on the simulated PC over a temporary host folder.
+#include "vellimar/kernel/dos_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/sim/machine.h"
+
+using namespace kernel;
+using platform::biosregs;
+using platform::far_ptr;
+using platform::sim::pc;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t error_file_not_found = 0x02;
+constexpr uint16_t error_path_not_found = 0x03;
+constexpr uint16_t error_access_denied = 0x05;
+constexpr uint16_t error_invalid_handle = 0x06;
+constexpr uint16_t error_invalid_data = 0x0D;
+constexpr uint16_t error_invalid_drive = 0x0F;
+constexpr uint16_t error_no_more_files = 0x12;
+
+class dos_services : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kernel_dos_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        pc().reset(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write_host(const std::string& name, const std::string& text) {
+        std::ofstream(root_ / name, std::ios::binary) << text;
+    }
+    std::string read_host(const std::string& name) {
+        std::ifstream in(root_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    far_ptr transfer_area() {
+        biosregs r;
+        platform::initregs(r);
+        r.ah = 0x2F;
+        platform::intcall(0x21, r, r);
+        return {r.bx, r.es};
+    }
+    void set_transfer_area(const void* area) {
+        biosregs r;
+        platform::initregs(r);
+        r.ah = 0x1A;
+        far_ptr p = platform::to_far(area);
+        r.ds = p.seg;
+        r.dx = p.off;
+        platform::intcall(0x21, r, r);
+    }
+
+    fs::path root_;
+};
+
+TEST_F(dos_services, file_round_trip_through_create_write_seek_read_rename_delete) {
+    uint16_t handle = create_file("DATA.TXT", 0);
+    ASSERT_EQ(dos_error, 0);
+    EXPECT_GE(handle, 5);
+    EXPECT_EQ(write_file(handle, "hello world", 11), 11);
+    EXPECT_EQ(dos_error, 0);
+    EXPECT_EQ(seek_file(handle, 6, 0, seek_from_start), 6u);
+    char word[6] = {};
+    EXPECT_EQ(read_file(handle, word, 5), 5);
+    EXPECT_STREQ(word, "world");
+    EXPECT_EQ(seek_file(handle, 0, 0, seek_from_end), 11u);
+    // A backward move from the end: the distance is the signed DX:CX.
+    EXPECT_EQ(seek_file(handle, 0xFFFB, 0xFFFF, seek_from_end), 6u);
+    close_file(handle);
+    EXPECT_EQ(dos_error, 0);
+    EXPECT_EQ(read_host("DATA.TXT"), "hello world");
+
+    handle = open_file("data.txt");
+    ASSERT_EQ(dos_error, 0);
+    EXPECT_EQ(write_file(handle, "J", 1), 1);
+    close_file(handle);
+    EXPECT_EQ(read_host("DATA.TXT"), "Jello world");
+
+    rename_file("DATA.TXT", "KEPT.TXT");
+    EXPECT_EQ(dos_error, 0);
+    EXPECT_FALSE(fs::exists(root_ / "DATA.TXT"));
+    EXPECT_EQ(read_host("KEPT.TXT"), "Jello world");
+    delete_file("KEPT.TXT");
+    EXPECT_EQ(dos_error, 0);
+    EXPECT_FALSE(fs::exists(root_ / "KEPT.TXT"));
+}
+
+TEST_F(dos_services, failures_leave_the_code_in_dos_error_and_in_the_result) {
+    write_host("TAKEN.TXT", "x");
+    write_host("OTHER.TXT", "y");
+    struct failure_case {
+        const char* what;
+        std::function<uint32_t()> operation;
+        uint16_t error;
+    };
+    const failure_case failure_table[] = {
+        {"open of a missing file", [] { return open_file("MISSING.TXT"); }, error_file_not_found},
+        {"delete of a missing file", [] { return delete_file("MISSING.TXT"); }, error_file_not_found},
+        {"rename of a missing file", [] { return rename_file("MISSING.TXT", "NEW.TXT"); }, error_file_not_found},
+        {"rename onto a taken name", [] { return rename_file("OTHER.TXT", "TAKEN.TXT"); }, error_access_denied},
+        {"change to a missing directory", [] { return change_directory("NOWHERE"); }, error_path_not_found},
+        {"create in a missing directory", [] { return create_file("NOWHERE\\A.TXT", 0); }, error_path_not_found},
+        {"close of a handle never opened", [] { return close_file(12); }, error_invalid_handle},
+        {"read of a handle never opened",
+         [] {
+             char buffer[4];
+             return read_file(12, buffer, 4);
+         },
+         error_invalid_handle},
+        {"seek of a handle never opened", [] { return seek_file(12, 0, 0, seek_from_start); }, error_invalid_handle},
+    };
+    for (const auto& c : failure_table) {
+        dos_error = 0;
+        EXPECT_EQ(c.operation(), c.error) << c.what;
+        EXPECT_EQ(dos_error, c.error) << c.what;
+    }
+    EXPECT_EQ(read_host("TAKEN.TXT"), "x");
+    // A later success clears the code.
+    close_file(open_file("OTHER.TXT"));
+    EXPECT_EQ(dos_error, 0);
+}
+
+TEST_F(dos_services, find_first_and_next_leave_the_previous_transfer_area_in_place) {
+    write_host("ONE.QXD", "1");
+    write_host("TWO.QXD", "22");
+    write_host("NOTE.TXT", "3");
+    uint8_t own_area[128];
+    std::memset(own_area, 0xA5, sizeof own_area);
+    set_transfer_area(own_area);
+    far_ptr own = transfer_area();
+
+    find_result result{};
+    std::vector<std::string> found;
+    for (find_first("*.QXD", 0, &result); dos_error == 0; find_next(&result)) {
+        found.push_back(result.name);
+        EXPECT_EQ(transfer_area(), own);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"ONE.QXD", "TWO.QXD"}));
+    EXPECT_EQ(dos_error, error_no_more_files);
+    EXPECT_EQ(transfer_area(), own);
+    for (uint8_t b : own_area) ASSERT_EQ(b, 0xA5) << "the search wrote into the caller's area";
+
+    EXPECT_EQ(find_first("*.BAT", 0, &result), error_no_more_files);
+    EXPECT_EQ(dos_error, error_no_more_files);
+    EXPECT_EQ(transfer_area(), own);
+    find_first("TWO.QXD", 0, &result);
+    EXPECT_EQ(result.size, 2u);
+}
+
+TEST_F(dos_services, current_directory_results) {
+    fs::create_directory(root_ / "WORK");
+    struct directory_case {
+        const char* change_to;  // nullptr: stay
+        char drive;
+        const char* text;
+        size_t end;  // where the result points
+        uint16_t error;
+    };
+    const directory_case directory_table[] = {
+        {nullptr, 0, "\\", 1, 0},
+        {nullptr, 'C', "\\", 1, 0},
+        {"WORK", 0, "\\WORK\\", 6, 0},
+        {"\\WORK", 'c', "\\WORK\\", 6, 0},
+        {"\\", 0, "\\", 1, 0},
+        {nullptr, 'X', "\\", 1, error_invalid_drive},
+        {nullptr, '1', "\\", 1, error_invalid_drive},
+    };
+    for (const auto& c : directory_table) {
+        if (c.change_to) {
+            change_directory(c.change_to);
+            ASSERT_EQ(dos_error, 0) << c.change_to;
+        }
+        char buffer[current_directory_size];
+        std::memset(buffer, 'z', sizeof buffer);
+        char* end = current_directory(c.drive, buffer);
+        EXPECT_STREQ(buffer, c.text) << c.drive;
+        EXPECT_EQ(end, buffer + c.end) << c.text;
+        EXPECT_EQ(*end, 0);
+        EXPECT_EQ(dos_error, c.error);
+    }
+}
+
+TEST_F(dos_services, drives_are_letters_and_clear_dos_error) {
+    dos_error = 99;
+    EXPECT_EQ(current_drive(), 'C');
+    EXPECT_EQ(dos_error, 0);
+    dos_error = 99;
+    select_drive('c');
+    EXPECT_EQ(dos_error, 0);
+    EXPECT_EQ(current_drive(), 'C');
+}
+
+// Answers the name parse, which the simulated DOS lacks, and notes what
+// the load call was given before passing it on.
+class run_program_test : public dos_services {
+protected:
+    void SetUp() override {
+        dos_services::SetUp();
+        far_ptr dos = pc().vector(0x21);
+        pc().set_vector(0x21, pc().install_code([this, dos](biosregs& r) {
+            if (r.ah == 0x29) return parse(r);
+            if (r.ax == 0x4B00) {
+                far_ptr block{r.bx, r.es};
+                environment = read16(block);
+                first_fcb = fcb_name(block.advanced(6));
+                second_fcb = fcb_name(block.advanced(10));
+                if (refuse_load) {
+                    r.ax = error_file_not_found;
+                    r.eflags |= platform::flag_carry;
+                    return;
+                }
+            }
+            pc().call_far(dos, r);
+        }));
+    }
+
+    static uint16_t read16(far_ptr p) { return uint16_t(pc().read8(p) | pc().read8(p.advanced(1)) << 8); }
+    static std::string fcb_name(far_ptr pointer_at) {
+        far_ptr fcb{read16(pointer_at), read16(pointer_at.advanced(2))};
+        std::string name;
+        for (uint16_t i = 1; i <= 11; ++i) name += char(pc().read8(fcb.advanced(i)));
+        return name.substr(0, name.find_last_not_of(' ') + 1);
+    }
+    void parse(biosregs& r) {
+        far_ptr p{r.si, r.ds};
+        while (pc().read8(p) == ' ') p = p.advanced(1);
+        std::string name;
+        for (char c; (c = char(pc().read8(p))) != ' ' && c != '\r' && c != 0; p = p.advanced(1)) name += c;
+        far_ptr fcb{r.di, r.es};
+        pc().write8(fcb, 0);
+        for (uint16_t i = 0; i < 11; ++i) pc().write8(fcb.advanced(1 + i), i < name.size() ? name[i] : ' ');
+        parsed.push_back(name);
+        r.si = p.off;
+        r.al = 0;
+    }
+
+    bool refuse_load = false;
+    std::vector<std::string> parsed;
+    uint16_t environment = 0;
+    std::string first_fcb, second_fcb;
+};
+
+TEST_F(run_program_test, tails_are_put_into_dos_form_in_place) {
+    struct tail_case {
+        std::string tail;         // with the placeholder first
+        std::string passed;       // the tail text DOS is given
+        std::string dos_form;     // the caller's buffer afterwards
+        std::string first, second;
+    };
+    const tail_case tail_table[] = {
+        {"?/X", "/X", std::string("\x02/X\r", 4), "/X", ""},
+        {"", "", std::string("", 1), "", ""},
+        {" ", "", std::string("\x00\r", 2), "", ""},
+        {"?abc\r", "abc", std::string("\x03" "abc\r", 5), "abc", ""},
+        {"? ONE.QXD TWO.QXD", " ONE.QXD TWO.QXD", std::string("\x10 ONE.QXD TWO.QXD\r", 18), "ONE.QXD", "TWO.QXD"},
+    };
+    for (const auto& c : tail_table) {
+        parsed.clear();
+        size_t before = pc().exec_calls().size();
+        std::string buffer = c.tail;
+        buffer.push_back('\0');
+        EXPECT_EQ(run_program("C:\\QXDEDIT.EXE", buffer.data()), 0) << c.tail;
+        EXPECT_EQ(dos_error, 0);
+        ASSERT_EQ(pc().exec_calls().size(), before + 1);
+        EXPECT_EQ(pc().exec_calls().back().program, "C:\\QXDEDIT.EXE");
+        EXPECT_EQ(pc().exec_calls().back().tail, c.passed) << c.tail;
+        EXPECT_EQ(buffer.substr(0, c.dos_form.size()), c.dos_form) << c.tail;
+        EXPECT_EQ(parsed.size(), 2u) << "both control blocks are parsed";
+        EXPECT_EQ(first_fcb, c.first);
+        EXPECT_EQ(second_fcb, c.second);
+        EXPECT_EQ(environment, platform::environment_segment());
+    }
+}
+
+TEST_F(run_program_test, transfer_area_survives_and_failures_come_back_negative) {
+    uint8_t own_area[128] = {};
+    set_transfer_area(own_area);
+    far_ptr own = transfer_area();
+    char tail[] = " ";
+    EXPECT_EQ(run_program("QXDEDIT.EXE", tail), 0);
+    EXPECT_EQ(transfer_area(), own) << "DOS leaves the area in the child's PSP";
+
+    refuse_load = true;
+    char again[] = " ";
+    EXPECT_EQ(run_program("QXDEDIT.EXE", again), -int16_t(error_file_not_found));
+    EXPECT_EQ(dos_error, error_file_not_found);
+    EXPECT_EQ(transfer_area(), own);
+}
+
+TEST_F(run_program_test, a_tail_longer_than_dos_holds_is_refused_untouched) {
+    std::string longest = "?" + std::string(126, 'a');
+    std::string buffer = longest + '\0';
+    EXPECT_EQ(run_program("QXDEDIT.EXE", buffer.data()), 0);
+    EXPECT_EQ(uint8_t(buffer[0]), 126);
+    EXPECT_EQ(buffer[127], '\r');
+
+    size_t before = pc().exec_calls().size();
+    buffer = "?" + std::string(127, 'a') + '\0';
+    EXPECT_EQ(run_program("QXDEDIT.EXE", buffer.data()), -int16_t(error_invalid_data));
+    EXPECT_EQ(dos_error, error_invalid_data);
+    EXPECT_EQ(pc().exec_calls().size(), before);
+    EXPECT_EQ(buffer, "?" + std::string(127, 'a') + '\0');
+}
+
+}  // namespace
