@@ -1,0 +1,62 @@
+// Picking the scripts of a batch list, skipping missing ones, and the batch's own log lines.
+#include "vellimar/engine/batch.h"
+
+#include "script/batch_list.h"
+#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/player.h"
+#include "vellimar/engine/playback_log.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/strings.h"
+
+namespace engine {
+
+char batch_list_name[path_capacity];
+
+namespace {
+
+constexpr uint16_t normal_files = 0;
+
+uint16_t list_handle;
+bool list_open = false;
+script::batch_reader reader;
+char name_buffer[script::batch_name_max + 1];
+kernel::find_result found_file;
+
+void close_list() {
+    if (list_open) kernel::close_file(list_handle);
+    list_open = false;
+}
+
+}  // namespace
+
+uint8_t next_batch_script() {
+    file_name[0] = 0;
+    if (!list_open) return 0;
+    while (read_batch_name(reader, name_buffer) == script::batch_read::name) {
+        kernel::find_first(name_buffer, normal_files, &found_file);
+        if (kernel::dos_error != 0) continue;
+        kernel::copy_string(file_name, name_buffer);
+        return 1;
+    }
+    return 0;
+}
+
+bool start_batch() {
+    kernel::copy_string(batch_list_name, file_name);
+    list_handle = kernel::open_file(batch_list_name);
+    list_open = kernel::dos_error == 0;
+    if (list_open) start_batch_list(reader, make_file_source(list_handle));
+    return start_next_batch_script();
+}
+
+bool start_next_batch_script() {
+    while (next_batch_script()) {
+        if (start_script()) return true;
+        log_formatted("Can't open %s", file_name);
+    }
+    close_list();
+    log_formatted("\r\nTesting completed: %s.\r\n", batch_list_name);
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,281 @@
+// Capturing the live screen and palette into the screen file and comparing them back, cell by cell under the mask.
+#include "vellimar/engine/comparison.h"
+
+#include "platform/pc.h"
+#include "script/captures.h"
+#include "script/cell_packing.h"
+#include "vellimar/engine/debug_windows.h"
+#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/live_screen.h"
+#include "vellimar/engine/playback_log.h"
+#include "vellimar/frontend/keyboard.h"
+#include "vellimar/frontend/screen.h"
+#include "vellimar/kernel/dos_services.h"
+
+namespace engine {
+
+char screen_file_name[path_capacity];
+uint32_t capture_position = 0;
+bool comparison_failed = false;
+uint8_t highlight_attribute = 0x70;
+uint8_t highlight_shadow_attribute = 0x00;
+
+namespace {
+
+constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
+constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
+
+// The capture of the next screen or palette record, read ahead of its
+// comparison.
+struct loaded_capture {
+    bool loaded;
+    capture_found found;
+    uint16_t stored_columns;  // the geometry the screen capture was written in
+};
+loaded_capture capture;
+
+// Too large for the 600-byte task stack, so they live here.
+script::blockout_mask mask_buffer;
+script::cell_packer packer;
+script::cell_unpacker unpacker;
+uint16_t stored_cells[live_rows][compared_columns_max];
+script::palette_capture stored_palette;
+script::palette_capture live_palette;
+uint16_t highlight_copy[live_rows][compared_columns_max];
+
+struct highlight_choice {
+    uint8_t attribute;
+    uint8_t shadow;
+};
+// By background colour 7 down to 0: the first one absent from the screen.
+constexpr highlight_choice highlight_table[8] = {
+    {0x70, 0x00}, {0x61, 0x01}, {0x52, 0x02}, {0x43, 0x03}, {0x34, 0x04}, {0x25, 0x05}, {0x16, 0x06}, {0x07, 0x07},
+};
+constexpr highlight_choice every_background_used = {0x8F, 0xF0};
+
+constexpr uint8_t space_character = 0x20;
+
+uint16_t open_or_create(const char* name) {
+    const uint16_t handle = kernel::open_file(name);
+    if (kernel::dos_error == 0) return handle;
+    return kernel::create_file(name, 0);
+}
+
+uint32_t file_position(uint16_t handle) { return kernel::seek_file(handle, 0, 0, kernel::seek_from_current); }
+
+void seek_to(uint16_t handle, uint32_t position) {
+    kernel::seek_file(handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
+}
+
+// The whole cell stream is decoded, also beyond the columns kept, so that
+// the capture is consumed to its end and the next one is found.
+bool read_cells(uint16_t handle, uint16_t columns) {
+    start_unpacking(unpacker, make_file_source(handle));
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column) {
+            uint16_t cell;
+            if (unpack_cell(unpacker, cell) != script::unpack_status::ok) return false;
+            if (column < compared_columns_max) stored_cells[row][column] = cell;
+        }
+    return true;
+}
+
+void load_screen_capture(uint16_t handle, uint8_t recorded_columns) {
+    // A record without a usable column count cannot delimit its capture;
+    // then the live geometry is all there is.
+    capture.stored_columns =
+        script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
+    const bool complete =
+        script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size &&
+        read_cells(handle, capture.stored_columns);
+    capture.found = complete ? capture_found::compared : capture_found::no_capture;
+}
+
+void load_palette_capture(uint16_t handle) {
+    capture.found = script::read_palette_capture(make_file_source(handle), stored_palette) ? capture_found::compared
+                                                                                            : capture_found::no_capture;
+}
+
+bool cells_differ(uint16_t stored, uint16_t live) {
+    return attribute_checking ? stored != live : uint8_t(stored) != uint8_t(live);
+}
+
+// The live cell shows the highlighted character and the copy keeps the
+// cell as the program wrote it; the next swap undoes it.
+void swap_with_copy(uint16_t column, uint16_t row, uint16_t live) {
+    write_live_cell(column, row, highlight_copy[row][column]);
+    highlight_copy[row][column] = live;
+}
+
+// One pass over the compared cells; in the debug modes every differing
+// cell is swapped with its highlighted copy.
+bool run_pass(uint16_t columns) {
+    bool differed = false;
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column) {
+            if (!is_cell_compared(mask_buffer, columns, column, row)) continue;
+            const uint16_t live = read_live_cell(column, row);
+            if (!cells_differ(stored_cells[row][column], live)) continue;
+            differed = true;
+            if (debug_flash) swap_with_copy(column, row, live);
+        }
+    return differed;
+}
+
+// One flash period is two passes; the keyboard is looked at only when the
+// cells show what the program wrote, so leaving never strands a highlight.
+void flash_until_space(uint16_t columns) {
+    for (;;) {
+        run_pass(columns);
+        if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
+        run_pass(columns);
+    }
+}
+
+bool take_loaded_capture(const script::script_record& record) {
+    if (!capture.loaded) load_capture(record);
+    capture.loaded = false;
+    return capture.found == capture_found::compared;
+}
+
+}  // namespace
+
+uint8_t capture_screen(const script::blockout_mask& mask) {
+    uint16_t handle = open_or_create(screen_file_name);
+    if (kernel::dos_error != 0) return 1;
+    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
+    const uint16_t columns = read_live_columns();
+    const script::byte_sink sink = make_file_sink(handle);
+    bool written = script::is_valid_column_count(columns) && sink.write(sink.context, mask.bytes, script::mask_size);
+    if (written) {
+        start_packing(packer, sink);
+        for (uint16_t row = 0; row < live_rows && written; ++row)
+            for (uint16_t column = 0; column < columns && written; ++column)
+                written = pack_cell(packer, read_live_cell(column, row));
+        written = finish_packing(packer) && written;
+    }
+    kernel::close_file(handle);
+    return written ? 0 : 1;
+}
+
+uint8_t capture_palette() {
+    uint16_t handle = open_or_create(screen_file_name);
+    if (kernel::dos_error != 0) return 1;
+    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
+    read_live_palette(live_palette);
+    const bool written = script::write_palette_capture(make_file_sink(handle), live_palette);
+    kernel::close_file(handle);
+    return written ? 0 : 1;
+}
+
+void read_highlight_copy(uint16_t columns) {
+    if (columns > compared_columns_max) columns = compared_columns_max;
+    uint8_t backgrounds = 0;
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column) {
+            const uint16_t cell = read_live_cell(column, row);
+            backgrounds = uint8_t(backgrounds | 1 << ((cell >> 12) & 7));
+            highlight_copy[row][column] = uint8_t(cell);
+        }
+    highlight_choice choice = every_background_used;
+    for (uint8_t background = 8; background-- > 0;)
+        if ((backgrounds & (1 << background)) == 0) {
+            choice = highlight_table[7 - background];
+            break;
+        }
+    highlight_attribute = choice.attribute;
+    highlight_shadow_attribute = choice.shadow;
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column)
+            highlight_copy[row][column] = uint16_t(highlight_attribute << 8 | uint8_t(highlight_copy[row][column]));
+}
+
+void reset_captures() {
+    capture_position = 0;
+    capture.loaded = false;
+}
+
+void load_capture(const script::script_record& record) {
+    capture.loaded = true;
+    uint16_t handle = kernel::open_file(screen_file_name);
+    if (kernel::dos_error != 0) {
+        // The position stays, so a screen file that appears later is read
+        // from the capture this record owns.
+        capture.found = capture_found::no_screen_file;
+        return;
+    }
+    seek_to(handle, capture_position);
+    if (script::kind_of(record) == script::record_kind::screen)
+        load_screen_capture(handle, script::columns_of(record));
+    else
+        load_palette_capture(handle);
+    if (capture.found == capture_found::compared) capture_position = file_position(handle);
+    kernel::close_file(handle);
+}
+
+bool is_capture_loaded() { return capture.loaded; }
+
+capture_found compare_screen(const script::script_record& record) {
+    if (!take_loaded_capture(record)) {
+        if (capture.found == capture_found::no_capture) comparison_failed = true;
+        return capture.found;
+    }
+    frontend::read_video_state();
+    frontend::push_cursor();
+    frontend::hide_cursor();
+    const uint16_t columns = read_live_columns();
+    read_highlight_copy(columns);
+    // Cells of another geometry would be paired out of place.
+    if (capture.stored_columns != columns || columns > compared_columns_max) {
+        comparison_failed = true;
+    } else if (run_pass(columns)) {
+        comparison_failed = true;
+        if (debug_flash) flash_until_space(columns);
+    }
+    frontend::pop_cursor();
+    return capture_found::compared;
+}
+
+void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
+                         int16_t screen_number) {
+    if (found == capture_found::no_screen_file) {
+        if (is_single_step()) debug_box(debug_message::missing);
+        log_formatted("Error opening %s\r\n", screen_file_name);
+    } else {
+        if (found == capture_found::no_capture && is_single_step()) debug_box(debug_message::missing);
+        log_formatted("\tComparison of screen #%d - ", screen_number);
+        log_verdict();
+    }
+    if (script::columns_of(record) != platform::peek8(bda_columns) ||
+        script::page_length_of(record) != platform::peek16(bda_page_length)) {
+        log_line("\t\tScreen size incorrect\r\n");
+        if (is_single_step()) debug_box(debug_message::size);
+    }
+    if (uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position) {
+        log_line("\t\tCursor location incorrect\r\n");
+        if (is_single_step()) debug_box(debug_message::cursor);
+    }
+}
+
+capture_found compare_palette(const script::script_record& record) {
+    if (!take_loaded_capture(record)) {
+        if (capture.found == capture_found::no_capture) comparison_failed = true;
+        return capture.found;
+    }
+    read_live_palette(live_palette);
+    for (uint16_t i = 0; i < script::palette_registers; ++i)
+        if (stored_palette.registers[i] != live_palette.registers[i]) comparison_failed = true;
+    if (comparison_failed && debug_flash) debug_box(debug_message::palette);
+    return capture_found::compared;
+}
+
+void check_palette_record(capture_found found, int16_t palette_number) {
+    if (found == capture_found::no_screen_file) {
+        log_formatted("Error opening %s\r\n", screen_file_name);
+        return;
+    }
+    log_formatted("\tComparison of palette #%d - ", palette_number);
+    log_verdict();
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+// Screen and palette captures in the screen file, and their comparison with the live display.
+#pragma once
+
+#include <stdint.h>
+
+#include "script/blockout_mask.h"
+#include "script/records.h"
+#include "vellimar/engine/settings.h"
+
+namespace engine {
+
+// The screen file of the current script.
+extern char screen_file_name[path_capacity];
+// Where the next capture to compare begins; captures are paired with
+// records only by their order.
+extern uint32_t capture_position;
+// Set by a difference in the cells (or the palette) of the last comparison.
+extern bool comparison_failed;
+// Chosen from the backgrounds on the live screen so that highlighted cells
+// stand out from all of them.
+extern uint8_t highlight_attribute;
+extern uint8_t highlight_shadow_attribute;
+
+// The widest screen whose cells are compared; wider ones fail.
+constexpr uint16_t compared_columns_max = 132;
+
+// Appends the mask and every live cell to the screen file. 0 when all of
+// it was written, 1 otherwise. Reading cells moves the hardware cursor,
+// which the caller keeps.
+uint8_t capture_screen(const script::blockout_mask& mask);
+uint8_t capture_palette();
+
+// Reads the live screen into the highlight copy and chooses the highlight
+// attributes. The copy holds at most compared_columns_max columns.
+void read_highlight_copy(uint16_t columns);
+
+enum class capture_found : uint8_t {
+    compared,
+    no_screen_file,  // the screen file cannot be opened
+    no_capture,      // the screen file ends before the capture, or it is damaged
+};
+
+// A new script compares from the start of its own screen file.
+void reset_captures();
+
+// Reads the capture of a screen or palette record from the screen file
+// (DOS file work) into memory, so that the comparison itself needs no DOS
+// and can run while the program under test is inside a console read.
+void load_capture(const script::script_record& record);
+bool is_capture_loaded();
+
+// Compares the loaded capture (loading it first if need be) with the live
+// screen, cells paired in the geometry the record names. In the debug modes
+// differing cells flash until Space.
+capture_found compare_screen(const script::script_record& record);
+// The result lines and the size and cursor checks of a screen record.
+void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
+                         int16_t screen_number);
+
+capture_found compare_palette(const script::script_record& record);
+void check_palette_record(capture_found found, int16_t palette_number);
+
+}  // namespace engine

@@ -1,0 +1,163 @@
+// The step window, the debug message boxes and the key name table.
+#include "vellimar/engine/debug_windows.h"
+
+#include "vellimar/frontend/blocks.h"
+#include "vellimar/frontend/keyboard.h"
+#include "vellimar/frontend/markup.h"
+#include "vellimar/frontend/screen.h"
+
+namespace engine {
+
+const char* const key_name_table[key_name_count] = {
+    "Invalid", "Alt Escape", "Invalid", "Ctrl 2", "Invalid", "Invalid", "Invalid", "Invalid",      // 00-07
+    "Invalid", "Invalid", "Invalid", "Invalid", "Invalid", "Invalid", "Alt Backspace", "Shift Tab",  // 08-0F
+    "Alt Q", "Alt W", "Alt E", "Alt R", "Alt T", "Alt Y", "Alt U", "Alt I",                      // 10-17
+    "Alt O", "Alt P", "Alt [", "Alt ]", "Alt Enter", "Invalid", "Alt A", "Alt S",                // 18-1F
+    "Alt D", "Alt F", "Alt G", "Alt H", "Alt J", "Alt K", "Alt L", "Alt ;",                      // 20-27
+    "Alt '", "Alt `", "Invalid", "Invalid", "Alt Z", "Alt X", "Alt C", "Alt V",                  // 28-2F
+    "Alt B", "Alt N", "Alt M", "Alt ,", "Alt .", "Alt /", "Invalid", "Invalid",                  // 30-37
+    "Invalid", "Invalid", "Invalid", "F1", "F2", "F3", "F4", "F5",                                // 38-3F
+    "F6", "F7", "F8", "F9", "F10", "Invalid", "Invalid", "Home",                                  // 40-47
+    "Up Arrow", "Page Up", "Invalid", "Left Arrow", "Invalid", "Right Arrow", "Invalid", "End",   // 48-4F
+    "Down Arrow", "Page Down", "Insert", "Delete", "Shift F1", "Shift F2", "Shift F3", "Shift F4", // 50-57
+    "Shift F5", "Shift F6", "Shift F7", "Shift F8", "Shift F9", "Shift F10", "Ctrl F1", "Ctrl F2", // 58-5F
+    "Ctrl F3", "Ctrl F4", "Ctrl F5", "Ctrl F6", "Ctrl F7", "Ctrl F8", "Ctrl F9", "Ctrl F10",      // 60-67
+    "Alt F1", "Alt F2", "Alt F3", "Alt F4", "Alt F5", "Alt F6", "Alt F7", "Alt F8",              // 68-6F
+    "Alt F9", "Alt F10", "Invalid", "Ctrl Left", "Ctrl Right", "Ctrl End", "Ctrl PgDn", "Ctrl Home", // 70-77
+    "Alt 1", "Alt 2", "Alt 3", "Alt 4", "Alt 5", "Alt 6", "Alt 7", "Alt 8",                      // 78-7F
+    "Alt 9", "Alt 0", "Alt -", "Alt =", "Ctrl PgUp", "F11", "F12", "Shift F11",                  // 80-87
+    "Shift F12", "Ctrl F11", "Ctrl F12", "Alt F11", "Alt F12", "Ctrl Up", "Invalid", "Invalid",  // 88-8F
+    "Invalid", "Ctrl Down", "Ctrl Insert", "Ctrl Delete", "Ctrl Tab", "Ctrl Gray /", "Invalid", "Alt Home", // 90-97
+    "Alt Up", "Alt PgUp", "Invalid", "Alt Left", "Invalid", "Alt Right", "Invalid", "Alt End",   // 98-9F
+    "Alt Down", "Alt PgDn", "Alt Insert", "Alt Delete", "Alt Gray /", "Alt Tab", "Alt Enter",    // A0-A6
+};
+
+namespace {
+
+// Every window saves and blanks this block and draws its box inside it.
+constexpr int16_t block_column = 20;
+constexpr int16_t block_row = 7;
+constexpr int16_t block_width = 36;
+constexpr int16_t block_height = 15;
+constexpr int16_t box_column = 25;
+constexpr int16_t box_row = 9;
+constexpr uint8_t block_attribute = 0x70;
+// Where the step window's first inner line is overwritten, and where the
+// key's name goes after "The key = ".
+constexpr int16_t step_text_column = 27;
+constexpr int16_t step_text_row = 10;
+constexpr int16_t key_name_column = 37;
+
+uint16_t saved_block[block_width * block_height];
+
+// A double-line box with shadow, 28 columns wide, around two inner lines.
+#define BOX_TOP "`0\xC9\xCD`\x99\xBB`m"
+#define BOX_LINE(text) "\xBA" text "\xBA`6\xDB`0`m"
+#define BOX_BOTTOM "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0"
+
+const char step_window[] = BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
+
+// The message boxes are as wide as their texts.
+const char* const debug_box_table[] = {
+    "`0\xC9\xCD`\x98\xBB`m\xBA`1 Palette compare error   `0\xBA`6\xDB`0`m"
+    "\xBA`1 Hit any key to continue `0\xBA`6\xDB`0`m"
+    "\xC8\xCD`\x98\xBC`6\xDB`0`m`7 `6\xDB`\x9A`n`0",
+    "`0\xC9\xCD`\x9A\xBB`m\xBA`1 Screen size error         `0\xBA`6\xDB`0`m"
+    "\xBA`1 Hit any key to continue   `0\xBA`6\xDB`0`m"
+    "\xC8\xCD`\x9A\xBC`6\xDB`0`m`7 `6\xDB`\x9C`n`0",
+    "`0\xC9\xCD`\x99\xBB`m\xBA`1 Cursor position error    `0\xBA`6\xDB`0`m"
+    "\xBA`1 Hit any key to continue  `0\xBA`6\xDB`0`m"
+    "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0",
+    "`0\xC9\xCD`\x99\xBB`m\xBA`1 Missing screen file      `0\xBA`6\xDB`0`m"
+    "\xBA`1 Hit any key to continue  `0\xBA`6\xDB`0`m"
+    "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0",
+};
+
+struct record_text {
+    script::record_kind kind;
+    const char* text;
+};
+const record_text step_text_table[] = {
+    {script::record_kind::key, "The key =               "},
+    {script::record_kind::screen, "Action = Capture Screen "},
+    {script::record_kind::delay, "Action = Delay          "},
+    {script::record_kind::palette, "Action = Capture Palette"},
+    {script::record_kind::reset, "Action = Reset          "},
+    {script::record_kind::end, "End of file             "},
+    {script::record_kind::none, "End of file             "},
+};
+
+void place_pen(int16_t column, int16_t row) {
+    frontend::display_state.column = column;
+    frontend::display_state.row = row;
+}
+
+// The program under test may have changed mode or page since the last
+// window, and its cursor must come back as it was.
+void open_window(const char* box) {
+    frontend::read_video_state();
+    frontend::push_cursor();
+    frontend::hide_cursor();
+    place_pen(block_column, block_row);
+    frontend::save_block(block_width, block_height, saved_block);
+    const uint8_t attribute = frontend::display_state.attribute;
+    frontend::display_state.attribute = block_attribute;
+    frontend::fill_block(block_width, block_height, ' ');
+    place_pen(box_column, box_row);
+    frontend::draw_markup(box, frontend::attr_table);
+    frontend::display_state.attribute = attribute;
+}
+
+// The key that closes a window is the tester's, never the program's.
+void close_window_after_key() {
+    frontend::get_key();
+    place_pen(block_column, block_row);
+    frontend::restore_block(block_width, block_height, saved_block);
+    frontend::pop_cursor();
+}
+
+}  // namespace
+
+const char* describe_key(uint16_t key_word, char (&out)[3]) {
+    const uint8_t character = uint8_t(key_word);
+    const uint8_t scan = uint8_t(key_word >> 8);
+    if (character == 0 || character == 0xE0) return scan < key_name_count ? key_name_table[scan] : "Invalid";
+    if (character == ' ') return "Space";
+    if (character < 0x20) {
+        out[0] = '^';
+        out[1] = char(character + 0x40);
+        out[2] = 0;
+    } else {
+        out[0] = char(character);
+        out[1] = 0;
+    }
+    return out;
+}
+
+void show_step(const script::script_record& record) {
+    open_window(step_window);
+    const script::record_kind kind = script::kind_of(record);
+    for (const record_text& entry : step_text_table) {
+        if (entry.kind != kind) continue;
+        // Plain text rather than markup, so that a backquote key shows as itself.
+        const uint8_t attribute = frontend::display_state.attribute;
+        frontend::display_state.attribute = frontend::attr_table[0];
+        place_pen(step_text_column, step_text_row);
+        frontend::write_text(entry.text);
+        if (kind == script::record_kind::key) {
+            char text[3];
+            place_pen(key_name_column, step_text_row);
+            frontend::write_text(describe_key(script::key_word_of(record), text));
+        }
+        frontend::display_state.attribute = attribute;
+        break;
+    }
+    close_window_after_key();
+}
+
+void debug_box(debug_message which) {
+    open_window(debug_box_table[uint8_t(which)]);
+    close_window_after_key();
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+// The debug modes' windows over the program under test: the step window and the four message boxes.
+#pragma once
+
+#include <stdint.h>
+
+#include "script/records.h"
+
+namespace engine {
+
+// Names of the extended keys (character 0 or E0h) by scan code.
+constexpr uint16_t key_name_count = 0xA7;
+extern const char* const key_name_table[key_name_count];
+
+// The text naming a key word: the character itself, "^" and a letter for a
+// control character, "Space", or the table entry for an extended key
+// ("Invalid" for a scan code the table does not reach). `out` holds at
+// least 3 bytes; the result points into it or into the table.
+const char* describe_key(uint16_t key_word, char (&out)[3]);
+
+// Names the record about to be acted on and waits for a key.
+void show_step(const script::script_record& record);
+
+enum class debug_message : uint8_t { palette, size, cursor, missing };
+// Shows one message box and waits for a key.
+void debug_box(debug_message which);
+
+}  // namespace engine

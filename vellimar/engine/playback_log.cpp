@@ -1,0 +1,89 @@
+// Appending to the playback log, line by line, so that a crash or a reset keeps every line written before it.
+#include "vellimar/engine/playback_log.h"
+
+#include "vellimar/engine/comparison.h"
+#include "vellimar/frontend/blocks.h"
+#include "vellimar/frontend/screen.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/format.h"
+
+namespace engine {
+
+char log_file_name[path_capacity];
+bool log_deferred = false;
+
+namespace {
+
+char line_buffer[log_line_capacity];
+char pending_lines[pending_log_capacity];
+uint16_t pending_length = 0;
+
+uint16_t length_of(const char* text) {
+    uint16_t length = 0;
+    while (text[length]) ++length;
+    return length;
+}
+
+void show_log_failure() {
+    kernel::format_text(line_buffer, log_line_capacity, "Cannot create %s", log_file_name);
+    frontend::read_video_state();
+    frontend::display_state.column = 0;
+    frontend::display_state.row = 24;
+    frontend::write_text(line_buffer);
+}
+
+// A line that does not fit any more is lost, as one the disk refuses is.
+void keep_pending(const char* text) {
+    while (*text && pending_length < pending_log_capacity) pending_lines[pending_length++] = *text++;
+}
+
+void append_to_log(const char* text, uint16_t length) {
+    uint16_t handle = kernel::open_file(log_file_name);
+    if (kernel::dos_error != 0) {
+        handle = kernel::create_file(log_file_name, 0);
+        if (kernel::dos_error != 0) {
+            show_log_failure();
+            return;
+        }
+    }
+    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
+    kernel::write_file(handle, text, length);
+    kernel::close_file(handle);
+}
+
+}  // namespace
+
+void log_line(const char* text) {
+    if (debug_flash) return;
+    if (log_deferred)
+        keep_pending(text);
+    else
+        append_to_log(text, length_of(text));
+}
+
+void flush_pending_log() {
+    if (pending_length == 0) return;
+    append_to_log(pending_lines, pending_length);
+    pending_length = 0;
+}
+
+bool is_log_pending() { return pending_length != 0; }
+
+void log_verdict() { log_line(comparison_failed ? "Failed\r\n" : "Passed\r\n"); }
+
+void log_formatted(const char* format, const char* argument) {
+    kernel::format_text(line_buffer, log_line_capacity, format, argument);
+    log_line(line_buffer);
+}
+
+void log_formatted(const char* format, int16_t argument) {
+    kernel::format_text(line_buffer, log_line_capacity, format, argument);
+    log_line(line_buffer);
+}
+
+void delete_log() {
+    if (debug_flash) return;
+    kernel::delete_file(log_file_name);
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+// The playback log: one text file of result lines, opened, appended to and closed for every line.
+#pragma once
+
+#include <stdint.h>
+
+#include "vellimar/engine/settings.h"
+
+namespace engine {
+
+// Named after the script, or after the batch list in batch playback.
+extern char log_file_name[path_capacity];
+
+// The longest line is a 79-character path in the longest fixed text.
+constexpr uint16_t log_line_capacity = 128;
+
+// Appends `text` as it stands; nothing while a debug mode plays. When the
+// log can be neither opened nor created, says so on the bottom row and the
+// line is lost.
+void log_line(const char* text);
+// "Passed" or "Failed" by comparison_failed, with the line end.
+void log_verdict();
+// Formats one line of the catalogue and appends it.
+void log_formatted(const char* format, const char* argument);
+void log_formatted(const char* format, int16_t argument);
+
+// While DOS may not be used (the program under test is inside a console
+// read that file work would corrupt), lines wait in memory, in order.
+extern bool log_deferred;
+constexpr uint16_t pending_log_capacity = 512;
+// Writes the lines that waited; DOS must be usable.
+void flush_pending_log();
+bool is_log_pending();
+
+// A run starts from an empty log, so that it holds this run's lines only.
+// Debug playback leaves an existing log alone.
+void delete_log();
+
+}  // namespace engine

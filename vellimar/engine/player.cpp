@@ -1,0 +1,311 @@
+// The player: one record per timer activation, keys into the BIOS buffer, comparisons at capture points.
+#include "vellimar/engine/player.h"
+
+#include "platform/pc.h"
+#include "script/companion_names.h"
+#include "script/records.h"
+#include "vellimar/engine/batch.h"
+#include "vellimar/engine/comparison.h"
+#include "vellimar/engine/debug_windows.h"
+#include "vellimar/engine/live_screen.h"
+#include "vellimar/engine/playback_log.h"
+#include "vellimar/frontend/keyboard.h"
+#include "vellimar/frontend/sound.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/keyboard_services.h"
+#include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/tasks.h"
+#include "vellimar/kernel/timed_event.h"
+
+namespace engine {
+
+int16_t screen_number = 0;
+int16_t palette_number = 0;
+uint16_t cursor_position = 0;
+bool finished = false;
+bool unload_armed = false;
+
+namespace {
+
+constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
+constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
+constexpr uint16_t dos_wait_ticks = 5;
+// Any vector will do to reach the reset entry: the restart rebuilds the
+// whole table.
+constexpr uint8_t restart_vector = 0xF1;
+constexpr platform::far_ptr reset_entry = {0x0000, 0xFFFF};
+
+uint16_t script_handle;
+bool script_open = false;
+script::script_header header;
+
+// The block the current record is in, and the one after it, read ahead
+// whenever DOS may be used so that a block boundary never has to wait for
+// a DOS that is busy with a console read.
+uint8_t block[script::block_size];
+uint16_t block_position = 0;
+uint16_t block_bytes_left = 0;
+uint8_t next_block[script::block_size];
+uint16_t next_block_bytes = 0;
+bool next_block_ready = false;
+// The block holding the next record could not be read when its delay was
+// due; that delay is waited once the block is in.
+bool delay_owed = false;
+
+// DOS work of one activation: usable at once, after a wait, or not at all.
+struct dos_access {
+    bool usable;
+    bool acquired;
+    uint16_t interrupted_psp;
+};
+
+bool use_dos(dos_access& dos) {
+    if (dos.acquired) return true;
+    if (!dos.usable) dos.usable = kernel::wait_for_dos(dos_wait_ticks) == 0;
+    if (!dos.usable) return false;
+    dos.interrupted_psp = kernel::switch_to_own_psp();
+    dos.acquired = true;
+    log_deferred = false;
+    flush_pending_log();
+    return true;
+}
+
+void release_dos(dos_access& dos) {
+    if (dos.acquired) kernel::set_current_psp(dos.interrupted_psp);
+    // Lines of a later activation that finds DOS busy wait in memory.
+    log_deferred = true;
+}
+
+// A short read leaves zeros behind the data, so a missing end record
+// reads as kind 0.
+uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
+    for (uint8_t& byte : buffer) byte = 0;
+    if (!script_open) return 0;
+    const uint16_t read = kernel::read_file(script_handle, buffer, script::block_size);
+    return kernel::dos_error == 0 ? read : 0;
+}
+
+bool fetch_block(dos_access& dos) {
+    if (next_block_ready) {
+        for (uint16_t i = 0; i < script::block_size; ++i) block[i] = next_block[i];
+        block_bytes_left = next_block_bytes;
+        next_block_ready = false;
+    } else {
+        if (!use_dos(dos)) return false;
+        block_bytes_left = read_block_into(block);
+    }
+    block_position = 0;
+    need_block = false;
+    return true;
+}
+
+void read_ahead(dos_access& dos, const script::script_record& upcoming) {
+    if (!dos.acquired) return;
+    if (!next_block_ready && script_open) {
+        next_block_bytes = read_block_into(next_block);
+        next_block_ready = true;
+    }
+    if (owns_capture(upcoming) && !is_capture_loaded()) load_capture(upcoming);
+}
+
+const script::script_record& current_record() {
+    return *reinterpret_cast<const script::script_record*>(block + block_position);
+}
+
+void advance_record() {
+    block_position = uint16_t(block_position + script::record_size);
+    block_bytes_left = block_bytes_left > script::record_size ? uint16_t(block_bytes_left - script::record_size) : 0;
+    if (block_bytes_left == 0) need_block = true;
+}
+
+bool needs_dos(const script::script_record& record) {
+    switch (kind_of(record)) {
+    case script::record_kind::end:
+    case script::record_kind::none: return true;  // closing the script, the next of a batch
+    case script::record_kind::screen:
+    case script::record_kind::palette: return !is_capture_loaded();
+    default: return false;
+    }
+}
+
+void feed_key(const script::script_record& record) {
+    platform::poke8(bda_shift_flags, script::shift_flags_of(record));
+    platform::poke8(bda_shift_flags_2, script::shift_flags_2_of(record));
+    kernel::stuff_key(script::key_word_of(record));
+}
+
+[[noreturn]] void restart_machine() {
+    platform::disable_interrupts();
+    platform::set_vector(restart_vector, reset_entry);
+    platform::biosregs r;
+    platform::initregs(r);
+    platform::intcall(restart_vector, r, r);
+    for (;;) {
+    }
+}
+
+void reset_block_state() {
+    need_block = true;
+    next_block_ready = false;
+    delay_owed = false;
+}
+
+void end_script() {
+    frontend::tone(2000, 10);
+    frontend::tone(1000, 30);
+    if (script_open) kernel::close_file(script_handle);
+    script_open = false;
+    if (kernel::can_unload())
+        unload_armed = true;
+    else
+        frontend::error_beep();
+    if (batch_mode && start_next_batch_script()) {
+        reset_block_state();
+        schedule_next(batch_pause);
+        return;
+    }
+    finished = true;
+    kernel::schedule_event(retry_delay);
+}
+
+// Acts on the current record. False when the record ended the script.
+bool act_on(const script::script_record& record) {
+    switch (kind_of(record)) {
+    case script::record_kind::end:
+    case script::record_kind::none: end_script(); return false;
+    case script::record_kind::delay: break;  // its delay has been waited already
+    case script::record_kind::key: feed_key(record); break;
+    case script::record_kind::palette: {
+        ++palette_number;
+        comparison_failed = false;
+        check_palette_record(compare_palette(record), palette_number);
+        break;
+    }
+    case script::record_kind::reset: restart_machine();
+    case script::record_kind::screen: {
+        ++screen_number;
+        comparison_failed = false;
+        const capture_found found = compare_screen(record);
+        check_screen_record(record, found, cursor_position, screen_number);
+        break;
+    }
+    default: frontend::error_beep(); break;
+    }
+    return true;
+}
+
+void play_one_record(dos_access& dos) {
+    if (finished) {
+        if ((!is_log_pending() || use_dos(dos)) && kernel::can_unload()) {
+            kernel::request_unload();
+            return;
+        }
+        kernel::schedule_event(retry_delay);
+        return;
+    }
+    cursor_position = read_cursor_position();
+    if (need_block) {
+        if (!fetch_block(dos)) {
+            kernel::schedule_event(retry_delay);
+            return;
+        }
+        if (delay_owed) {
+            delay_owed = false;
+            schedule_next(script::delay_of(current_record()));
+            return;
+        }
+    }
+    // The program under test has not taken the keys fed so far.
+    if (frontend::key_waiting() != frontend::no_key) {
+        kernel::schedule_event(retry_delay);
+        return;
+    }
+    const script::script_record& record = current_record();
+    if (needs_dos(record) && !use_dos(dos)) {
+        kernel::schedule_event(retry_delay);
+        return;
+    }
+    if (is_single_step()) show_step(record);
+    if (!act_on(record)) return;
+    advance_record();
+    if (need_block && !fetch_block(dos)) {
+        delay_owed = true;
+        kernel::schedule_event(retry_delay);
+        return;
+    }
+    const script::script_record& upcoming = current_record();
+    schedule_next(script::delay_of(upcoming));
+    read_ahead(dos, upcoming);
+}
+
+}  // namespace
+
+uint32_t scale_delay(speed chosen, uint32_t delay) {
+    auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };
+    switch (chosen) {
+    case speed::maximum: return 3;
+    case speed::four_times: return halved(halved(delay));
+    case speed::two_times: return halved(delay);
+    case speed::same: return delay;
+    case speed::half: return delay << 1;
+    case speed::slow: return 36;
+    }
+    return delay;
+}
+
+void schedule_next(uint32_t delay) { kernel::schedule_event(scale_delay(playback_speed, delay)); }
+
+bool start_script() {
+    if (script_open) kernel::close_file(script_handle);
+    script_open = false;
+    reset_block_state();
+    reset_captures();
+    screen_number = 0;
+    palette_number = 0;
+    script::make_companion_name(screen_file_name, path_capacity, file_name, noted_directory,
+                                script::screen_file_extension);
+    script_handle = kernel::open_file(file_name);
+    if (kernel::dos_error != 0) {
+        // A single script has no batch to say so for it.
+        if (!batch_mode) log_formatted("Can't open %s", file_name);
+        return false;
+    }
+    script_open = true;
+    for (uint8_t& byte : header.bytes) byte = 0;
+    kernel::read_file(script_handle, header.bytes, script::header_size);
+    if (batch_mode) log_formatted("\r\nStarting playback of %s.\r\n", file_name);
+    if (script::header_revision(header) != script::supported_revision) {
+        log_formatted("File %s is not compatible with this revision\r\n", file_name);
+        kernel::close_file(script_handle);
+        script_open = false;
+        return false;
+    }
+    return true;
+}
+
+void start_playback() {
+    finished = false;
+    unload_armed = false;
+    log_deferred = false;
+    // In a batch the list names the log, which collects all its scripts.
+    script::make_companion_name(log_file_name, path_capacity, file_name, noted_directory,
+                                script::log_file_extension);
+    delete_log();
+    const bool started = batch_mode ? start_batch() : start_script();
+    if (!started) finished = true;
+}
+
+uint16_t player_activation(uint16_t) {
+    dos_access dos = {kernel::wait_for_dos(0) == 0, false, 0};
+    // The common case: take DOS now, so that the log is written directly.
+    if (dos.usable) use_dos(dos);
+    play_one_record(dos);
+    release_dos(dos);
+    return 0;
+}
+
+void playback_hot_key() {
+    if (unload_armed) kernel::request_unload();
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// The script player: the timer task that acts on one record per activation and paces itself by the records' delays.
+#pragma once
+
+#include <stdint.h>
+
+#include "vellimar/engine/settings.h"
+
+namespace engine {
+
+// Unscaled delays, in ticks.
+constexpr uint32_t first_activation_delay = 8;
+constexpr uint32_t retry_delay = 6;
+// Before each further script of a batch; scaled like a record delay.
+constexpr uint32_t batch_pause = 36;
+
+// Counts of screen and palette records met in the current script.
+extern int16_t screen_number;
+extern int16_t palette_number;
+// The cursor of page 0 as the activation found it, column low, row high.
+extern uint16_t cursor_position;
+// The last script has ended; the next possible activation unloads.
+extern bool finished;
+// A script has ended while the copy could have been removed: from then on
+// the hot key ends the playback.
+extern bool unload_armed;
+
+// A record's delay at the chosen speed.
+uint32_t scale_delay(speed chosen, uint32_t delay);
+void schedule_next(uint32_t delay);
+
+// Opens the script named by file_name, derives its companion names, checks
+// its revision and logs as a script start does. False when it is not played.
+bool start_script();
+
+// What the start action does once the settings are made (menus or command
+// line), before the copy goes resident: the first script (or the batch) is
+// prepared, or `finished` is set when there is nothing to play. The caller
+// then installs player_activation as the timer task and schedules it
+// first_activation_delay ticks ahead.
+void start_playback();
+
+// The timer task's body. Before it returns it has either scheduled its next
+// activation or asked for the removal of the resident copy.
+uint16_t player_activation(uint16_t unused);
+
+// The hot key's one meaning during playback.
+void playback_hot_key();
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+// The shared playback settings, in the resident data because the engine reads them after going resident.
+#include "vellimar/engine/settings.h"
+
+namespace engine {
+
+operation_mode menu_mode = operation_mode::playback;
+uint8_t batch_mode = 0;
+debug_mode debug_kind = debug_mode::run_until_error;
+speed playback_speed = speed::same;
+bool attribute_checking = true;
+char file_name[path_capacity];
+char noted_directory[path_capacity];
+bool need_block = true;
+bool debug_flash = false;
+
+}  // namespace engine
