@@ -19,8 +19,8 @@ struct interrupt_frame {
     uint16_t cs;
     uint16_t flags;
 };
-static_assert(offsetof(interrupt_frame, ip) == 44);
-static_assert(sizeof(interrupt_frame) == 50);
+// The bytes a stub copies; sizeof may add padding behind them.
+constexpr uint16_t interrupt_frame_bytes = offsetof(interrupt_frame, flags) + 2;
 
 // The vectors that have an entry stub.
 enum class hook_id : uint8_t { timer, hot_key, key_service, dos_service, dos_idle };

@@ -111,6 +111,10 @@ far_ptr machine::install_code(code handler) {
     return at;
 }
 
+void machine::install_code_at(far_ptr at, code handler) { code_[at.linear()] = std::move(handler); }
+
+bool machine::has_code_at(far_ptr at) const { return code_.count(at.linear()) != 0; }
+
 void machine::call_far(far_ptr target, biosregs& r) {
     auto found = code_.find(target.linear());
     if (found == code_.end()) throw std::runtime_error("sim: no code at " + format_far(target));

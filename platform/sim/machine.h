@@ -98,6 +98,10 @@ public:
     // Places `handler` at a new far address in the BIOS code segment and
     // returns that address (for set_vector or as a chaining target).
     far_ptr install_code(code handler);
+    // Places `handler` at `at` (code of the program itself, such as its
+    // interrupt entry stubs), replacing what was there.
+    void install_code_at(far_ptr at, code handler);
+    bool has_code_at(far_ptr at) const;
     // Runs whatever lies at `target`, as a far call or INT would.
     void call_far(far_ptr target, biosregs& r);
     // INT n through the vector table with the interrupt flag handling of INT.

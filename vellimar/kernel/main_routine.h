@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "vellimar/kernel/tasks.h"
+
 namespace kernel {
 
 constexpr char already_present_text[] = "Vellimar is already present.";
@@ -11,5 +13,13 @@ constexpr char already_present_text[] = "Vellimar is already present.";
 // 0: an operation is set up and the program stays resident; 1: a copy is
 // resident already (or nothing could be started).
 uint8_t run_main_routine();
+
+// Draws `text` at the cursor in attribute 07h and puts the cursor behind it.
+void show_message(const char* text);
+
+// The installation that ends the main routine for each kind of operation;
+// the program then stays resident.
+void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys);
+void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys);
 
 }  // namespace kernel

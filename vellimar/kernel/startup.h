@@ -17,7 +17,7 @@ void write_banner();
 // The init routines, in their order, each run once.
 void run_init_table();
 
-// The whole start-up; returns only on the host.
-[[noreturn]] void run_startup();
+// The whole start-up around `main_routine`, whose result is the exit code.
+[[noreturn]] void run_startup(uint8_t (*main_routine)());
 
 }  // namespace kernel

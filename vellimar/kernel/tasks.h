@@ -26,6 +26,10 @@ constexpr uint8_t timer_refusal = 0x81;
 constexpr uint16_t task_pool_bytes = 600;
 // The one pool every task takes its stack from.
 void* task_stack_pool();
+// The pool's top becomes start + size rounded up to even (keep_resident).
+void set_task_pool(void* start, uint16_t size);
+// The mask the hook that starts `kind` tests active_mask against.
+uint8_t refusal_mask(task_kind kind);
 
 // Installers, called by the main routine in the transient phase.
 void install_key_task(task_entry entry, uint16_t stack_size, uint8_t refusal_mask);

@@ -1,0 +1,222 @@
+// The hooks' decisions: which calls pass to the previous handler, when a
+// task starts, and the idle points that resume a waiting task or unload.
+#include "vellimar/kernel/hooks.h"
+
+#include "platform/pc.h"
+#include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/tasks.h"
+#include "vellimar/kernel/timed_event.h"
+
+namespace kernel {
+
+namespace {
+
+using platform::hook_action;
+using platform::hook_id;
+using platform::interrupt_frame;
+
+// One record per hook, linked newest first; `next` holds the number of the
+// next record plus one, so that 0 ends the list as a null offset would.
+hook_record hook_table[platform::hook_count] = {};
+uint16_t hook_list_head = 0;
+
+bool recording = false;
+bool pass_next_key = false;
+uint8_t extended_bits = 0;
+uint16_t console_reads = 0;
+
+constexpr platform::far_ptr shift_flags{0x17, 0x40};
+
+// Work that other DOSes do at INT 28h, shared by the idle hook and the
+// timer's idle point. An unload waits until no console read is under way,
+// so the call that DOS returns into still finds this code in place.
+void run_idle_work() {
+    uint8_t requests = read_kernel_requests();
+    if ((requests & request_resume_bit) != 0) {
+        resume_waiting_task_from_idle();
+        write_kernel_requests(uint8_t(read_kernel_requests() & request_unload_bit));
+    } else if ((requests & request_unload_bit) != 0 && console_reads == 0) {
+        perform_unload();
+    }
+}
+
+hook_action on_timer(interrupt_frame& frame) {
+    platform::biosregs r = frame.regs;
+    r.eflags = frame.flags;
+    platform::call_previous(hook_id::timer, r);
+    run_tick_countdown();
+    // DOSBox never calls INT 28h: a tick on which no task runs or waits and
+    // DOS is free is this copy's own idle point for the unload.
+    if (read_kernel_requests() == request_unload_bit && read_active_mask() == 0 && !dos_busy()) perform_unload();
+    return hook_action::return_from_interrupt;
+}
+
+hook_action on_hot_key(interrupt_frame&) {
+    uint8_t code = platform::inb(0x60);
+    if (code >= 0x80) {
+        extended_bits = code == 0xE0 ? 3 : 0;
+        return hook_action::chain;
+    }
+    uint8_t entry = read_scan_entry(code);
+    if (entry == 0xFF) return hook_action::chain;
+    uint8_t shifts = uint8_t((platform::peek8(shift_flags) | extended_bits) & 0x0F);
+    if (shifts != (entry & 0x0F) && shifts != (entry >> 4)) return hook_action::chain;
+
+    // Swallow the key: acknowledge it to the keyboard and the interrupt
+    // controller ourselves, since the BIOS never sees it.
+    uint8_t control = platform::inb(0x61);
+    platform::outb(0x61, uint8_t(control | 0x80));
+    platform::outb(0x61, control);
+    platform::outb(0x64, 0xAE);
+    platform::outb(0x20, 0x20);
+    if ((read_active_mask() & refusal_mask(task_kind::hot_key)) == 0)
+        activate_task(task_kind::hot_key, uint16_t(shifts << 8 | code));
+    return hook_action::return_from_interrupt;
+}
+
+// INT 16h status of the family of `function`: the waiting key, or no key.
+bool previous_status(uint8_t function, uint16_t& key) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = function >= 0x10 ? 0x11 : 0x01;
+    platform::call_previous(hook_id::key_service, r);
+    key = r.ax;
+    return !r.zero();
+}
+
+void report_no_key(interrupt_frame& frame) {
+    frame.regs.ax = 0;
+    frame.flags |= platform::flag_zero;
+}
+
+hook_action on_key_service(interrupt_frame& frame) {
+    uint8_t function = frame.regs.ah;
+    if (function != 0x00 && function != 0x01 && function != 0x10 && function != 0x11) return hook_action::chain;
+    bool read = function == 0x00 || function == 0x10;
+    for (;;) {
+        uint16_t key;
+        if (!recording) {
+            if (!read) return hook_action::chain;
+            // Never block inside the BIOS: recording may be switched on
+            // while the caller waits, and its key must then be offered.
+            platform::enable_interrupts();
+            bool waiting = previous_status(function, key);
+            platform::disable_interrupts();
+            if (!waiting) continue;
+            if (!recording) return hook_action::chain;
+            continue;
+        }
+        if (pass_next_key) {
+            if (read) pass_next_key = false;
+            return hook_action::chain;
+        }
+        platform::enable_interrupts();
+        bool waiting = previous_status(function, key);
+        platform::disable_interrupts();
+        if (waiting && (read_active_mask() & refusal_mask(task_kind::key)) == 0 &&
+            activate_task(task_kind::key, key)) {
+            if (read) continue;
+            return hook_action::chain;
+        }
+        if (!read) {
+            report_no_key(frame);
+            return hook_action::return_from_interrupt;
+        }
+    }
+}
+
+// Counts the console reads in progress: on DOSBox a task's file work
+// during INT 21h AH=3Fh corrupts what the reader receives, and DOSBox
+// never sets InDOS to say so.
+hook_action on_dos_service(interrupt_frame& frame) {
+    if (frame.regs.ah != 0x3F) return hook_action::chain;
+    platform::biosregs r = frame.regs;
+    r.eflags = frame.flags;
+    ++console_reads;
+    platform::call_previous(hook_id::dos_service, r);
+    --console_reads;
+    frame.regs = r;
+    constexpr uint16_t status_flags = 0x08D5;  // OF SF ZF AF PF CF
+    frame.flags = uint16_t((frame.flags & ~status_flags) | (r.flags & status_flags));
+    return hook_action::return_from_interrupt;
+}
+
+hook_action on_dos_idle(interrupt_frame&) {
+    if (read_kernel_requests() != 0) run_idle_work();
+    return hook_action::chain;
+}
+
+void hook(uint8_t vector, hook_id id, platform::interrupt_handler handler) {
+    platform::set_interrupt_handler(id, handler);
+    hook_vector(vector, id);
+}
+
+}  // namespace
+
+bool hook_vector(uint8_t vector, hook_id hook) {
+    platform::far_ptr slot = platform::chain_slot(hook);
+    platform::far_ptr entry = platform::hook_entry(hook);
+    if (platform::peek32(slot) != 0xFFFFFFFFu) return false;
+    platform::interrupt_guard guard;
+    platform::far_ptr previous = platform::get_vector(vector);
+    platform::set_vector(vector, entry);
+    platform::poke32(slot, uint32_t(previous.seg) << 16 | previous.off);
+    uint8_t index = uint8_t(hook);
+    hook_table[index] = {hook_list_head, previous.off, previous.seg, vector};
+    hook_list_head = uint16_t(index + 1);
+    return true;
+}
+
+void restore_vectors() {
+    platform::interrupt_guard guard;
+    for (uint16_t at = hook_list_head; at != 0; at = hook_table[at - 1].next) {
+        hook_record& record = hook_table[at - 1];
+        platform::far_ptr current = platform::get_vector(uint8_t(record.vector));
+        platform::set_vector(uint8_t(record.vector), {record.previous_offset, record.previous_segment});
+        record.previous_offset = current.off;
+        record.previous_segment = current.seg;
+    }
+    hook_list_head = 0;
+}
+
+bool all_vectors_point_into(uint16_t code_segment) {
+    for (uint16_t at = hook_list_head; at != 0; at = hook_table[at - 1].next)
+        if (platform::get_vector(uint8_t(hook_table[at - 1].vector)).seg != code_segment) return false;
+    return true;
+}
+
+void hook_dos_idle() { hook(0x28, hook_id::dos_idle, on_dos_idle); }
+void hook_dos_service() { hook(0x21, hook_id::dos_service, on_dos_service); }
+void hook_timer() { hook(0x08, hook_id::timer, on_timer); }
+void hook_key_service() { hook(0x16, hook_id::key_service, on_key_service); }
+void hook_hot_key() { hook(0x09, hook_id::hot_key, on_hot_key); }
+
+void recording_on() {
+    platform::interrupt_guard guard;
+    recording = true;
+    pass_next_key = false;
+}
+
+void recording_off() { recording = false; }
+void release_key() { pass_next_key = true; }
+
+uint8_t read_scan_entry(uint8_t scan_code) {
+    return platform::peek8({uint16_t(0x80 + (scan_code & 0x7F)), platform::psp_segment()});
+}
+
+uint16_t console_reads_in_progress() { return console_reads; }
+
+void reset_hooks() {
+    for (uint8_t i = 0; i < platform::hook_count; ++i) {
+        platform::poke32(platform::chain_slot(hook_id(i)), 0xFFFFFFFFu);
+        platform::set_interrupt_handler(hook_id(i), nullptr);
+        hook_table[i] = {};
+    }
+    hook_list_head = 0;
+    recording = pass_next_key = false;
+    extended_bits = 0;
+    console_reads = 0;
+}
+
+}  // namespace kernel

@@ -1,0 +1,84 @@
+// The main routine: refuses a second copy, decides what this start does and
+// installs the tasks of the chosen operation.
+#include "vellimar/kernel/main_routine.h"
+
+#include "platform/pc.h"
+#include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/startup.h"
+#include "vellimar/kernel/timed_event.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint16_t first_event_ticks = 8;
+
+void video_call(platform::biosregs& r) { platform::intcall(0x10, r, r); }
+
+uint16_t count_words(const char* text) {
+    uint16_t words = 0;
+    for (bool in_word = false; *text; ++text) {
+        bool blank = *text == ' ';
+        if (!blank && !in_word) ++words;
+        in_word = !blank;
+    }
+    return words;
+}
+
+}  // namespace
+
+void show_message(const char* text) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x03;  // INT 10h AH=03h: cursor position of page 0 in DH, DL
+    video_call(r);
+    uint8_t row = r.dh, column = r.dl;
+    for (; *text; ++text, ++column) {
+        platform::initregs(r);
+        r.ah = 0x02;  // INT 10h AH=02h: place the cursor
+        r.dh = row;
+        r.dl = column;
+        video_call(r);
+        platform::initregs(r);
+        r.ah = 0x09;  // INT 10h AH=09h: character and attribute at the cursor
+        r.al = uint8_t(*text);
+        r.bl = 0x07;
+        r.cx = 1;
+        video_call(r);
+    }
+    platform::initregs(r);
+    r.ah = 0x02;
+    r.dh = row;
+    r.dl = column;
+    video_call(r);
+}
+
+void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys) {
+    keep_resident(task_stack_pool(), task_pool_bytes);
+    install_key_task(record_key, task_pool_bytes, key_refusal);
+    install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
+    recording_on();
+}
+
+void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys) {
+    keep_resident(task_stack_pool(), task_pool_bytes);
+    install_timer_task(player_activation, task_pool_bytes, 0x01);
+    schedule_event(first_event_ticks);
+    install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
+}
+
+uint8_t run_main_routine() {
+    if (find_resident_copy(program_id) != 0) {
+        show_message(already_present_text);
+        return 1;
+    }
+    // The menus and the playback named by one word are started here once
+    // they exist; until then this start says so and ends.
+    show_message(count_words(command_tail()) == 1 ? "Playback from the command line is not available yet."
+                                                   : "The menus are not available yet.");
+    return 1;
+}
+
+}  // namespace kernel

@@ -1,0 +1,134 @@
+// The resident check, both ways out (exit and terminate-and-stay-resident)
+// and the unload that gives every vector back and frees the copy.
+#include "vellimar/kernel/residency.h"
+
+#include "platform/image.h"
+#include "platform/pc.h"
+#include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/tasks.h"
+
+namespace kernel {
+
+namespace {
+
+bool stay_resident = false;
+
+constexpr uint16_t upper_memory_low = 0xC001;
+constexpr uint16_t upper_memory_start = 0xC011;
+constexpr uint16_t upper_memory_high = 0xEFDF;
+constexpr uint16_t conventional_low = 0x0201;
+constexpr uint16_t conventional_high = 0x8001;
+
+bool is_live_header(uint16_t segment, const char id[4]) {
+    if (platform::peek16({header_magic, segment}) != resident_magic) return false;
+    for (uint16_t i = 0; i < 4; ++i)
+        if (platform::peek8({uint16_t(header_program_id + i), segment}) != uint8_t(id[i])) return false;
+    return uint16_t(platform::peek16({header_scan_segment, segment}) + 8) == segment;
+}
+
+uint16_t search_down(uint16_t from, uint16_t to, const char id[4]) {
+    for (uint32_t segment = from; segment >= to; --segment)
+        if (is_live_header(uint16_t(segment), id)) return platform::peek16({header_tag, uint16_t(segment)});
+    return 0;
+}
+
+void dos_call(platform::biosregs& r) { platform::intcall(0x21, r, r); }
+
+uint16_t round_up_16(uint16_t offset) { return uint16_t((uint32_t(offset) + 15) & ~15u); }
+
+}  // namespace
+
+uint16_t find_resident_copy(const char id[4]) {
+    uint16_t own = uint16_t(platform::code_segment() - 0x10);
+    uint16_t tag;
+    if (platform::code_segment() < upper_memory_start) {
+        tag = search_down(own, conventional_low, id);
+        return tag != 0 ? tag : search_down(upper_memory_high, upper_memory_low, id);
+    }
+    tag = search_down(own, upper_memory_low, id);
+    return tag != 0 ? tag : search_down(conventional_high, conventional_low, id);
+}
+
+void keep_resident(void* pool_start, uint16_t size) {
+    set_task_pool(pool_start, size);
+    stay_resident = true;
+}
+
+bool stay_resident_requested() { return stay_resident; }
+
+void exit_program(uint8_t code) {
+    platform::poke16(header_field(header_magic), 0);
+    restore_vectors();
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x4C;  // INT 21h AH=4Ch: terminate with AL
+    r.al = code;
+    dos_call(r);
+    __builtin_unreachable();
+}
+
+resident_layout compute_resident_layout() {
+    platform::image_layout image = platform::read_image_layout();
+    uint16_t kept_code = round_up_16(image.resident_code_end);
+    // The data's offsets must survive the move, so it starts on a paragraph;
+    // what lies below the start-up tables' end is never needed again.
+    uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
+                                                                                : image.startup_tables_end;
+    data_start = uint16_t(data_start & ~15u);
+    uint16_t data_end = round_up_16(image.data_end);
+    uint16_t moved = uint16_t(data_end - data_start);
+    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16);
+    return {kept_code, moved, task_pool_bytes, paragraphs};
+}
+
+void go_resident(uint8_t code) {
+    platform::image_layout image = platform::read_image_layout();
+    resident_layout layout = compute_resident_layout();
+    uint16_t data_start = uint16_t(round_up_16(image.data_end) - layout.moved_data);
+
+    hook_dos_service();
+    hook_dos_idle();
+    hook_timer();
+
+    platform::disable_interrupts();
+    // The new data segment puts the first kept datum right behind the kept
+    // code while every datum keeps its offset.
+    uint16_t new_data_segment =
+        uint16_t(platform::code_segment() + layout.kept_code / 16 - data_start / 16);
+    platform::far_ptr source{data_start, platform::data_segment()};
+    platform::far_ptr target{data_start, new_data_segment};
+    platform::poke16(header_field(header_data_segment), new_data_segment);
+    write_active_mask(0);
+
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x31;  // INT 21h AH=31h: terminate and stay resident, DX paragraphs
+    r.al = code;
+    r.dx = layout.paragraphs;
+    // From here only the stack is read: the copy overwrites the dropped
+    // code and data, and both calls lie in the kept code.
+    platform::far_copy(target, source, layout.moved_data);
+    dos_call(r);
+    __builtin_unreachable();
+}
+
+uint8_t can_unload() { return all_vectors_point_into(platform::code_segment()) ? 1 : 0; }
+
+void request_unload() {
+    platform::interrupt_guard guard;
+    write_kernel_requests(uint8_t(read_kernel_requests() | request_unload_bit));
+}
+
+void perform_unload() {
+    restore_vectors();
+    write_kernel_requests(0);
+    platform::poke16({0x100, platform::psp_segment()}, dead_magic);
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x49;  // INT 21h AH=49h: free the block at ES (the environment went earlier)
+    r.es = platform::psp_segment();
+    dos_call(r);
+}
+
+}  // namespace kernel

@@ -1,0 +1,99 @@
+// The start-up: memory, command tail, header and banner, the init
+// routines, the main routine, then the exit path or going resident.
+#include "vellimar/kernel/startup.h"
+
+#include "platform/image.h"
+#include "platform/pc.h"
+#include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/keyboard_services.h"
+#include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/tasks.h"
+#include "vellimar/kernel/video_init.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint16_t tail_bytes = 128;
+constexpr uint16_t least_stack_bytes = 256;
+char tail_copy[tail_bytes];
+
+// Shown in memory listings from the file control block area of the PSP.
+constexpr char banner_text[] = "Vellimar regression tester      ";
+static_assert(sizeof banner_text - 1 == 32);
+
+using init_routine = void (*)();
+constexpr init_routine init_table[] = {
+    initialize_video,
+    repair_keyboard_buffer,
+    set_up_break_and_dos_busy,
+    prepare_substitute_break_handlers,
+};
+
+bool resize_block(uint16_t& paragraphs) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x4A;  // INT 21h AH=4Ah: resize the block at ES; BX = largest size on failure
+    r.es = platform::psp_segment();
+    r.bx = paragraphs;
+    platform::intcall(0x21, r, r);
+    if (!r.carry()) return true;
+    paragraphs = r.bx;
+    return false;
+}
+
+void free_block(uint16_t segment) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x49;  // INT 21h AH=49h: free the block at ES
+    r.es = segment;
+    platform::intcall(0x21, r, r);
+}
+
+}  // namespace
+
+bool size_memory() {
+    uint16_t psp = platform::psp_segment();
+    uint16_t data = platform::data_segment();
+    uint16_t paragraphs = uint16_t(data - psp + 0x1000);
+    if (!resize_block(paragraphs) && !resize_block(paragraphs)) return false;
+    uint32_t top = (uint32_t(psp) + paragraphs - data) * 16;
+    if (top > 0x10000) top = 0x10000;
+    uint32_t data_end = platform::read_image_layout().data_end;
+    return top >= data_end + tail_bytes + least_stack_bytes;
+}
+
+const char* copy_command_tail() {
+    platform::far_ptr psp{0, platform::psp_segment()};
+    uint16_t length = platform::peek8(psp.advanced(0x80)) & 0x7F;
+    for (uint16_t i = 0; i < length; ++i) tail_copy[i] = char(platform::peek8(psp.advanced(uint16_t(0x81 + i))));
+    tail_copy[length] = 0;
+    return tail_copy;
+}
+
+const char* command_tail() { return tail_copy; }
+
+void write_banner() {
+    platform::far_ptr fcb_area{0x5C, platform::psp_segment()};
+    for (uint16_t i = 0; i < 32; ++i) platform::poke8(fcb_area.advanced(i), uint8_t(banner_text[i]));
+}
+
+void run_init_table() {
+    for (init_routine routine : init_table) routine();
+}
+
+void run_startup(uint8_t (*main_routine)()) {
+    if (!size_memory()) exit_program(1);
+    copy_command_tail();
+    write_resident_header();
+    write_banner();
+    run_init_table();
+    uint8_t code = main_routine();
+    write_active_mask(all_tasks_refused);
+    free_block(platform::environment_segment());
+    if (!stay_resident_requested()) exit_program(code);
+    go_resident(code);
+}
+
+}  // namespace kernel
