@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/pc.h"
@@ -53,8 +54,11 @@ TEST(time_services, calibration_without_a_moving_timer_runs_once_and_hands_over_
         frontend::tone(1000, 20);
         return std::chrono::steady_clock::now() - start;
     };
+    // The shortest of several runs, so that a preemption of the test process
+    // cannot make the short tone look long.
     loops_per_ms = 1;
     auto short_tone = time_tone();
+    for (int run = 0; run < 4; ++run) short_tone = std::min(short_tone, time_tone());
     loops_per_ms = 20000;
     auto long_tone = time_tone();
     EXPECT_GT(long_tone, 10 * short_tone);
