@@ -1,0 +1,89 @@
+// The log: appended and closed line by line, created when missing, reported on screen when it cannot be,
+// silent in the debug modes, and lines kept back while DOS is busy written later in order.
+#include "vellimar/engine/playback_log.h"
+
+#include <filesystem>
+
+#include "platform/pc.h"
+#include "tests/unit/engine/engine_fixture.h"
+#include "vellimar/engine/comparison.h"
+#include "vellimar/kernel/strings.h"
+
+namespace {
+
+using namespace engine_test;
+
+class playback_log : public engine_fixture {
+protected:
+    void SetUp() override {
+        engine_fixture::SetUp();
+        kernel::copy_string(engine::log_file_name, "C:RUN.log");
+        engine::log_deferred = false;
+    }
+};
+
+TEST_F(playback_log, lines_are_appended_to_what_is_there_and_on_disk_after_each_call) {
+    write_host("RUN.LOG", "first\r\n");
+    engine::log_line("\tComparison of screen #1 - ");
+    EXPECT_EQ(read_host("RUN.LOG"), "first\r\n\tComparison of screen #1 - ") << "closed after every line";
+    engine::comparison_failed = true;
+    engine::log_verdict();
+    engine::comparison_failed = false;
+    engine::log_formatted("\tComparison of palette #%d - ", int16_t(12));
+    engine::log_verdict();
+    EXPECT_EQ(read_host("RUN.LOG"),
+              "first\r\n\tComparison of screen #1 - Failed\r\n\tComparison of palette #12 - Passed\r\n");
+}
+
+TEST_F(playback_log, a_missing_log_is_created_and_delete_log_empties_the_run) {
+    engine::log_line("one\r\n");
+    EXPECT_EQ(read_host("RUN.LOG"), "one\r\n");
+    engine::delete_log();
+    EXPECT_FALSE(host_exists("RUN.LOG"));
+}
+
+TEST_F(playback_log, a_log_that_cannot_be_created_is_named_on_the_bottom_row_and_playback_goes_on) {
+    kernel::copy_string(engine::log_file_name, "C:\\NODIR\\RUN.log");
+    engine::log_line("one\r\n");
+    std::string bottom;
+    for (int column = 0; column < 30; ++column) bottom += char(live_cell(column, 24));
+    EXPECT_EQ(bottom, "Cannot create C:\\NODIR\\RUN.log");
+}
+
+TEST_F(playback_log, the_longest_line_with_a_79_character_path_fits) {
+    const std::string path(79, 'P');
+    engine::log_formatted("File %s is not compatible with this revision\r\n", path.c_str());
+    EXPECT_EQ(read_host("RUN.LOG"), "File " + path + " is not compatible with this revision\r\n");
+}
+
+TEST_F(playback_log, debug_modes_write_nothing_and_delete_nothing) {
+    write_host("RUN.LOG", "kept\r\n");
+    engine::debug_flash = true;
+    engine::delete_log();
+    engine::log_line("one\r\n");
+    EXPECT_EQ(read_host("RUN.LOG"), "kept\r\n");
+}
+
+TEST_F(playback_log, lines_kept_back_are_written_first_and_in_order) {
+    engine::log_deferred = true;
+    engine::log_line("one\r\n");
+    engine::log_line("two\r\n");
+    EXPECT_FALSE(host_exists("RUN.LOG"));
+    EXPECT_TRUE(engine::is_log_pending());
+    engine::log_deferred = false;
+    engine::flush_pending_log();
+    engine::log_line("three\r\n");
+    EXPECT_EQ(read_host("RUN.LOG"), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_FALSE(engine::is_log_pending());
+}
+
+TEST_F(playback_log, lines_beyond_the_waiting_room_are_cut_not_written_past_it) {
+    engine::log_deferred = true;
+    const std::string line(100, 'x');
+    for (int i = 0; i < 10; ++i) engine::log_line(line.c_str());
+    engine::log_deferred = false;
+    engine::flush_pending_log();
+    EXPECT_EQ(read_host("RUN.LOG"), std::string(engine::pending_log_capacity, 'x'));
+}
+
+}  // namespace

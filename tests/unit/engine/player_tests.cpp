@@ -1,0 +1,208 @@
+// The player: speeds, key feeding and pacing, block boundaries, record kinds, the end of a script, DOS busy.
+#include "vellimar/engine/player.h"
+
+#include <stdexcept>
+
+#include "platform/pc.h"
+#include "platform/sim/machine.h"
+#include "tests/unit/engine/engine_fixture.h"
+#include "vellimar/engine/playback_log.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/tasks.h"
+
+namespace {
+
+using namespace engine_test;
+using engine::speed;
+using platform::sim::pc;
+using script::make_end_record;
+using script::make_key_record;
+
+TEST(scale_delay, each_speed_scales_as_its_table_says) {
+    struct scale_case {
+        speed chosen;
+        uint32_t delay, scheduled;
+    };
+    const scale_case scale_case_table[] = {
+        {speed::maximum, 0, 3},          {speed::maximum, 500, 3},       {speed::four_times, 0, 1},
+        {speed::four_times, 3, 1},       {speed::four_times, 8, 2},      {speed::four_times, 40, 10},
+        {speed::two_times, 0, 1},        {speed::two_times, 1, 1},       {speed::two_times, 9, 4},
+        {speed::same, 0, 0},             {speed::same, 50000, 50000},    {speed::same, 0x12345678, 0x12345678},
+        {speed::half, 5, 10},            {speed::half, 0x80000001u, 2},  {speed::slow, 1, 36},
+        {speed::slow, 100000, 36},
+    };
+    for (const scale_case& c : scale_case_table)
+        EXPECT_EQ(engine::scale_delay(c.chosen, c.delay), c.scheduled)
+            << "speed " << int(c.chosen) << ", delay " << c.delay;
+}
+
+class player : public engine_fixture {};
+
+TEST_F(player, keys_are_fed_with_their_shift_flags_and_each_next_delay_is_scheduled) {
+    write_script("DEMO.QXD", {make_key_record(0x20, 0x01, 0x1E61, 5), make_key_record(0x00, 0x00, 0x3062, 40),
+                              script::make_delay_record(100), make_key_record(0, 0, 0x2E63, 50000),
+                              make_end_record(0)});
+    start("DEMO.QXD");
+
+    EXPECT_EQ(activate(), 40u) << "the second record's delay, not the first's";
+    EXPECT_EQ(platform::peek8({0x17, 0x40}), 0x20);
+    EXPECT_EQ(platform::peek8({0x18, 0x40}), 0x01);
+    EXPECT_EQ(take_key(), 0x1E61);
+    EXPECT_EQ(activate(), 100u) << "a delay record's 32-bit delay";
+    EXPECT_EQ(take_key(), 0x3062);
+    EXPECT_EQ(activate(), 50000u) << "unsigned 16-bit delays";
+    EXPECT_FALSE(key_waiting()) << "a delay record feeds nothing";
+    EXPECT_EQ(activate(), 0u) << "the end record's delay";
+    EXPECT_EQ(take_key(), 0x2E63);
+    EXPECT_FALSE(engine::finished);
+    EXPECT_EQ(activate(), engine::retry_delay);
+    EXPECT_TRUE(engine::finished);
+    activate();
+    EXPECT_FALSE(event_armed()) << "nothing is scheduled after the unload request";
+    EXPECT_NE(kernel::read_kernel_requests() & kernel::request_unload_bit, 0);
+}
+
+TEST_F(player, a_key_not_yet_taken_holds_the_next_record_back) {
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x3062, 9), make_end_record(0)});
+    start("DEMO.QXD");
+    activate();
+    EXPECT_EQ(activate(), engine::retry_delay);
+    EXPECT_EQ(activate(), engine::retry_delay);
+    EXPECT_EQ(take_key(), 0x1E61);
+    EXPECT_FALSE(key_waiting()) << "the second key was not fed while the first waited";
+    activate();
+    EXPECT_EQ(take_key(), 0x3062);
+}
+
+TEST_F(player, the_first_record_of_the_second_block_is_waited_by_its_own_delay) {
+    std::vector<script::script_record> records;
+    for (int i = 0; i < 64; ++i) records.push_back(make_key_record(0, 0, uint16_t(0x1E00 + i), 5));
+    records.push_back(make_key_record(0, 0, 0x3062, 1234));
+    records.push_back(make_end_record(0));
+    write_script("DEMO.QXD", records);
+    start("DEMO.QXD");
+    std::vector<uint32_t> delays;
+    for (int i = 0; i < 65; ++i) {
+        delays.push_back(activate());
+        take_key();
+    }
+    EXPECT_EQ(delays[62], 5u);
+    EXPECT_EQ(delays[63], 1234u) << "scheduled after the 64th record";
+    EXPECT_EQ(delays[64], 0u);
+}
+
+TEST_F(player, a_script_ends_with_its_two_tones_and_unknown_kinds_with_the_error_tune) {
+    script::script_record unknown{};
+    unknown.bytes[0] = 'X';
+    unknown.bytes[6] = 7;
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), unknown, make_key_record(0, 0, 0x3062, 5),
+                              make_end_record(0)});
+    start("DEMO.QXD");
+    const std::vector<uint16_t> keys = play_to_end();
+    EXPECT_EQ(keys, (std::vector<uint16_t>{0x1E61, 0x3062})) << "playback goes on after an undefined record";
+
+    std::vector<uint32_t> frequencies;
+    for (const auto& t : pc().tones())
+        if (t.on) frequencies.push_back(t.frequency_hz);
+    const std::vector<uint32_t> expected = {1000, 1500, 2000, 1500, 1000, 2000, 1000};
+    ASSERT_EQ(frequencies.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(double(frequencies[i]), double(expected[i]), 2.0);
+}
+
+TEST_F(player, a_script_without_an_end_record_ends_at_the_zeros_behind_it) {
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5)});
+    // Half a record more: the rest reads as zeros.
+    write_host("DEMO.QXD", read_host("DEMO.QXD") + std::string("K\0\0\x62", 4));
+    start("DEMO.QXD");
+    EXPECT_EQ(play_to_end(), (std::vector<uint16_t>{0x1E61, 0x0062}));
+    EXPECT_TRUE(engine::finished);
+}
+
+TEST_F(player, a_refused_revision_logs_only_its_line_and_feeds_nothing) {
+    write_host("DEMO.LOG", "an earlier run\r\n");
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_end_record(0)}, 2);
+    start("DEMO.QXD");
+    EXPECT_TRUE(engine::finished);
+    EXPECT_TRUE(play_to_end().empty());
+    EXPECT_EQ(read_host("DEMO.LOG"), "File DEMO.QXD is not compatible with this revision\r\n");
+}
+
+TEST_F(player, a_missing_single_script_is_named_in_a_fresh_log) {
+    write_host("NOPE.LOG", "an earlier run\r\n");
+    start("NOPE.QXD");
+    EXPECT_TRUE(engine::finished);
+    EXPECT_EQ(read_host("NOPE.LOG"), "Can't open NOPE.QXD");
+}
+
+TEST_F(player, two_passing_screens_give_two_lines_and_nothing_else) {
+    write_host("DEMO.LOG", "an earlier run\r\n");
+    write_screen_file("DEMO.SCN", {live_screen_capture(), live_screen_capture()});
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(), matching_screen_record(),
+                              make_end_record(0)});
+    start("DEMO.QXD");
+    play_to_end();
+    EXPECT_EQ(read_host("DEMO.LOG"),
+              "\tComparison of screen #1 - Passed\r\n"
+              "\tComparison of screen #2 - Passed\r\n");
+}
+
+TEST_F(player, a_reset_record_jumps_to_the_reset_entry_with_interrupts_off) {
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), script::make_reset_record(5), make_end_record(0)});
+    start("DEMO.QXD");
+    activate();
+    take_key();
+    // The simulated PC has no code at FFFF:0000 and says so.
+    EXPECT_THROW(activate(), std::runtime_error);
+    EXPECT_EQ(platform::get_vector(0xF1), (platform::far_ptr{0x0000, 0xFFFF}));
+    EXPECT_FALSE(platform::interrupts_enabled());
+    platform::enable_interrupts();
+}
+
+TEST_F(player, at_maximum_speed_every_record_is_three_ticks_apart) {
+    engine::playback_speed = speed::maximum;
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x3062, 400),
+                              make_end_record(90)});
+    start("DEMO.QXD");
+    EXPECT_EQ(activate(), 3u);
+    take_key();
+    EXPECT_EQ(activate(), 3u);
+    take_key();
+    EXPECT_EQ(activate(), engine::retry_delay) << "the end's retries are never scaled";
+}
+
+// DOS's busy word stands for DOSBox's console read here: file work would
+// corrupt the line the program under test receives.
+TEST_F(player, while_dos_is_busy_keys_go_on_and_a_read_ahead_screen_is_compared_with_its_line_kept_back) {
+    write_screen_file("DEMO.SCN", {live_screen_capture()});
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(),
+                              make_key_record(0, 0, 0x3062, 5), make_end_record(0)});
+    start("DEMO.QXD");
+    kernel::set_up_break_and_dos_busy();
+    activate();
+    take_key();
+
+    pc().set_in_dos(1);
+    ASSERT_EQ(kernel::wait_for_dos(0), 1) << "the test needs DOS to read as busy";
+    EXPECT_EQ(activate(), 5u) << "the screen record is acted on while DOS is busy";
+    EXPECT_FALSE(host_exists("DEMO.LOG")) << "no file work while DOS is busy";
+    EXPECT_EQ(activate(), 0u);
+    EXPECT_EQ(take_key(), 0x3062);
+
+    pc().set_in_dos(0);
+    play_to_end();
+    EXPECT_EQ(read_host("DEMO.LOG"), "\tComparison of screen #1 - Passed\r\n");
+}
+
+TEST_F(player, the_hot_key_ends_playback_only_after_a_script_ended_with_the_copy_removable) {
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_end_record(0)});
+    start("DEMO.QXD");
+    engine::playback_hot_key();
+    EXPECT_EQ(kernel::read_kernel_requests() & kernel::request_unload_bit, 0);
+    activate();
+    take_key();
+    activate();
+    engine::playback_hot_key();
+    EXPECT_NE(kernel::read_kernel_requests() & kernel::request_unload_bit, 0);
+}
+
+}  // namespace
