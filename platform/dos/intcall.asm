@@ -14,6 +14,21 @@ bits 16
 section .text
 
 global _ZN8platform7intcallEhRKNS_8biosregsERS0_
+global platform_call_far_as_int
+
+; void platform_call_far_as_int(uint32_t target, const biosregs& in, biosregs& out)
+; The same call made to a far address instead of a vector: a hook calling the
+; handler it displaced, whose vector now points back at the hook.
+platform_call_far_as_int:
+        pushfd
+        pushad
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        mov     ebp, esp
+        push    dword [ebp+48]                  ; [ebp-4]: target
+        jmp     call_target
 
 _ZN8platform7intcallEhRKNS_8biosregsERS0_:
         pushfd
@@ -33,6 +48,7 @@ _ZN8platform7intcallEhRKNS_8biosregsERS0_:
         mov     fs, ax
         push    dword [fs:bx]                   ; [ebp-4]: vector
 
+call_target:
         ; Copy `in` onto the stack so it can be popped into the registers.
         sub     esp, 44
         movzx   edi, sp

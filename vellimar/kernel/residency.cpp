@@ -17,7 +17,10 @@ bool stay_resident = false;
 constexpr uint16_t upper_memory_low = 0xC001;
 constexpr uint16_t upper_memory_start = 0xC011;
 constexpr uint16_t upper_memory_high = 0xEFDF;
-constexpr uint16_t conventional_low = 0x0201;
+// DOSBox loads programs from segment 0192h, below the 0201h where a search
+// for copies on older machines could stop; the search goes down to just
+// above the BIOS data area, which no header can occupy.
+constexpr uint16_t conventional_low = 0x0050;
 constexpr uint16_t conventional_high = 0x8001;
 
 bool is_live_header(uint16_t segment, const char id[4]) {

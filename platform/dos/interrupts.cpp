@@ -1,0 +1,50 @@
+// platform/interrupts.h in real mode: the handler table the entry stubs
+// call through, and the stubs' and chain slots' addresses.
+#include "platform/interrupts.h"
+
+#include "platform/dos/interrupt_frame_inc.h"
+
+extern "C" {
+platform::interrupt_handler platform_interrupt_handlers[platform::hook_count] = {};
+void platform_hook_entry_0();
+void platform_hook_entry_1();
+void platform_hook_entry_2();
+void platform_hook_entry_3();
+void platform_hook_entry_4();
+void platform_chain_slot_0();
+void platform_chain_slot_1();
+void platform_chain_slot_2();
+void platform_chain_slot_3();
+void platform_chain_slot_4();
+void platform_call_far_as_int(uint32_t target, const platform::biosregs& in, platform::biosregs& out);
+}
+
+namespace platform {
+
+static_assert(interrupt_frame_bytes == frame_inc::FRAME_BYTES);
+static_assert(offsetof(interrupt_frame, ip) == frame_inc::FRAME_IP);
+static_assert(offsetof(interrupt_frame, flags) == frame_inc::FRAME_FLAGS);
+static_assert(hook_count == frame_inc::HOOK_COUNT);
+
+namespace {
+
+using code_label = void (*)();
+const code_label entry_table[hook_count] = {platform_hook_entry_0, platform_hook_entry_1, platform_hook_entry_2,
+                                            platform_hook_entry_3, platform_hook_entry_4};
+const code_label slot_table[hook_count] = {platform_chain_slot_0, platform_chain_slot_1, platform_chain_slot_2,
+                                           platform_chain_slot_3, platform_chain_slot_4};
+
+far_ptr in_code(code_label label) { return {uint16_t(reinterpret_cast<uintptr_t>(label)), code_segment()}; }
+
+}  // namespace
+
+void set_interrupt_handler(hook_id hook, interrupt_handler handler) {
+    platform_interrupt_handlers[uint8_t(hook)] = handler;
+}
+
+far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
+far_ptr chain_slot(hook_id hook) { return in_code(slot_table[uint8_t(hook)]); }
+
+void call_previous(hook_id hook, biosregs& r) { platform_call_far_as_int(peek32(chain_slot(hook)), r, r); }
+
+}  // namespace platform

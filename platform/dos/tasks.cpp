@@ -1,0 +1,60 @@
+// platform/tasks.h in real mode: a task is a second stack in the data
+// segment, entered and left by exchanging ESP.
+#include "platform/tasks.h"
+
+extern "C" void platform_switch_stack(uint32_t* save_esp, uint32_t load_esp);
+
+namespace platform {
+
+namespace {
+
+uint32_t task_esp = 0;
+uint32_t return_esp = 0;
+task_body current_body = nullptr;
+uint16_t current_argument = 0;
+uint16_t current_result = 0;
+bool task_ended = true;
+
+}  // namespace
+
+}  // namespace platform
+
+// First code run on a new task stack, "returned" into by the first switch.
+extern "C" [[noreturn]] void platform_run_task() {
+    using namespace platform;
+    current_result = current_body(current_argument);
+    task_ended = true;
+    platform_switch_stack(&task_esp, return_esp);
+    __builtin_unreachable();
+}
+
+namespace platform {
+
+task_outcome start_task(void* stack_top, task_body body, uint16_t argument, uint16_t& result) {
+    current_body = body;
+    current_argument = argument;
+    task_ended = false;
+    // What platform_switch_stack pops: EDI ESI EBX EBP, then the 32-bit
+    // return address; one slot above it stands for platform_run_task's own
+    // return address, which is never used.
+    uint32_t* sp = static_cast<uint32_t*>(stack_top);
+    *--sp = 0;
+    *--sp = uint32_t(reinterpret_cast<uintptr_t>(&platform_run_task));
+    for (int i = 0; i < 4; ++i) *--sp = 0;
+    task_esp = uint32_t(reinterpret_cast<uintptr_t>(sp));
+    platform_switch_stack(&return_esp, task_esp);
+    if (!task_ended) return task_outcome::suspended;
+    result = current_result;
+    return task_outcome::ended;
+}
+
+task_outcome resume_task(uint16_t& result) {
+    platform_switch_stack(&return_esp, task_esp);
+    if (!task_ended) return task_outcome::suspended;
+    result = current_result;
+    return task_outcome::ended;
+}
+
+void suspend_task() { platform_switch_stack(&task_esp, return_esp); }
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// KTEST.EXE: the resident kernel with test task bodies, to prove it alone.
+//   KTEST keys     goes resident; a timer task stuffs one key of `keys` every
+//                  3 ticks ('~' is Enter) and after each key appends to
+//                  KTEST.LOG once DOS may be used; when all keys are out and
+//                  one more write is done it unloads, or says it cannot.
+//   KTEST PROBE    exit code 1 with the resident message when a copy is
+//                  resident, else 2.
+// KTEST.LOG lines: "W rrrr kkkk ssss" a write with rrrr console reads in
+// progress, kkkk keys stuffed and ssss writes so far given up because DOS
+// stayed busy; "U" unload requested, "N" unload refused (a vector was
+// hooked after us).
+// KTEST.END is created when the task is done.
+#include "platform/dos/entry.h"
+#include "platform/pc.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/keyboard_services.h"
+#include "vellimar/kernel/main_routine.h"
+#include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/startup.h"
+#include "vellimar/kernel/tasks.h"
+#include "vellimar/kernel/timed_event.h"
+
+namespace {
+
+constexpr uint16_t pace_ticks = 3;
+constexpr uint16_t busy_ticks = 3;
+constexpr uint16_t hot_keys[] = {0x0614, 0};
+
+char keys[80];
+uint16_t next_key = 0;
+uint16_t skipped = 0;
+
+void append_line(const char* line) {
+    uint16_t psp = kernel::switch_to_own_psp();
+    uint16_t handle = kernel::open_file("KTEST.LOG");
+    if (kernel::dos_error != 0) handle = kernel::create_file("KTEST.LOG", 0);
+    if (kernel::dos_error == 0) {
+        kernel::seek_file(handle, 0, 0, 2);
+        uint16_t length = 0;
+        while (line[length]) ++length;
+        kernel::write_file(handle, line, length);
+        kernel::close_file(handle);
+    }
+    kernel::set_current_psp(psp);
+}
+
+void put_hex(char* at, uint16_t value) {
+    for (int i = 3; i >= 0; --i, value >>= 4) at[i] = "0123456789ABCDEF"[value & 15];
+}
+
+void finish(const char* line) {
+    append_line(line);
+    uint16_t psp = kernel::switch_to_own_psp();
+    uint16_t handle = kernel::create_file("KTEST.END", 0);
+    if (kernel::dos_error == 0) kernel::close_file(handle);
+    kernel::set_current_psp(psp);
+}
+
+uint16_t stuff_and_write(uint16_t) {
+    if (keys[next_key]) {
+        char c = keys[next_key++];
+        kernel::stuff_key(c == '~' ? 0x1C0D : uint16_t(uint8_t(c)));
+    }
+    if (kernel::wait_for_dos(busy_ticks) == 0) {
+        char line[] = "W rrrr kkkk ssss\r\n";
+        put_hex(line + 2, kernel::console_reads_in_progress());
+        put_hex(line + 7, next_key);
+        put_hex(line + 12, skipped);
+        append_line(line);
+        if (!keys[next_key]) {
+            if (kernel::can_unload()) {
+                finish("U\r\n");
+                kernel::request_unload();
+            } else {
+                finish("N\r\n");
+            }
+            return 0;
+        }
+    } else {
+        ++skipped;
+    }
+    kernel::schedule_event(pace_ticks);
+    return 0;
+}
+
+uint16_t ignore_hot_key(uint16_t) { return 0; }
+
+bool same_word(const char* text, const char* word) {
+    for (; *word; ++text, ++word)
+        if ((*text & ~0x20) != *word) return false;
+    return *text == 0 || *text == ' ';
+}
+
+uint8_t ktest_main() {
+    const char* tail = kernel::command_tail();
+    while (*tail == ' ') ++tail;
+    if (kernel::find_resident_copy(kernel::program_id) != 0) {
+        kernel::show_message(kernel::already_present_text);
+        return 1;
+    }
+    if (same_word(tail, "PROBE") || *tail == 0) return 2;
+    uint16_t n = 0;
+    for (; tail[n] && tail[n] != ' ' && n + 1 < sizeof keys; ++n) keys[n] = tail[n];
+    keys[n] = 0;
+    kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int program_main() { kernel::run_startup(ktest_main); }
