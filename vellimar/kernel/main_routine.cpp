@@ -3,10 +3,10 @@
 #include "vellimar/kernel/main_routine.h"
 
 #include "platform/pc.h"
+#include "vellimar/kernel/command_line.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
-#include "vellimar/kernel/startup.h"
 #include "vellimar/kernel/timed_event.h"
 
 namespace kernel {
@@ -16,16 +16,6 @@ namespace {
 constexpr uint16_t first_event_ticks = 8;
 
 void video_call(platform::biosregs& r) { platform::intcall(0x10, r, r); }
-
-uint16_t count_words(const char* text) {
-    uint16_t words = 0;
-    for (bool in_word = false; *text; ++text) {
-        bool blank = *text == ' ';
-        if (!blank && !in_word) ++words;
-        in_word = !blank;
-    }
-    return words;
-}
 
 }  // namespace
 
@@ -74,10 +64,10 @@ uint8_t run_main_routine() {
         show_message(already_present_text);
         return 1;
     }
-    // The menus and the playback named by one word are started here once
-    // they exist; until then this start says so and ends.
-    show_message(count_words(command_tail()) == 1 ? "Playback from the command line is not available yet."
-                                                   : "The menus are not available yet.");
+    if (const char* word = single_command_word()) return play_from_command_line(word);
+    // The menus are started here once they exist; until then this start
+    // says so and ends.
+    show_message("The menus are not available yet.");
     return 1;
 }
 

@@ -1,0 +1,134 @@
+// Splitting the command tail, reading the program's path, and starting playback of the one word named.
+#include "vellimar/kernel/command_line.h"
+
+#include "platform/pc.h"
+#include "vellimar/engine/player.h"
+#include "vellimar/engine/settings.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/keyboard_services.h"
+#include "vellimar/kernel/main_routine.h"
+#include "vellimar/kernel/startup.h"
+#include "vellimar/kernel/strings.h"
+#include "vellimar/kernel/time_services.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint16_t environment_scan_limit = 32768;
+constexpr char script_extension[] = ".QXD";
+// Until the hot key is loaded from its file: Ctrl, left Shift and T.
+constexpr uint16_t default_hot_key = 0x0614;
+const uint16_t playback_hot_keys[] = {default_hot_key, 0};
+char program_path[program_path_capacity];
+// The words point into this copy of the tail.
+char tail_words[128];
+command_args args;
+
+uint16_t length_of(const char* text) {
+    uint16_t length = 0;
+    while (text[length]) ++length;
+    return length;
+}
+
+uint16_t dos_major_version() {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x30;  // INT 21h AH=30h: DOS version, AL major
+    platform::intcall(0x21, r, r);
+    return r.al;
+}
+
+uint16_t playback_hot_key_body(uint16_t) {
+    engine::playback_hot_key();
+    return 0;
+}
+
+}  // namespace
+
+void build_command_args(command_args& args, char* tail) {
+    args.entries[0] = read_program_path(program_path) ? program_path : nullptr;
+    args.count = 1;
+    for (char* at = tail; *at;) {
+        if (*at == ' ') {
+            *at++ = 0;
+            continue;
+        }
+        if (args.count <= command_words_max) args.entries[args.count++] = at;
+        while (*at && *at != ' ') ++at;
+    }
+}
+
+bool read_program_path(char (&path)[program_path_capacity]) {
+    path[0] = 0;
+    if (dos_major_version() < 3) return false;
+    const platform::far_ptr environment{0, platform::environment_segment()};
+    // The strings end with an empty one; a count word and the path follow.
+    uint16_t at = 0;
+    while (at + 1 < environment_scan_limit &&
+           (platform::peek8(environment.advanced(at)) != 0 || platform::peek8(environment.advanced(uint16_t(at + 1))) != 0))
+        ++at;
+    if (at + 1 >= environment_scan_limit) return false;
+    const uint16_t path_start = uint16_t(at + 4);
+    for (uint16_t i = 0; i < program_path_capacity; ++i) {
+        const char c = char(platform::peek8(environment.advanced(uint16_t(path_start + i))));
+        path[i] = c;
+        if (c == 0) return i > 0;
+    }
+    path[0] = 0;
+    return false;
+}
+
+command_file name_command_file(const char* word, char* name, uint16_t capacity) {
+    const uint16_t length = length_of(word);
+    if (length + 1 > capacity) return command_file::unusable;
+    upper_case(copy_string(name, word));
+    if (find_text(4, script_extension, length, name)) return command_file::script;
+    if (find_text(1, ".", length, name)) return command_file::batch_list;
+    if (length + sizeof script_extension > capacity) return command_file::unusable;
+    append_string(name, script_extension);
+    return command_file::script;
+}
+
+void note_current_directory(char* out, uint16_t capacity) {
+    char directory[current_directory_size];
+    char* end = current_directory(0, directory);
+    // Without its closing backslash; the root is the drive alone.
+    if (end - directory > 1 && end[-1] == '\\') end[-1] = 0;
+    const char* path = directory[1] == 0 ? "" : directory;
+    out[0] = 0;
+    if (capacity < 3) return;
+    out[0] = current_drive();
+    out[1] = ':';
+    out[2] = 0;
+    append_string_limited(out, path, int16_t(capacity - 3));
+}
+
+const char* single_command_word() {
+    copy_string_padded(tail_words, command_tail(), int16_t(sizeof tail_words - 1));
+    tail_words[sizeof tail_words - 1] = 0;
+    build_command_args(args, tail_words);
+    return args.count == 2 ? args.entries[1] : nullptr;
+}
+
+uint8_t play_from_command_line(const char* word) {
+    const command_file kind = name_command_file(word, engine::file_name, engine::path_capacity);
+    if (kind == command_file::unusable) {
+        show_message("File name too long.");
+        return 1;
+    }
+    note_current_directory(engine::noted_directory, engine::path_capacity);
+    engine::menu_mode = engine::operation_mode::playback;
+    engine::batch_mode = kind == command_file::batch_list ? 1 : 0;
+    engine::debug_flash = false;
+    engine::need_block = true;
+    // Tones need the calibrated wait; the key check before each record must
+    // see enhanced keys too.
+    calibrate_delay();
+    detect_enhanced_keyboard();
+    engine::start_playback();
+    install_playback(engine::player_activation, playback_hot_key_body, playback_hot_keys);
+    return 0;
+}
+
+}  // namespace kernel

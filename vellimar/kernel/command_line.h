@@ -1,0 +1,49 @@
+// The command line: its words, and the one word that plays a script or a batch list without the menus.
+#pragma once
+
+#include <stdint.h>
+
+namespace kernel {
+
+constexpr uint16_t command_words_max = 20;
+// DOS's own limit for a program's path, with its NUL.
+constexpr uint16_t program_path_capacity = 66;
+
+struct command_args {
+    // Entry 0 is the program's path, or null when DOS is older than 3 or
+    // the path is missing or too long; then one entry per word.
+    const char* entries[1 + command_words_max];
+    uint16_t count;  // entries used, the path's included
+};
+
+// Splits `tail` (changed in place: blanks become NULs) into words and
+// reads the program's path for entry 0. Words beyond command_words_max are
+// not listed; so many words open the menus as any several words do.
+void build_command_args(command_args& args, char* tail);
+
+// Reads the program's path from the end of the environment block into
+// `path`; false (path empty) when there is none that DOS 3 or later wrote
+// within the block's first 32 KiB, or it does not fit.
+bool read_program_path(char (&path)[program_path_capacity]);
+
+enum class command_file : uint8_t { script, batch_list, unusable };
+
+// The one word as a file to play: upper-cased, ".QXD" appended when it has
+// no dot; a name with a dot but without ".QXD" is a batch list. Unusable
+// when the name does not fit `capacity` bytes.
+command_file name_command_file(const char* word, char* name, uint16_t capacity);
+
+// The current drive and directory as companion names are based on them:
+// "C:" for a root, "C:\SCRIPTS" below it.
+void note_current_directory(char* out, uint16_t capacity);
+
+// The one word of the start-up's command tail, or null when there are none
+// or several (the menus' case).
+const char* single_command_word();
+
+// The main routine's road for one word: the file is prepared for playback,
+// the timer and hot-key tasks installed, and the first activation armed.
+// The result is the main routine's.
+uint8_t play_from_command_line(const char* word);
+
+}  // namespace kernel
