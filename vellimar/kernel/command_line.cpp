@@ -111,17 +111,21 @@ const char* single_command_word() {
     return args.count == 2 ? args.entries[1] : nullptr;
 }
 
-uint8_t play_from_command_line(const char* word) {
+bool prepare_command_line_playback(const char* word) {
     const command_file kind = name_command_file(word, engine::file_name, engine::path_capacity);
     if (kind == command_file::unusable) {
         show_message("File name too long.");
-        return 1;
+        return false;
     }
     note_current_directory(engine::noted_directory, engine::path_capacity);
     engine::menu_mode = engine::operation_mode::playback;
     engine::batch_mode = kind == command_file::batch_list ? 1 : 0;
     engine::debug_flash = false;
     engine::need_block = true;
+    return true;
+}
+
+uint8_t install_command_line_playback() {
     // Tones need the calibrated wait; the key check before each record must
     // see enhanced keys too.
     calibrate_delay();
@@ -129,6 +133,10 @@ uint8_t play_from_command_line(const char* word) {
     engine::start_playback();
     install_playback(engine::player_activation, playback_hot_key_body, playback_hot_keys);
     return 0;
+}
+
+uint8_t play_from_command_line(const char* word) {
+    return prepare_command_line_playback(word) ? install_command_line_playback() : 1;
 }
 
 }  // namespace kernel

@@ -46,4 +46,10 @@ const char* single_command_word();
 // The result is the main routine's.
 uint8_t play_from_command_line(const char* word);
 
+// Its two halves. The first leaves the settings of a plain playback of the
+// named file (false, with a message, when the name is unusable); the
+// second starts whatever the settings then say and installs the tasks.
+bool prepare_command_line_playback(const char* word);
+uint8_t install_command_line_playback();
+
 }  // namespace kernel

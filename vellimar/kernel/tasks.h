@@ -23,7 +23,12 @@ constexpr uint8_t key_refusal = 0x7F;
 constexpr uint8_t hot_key_refusal = 0xFF;
 constexpr uint8_t timer_refusal = 0x81;
 
-constexpr uint16_t task_pool_bytes = 600;
+// Measured in DOSBox, a player activation that compares a screen or shows a
+// debug window reaches about 920 bytes deep, hooks that interrupt it (they
+// stay on the task's stack) included: g++ -m16 keeps 32-bit stack slots and
+// every BIOS call a 44-byte register block. 600 bytes, as the 16-bit
+// original had, are too few.
+constexpr uint16_t task_pool_bytes = 1536;
 // The one pool every task takes its stack from.
 void* task_stack_pool();
 // The pool's top becomes start + size rounded up to even (keep_resident).
