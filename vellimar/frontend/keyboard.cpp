@@ -13,6 +13,15 @@ namespace {
 constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
 constexpr platform::far_ptr bda_tick_count = {0x6C, 0x40};
 
+key_service routed_service = nullptr;
+
+void call_key_service(platform::biosregs& r) {
+    if (routed_service)
+        routed_service(r);
+    else
+        platform::intcall(0x16, r, r);
+}
+
 }  // namespace
 
 uint16_t key_waiting() {
@@ -22,7 +31,7 @@ uint16_t key_waiting() {
     r.ah = enhanced_keyboard ? 0x11 : 0x01;  // INT 16h AH=01h/11h: key waiting?
     // A service that does nothing then reads as "no key".
     r.eflags |= platform::flag_zero;
-    platform::intcall(0x16, r, r);
+    call_key_service(r);
     if (r.zero()) return no_key;
     return r.ax == 0 ? zero_key : r.ax;
 }
@@ -33,9 +42,11 @@ uint16_t get_key(int16_t*) {
     platform::biosregs r;
     platform::initregs(r);
     r.ah = enhanced_keyboard ? 0x10 : 0x00;  // INT 16h AH=00h/10h: read key
-    platform::intcall(0x16, r, r);
+    call_key_service(r);
     return r.ax;
 }
+
+void route_key_service(key_service service) { routed_service = service; }
 
 uint32_t read_ticks() {
     // The timer interrupt changes the count between its two words.

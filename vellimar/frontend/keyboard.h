@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "platform/pc.h"
+
 namespace frontend {
 
 // Key words as the BIOS gives them: scan code high, character low.
@@ -24,6 +26,12 @@ uint16_t key_waiting();
 // Waits for a key and takes it. The cursor index is ignored: it is there so
 // that get_key can be the key source of an entry field.
 uint16_t get_key(int16_t* cursor_index = nullptr);
+
+// The keyboard service key_waiting and get_key call, INT 16h while null.
+// The resident kernel points it past its own INT 16h hook, so that keys the
+// engine's popups read are not taken for keys of the program under test.
+using key_service = void (*)(platform::biosregs& r);
+void route_key_service(key_service service);
 
 // The BIOS tick count at 0040:006C.
 uint32_t read_ticks();

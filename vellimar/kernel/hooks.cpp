@@ -61,7 +61,10 @@ hook_action on_hot_key(interrupt_frame&) {
     uint8_t entry = read_scan_entry(code);
     if (entry == 0xFF) return hook_action::chain;
     uint8_t shifts = uint8_t((platform::peek8(shift_flags) | extended_bits) & 0x0F);
-    if (shifts != (entry & 0x0F) && shifts != (entry >> 4)) return hook_action::chain;
+    // A high nibble of 0Fh means no second hot key; all four shift keys
+    // held must not match it.
+    uint8_t second = uint8_t(entry >> 4);
+    if (shifts != (entry & 0x0F) && (second == 0x0F || shifts != second)) return hook_action::chain;
 
     // Swallow the key: acknowledge it to the keyboard and the interrupt
     // controller ourselves, since the BIOS never sees it.

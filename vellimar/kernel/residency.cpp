@@ -124,6 +124,9 @@ void request_unload() {
 }
 
 void perform_unload() {
+    // A handler hooked after a request would be cut off by the exchange;
+    // the request waits until that handler has gone again.
+    if (!can_unload()) return;
     restore_vectors();
     write_kernel_requests(0);
     platform::poke16({0x100, platform::psp_segment()}, dead_magic);

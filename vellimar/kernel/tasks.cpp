@@ -2,8 +2,10 @@
 // resumption, the break vectors of a running task, and PSP switching.
 #include "vellimar/kernel/tasks.h"
 
+#include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "platform/tasks.h"
+#include "vellimar/frontend/keyboard.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/timed_event.h"
@@ -76,6 +78,10 @@ void resume_with(uint16_t result, int8_t dos_state) {
     finish_activation(platform::resume_task(ignored));
 }
 
+// The front end's key routines come here once the key hook is in place:
+// keys the engine's popups read must not be recorded.
+void call_keyboard_below_hook(platform::biosregs& r) { platform::call_previous(platform::hook_id::key_service, r); }
+
 uint16_t dos_call(uint8_t function, uint16_t bx = 0) {
     platform::biosregs r;
     platform::initregs(r);
@@ -100,6 +106,7 @@ void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
     record_of(task_kind::key).entry = entry;
     record_of(task_kind::key).stack_size = stack_size;
     refusal_table[uint8_t(task_kind::key)] = mask;
+    frontend::route_key_service(call_keyboard_below_hook);
     hook_key_service();
 }
 
@@ -250,6 +257,7 @@ void reset_tasks() {
     wait_count = ticks_waited = saved_countdown = wait_result = 0;
     break_swap_enabled = false;
     dos_busy_word = {};
+    frontend::route_key_service(nullptr);
 }
 
 }  // namespace kernel

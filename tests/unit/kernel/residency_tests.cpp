@@ -1,0 +1,120 @@
+// Unloading on the simulated PC: refused while a later handler sits on one
+// of our vectors, and complete (vectors, magic, memory) when it may go.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "tests/unit/kernel/resident_fixture.h"
+
+namespace {
+
+using platform::sim::pc;
+
+std::array<platform::far_ptr, 256> vector_table() {
+    std::array<platform::far_ptr, 256> table;
+    for (int n = 0; n < 256; ++n) table[n] = pc().vector(uint8_t(n));
+    return table;
+}
+
+uint16_t psp_block_owner() { return platform::peek16({1, uint16_t(platform::psp_segment() - 1)}); }
+
+constexpr uint16_t hot_keys[] = {0x0614, 0};
+uint16_t ignore_hot_key(uint16_t) { return 0; }
+
+class UnloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kernel_test::start_kernel();
+        before = vector_table();
+        on_status_poll = nullptr;
+        // The key hook waits for a key by polling the BIOS: time passes there.
+        kernel_test::spy_on_vector(0x16, [](platform::biosregs& r) {
+            if ((r.ah == 0x01 || r.ah == 0x11) && on_status_poll) on_status_poll();
+        });
+        before = vector_table();
+        // The record layout: every hook this copy can have.
+        kernel::hook_key_service();
+        kernel::install_hot_key_task(hot_keys, ignore_hot_key, kernel::task_pool_bytes, 0x7F);
+        kernel::hook_timer();
+        kernel::hook_dos_service();
+        kernel::hook_dos_idle();
+        kernel::write_active_mask(0);
+    }
+    std::array<platform::far_ptr, 256> before;
+    static inline std::function<void()> on_status_poll;
+};
+
+TEST_F(UnloadTest, AnUnloadGivesEveryVectorBackAndFreesTheCopy) {
+    ASSERT_EQ(kernel::can_unload(), 1);
+    ASSERT_NE(psp_block_owner(), 0);
+    kernel::request_unload();
+    EXPECT_EQ(kernel::read_kernel_requests(), kernel::request_unload_bit);
+    // DOSBox never calls INT 28h: the next free tick is the idle point.
+    pc().advance_ticks(1);
+    EXPECT_EQ(vector_table(), before);
+    EXPECT_EQ(kernel::read_kernel_requests(), 0);
+    EXPECT_EQ(platform::peek16({0x100, platform::psp_segment()}), kernel::dead_magic);
+    EXPECT_NE(platform::peek16(kernel::header_field(kernel::header_magic)), kernel::resident_magic);
+    EXPECT_EQ(psp_block_owner(), 0);
+}
+
+TEST_F(UnloadTest, TheIdleCallUnloadsToo) {
+    kernel::request_unload();
+    platform::biosregs r;
+    platform::initregs(r);
+    platform::intcall(0x28, r, r);
+    EXPECT_EQ(vector_table(), before);
+    EXPECT_EQ(psp_block_owner(), 0);
+}
+
+TEST_F(UnloadTest, AnUnloadWaitsWhileAConsoleReadIsInProgress) {
+    kernel::request_unload();
+    int ticks_during_read = 0;
+    // The read waits for its line with ticks going by; the DOS call must
+    // return into a copy that is still there.
+    on_status_poll = [&] {
+        if (ticks_during_read == 5) return;
+        pc().advance_ticks(1);
+        if (pc().vector(0x21) == platform::hook_entry(platform::hook_id::dos_service)) ++ticks_during_read;
+        if (ticks_during_read == 5) pc().type_text("x\r");
+    };
+    char line[16];
+    platform::far_ptr buffer = platform::to_far(line);
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x3F;  // INT 21h AH=3Fh: read from standard input
+    r.bx = 0;
+    r.cx = sizeof line;
+    r.ds = buffer.seg;
+    r.dx = buffer.off;
+    platform::intcall(0x21, r, r);
+    EXPECT_EQ(ticks_during_read, 5);
+    EXPECT_EQ(r.ax, 3);
+    EXPECT_EQ(std::string(line, 3), "x\r\n");
+    pc().advance_ticks(1);
+    EXPECT_EQ(vector_table(), before);
+}
+
+TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
+    for (uint8_t vector : {0x08, 0x09, 0x16, 0x21, 0x28}) {
+        SetUp();
+        platform::far_ptr ours = pc().vector(vector);
+        kernel_test::spy_on_vector(vector, [](platform::biosregs&) {});
+        auto hooked = vector_table();
+        EXPECT_EQ(kernel::can_unload(), 0) << std::hex << int(vector);
+        // Even a request that came before the later handler does not cut it off.
+        kernel::request_unload();
+        pc().advance_ticks(3);
+        platform::biosregs r;
+        platform::initregs(r);
+        platform::intcall(0x28, r, r);
+        EXPECT_EQ(vector_table(), hooked) << std::hex << int(vector);
+        EXPECT_NE(pc().vector(vector), ours);
+        EXPECT_EQ(platform::peek16(kernel::header_field(kernel::header_magic)), kernel::resident_magic)
+            << std::hex << int(vector);
+        EXPECT_NE(psp_block_owner(), 0) << std::hex << int(vector);
+    }
+}
+
+}  // namespace
