@@ -7,7 +7,14 @@ import unittest
 
 import dosbox
 
-WAIT_FOR_UNLOAD = [":wait", "KTEST PROBE", "IF ERRORLEVEL 2 GOTO done", "GOTO wait", ":done"]
+
+def wait_for_unload(label):
+    """DOS lines that wait until no copy is resident; `label` keeps the
+    batch labels of several such waits apart (GOTO finds the first)."""
+    return [f":{label}", "KTEST PROBE", f"IF ERRORLEVEL 2 GOTO {label}_done", f"GOTO {label}", f":{label}_done"]
+
+
+WAIT_FOR_UNLOAD = wait_for_unload("unload")
 WAIT_FOR_END = [":wait", "IF EXIST KTEST.END GOTO done", "INSPECT MCB NUL", "GOTO wait", ":done"]
 
 
@@ -23,6 +30,21 @@ def vectors(path):
 def free_memory(path):
     [line] = [line for line in path.read_text().splitlines() if line.startswith("FREE")]
     return line
+
+
+def resident_split(path):
+    """KTEST.LAY's last line: kept code, moved data and stack pool in bytes,
+    and the paragraphs the copy asked DOS to keep."""
+    return [int(field, 16) for field in path.read_text().splitlines()[-1].split()]
+
+
+def resident_block_paragraphs(path):
+    """The size of KTEST's own block (the one its PSP heads) in a memory dump."""
+    for line in path.read_text().splitlines():
+        fields = line.split()
+        if fields[0] == "MCB" and fields[-1] == "KTEST" and int(fields[3], 16) == int(fields[1], 16) + 1:
+            return int(fields[5], 16)
+    raise AssertionError(f"no block of KTEST in {path.name}")
 
 
 class ResidentKernelTest(unittest.TestCase):
@@ -46,6 +68,14 @@ class ResidentKernelTest(unittest.TestCase):
         changed = sorted(n for n in before if before[n] != resident[n])
         self.assertEqual(changed, ["08", "09", "21", "28"])
         self.assertEqual(len({resident[n].split(":")[0] for n in changed}), 1)
+
+    def test_resident_size_of_the_playback_layout(self):
+        kept_code, moved_data, pool, paragraphs = resident_split(self.drive / "KTEST.LAY")
+        self.assertEqual(resident_block_paragraphs(self.drive / "MCBR.TXT"), paragraphs)
+        self.assertEqual(paragraphs * 16, 256 + kept_code + moved_data)
+        self.assertLess(pool, moved_data)
+        print(f"\nplayback layout: {paragraphs * 16} bytes resident in the memory chain "
+              f"(PSP 256, kept code {kept_code}, moved data {moved_data} of which stack pool {pool})")
 
     def test_unload_gives_back_every_vector_and_all_memory(self):
         self.assertEqual(vectors(self.drive / "IVT1.TXT"), vectors(self.drive / "IVT0.TXT"))

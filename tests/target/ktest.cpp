@@ -1,15 +1,21 @@
 // KTEST.EXE: the resident kernel with test task bodies, to prove it alone.
-//   KTEST keys     goes resident; a timer task stuffs one key of `keys` every
-//                  3 ticks ('~' is Enter) and after each key appends to
-//                  KTEST.LOG once DOS may be used; when all keys are out and
-//                  one more write is done it unloads, or says it cannot.
+//   KTEST keys     playback layout: goes resident; a timer task stuffs one
+//                  key of `keys` every 3 ticks ('~' is Enter) and after each
+//                  key appends to KTEST.LOG once DOS may be used; when all
+//                  keys are out and one more write is done it unloads, or
+//                  says it cannot.
+//   KTEST REC log  record layout: goes resident with the key hook; the key
+//                  task appends "K kkkk" to `log` for every key offered to
+//                  it; after Esc it unloads, or says it cannot.
 //   KTEST PROBE    exit code 1 with the resident message when a copy is
 //                  resident, else 2.
 // KTEST.LOG lines: "W rrrr kkkk ssss" a write with rrrr console reads in
 // progress, kkkk keys stuffed and ssss writes so far given up because DOS
 // stayed busy; "U" unload requested, "N" unload refused (a vector was
 // hooked after us).
-// KTEST.END is created when the task is done.
+// KTEST.END is created when the task is done. KTEST.LAY, written before
+// going resident, holds "kept-code moved-data stack-pool paragraphs" of
+// the resident copy, in hex.
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "vellimar/kernel/dos_services.h"
@@ -29,13 +35,14 @@ constexpr uint16_t busy_ticks = 3;
 constexpr uint16_t hot_keys[] = {0x0614, 0};
 
 char keys[80];
+char log_name[80] = "KTEST.LOG";
 uint16_t next_key = 0;
 uint16_t skipped = 0;
 
-void append_line(const char* line) {
+void append_to(const char* name, const char* line) {
     uint16_t psp = kernel::switch_to_own_psp();
-    uint16_t handle = kernel::open_file("KTEST.LOG");
-    if (kernel::dos_error != 0) handle = kernel::create_file("KTEST.LOG", 0);
+    uint16_t handle = kernel::open_file(name);
+    if (kernel::dos_error != 0) handle = kernel::create_file(name, 0);
     if (kernel::dos_error == 0) {
         kernel::seek_file(handle, 0, 0, 2);
         uint16_t length = 0;
@@ -45,6 +52,8 @@ void append_line(const char* line) {
     }
     kernel::set_current_psp(psp);
 }
+
+void append_line(const char* line) { append_to(log_name, line); }
 
 void put_hex(char* at, uint16_t value) {
     for (int i = 3; i >= 0; --i, value >>= 4) at[i] = "0123456789ABCDEF"[value & 15];
@@ -56,6 +65,15 @@ void finish(const char* line) {
     uint16_t handle = kernel::create_file("KTEST.END", 0);
     if (kernel::dos_error == 0) kernel::close_file(handle);
     kernel::set_current_psp(psp);
+}
+
+void request_unload_if_possible() {
+    if (kernel::can_unload()) {
+        finish("U\r\n");
+        kernel::request_unload();
+    } else {
+        finish("N\r\n");
+    }
 }
 
 uint16_t stuff_and_write(uint16_t) {
@@ -70,12 +88,7 @@ uint16_t stuff_and_write(uint16_t) {
         put_hex(line + 12, skipped);
         append_line(line);
         if (!keys[next_key]) {
-            if (kernel::can_unload()) {
-                finish("U\r\n");
-                kernel::request_unload();
-            } else {
-                finish("N\r\n");
-            }
+            request_unload_if_possible();
             return 0;
         }
     } else {
@@ -85,7 +98,35 @@ uint16_t stuff_and_write(uint16_t) {
     return 0;
 }
 
+uint16_t record_key(uint16_t key) {
+    if (kernel::wait_for_dos(busy_ticks) == 0) {
+        char line[] = "K kkkk\r\n";
+        put_hex(line + 2, key);
+        append_line(line);
+    }
+    kernel::release_key();
+    if (key == 0x011B) request_unload_if_possible();
+    return 0;
+}
+
 uint16_t ignore_hot_key(uint16_t) { return 0; }
+
+void write_layout() {
+    kernel::resident_layout layout = kernel::compute_resident_layout();
+    char line[] = "cccc dddd pppp rrrr\r\n";
+    put_hex(line, layout.kept_code);
+    put_hex(line + 5, layout.moved_data);
+    put_hex(line + 10, layout.stack_pool);
+    put_hex(line + 15, layout.paragraphs);
+    append_to("KTEST.LAY", line);
+}
+
+const char* copy_word(const char* from, char* to, uint16_t size) {
+    uint16_t n = 0;
+    for (; from[n] && from[n] != ' ' && n + 1 < size; ++n) to[n] = from[n];
+    to[n] = 0;
+    return from + n;
+}
 
 bool same_word(const char* text, const char* word) {
     for (; *word; ++text, ++word)
@@ -101,10 +142,16 @@ uint8_t ktest_main() {
         return 1;
     }
     if (same_word(tail, "PROBE") || *tail == 0) return 2;
-    uint16_t n = 0;
-    for (; tail[n] && tail[n] != ' ' && n + 1 < sizeof keys; ++n) keys[n] = tail[n];
-    keys[n] = 0;
-    kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys);
+    if (same_word(tail, "REC")) {
+        tail += 3;
+        while (*tail == ' ') ++tail;
+        if (*tail) copy_word(tail, log_name, sizeof log_name);
+        kernel::install_recording(record_key, ignore_hot_key, hot_keys);
+    } else {
+        copy_word(tail, keys, sizeof keys);
+        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys);
+    }
+    write_layout();
     return 0;
 }
 
