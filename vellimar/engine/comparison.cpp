@@ -25,14 +25,20 @@ namespace {
 constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
 constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 
-// The capture of the next screen or palette record, read ahead of its
-// comparison.
+// Captures read ahead of their comparisons: one screen and one palette, so
+// that a screen record and a palette record can both fall due inside one
+// console read.
 struct loaded_capture {
     bool loaded;
     capture_found found;
-    uint16_t stored_columns;  // the geometry the screen capture was written in
+    uint16_t stored_columns;  // the geometry a screen capture was written in
 };
-loaded_capture capture;
+loaded_capture screen_slot;
+loaded_capture palette_slot;
+
+loaded_capture& slot_of(script::record_kind kind) {
+    return kind == script::record_kind::screen ? screen_slot : palette_slot;
+}
 
 // Too large for the 600-byte task stack, so they live here.
 script::blockout_mask mask_buffer;
@@ -83,17 +89,18 @@ bool read_cells(uint16_t handle, uint16_t columns) {
 void load_screen_capture(uint16_t handle, uint8_t recorded_columns) {
     // A record without a usable column count cannot delimit its capture;
     // then the live geometry is all there is.
-    capture.stored_columns =
+    screen_slot.stored_columns =
         script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
     const bool complete =
         script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size &&
-        read_cells(handle, capture.stored_columns);
-    capture.found = complete ? capture_found::compared : capture_found::no_capture;
+        read_cells(handle, screen_slot.stored_columns);
+    screen_slot.found = complete ? capture_found::compared : capture_found::no_capture;
 }
 
 void load_palette_capture(uint16_t handle) {
-    capture.found = script::read_palette_capture(make_file_source(handle), stored_palette) ? capture_found::compared
-                                                                                            : capture_found::no_capture;
+    palette_slot.found = script::read_palette_capture(make_file_source(handle), stored_palette)
+                             ? capture_found::compared
+                             : capture_found::no_capture;
 }
 
 bool cells_differ(uint16_t stored, uint16_t live) {
@@ -132,10 +139,13 @@ void flash_until_space(uint16_t columns) {
     }
 }
 
-bool take_loaded_capture(const script::script_record& record) {
-    if (!capture.loaded) load_capture(record);
-    capture.loaded = false;
-    return capture.found == capture_found::compared;
+// The capture of `record`, read now unless it was read ahead.
+capture_found take_loaded_capture(const script::script_record& record) {
+    loaded_capture& slot = slot_of(script::kind_of(record));
+    if (!slot.loaded) load_capture(record);
+    slot.loaded = false;
+    if (slot.found == capture_found::no_capture) comparison_failed = true;
+    return slot.found;
 }
 
 }  // namespace
@@ -192,16 +202,18 @@ void read_highlight_copy(uint16_t columns) {
 
 void reset_captures() {
     capture_position = 0;
-    capture.loaded = false;
+    screen_slot.loaded = false;
+    palette_slot.loaded = false;
 }
 
 void load_capture(const script::script_record& record) {
-    capture.loaded = true;
+    loaded_capture& slot = slot_of(script::kind_of(record));
+    slot.loaded = true;
     uint16_t handle = kernel::open_file(screen_file_name);
     if (kernel::dos_error != 0) {
         // The position stays, so a screen file that appears later is read
         // from the capture this record owns.
-        capture.found = capture_found::no_screen_file;
+        slot.found = capture_found::no_screen_file;
         return;
     }
     seek_to(handle, capture_position);
@@ -209,24 +221,22 @@ void load_capture(const script::script_record& record) {
         load_screen_capture(handle, script::columns_of(record));
     else
         load_palette_capture(handle);
-    if (capture.found == capture_found::compared) capture_position = file_position(handle);
+    if (slot.found == capture_found::compared) capture_position = file_position(handle);
     kernel::close_file(handle);
 }
 
-bool is_capture_loaded() { return capture.loaded; }
+bool is_capture_loaded(script::record_kind kind) { return slot_of(kind).loaded; }
 
 capture_found compare_screen(const script::script_record& record) {
-    if (!take_loaded_capture(record)) {
-        if (capture.found == capture_found::no_capture) comparison_failed = true;
-        return capture.found;
-    }
+    const capture_found found = take_loaded_capture(record);
+    if (found != capture_found::compared) return found;
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
     const uint16_t columns = read_live_columns();
     read_highlight_copy(columns);
     // Cells of another geometry would be paired out of place.
-    if (capture.stored_columns != columns || columns > compared_columns_max) {
+    if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
         comparison_failed = true;
     } else if (run_pass(columns)) {
         comparison_failed = true;
@@ -258,10 +268,8 @@ void check_screen_record(const script::script_record& record, capture_found foun
 }
 
 capture_found compare_palette(const script::script_record& record) {
-    if (!take_loaded_capture(record)) {
-        if (capture.found == capture_found::no_capture) comparison_failed = true;
-        return capture.found;
-    }
+    const capture_found found = take_loaded_capture(record);
+    if (found != capture_found::compared) return found;
     read_live_palette(live_palette);
     for (uint16_t i = 0; i < script::palette_registers; ++i)
         if (stored_palette.registers[i] != live_palette.registers[i]) comparison_failed = true;

@@ -45,9 +45,10 @@ void reset_captures();
 
 // Reads the capture of a screen or palette record from the screen file
 // (DOS file work) into memory, so that the comparison itself needs no DOS
-// and can run while the program under test is inside a console read.
+// and can run while the program under test is inside a console read. One
+// capture of each kind can wait; they must be loaded in script order.
 void load_capture(const script::script_record& record);
-bool is_capture_loaded();
+bool is_capture_loaded(script::record_kind kind);
 
 // Compares the loaded capture (loading it first if need be) with the live
 // screen, cells paired in the geometry the record names. In the debug modes

@@ -51,6 +51,9 @@ bool next_block_ready = false;
 // The block holding the next record could not be read when its delay was
 // due; that delay is waited once the block is in.
 bool delay_owed = false;
+// Captures of the next screen and palette records read ahead, at most one
+// of each kind.
+uint8_t captures_read_ahead = 0;
 
 // DOS work of one activation: usable at once, after a wait, or not at all.
 struct dos_access {
@@ -99,17 +102,44 @@ bool fetch_block(dos_access& dos) {
     return true;
 }
 
-void read_ahead(dos_access& dos, const script::script_record& upcoming) {
-    if (!dos.acquired) return;
+const script::script_record& current_record() {
+    return *reinterpret_cast<const script::script_record*>(block + block_position);
+}
+
+// The capture-owning record after the first `skip` ones, from the current
+// record on through the block read ahead; null when the script ends first.
+const script::script_record* capture_record_ahead(uint8_t skip) {
+    const uint8_t* blocks[2] = {block, next_block};
+    const uint16_t starts[2] = {block_position, 0};
+    const uint16_t ends[2] = {uint16_t(block_position + block_bytes_left),
+                              next_block_ready ? next_block_bytes : uint16_t(0)};
+    for (int b = 0; b < 2; ++b)
+        for (uint16_t at = starts[b]; at + script::record_size <= ends[b]; at = uint16_t(at + script::record_size)) {
+            const auto& record = *reinterpret_cast<const script::script_record*>(blocks[b] + at);
+            const script::record_kind kind = kind_of(record);
+            if (kind == script::record_kind::none || kind == script::record_kind::end) return nullptr;
+            if (owns_capture(record) && skip-- == 0) return &record;
+        }
+    return nullptr;
+}
+
+// DOS work done early, whenever DOS may be used, so that the work of the
+// records ahead never waits for a DOS that is busy with a console read.
+void read_ahead_now() {
     if (!next_block_ready && script_open) {
         next_block_bytes = read_block_into(next_block);
         next_block_ready = true;
     }
-    if (owns_capture(upcoming) && !is_capture_loaded()) load_capture(upcoming);
+    while (captures_read_ahead < 2) {
+        const script::script_record* record = capture_record_ahead(captures_read_ahead);
+        if (!record || is_capture_loaded(kind_of(*record))) return;
+        load_capture(*record);
+        ++captures_read_ahead;
+    }
 }
 
-const script::script_record& current_record() {
-    return *reinterpret_cast<const script::script_record*>(block + block_position);
+void read_ahead(dos_access& dos) {
+    if (dos.acquired) read_ahead_now();
 }
 
 void advance_record() {
@@ -123,7 +153,7 @@ bool needs_dos(const script::script_record& record) {
     case script::record_kind::end:
     case script::record_kind::none: return true;  // closing the script, the next of a batch
     case script::record_kind::screen:
-    case script::record_kind::palette: return !is_capture_loaded();
+    case script::record_kind::palette: return !is_capture_loaded(kind_of(record));
     default: return false;
     }
 }
@@ -148,6 +178,7 @@ void reset_block_state() {
     need_block = true;
     next_block_ready = false;
     delay_owed = false;
+    captures_read_ahead = 0;
 }
 
 void end_script() {
@@ -160,7 +191,6 @@ void end_script() {
     else
         frontend::error_beep();
     if (batch_mode && start_next_batch_script()) {
-        reset_block_state();
         schedule_next(batch_pause);
         return;
     }
@@ -176,6 +206,7 @@ bool act_on(const script::script_record& record) {
     case script::record_kind::delay: break;  // its delay has been waited already
     case script::record_kind::key: feed_key(record); break;
     case script::record_kind::palette: {
+        if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
         ++palette_number;
         comparison_failed = false;
         check_palette_record(compare_palette(record), palette_number);
@@ -183,6 +214,7 @@ bool act_on(const script::script_record& record) {
     }
     case script::record_kind::reset: restart_machine();
     case script::record_kind::screen: {
+        if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
         ++screen_number;
         comparison_failed = false;
         const capture_found found = compare_screen(record);
@@ -235,7 +267,7 @@ void play_one_record(dos_access& dos) {
     }
     const script::script_record& upcoming = current_record();
     schedule_next(script::delay_of(upcoming));
-    read_ahead(dos, upcoming);
+    read_ahead(dos);
 }
 
 }  // namespace
@@ -280,6 +312,12 @@ bool start_script() {
         script_open = false;
         return false;
     }
+    // DOS is free now; in a console read of the program under test it may
+    // not be when the first record falls due.
+    block_bytes_left = read_block_into(block);
+    block_position = 0;
+    need_block = false;
+    read_ahead_now();
     return true;
 }
 

@@ -172,25 +172,33 @@ TEST_F(player, at_maximum_speed_every_record_is_three_ticks_apart) {
 
 // DOS's busy word stands for DOSBox's console read here: file work would
 // corrupt the line the program under test receives.
-TEST_F(player, while_dos_is_busy_keys_go_on_and_a_read_ahead_screen_is_compared_with_its_line_kept_back) {
-    write_screen_file("DEMO.SCN", {live_screen_capture()});
-    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(),
-                              make_key_record(0, 0, 0x3062, 5), make_end_record(0)});
-    start("DEMO.QXD");
+TEST_F(player, while_dos_is_busy_keys_go_on_and_read_ahead_captures_are_compared_with_their_lines_kept_back) {
+    write_screen_file("DEMO.SCN", {live_screen_capture(), live_palette_capture()});
+    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x1E62, 6),
+                              matching_screen_record(7), script::make_palette_record(8),
+                              make_key_record(0, 0, 0x3062, 9), make_end_record(0)});
     kernel::set_up_break_and_dos_busy();
-    activate();
-    take_key();
-
+    // Busy from the first activation on: what the player needs of DOS was
+    // done when the script started.
+    start("DEMO.QXD");
     pc().set_in_dos(1);
     ASSERT_EQ(kernel::wait_for_dos(0), 1) << "the test needs DOS to read as busy";
-    EXPECT_EQ(activate(), 5u) << "the screen record is acted on while DOS is busy";
+    EXPECT_EQ(activate(), 6u);
+    EXPECT_EQ(take_key(), 0x1E61);
+    EXPECT_EQ(activate(), 7u);
+    EXPECT_EQ(take_key(), 0x1E62);
+    EXPECT_EQ(activate(), 8u) << "the screen record is acted on while DOS is busy";
+    EXPECT_EQ(activate(), 9u) << "and so is the palette record";
     EXPECT_FALSE(host_exists("DEMO.LOG")) << "no file work while DOS is busy";
     EXPECT_EQ(activate(), 0u);
     EXPECT_EQ(take_key(), 0x3062);
 
+    // The end record needs DOS; a wait for it needs a task, so it comes after.
     pc().set_in_dos(0);
     play_to_end();
-    EXPECT_EQ(read_host("DEMO.LOG"), "\tComparison of screen #1 - Passed\r\n");
+    EXPECT_EQ(read_host("DEMO.LOG"),
+              "\tComparison of screen #1 - Passed\r\n"
+              "\tComparison of palette #1 - Passed\r\n");
 }
 
 TEST_F(player, the_hot_key_ends_playback_only_after_a_script_ended_with_the_copy_removable) {
