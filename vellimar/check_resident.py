@@ -37,6 +37,16 @@ def section_ranges(elf):
     return ranges
 
 
+def task_pool_size(elf):
+    """Size of the kernel's task stack pool, as the link placed it."""
+    listing = subprocess.run(["nm", "-S", "-C", elf], capture_output=True, text=True, check=True).stdout
+    for line in listing.splitlines():
+        fields = line.split(maxsplit=3)
+        if len(fields) == 4 and fields[3] == "kernel::(anonymous namespace)::pool":
+            return int(fields[1], 16)
+    sys.exit("check_resident: the task stack pool symbol is missing")
+
+
 def main():
     elf = sys.argv[1]
     table = symbols(elf)
@@ -69,7 +79,7 @@ def main():
         print("check_resident:", failure, file=sys.stderr)
     kept_code = (code_end + 15) & ~15
     moved_data = ((data_end + 15) & ~15) - (data_start & ~15)
-    pool = 600
+    pool = task_pool_size(elf)
     print(f"resident: kept code {kept_code} bytes, moved data {moved_data} bytes "
           f"(task stack pool {pool} of them), PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
     return 1 if failures else 0
