@@ -159,6 +159,24 @@ class Timing(unittest.TestCase):
             self.assertLessEqual(waited, delay + (2 if delay == 36 else 1), f"key {i + 1}")
 
 
+    def test_each_speed_scales_the_delays_as_its_table_says(self):
+        # PLAYTEST chooses the speed as the menus will.
+        delays = [8, 20, 3]
+        scaled = {"0": [3, 3, 3], "1": [2, 5, 1], "2": [4, 10, 1], "3": [8, 20, 3], "4": [16, 40, 6],
+                  "5": [36, 36, 36]}
+        for speed, expected in scaled.items():
+            with self.subTest(speed=speed):
+                drive = drive_with("PLAYTEST.EXE")
+                build(drive, "S", "key a 5\n" + "".join(f"key b {d}\n" for d in delays[:-1])
+                      + f"key Esc {delays[-1]}\nend\n")
+                dosbox.run([f"PLAYTEST P{speed} S", "TARGET B KEYS.LOG"] + wait_for_unload(), drive, timeout=60)
+                ticks = [t for _, t in key_log(drive)]
+                waited = [b - a for a, b in zip(ticks, ticks[1:])]
+                for got, want in zip(waited, expected):
+                    self.assertTrue(want <= got <= want + 1, f"waited {waited}, scaled delays {expected}")
+                self.assertEqual(len(waited), len(expected))
+
+
 class Unloading(unittest.TestCase):
     def test_after_the_last_script_the_vectors_and_free_memory_are_as_before(self):
         drive = drive_with("INSPECT.EXE")
