@@ -1,6 +1,7 @@
-"""The main job on the embedded default, headless: runs TARGET.EXE in DOSBox
-with lines fed from a file, then prints TARGET's key log and what INSPECT
-reports of the memory chain and the screen."""
+"""The main job on the sample suite, headless: plays samples/SUITE.QXB with
+VELLIMAR.EXE in DOSBox against DOSBox's own shell and TARGET.EXE, then
+prints the playback log. Builds nothing: the DOS programs come from
+$VELLIMAR_DOS_DIR (default build/dos)."""
 
 import pathlib
 import sys
@@ -8,19 +9,19 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
 
+SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
+
 
 def main():
-    drive = dosbox.scratch_drive(dosbox.dos_program("TARGET.EXE"), dosbox.dos_program("INSPECT.EXE"))
-    (drive / "INPUT.TXT").write_bytes(b"hello from the sample\r\nPAL\r\nMOVE\r\nEXIT\r\n")
-    dosbox.run(["TARGET L TARGET.LOG <INPUT.TXT", "INSPECT MCB MCB.TXT SCREEN SCREEN.TXT"], drive, timeout=60)
-    print("TARGET.LOG")
-    print((drive / "TARGET.LOG").read_text().rstrip())
-    print("\nINSPECT MCB")
-    print((drive / "MCB.TXT").read_text().rstrip())
-    head, *rows = (drive / "SCREEN.TXT").read_text().splitlines()
-    print("\nINSPECT SCREEN " + head)
-    for row in rows:
-        print("".join(chr(int(cell, 16) & 0xFF) if 32 <= int(cell, 16) & 0xFF < 127 else " " for cell in row.split()).rstrip())
+    programs = [dosbox.dos_program(name) for name in ("VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")]
+    suite = [path for path in SAMPLES.iterdir() if path.suffix.upper() in (".QXD", ".SCN", ".QXB")]
+    drive = dosbox.scratch_drive(*programs, *suite)
+    # The scripts type into a second shell; KTEST PROBE answers 2 once the
+    # resident copy has removed itself, after the log's last line.
+    dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", ":wait", "KTEST PROBE", "IF ERRORLEVEL 2 GOTO done", "GOTO wait",
+                ":done"], drive, timeout=120)
+    print("SUITE.LOG")
+    print((drive / "SUITE.LOG").read_bytes().decode("ascii").rstrip().replace("\t", "    "))
 
 
 if __name__ == "__main__":
