@@ -234,7 +234,9 @@ capture_found compare_screen(const script::script_record& record) {
     frontend::push_cursor();
     frontend::hide_cursor();
     const uint16_t columns = read_live_columns();
-    read_highlight_copy(columns);
+    // Only the debug modes show highlighted cells; reading the screen twice
+    // would double an ordinary comparison's time.
+    if (debug_flash) read_highlight_copy(columns);
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
         comparison_failed = true;
