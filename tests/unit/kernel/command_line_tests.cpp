@@ -1,0 +1,152 @@
+// The command line: its words, the program's path, the one word's file and directory, and the playback it starts.
+#include "vellimar/kernel/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/sim/machine.h"
+#include "vellimar/engine/player.h"
+#include "vellimar/engine/settings.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/tasks.h"
+#include "vellimar/kernel/timed_event.h"
+
+namespace {
+
+using platform::sim::pc;
+namespace fs = std::filesystem;
+
+TEST(command_line, words_are_split_at_blanks_and_counted_with_the_path) {
+    struct words_case {
+        const char* tail;
+        uint16_t count;
+        const char* first;
+    };
+    const words_case words_case_table[] = {
+        {"", 1, nullptr},
+        {"   ", 1, nullptr},
+        {" demo.qxd", 2, "demo.qxd"},
+        {"demo  ", 2, "demo"},
+        {" a b", 3, "a"},
+        {" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22", 21, "1"},
+    };
+    pc().reset();
+    for (const words_case& c : words_case_table) {
+        char tail[128];
+        std::strcpy(tail, c.tail);
+        kernel::command_args args;
+        kernel::build_command_args(args, tail);
+        EXPECT_EQ(args.count, c.count) << '"' << c.tail << '"';
+        if (c.first) EXPECT_STREQ(args.entries[1], c.first);
+    }
+}
+
+TEST(command_line, the_one_word_names_a_script_or_a_batch_list) {
+    struct name_case {
+        const char* word;
+        kernel::command_file kind;
+        const char* name;
+    };
+    const name_case name_case_table[] = {
+        {"demo.qxd", kernel::command_file::script, "DEMO.QXD"},
+        {"demo", kernel::command_file::script, "DEMO.QXD"},
+        {"suite.lst", kernel::command_file::batch_list, "SUITE.LST"},
+        {"suite.qxb", kernel::command_file::batch_list, "SUITE.QXB"},
+        {"c:\\tests\\Login.Qxd", kernel::command_file::script, "C:\\TESTS\\LOGIN.QXD"},
+        {"..\\x", kernel::command_file::batch_list, "..\\X"},
+    };
+    for (const name_case& c : name_case_table) {
+        char name[80];
+        EXPECT_EQ(kernel::name_command_file(c.word, name, sizeof name), c.kind) << c.word;
+        EXPECT_STREQ(name, c.name);
+    }
+    char name[80];
+    const std::string longest(75, 'A'), too_long(76, 'A'), far_too_long(200, 'A');
+    EXPECT_EQ(kernel::name_command_file(longest.c_str(), name, sizeof name), kernel::command_file::script);
+    EXPECT_EQ(std::string(name), longest + ".QXD");
+    EXPECT_EQ(kernel::name_command_file(too_long.c_str(), name, sizeof name), kernel::command_file::unusable);
+    EXPECT_EQ(kernel::name_command_file(far_too_long.c_str(), name, sizeof name), kernel::command_file::unusable);
+}
+
+void write_environment(const std::string& strings, const std::string& path) {
+    const std::string block = strings + std::string("\0\x01\0", 3) + path + std::string(1, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        platform::poke8({uint16_t(i), platform::environment_segment()}, uint8_t(block[i]));
+}
+
+TEST(command_line, the_program_path_is_read_from_behind_the_environment_when_it_fits) {
+    pc().reset();
+    char path[kernel::program_path_capacity];
+    write_environment(std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\", 32), "C:\\VELLIMAR.EXE");
+    EXPECT_TRUE(kernel::read_program_path(path));
+    EXPECT_STREQ(path, "C:\\VELLIMAR.EXE");
+
+    const std::string longest = "C:\\" + std::string(56, 'D') + "\\V.EXE";  // 65 characters
+    write_environment(std::string("A=1", 4), longest);
+    EXPECT_TRUE(kernel::read_program_path(path));
+    EXPECT_EQ(std::string(path), longest);
+    write_environment(std::string("A=1", 4), longest + "X");
+    EXPECT_FALSE(kernel::read_program_path(path)) << "a path of 66 characters does not fit";
+    EXPECT_STREQ(path, "");
+}
+
+class command_line_playback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/command_line_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        pc().reset(root_);
+        kernel::reset_tasks();
+        kernel::reset_timed_event();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_;
+};
+
+TEST_F(command_line_playback, the_directory_is_noted_without_a_closing_backslash) {
+    char noted[80];
+    kernel::note_current_directory(noted, sizeof noted);
+    EXPECT_STREQ(noted, "C:");
+    fs::create_directory(root_ / "SCRIPTS");
+    kernel::change_directory("\\SCRIPTS");
+    kernel::note_current_directory(noted, sizeof noted);
+    EXPECT_STREQ(noted, "C:\\SCRIPTS");
+}
+
+TEST_F(command_line_playback, one_word_prepares_the_script_installs_the_timer_task_and_arms_8_ticks) {
+    std::ofstream(root_ / "DEMO.QXD", std::ios::binary) << std::string(256, '\0');
+    engine::batch_mode = 1;
+    engine::debug_flash = true;
+    EXPECT_EQ(kernel::play_from_command_line("demo"), 0);
+    EXPECT_STREQ(engine::file_name, "DEMO.QXD");
+    EXPECT_STREQ(engine::noted_directory, "C:");
+    EXPECT_EQ(engine::batch_mode, 0);
+    EXPECT_FALSE(engine::debug_flash);
+    EXPECT_EQ(engine::menu_mode, engine::operation_mode::playback);
+    EXPECT_TRUE(kernel::task_installed(kernel::task_kind::timer));
+    EXPECT_TRUE(kernel::task_installed(kernel::task_kind::hot_key));
+    const kernel::event_state event = kernel::read_event_state();
+    EXPECT_EQ(event.event_armed, 1);
+    EXPECT_EQ(event.event_target, 8u);
+    // The header's revision is 0: refused, and the first activation unloads.
+    EXPECT_TRUE(engine::finished);
+    std::ifstream log(root_ / "DEMO.LOG", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
+              "File DEMO.QXD is not compatible with this revision\r\n");
+}
+
+TEST_F(command_line_playback, a_dotted_name_without_qxd_is_played_as_a_batch_list) {
+    EXPECT_EQ(kernel::play_from_command_line("suite.lst"), 0);
+    EXPECT_EQ(engine::batch_mode, 1);
+    std::ifstream log(root_ / "SUITE.LOG", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "\r\nTesting completed: SUITE.LST.\r\n");
+}
+
+}  // namespace
