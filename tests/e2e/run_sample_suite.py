@@ -1,27 +1,35 @@
-"""The main job on the sample suite, headless: plays samples/SUITE.QXB with
+"""The main job on the sample suite, headless: writes the scripts of
+samples/ from their text with qxdtool, plays samples/SUITE.QXB with
 VELLIMAR.EXE in DOSBox against DOSBox's own shell and TARGET.EXE, then
-prints the playback log. Builds nothing: the DOS programs come from
-$VELLIMAR_DOS_DIR (default build/dos)."""
+prints the playback log. Builds nothing: the programs come from
+$VELLIMAR_DOS_DIR (default build/dos) and $VELLIMAR_QXDTOOL."""
 
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
+from playback_scripts import build  # noqa: E402
 
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
 
 
-def main():
+def play_sample_suite():
+    """Plays the suite and returns the log's text."""
     programs = [dosbox.dos_program(name) for name in ("VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")]
-    suite = [path for path in SAMPLES.iterdir() if path.suffix.upper() in (".QXD", ".SCN", ".QXB")]
-    drive = dosbox.scratch_drive(*programs, *suite)
+    drive = dosbox.scratch_drive(*programs, SAMPLES / "SUITE.QXB")
+    for source in SAMPLES.glob("*.txt"):
+        build(drive, source.stem.upper(), source.read_text())
     # The scripts type into a second shell; KTEST PROBE answers 2 once the
     # resident copy has removed itself, after the log's last line.
     dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", ":wait", "KTEST PROBE", "IF ERRORLEVEL 2 GOTO done", "GOTO wait",
                 ":done"], drive, timeout=120)
+    return (drive / "SUITE.LOG").read_bytes().decode("ascii")
+
+
+def main():
     print("SUITE.LOG")
-    print((drive / "SUITE.LOG").read_bytes().decode("ascii").rstrip().replace("\t", "    "))
+    print(play_sample_suite().rstrip().replace("\t", "    "))
 
 
 if __name__ == "__main__":
