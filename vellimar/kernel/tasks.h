@@ -26,8 +26,8 @@ constexpr uint8_t timer_refusal = 0x81;
 // Measured in DOSBox, a player activation that compares a screen or shows a
 // debug window reaches about 920 bytes deep, hooks that interrupt it (they
 // stay on the task's stack) included: g++ -m16 keeps 32-bit stack slots and
-// every BIOS call a 44-byte register block. 600 bytes, as the 16-bit
-// original had, are too few.
+// every BIOS call a 44-byte register block, so 600 bytes, enough for
+// 16-bit code, are too few.
 constexpr uint16_t task_pool_bytes = 1536;
 // The one pool every task takes its stack from.
 void* task_stack_pool();
