@@ -23,7 +23,7 @@ uint8_t playtest_main() {
     }
     const char* tail = kernel::command_tail();
     uint16_t n = 0;
-    for (; tail[n] && n + 1 < sizeof words; ++n) words[n] = tail[n];
+    for (; tail[n] && n + 1u < sizeof words; ++n) words[n] = tail[n];
     words[n] = 0;
     char* mode = words;
     while (*mode == ' ') ++mode;

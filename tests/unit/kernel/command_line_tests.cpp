@@ -43,7 +43,9 @@ TEST(command_line, words_are_split_at_blanks_and_counted_with_the_path) {
         kernel::command_args args;
         kernel::build_command_args(args, tail);
         EXPECT_EQ(args.count, c.count) << '"' << c.tail << '"';
-        if (c.first) EXPECT_STREQ(args.entries[1], c.first);
+        if (c.first) {
+            EXPECT_STREQ(args.entries[1], c.first);
+        }
     }
 }
 
