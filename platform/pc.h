@@ -61,6 +61,14 @@ static_assert(sizeof(biosregs) == 44, "biosregs must match the call stub's frame
 // the carry flag, so that a service that does nothing reads as a failure.
 void initregs(biosregs& r);
 
+// initregs with AX set: the registers of most BIOS and DOS calls.
+inline biosregs service_registers(uint16_t ax) {
+    biosregs r;
+    initregs(r);
+    r.ax = ax;
+    return r;
+}
+
 // Calls interrupt `number` through its current vector, as INT would.
 void intcall(uint8_t number, const biosregs& in, biosregs& out);
 

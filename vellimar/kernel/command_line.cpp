@@ -25,20 +25,6 @@ char program_path[program_path_capacity];
 char tail_words[128];
 command_args args;
 
-uint16_t length_of(const char* text) {
-    uint16_t length = 0;
-    while (text[length]) ++length;
-    return length;
-}
-
-uint16_t dos_major_version() {
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x30;  // INT 21h AH=30h: DOS version, AL major
-    platform::intcall(0x21, r, r);
-    return r.al;
-}
-
 uint16_t playback_hot_key_body(uint16_t) {
     engine::playback_hot_key();
     return 0;
@@ -80,7 +66,7 @@ bool read_program_path(char (&path)[program_path_capacity]) {
 }
 
 command_file name_command_file(const char* word, char* name, uint16_t capacity) {
-    const uint16_t length = length_of(word);
+    const uint16_t length = string_length(word);
     if (length + 1 > capacity) return command_file::unusable;
     upper_case(copy_string(name, word));
     if (find_text(4, script_extension, length, name)) return command_file::script;

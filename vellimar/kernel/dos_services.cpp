@@ -30,13 +30,6 @@ struct exec_parameters {
 };
 static_assert(sizeof(exec_parameters) == 14, "exec_parameters is the DOS load block");
 
-biosregs dos_registers(uint8_t ah) {
-    biosregs r;
-    platform::initregs(r);
-    r.ah = ah;
-    return r;
-}
-
 // Both halves of the address, so the call reaches the object wherever it is.
 void point_ds_dx(biosregs& r, const void* object) {
     far_ptr p = to_far(object);
@@ -52,7 +45,7 @@ uint16_t call_dos(biosregs& r) {
 }
 
 uint16_t call_dos_with_name(uint8_t ah, const char* name) {
-    biosregs r = dos_registers(ah);
+    biosregs r = platform::service_registers(uint16_t(ah << 8));
     point_ds_dx(r, name);
     return call_dos(r);
 }
@@ -61,13 +54,13 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
 bool is_drive_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 far_ptr get_transfer_area() {
-    biosregs r = dos_registers(0x2F);  // INT 21h AH=2Fh: get DTA
+    biosregs r = platform::service_registers(0x2F00);  // INT 21h AH=2Fh: get DTA
     platform::intcall(0x21, r, r);
     return {r.bx, r.es};
 }
 
 void set_transfer_area(far_ptr area) {
-    biosregs r = dos_registers(0x1A);  // INT 21h AH=1Ah: set DTA
+    biosregs r = platform::service_registers(0x1A00);  // INT 21h AH=1Ah: set DTA
     r.ds = area.seg;
     r.dx = area.off;
     platform::intcall(0x21, r, r);
@@ -88,7 +81,7 @@ uint16_t search_in(find_result* result, biosregs& r) {
 // INT 21h AX=2901h: parses one name at DS:SI into the FCB, skipping leading
 // separators; DS:SI is left after the name for the next parse.
 far_ptr parse_name(far_ptr text, uint8_t* fcb) {
-    biosregs r = dos_registers(0x29);
+    biosregs r = platform::service_registers(0x2900);
     r.al = 0x01;
     r.ds = text.seg;
     r.si = text.off;
@@ -102,27 +95,27 @@ far_ptr parse_name(far_ptr text, uint8_t* fcb) {
 }  // namespace
 
 uint16_t open_file(const char* name) {
-    biosregs r = dos_registers(0x3D);  // INT 21h AH=3Dh: open
+    biosregs r = platform::service_registers(0x3D00);  // INT 21h AH=3Dh: open
     r.al = 0x02;                       // read/write
     point_ds_dx(r, name);
     return call_dos(r);
 }
 
 uint16_t create_file(const char* name, uint16_t attribute) {
-    biosregs r = dos_registers(0x3C);  // INT 21h AH=3Ch: create or truncate
+    biosregs r = platform::service_registers(0x3C00);  // INT 21h AH=3Ch: create or truncate
     r.cx = attribute;
     point_ds_dx(r, name);
     return call_dos(r);
 }
 
 uint16_t close_file(uint16_t handle) {
-    biosregs r = dos_registers(0x3E);  // INT 21h AH=3Eh: close
+    biosregs r = platform::service_registers(0x3E00);  // INT 21h AH=3Eh: close
     r.bx = handle;
     return call_dos(r);
 }
 
 uint16_t read_file(uint16_t handle, void* buffer, uint16_t count) {
-    biosregs r = dos_registers(0x3F);  // INT 21h AH=3Fh: read
+    biosregs r = platform::service_registers(0x3F00);  // INT 21h AH=3Fh: read
     r.bx = handle;
     r.cx = count;
     point_ds_dx(r, buffer);
@@ -130,7 +123,7 @@ uint16_t read_file(uint16_t handle, void* buffer, uint16_t count) {
 }
 
 uint16_t write_file(uint16_t handle, const void* buffer, uint16_t count) {
-    biosregs r = dos_registers(0x40);  // INT 21h AH=40h: write
+    biosregs r = platform::service_registers(0x4000);  // INT 21h AH=40h: write
     r.bx = handle;
     r.cx = count;
     point_ds_dx(r, buffer);
@@ -138,7 +131,7 @@ uint16_t write_file(uint16_t handle, const void* buffer, uint16_t count) {
 }
 
 uint32_t seek_file(uint16_t handle, uint16_t offset_low, uint16_t offset_high, uint8_t method) {
-    biosregs r = dos_registers(0x42);  // INT 21h AH=42h: move file pointer
+    biosregs r = platform::service_registers(0x4200);  // INT 21h AH=42h: move file pointer
     r.al = method;
     r.bx = handle;
     r.cx = offset_high;
@@ -148,19 +141,19 @@ uint32_t seek_file(uint16_t handle, uint16_t offset_low, uint16_t offset_high, u
 }
 
 uint16_t find_first(const char* pattern, uint16_t attribute, find_result* result) {
-    biosregs r = dos_registers(0x4E);  // INT 21h AH=4Eh: find first
+    biosregs r = platform::service_registers(0x4E00);  // INT 21h AH=4Eh: find first
     r.cx = attribute;
     point_ds_dx(r, pattern);
     return search_in(result, r);
 }
 
 uint16_t find_next(find_result* result) {
-    biosregs r = dos_registers(0x4F);  // INT 21h AH=4Fh: find next
+    biosregs r = platform::service_registers(0x4F00);  // INT 21h AH=4Fh: find next
     return search_in(result, r);
 }
 
 uint16_t rename_file(const char* old_name, const char* new_name) {
-    biosregs r = dos_registers(0x56);  // INT 21h AH=56h: rename
+    biosregs r = platform::service_registers(0x5600);  // INT 21h AH=56h: rename
     point_ds_dx(r, old_name);
     far_ptr to = to_far(new_name);
     r.es = to.seg;
@@ -172,8 +165,20 @@ uint16_t delete_file(const char* name) { return call_dos_with_name(0x41, name); 
 
 uint16_t change_directory(const char* path) { return call_dos_with_name(0x3B, path); }  // INT 21h AH=3Bh
 
+uint8_t dos_major_version() {
+    biosregs r = platform::service_registers(0x3000);  // INT 21h AH=30h: DOS version, major in AL
+    platform::intcall(0x21, r, r);
+    return r.al;
+}
+
+void free_memory_block(uint16_t segment) {
+    biosregs r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the block at ES
+    r.es = segment;
+    platform::intcall(0x21, r, r);
+}
+
 char current_drive() {
-    biosregs r = dos_registers(0x19);  // INT 21h AH=19h: current drive, 0 = A:
+    biosregs r = platform::service_registers(0x1900);  // INT 21h AH=19h: current drive, 0 = A:
     platform::intcall(0x21, r, r);
     dos_error = 0;
     return char('A' + r.al);
@@ -183,7 +188,7 @@ void select_drive(char letter) {
     letter = upper(letter);
     dos_error = 0;
     if (!is_drive_letter(letter)) return;
-    biosregs r = dos_registers(0x0E);  // INT 21h AH=0Eh: select drive, 0 = A:
+    biosregs r = platform::service_registers(0x0E00);  // INT 21h AH=0Eh: select drive, 0 = A:
     r.dl = uint8_t(letter - 'A');
     platform::intcall(0x21, r, r);
 }
@@ -197,7 +202,7 @@ char* current_directory(char drive_letter, char* buffer) {
         dos_error = error_invalid_drive;
         return buffer + 1;
     }
-    biosregs r = dos_registers(0x47);  // INT 21h AH=47h: current directory, DL 0 = default, 1 = A:
+    biosregs r = platform::service_registers(0x4700);  // INT 21h AH=47h: current directory, DL 0 = default, 1 = A:
     r.dl = letter == 0 ? 0 : uint8_t(letter - 'A' + 1);
     far_ptr path = to_far(buffer + 1);
     r.ds = path.seg;
@@ -244,7 +249,7 @@ int16_t run_program(const char* path, char* tail) {
 
     exec_parameters parameters = {platform::environment_segment(), to_far(dos_tail), to_far(first_fcb),
                                   to_far(second_fcb)};
-    biosregs r = dos_registers(0x4B);  // INT 21h AX=4B00h: load and execute
+    biosregs r = platform::service_registers(0x4B00);  // INT 21h AX=4B00h: load and execute
     r.al = 0x00;
     point_ds_dx(r, path);
     far_ptr block = to_far(&parameters);
@@ -254,7 +259,7 @@ int16_t run_program(const char* path, char* tail) {
     uint16_t error = dos_error;
     int16_t result = -int16_t(ax);
     if (!error) {
-        biosregs code = dos_registers(0x4D);  // INT 21h AH=4Dh: child's termination word
+        biosregs code = platform::service_registers(0x4D00);  // INT 21h AH=4Dh: child's termination word
         platform::intcall(0x21, code, code);
         result = int16_t(code.ax);
     }

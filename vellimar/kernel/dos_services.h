@@ -44,6 +44,12 @@ uint16_t rename_file(const char* old_name, const char* new_name);
 uint16_t delete_file(const char* name);
 uint16_t change_directory(const char* path);
 
+// The major DOS version (INT 21h AH=30h).
+uint8_t dos_major_version();
+// Frees the memory block at `segment` (INT 21h AH=49h); dos_error is not
+// touched, since the start-up and the unload have no use for a failure.
+void free_memory_block(uint16_t segment);
+
 // The current drive as a letter "A", "B", ...; dos_error := 0.
 char current_drive();
 // Selects the drive with that letter; dos_error := 0.

@@ -79,11 +79,12 @@ hook_action on_hot_key(interrupt_frame&) {
 }
 
 // INT 16h status of the family of `function`: the waiting key, or no key.
+// Asked with interrupts enabled, since the caller may wait here for a key.
 bool previous_status(uint8_t function, uint16_t& key) {
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = function >= 0x10 ? 0x11 : 0x01;
+    platform::biosregs r = platform::service_registers(function >= 0x10 ? 0x1100 : 0x0100);
+    platform::enable_interrupts();
     platform::call_previous(hook_id::key_service, r);
+    platform::disable_interrupts();
     key = r.ax;
     return !r.zero();
 }
@@ -103,21 +104,14 @@ hook_action on_key_service(interrupt_frame& frame) {
             if (!read) return hook_action::chain;
             // Never block inside the BIOS: recording may be switched on
             // while the caller waits, and its key must then be offered.
-            platform::enable_interrupts();
-            bool waiting = previous_status(function, key);
-            platform::disable_interrupts();
-            if (!waiting) continue;
-            if (!recording) return hook_action::chain;
+            if (previous_status(function, key) && !recording) return hook_action::chain;
             continue;
         }
         if (pass_next_key) {
             if (read) pass_next_key = false;
             return hook_action::chain;
         }
-        platform::enable_interrupts();
-        bool waiting = previous_status(function, key);
-        platform::disable_interrupts();
-        if (waiting && (read_active_mask() & refusal_mask(task_kind::key)) == 0 &&
+        if (previous_status(function, key) && (read_active_mask() & refusal_mask(task_kind::key)) == 0 &&
             activate_task(task_kind::key, key)) {
             if (read) continue;
             return hook_action::chain;

@@ -26,15 +26,8 @@ constexpr uint16_t test_key = 0x0101;
 // behind whatever was typed ahead.
 constexpr int test_key_reads = 16;
 
-biosregs keyboard_registers(uint8_t ah) {
-    biosregs r;
-    platform::initregs(r);
-    r.ah = ah;
-    return r;
-}
-
 bool key_available() {
-    biosregs r = keyboard_registers(0x01);  // INT 16h AH=01h: key waiting?
+    biosregs r = platform::service_registers(0x0100);  // INT 16h AH=01h: key waiting?
     // A service that does nothing then reads as "no key".
     r.eflags |= platform::flag_zero;
     platform::intcall(0x16, r, r);
@@ -42,7 +35,7 @@ bool key_available() {
 }
 
 uint16_t take_key() {
-    biosregs r = keyboard_registers(0x00);  // INT 16h AH=00h: read key
+    biosregs r = platform::service_registers(0x0000);  // INT 16h AH=00h: read key
     platform::intcall(0x16, r, r);
     return r.ax;
 }
@@ -50,7 +43,7 @@ uint16_t take_key() {
 }  // namespace
 
 uint16_t detect_enhanced_keyboard() {
-    biosregs r = keyboard_registers(0x05);  // INT 16h AH=05h: store key (enhanced BIOS only)
+    biosregs r = platform::service_registers(0x0500);  // INT 16h AH=05h: store key (enhanced BIOS only)
     r.cx = test_key;
     platform::intcall(0x16, r, r);
     uint16_t found = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/image.h"
 #include "platform/pc.h"
+#include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"
@@ -82,13 +83,12 @@ resident_layout compute_resident_layout() {
     uint16_t data_end = round_up_16(image.data_end);
     uint16_t moved = uint16_t(data_end - data_start);
     uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16);
-    return {kept_code, moved, task_pool_bytes, paragraphs};
+    return {kept_code, data_start, moved, task_pool_bytes, paragraphs};
 }
 
 void go_resident(uint8_t code) {
-    platform::image_layout image = platform::read_image_layout();
-    resident_layout layout = compute_resident_layout();
-    uint16_t data_start = uint16_t(round_up_16(image.data_end) - layout.moved_data);
+    const resident_layout layout = compute_resident_layout();
+    const uint16_t data_start = layout.data_start;
 
     hook_dos_service();
     hook_dos_idle();
@@ -130,11 +130,8 @@ void perform_unload() {
     restore_vectors();
     write_kernel_requests(0);
     platform::poke16({0x100, platform::psp_segment()}, dead_magic);
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x49;  // INT 21h AH=49h: free the block at ES (the environment went earlier)
-    r.es = platform::psp_segment();
-    dos_call(r);
+    // The environment went when the copy became resident.
+    free_memory_block(platform::psp_segment());
 }
 
 }  // namespace kernel

@@ -34,6 +34,7 @@ void perform_unload();
 // host simulation of it) for the resident-size report.
 struct resident_layout {
     uint16_t kept_code;
+    uint16_t data_start;  // offset of the first datum moved
     uint16_t moved_data;
     uint16_t stack_pool;
     uint16_t paragraphs;  // PSP through the end of the moved data

@@ -4,6 +4,7 @@
 
 #include "platform/image.h"
 #include "platform/pc.h"
+#include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
@@ -41,14 +42,6 @@ bool resize_block(uint16_t& paragraphs) {
     if (!r.carry()) return true;
     paragraphs = r.bx;
     return false;
-}
-
-void free_block(uint16_t segment) {
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x49;  // INT 21h AH=49h: free the block at ES
-    r.es = segment;
-    platform::intcall(0x21, r, r);
 }
 
 }  // namespace
@@ -91,7 +84,7 @@ void run_startup(uint8_t (*main_routine)()) {
     run_init_table();
     uint8_t code = main_routine();
     write_active_mask(all_tasks_refused);
-    free_block(platform::environment_segment());
+    free_memory_block(platform::environment_segment());
     if (!stay_resident_requested()) exit_program(code);
     go_resident(code);
 }

@@ -3,6 +3,12 @@
 
 namespace kernel {
 
+uint16_t string_length(const char* text) {
+    uint16_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
 char* copy_string(char* destination, const char* source) {
     char* d = destination;
     while ((*d++ = *source++) != 0) {
@@ -18,16 +24,13 @@ char* copy_string_padded(char* destination, const char* source, int16_t n) {
 }
 
 char* append_string(char* destination, const char* source) {
-    char* end = destination;
-    while (*end != 0) ++end;
-    copy_string(end, source);
+    copy_string(destination + string_length(destination), source);
     return destination;
 }
 
 char* append_string_limited(char* destination, const char* source, int16_t n) {
     if (n <= 0) return destination;
-    char* end = destination;
-    while (*end != 0) ++end;
+    char* end = destination + string_length(destination);
     int16_t i = 0;
     for (; i < n && source[i] != 0; ++i) end[i] = source[i];
     end[i] = 0;

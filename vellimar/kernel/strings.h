@@ -5,6 +5,8 @@
 
 namespace kernel {
 
+// The number of characters before the NUL.
+uint16_t string_length(const char* text);
 // Copies up to and including the NUL; returns `destination`.
 char* copy_string(char* destination, const char* source);
 // Copies at most n characters, stopping after the NUL, and fills the rest

@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "platform/tasks.h"
 #include "vellimar/frontend/keyboard.h"
+#include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/timed_event.h"
@@ -91,6 +92,12 @@ uint16_t dos_call(uint8_t function, uint16_t bx = 0) {
     return r.bx;
 }
 
+void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t refusal) {
+    record_of(kind).entry = entry;
+    record_of(kind).stack_size = stack_size;
+    refusal_table[uint8_t(kind)] = refusal;
+}
+
 }  // namespace
 
 void* task_stack_pool() { return pool; }
@@ -103,9 +110,7 @@ void set_task_pool(void* start, uint16_t size) {
 uint8_t refusal_mask(task_kind kind) { return refusal_table[uint8_t(kind)]; }
 
 void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
-    record_of(task_kind::key).entry = entry;
-    record_of(task_kind::key).stack_size = stack_size;
-    refusal_table[uint8_t(task_kind::key)] = mask;
+    set_task(task_kind::key, entry, stack_size, mask);
     frontend::route_key_service(call_keyboard_below_hook);
     hook_key_service();
 }
@@ -120,16 +125,12 @@ void install_hot_key_task(const uint16_t* hot_keys, task_entry entry, uint16_t s
         entry_byte = entry_byte == 0xFF ? uint8_t(0xF0 | shift_mask) : uint8_t((entry_byte & 0x0F) | (shift_mask << 4));
         platform::poke8(table.advanced(code), entry_byte);
     }
-    record_of(task_kind::hot_key).entry = entry;
-    record_of(task_kind::hot_key).stack_size = stack_size;
-    refusal_table[uint8_t(task_kind::hot_key)] = uint8_t(mask | waiting_for_dos_bit);
+    set_task(task_kind::hot_key, entry, stack_size, uint8_t(mask | waiting_for_dos_bit));
     hook_hot_key();
 }
 
 void install_timer_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
-    record_of(task_kind::timer).entry = entry;
-    record_of(task_kind::timer).stack_size = stack_size;
-    refusal_table[uint8_t(task_kind::timer)] = uint8_t(mask | waiting_for_dos_bit);
+    set_task(task_kind::timer, entry, stack_size, uint8_t(mask | waiting_for_dos_bit));
     hook_timer();
 }
 
@@ -137,8 +138,8 @@ bool task_installed(task_kind kind) { return record_of(kind).entry != nullptr; }
 
 bool stack_available(task_kind kind) {
     const task_record& task = record_of(kind);
-    // The platform keeps one task stack at a time; the 600-byte pool
-    // admits no more than that anyway.
+    // The platform keeps one task stack at a time; the pool, one task's
+    // stack in size, admits no more than that anyway.
     if (task.entry == nullptr || frame.active) return false;
     return pool_top >= task.stack_size && pool_top - task.stack_size >= pool_bottom && pool_bottom != 0;
 }
@@ -220,10 +221,7 @@ void set_up_break_and_dos_busy() {
     r.ax = 0x3301;  // INT 21h AX=3301h: Ctrl-Break checking, DL = 0 switches it off
     r.dl = 0;
     platform::intcall(0x21, r, r);
-    platform::initregs(r);
-    r.ah = 0x30;  // INT 21h AH=30h: DOS version, major in AL
-    platform::intcall(0x21, r, r);
-    uint8_t major = r.al;
+    const uint8_t major = dos_major_version();
     platform::initregs(r);
     r.ah = 0x34;  // INT 21h AH=34h: ES:BX = InDOS flag
     platform::intcall(0x21, r, r);

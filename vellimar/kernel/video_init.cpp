@@ -49,15 +49,8 @@ constexpr uint8_t crtc_light_pen_low = 0x11;
 constexpr uint16_t hercules_graphics_first = 0x0ED8;
 constexpr uint16_t hercules_graphics_end = 0x1B58;
 
-biosregs video_registers(uint16_t ax) {
-    biosregs r;
-    platform::initregs(r);
-    r.ax = ax;
-    return r;
-}
-
 uint8_t read_video_mode() {
-    biosregs r = video_registers(0x0F00);  // INT 10h AH=0Fh: current mode
+    biosregs r = platform::service_registers(0x0F00);  // INT 10h AH=0Fh: current mode
     platform::intcall(0x10, r, r);
     // Bit 7 only says that the last mode set kept video memory.
     return uint8_t(r.al & 0x7F);
@@ -66,7 +59,7 @@ uint8_t read_video_mode() {
 // INT 10h AX=1A00h: a VGA BIOS answers AL = 1Ah and the active display
 // code in BL.
 bool read_display_code(uint8_t& code) {
-    biosregs r = video_registers(0x1A00);
+    biosregs r = platform::service_registers(0x1A00);
     platform::intcall(0x10, r, r);
     code = r.bl;
     return r.al == 0x1A;
@@ -76,7 +69,7 @@ bool read_display_code(uint8_t& code) {
 // other leaves BX as it was.
 bool ega_present() {
     constexpr uint16_t probe = 0xFF10;
-    biosregs r = video_registers(0x1200);
+    biosregs r = platform::service_registers(0x1200);
     r.bx = probe;
     platform::intcall(0x10, r, r);
     return r.bx != probe;
@@ -194,14 +187,14 @@ void detect_adapter() {
 }
 
 void check_cursor() {
-    biosregs r = video_registers(0x0300);  // INT 10h AH=03h: cursor of page 0
+    biosregs r = platform::service_registers(0x0300);  // INT 10h AH=03h: cursor of page 0
     r.bh = 0;
     platform::intcall(0x10, r, r);
     uint16_t shape = r.cx;
     if (shape == 0 || r.ch > last_cursor_line || r.cl > last_cursor_line || shape == colour_normal_cursor) {
         if (display_state.video_mode == mono_mode) {
             shape = mono_normal_cursor;
-            biosregs set = video_registers(0x0100);  // INT 10h AH=01h: cursor shape
+            biosregs set = platform::service_registers(0x0100);  // INT 10h AH=01h: cursor shape
             set.cx = shape;
             platform::intcall(0x10, set, set);
         } else {
