@@ -40,7 +40,7 @@ loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
 
-// Too large for the 600-byte task stack, so they live here.
+// Too large for the task stack, so they live here.
 script::blockout_mask mask_buffer;
 script::cell_packer packer;
 script::cell_unpacker unpacker;
@@ -60,12 +60,6 @@ constexpr highlight_choice highlight_table[8] = {
 constexpr highlight_choice every_background_used = {0x8F, 0xF0};
 
 constexpr uint8_t space_character = 0x20;
-
-uint16_t open_or_create(const char* name) {
-    const uint16_t handle = kernel::open_file(name);
-    if (kernel::dos_error == 0) return handle;
-    return kernel::create_file(name, 0);
-}
 
 uint32_t file_position(uint16_t handle) { return kernel::seek_file(handle, 0, 0, kernel::seek_from_current); }
 
@@ -151,9 +145,8 @@ capture_found take_loaded_capture(const script::script_record& record) {
 }  // namespace
 
 uint8_t capture_screen(const script::blockout_mask& mask) {
-    uint16_t handle = open_or_create(screen_file_name);
+    uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
-    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
     const uint16_t columns = read_live_columns();
     const script::byte_sink sink = make_file_sink(handle);
     bool written = script::is_valid_column_count(columns) && sink.write(sink.context, mask.bytes, script::mask_size);
@@ -169,9 +162,8 @@ uint8_t capture_screen(const script::blockout_mask& mask) {
 }
 
 uint8_t capture_palette() {
-    uint16_t handle = open_or_create(screen_file_name);
+    uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
-    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
     read_live_palette(live_palette);
     const bool written = script::write_palette_capture(make_file_sink(handle), live_palette);
     kernel::close_file(handle);

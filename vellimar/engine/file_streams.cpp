@@ -23,4 +23,18 @@ bool write_handle(void* context, const uint8_t* buffer, uint16_t count) {
 script::byte_source make_file_source(uint16_t& handle) { return {&handle, read_handle}; }
 script::byte_sink make_file_sink(uint16_t& handle) { return {&handle, write_handle}; }
 
+uint16_t open_for_appending(const char* name) {
+    uint16_t handle = kernel::open_file(name);
+    if (kernel::dos_error != 0) handle = kernel::create_file(name, 0);
+    if (kernel::dos_error != 0) return handle;
+    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
+    // Writing anywhere but at the end would overwrite what is there.
+    if (kernel::dos_error != 0) {
+        const uint16_t error = kernel::dos_error;
+        kernel::close_file(handle);
+        kernel::dos_error = error;
+    }
+    return handle;
+}
+
 }  // namespace engine

@@ -1,4 +1,4 @@
-// The script formats' byte streams over an open DOS file handle.
+// The script formats' byte streams over an open DOS file handle, and opening a file to append to.
 #pragma once
 
 #include <stdint.h>
@@ -10,5 +10,9 @@ namespace engine {
 // `handle` must stay open, and the variable alive, while the stream is used.
 script::byte_source make_file_source(uint16_t& handle);
 script::byte_sink make_file_sink(uint16_t& handle);
+
+// Opens `name` for reading and writing, creating it when missing, and puts
+// the file pointer at its end; kernel::dos_error says whether it worked.
+uint16_t open_for_appending(const char* name);
 
 }  // namespace engine

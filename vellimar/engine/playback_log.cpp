@@ -2,10 +2,12 @@
 #include "vellimar/engine/playback_log.h"
 
 #include "vellimar/engine/comparison.h"
+#include "vellimar/engine/file_streams.h"
 #include "vellimar/frontend/blocks.h"
 #include "vellimar/frontend/screen.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/format.h"
+#include "vellimar/kernel/strings.h"
 
 namespace engine {
 
@@ -17,12 +19,6 @@ namespace {
 char line_buffer[log_line_capacity];
 char pending_lines[pending_log_capacity];
 uint16_t pending_length = 0;
-
-uint16_t length_of(const char* text) {
-    uint16_t length = 0;
-    while (text[length]) ++length;
-    return length;
-}
 
 void show_log_failure() {
     kernel::format_text(line_buffer, log_line_capacity, "Cannot create %s", log_file_name);
@@ -38,15 +34,11 @@ void keep_pending(const char* text) {
 }
 
 void append_to_log(const char* text, uint16_t length) {
-    uint16_t handle = kernel::open_file(log_file_name);
+    const uint16_t handle = open_for_appending(log_file_name);
     if (kernel::dos_error != 0) {
-        handle = kernel::create_file(log_file_name, 0);
-        if (kernel::dos_error != 0) {
-            show_log_failure();
-            return;
-        }
+        show_log_failure();
+        return;
     }
-    kernel::seek_file(handle, 0, 0, kernel::seek_from_end);
     kernel::write_file(handle, text, length);
     kernel::close_file(handle);
 }
@@ -58,7 +50,7 @@ void log_line(const char* text) {
     if (log_deferred)
         keep_pending(text);
     else
-        append_to_log(text, length_of(text));
+        append_to_log(text, kernel::string_length(text));
 }
 
 void flush_pending_log() {

@@ -14,6 +14,7 @@
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
 
@@ -88,17 +89,22 @@ uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
     return kernel::dos_error == 0 ? read : 0;
 }
 
-bool fetch_block(dos_access& dos) {
-    if (next_block_ready) {
-        for (uint16_t i = 0; i < script::block_size; ++i) block[i] = next_block[i];
-        block_bytes_left = next_block_bytes;
-        next_block_ready = false;
-    } else {
-        if (!use_dos(dos)) return false;
-        block_bytes_left = read_block_into(block);
-    }
+// The block just read becomes the current one, from its first record.
+void take_block(uint16_t bytes) {
+    block_bytes_left = bytes;
     block_position = 0;
     need_block = false;
+}
+
+bool fetch_block(dos_access& dos) {
+    if (next_block_ready) {
+        kernel::copy_bytes(next_block, block, script::block_size);
+        next_block_ready = false;
+        take_block(next_block_bytes);
+        return true;
+    }
+    if (!use_dos(dos)) return false;
+    take_block(read_block_into(block));
     return true;
 }
 
@@ -314,9 +320,7 @@ bool start_script() {
     }
     // DOS is free now; in a console read of the program under test it may
     // not be when the first record falls due.
-    block_bytes_left = read_block_into(block);
-    block_position = 0;
-    need_block = false;
+    take_block(read_block_into(block));
     read_ahead_now();
     return true;
 }
