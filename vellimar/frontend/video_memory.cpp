@@ -30,32 +30,29 @@ void wait_for_retrace() {
     }
 }
 
-void put_word(far_ptr p, uint16_t value) {
-    if (!synchronised()) return platform::poke16(p, value);
+// Runs one access to video memory, on a snowing adapter alone in a retrace.
+template <typename Access>
+auto access_video(Access access) {
+    if (!synchronised()) return access();
     platform::interrupt_guard no_interrupts;
     wait_for_retrace();
-    platform::poke16(p, value);
+    return access();
+}
+
+void put_word(far_ptr p, uint16_t value) {
+    access_video([&] { platform::poke16(p, value); });
 }
 
 uint16_t get_word(far_ptr p) {
-    if (!synchronised()) return platform::peek16(p);
-    platform::interrupt_guard no_interrupts;
-    wait_for_retrace();
-    return platform::peek16(p);
+    return access_video([&] { return platform::peek16(p); });
 }
 
 void put_byte(far_ptr p, uint8_t value) {
-    if (!synchronised()) return platform::poke8(p, value);
-    platform::interrupt_guard no_interrupts;
-    wait_for_retrace();
-    platform::poke8(p, value);
+    access_video([&] { platform::poke8(p, value); });
 }
 
 uint8_t get_byte(far_ptr p) {
-    if (!synchronised()) return platform::peek8(p);
-    platform::interrupt_guard no_interrupts;
-    wait_for_retrace();
-    return platform::peek8(p);
+    return access_video([&] { return platform::peek8(p); });
 }
 
 }  // namespace
