@@ -56,6 +56,12 @@ void scroll_screen_up() {
     platform::intcall(0x10, r, r);
 }
 
+void go_to_saved_position(const pen& p) {
+    if (p.saved_column < 0) return;
+    display_state.column = p.saved_column;
+    display_state.row = p.saved_row;
+}
+
 void start_new_line(pen& p, int16_t column) {
     if (p.right_margin < 0) p.right_margin = display_state.column;
     display_state.column = column;
@@ -114,12 +120,7 @@ const char* act_on_code(pen& p, const char* after_code, uint8_t code, uint8_t pr
         p.saved_column = display_state.column;
         p.saved_row = display_state.row;
         break;
-    case 'g':
-        if (p.saved_column >= 0) {
-            display_state.column = p.saved_column;
-            display_state.row = p.saved_row;
-        }
-        break;
+    case 'g': go_to_saved_position(p); break;
     case 'p':
         if (p.next_position) *p.next_position++ = {display_state.column, display_state.row};
         break;
@@ -155,10 +156,7 @@ void draw_markup(const char* text, const uint8_t* attributes, cell_position* pos
         const uint8_t preceding = at > text ? uint8_t(at[-1]) : uint8_t(' ');
         at = act_on_code(p, at + 2, uint8_t(at[1]), preceding, attributes, literal_next);
     }
-    if (p.saved_column >= 0) {
-        display_state.column = p.saved_column;
-        display_state.row = p.saved_row;
-    }
+    go_to_saved_position(p);
 }
 
 }  // namespace frontend
