@@ -8,28 +8,23 @@ and the time of one full 80 x 25 screen comparison (40 comparisons in a row,
 from TARGET's tick log). Times are BIOS ticks of 1/18.2 s, which DOSBox
 paces by host time."""
 
-import re
 import statistics
 import sys
 import pathlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
+from dos_output import key_log, wait_for_unload  # noqa: E402
 from playback_scripts import build, target_screen  # noqa: E402
 
 TICKS_PER_SECOND = 1193182 / 65536
 
 
-def ticks_of(drive):
-    return [int(t, 16) for t in re.findall(r"^K [0-9A-F]{4} T ([0-9A-F]{8})", (drive / "KEYS.LOG").read_text(), re.M)]
-
-
 def play(mode, spec, timeout):
     drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("PLAYTEST.EXE", "TARGET.EXE", "KTEST.EXE")])
     build(drive, "BENCH", spec)
-    dosbox.run([f"PLAYTEST {mode} BENCH", "TARGET B KEYS.LOG", ":wait", "KTEST PROBE", "IF ERRORLEVEL 2 GOTO done",
-                "GOTO wait", ":done"], drive, timeout=timeout)
-    return ticks_of(drive)
+    dosbox.run([f"PLAYTEST {mode} BENCH", "TARGET B KEYS.LOG", *wait_for_unload()], drive, timeout=timeout)
+    return [tick for _, tick in key_log(drive / "KEYS.LOG")]
 
 
 def main():

@@ -9,6 +9,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
+from dos_output import wait_for_unload  # noqa: E402
 from playback_scripts import build  # noqa: E402
 
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
@@ -22,8 +23,7 @@ def play_sample_suite():
         build(drive, source.stem.upper(), source.read_text())
     # The scripts type into a second shell; KTEST PROBE answers 2 once the
     # resident copy has removed itself, after the log's last line.
-    dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", ":wait", "KTEST PROBE", "IF ERRORLEVEL 2 GOTO done", "GOTO wait",
-                ":done"], drive, timeout=120)
+    dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", *wait_for_unload()], drive, timeout=120)
     return (drive / "SUITE.LOG").read_bytes().decode("ascii")
 
 

@@ -2,7 +2,6 @@
 
 import pathlib
 import subprocess
-import tempfile
 import unittest
 
 import dosbox
@@ -58,7 +57,7 @@ class HarnessTest(unittest.TestCase):
             session.key("Return")
             session.wait_for_exit()
         self.assertEqual(dosbox_processes_for(drive), [])
-        xvfb = subprocess.run(["pgrep", "-f", f"Xvfb.*-displayfd"], capture_output=True, text=True)
+        xvfb = subprocess.run(["pgrep", "-f", "Xvfb.*-displayfd"], capture_output=True, text=True)
         lock = pathlib.Path(f"/tmp/.X{display[1:]}-lock")
         self.assertFalse(lock.exists() and any(
             pid.strip() == lock.read_text().strip() for pid in xvfb.stdout.split()))

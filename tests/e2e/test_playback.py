@@ -3,27 +3,11 @@ TARGET.EXE, the log of screen and palette comparisons, refused and missing
 files, batch lists, timing by TARGET's tick log, comparisons during a line
 read, and the removal of the resident copy."""
 
-import re
 import unittest
 
 import dosbox
+from dos_output import free_memory, key_log, line_log, wait_for_unload
 from playback_scripts import PALETTE_AFTER_F2, START_PALETTE, build, target_screen
-
-_labels = iter(range(1000))
-
-
-def wait_for_unload():
-    """DOS lines that loop until no copy is resident (KTEST PROBE: 2), so
-    that what follows sees the machine after the unload."""
-    n = next(_labels)
-    return [f":wait{n}", "KTEST PROBE", f"IF ERRORLEVEL 2 GOTO done{n}", f"GOTO wait{n}", f":done{n}"]
-
-
-def key_log(drive, name="KEYS.LOG"):
-    """[(key word, tick)] from TARGET's log."""
-    text = (drive / name).read_text()
-    return [(int(k, 16), int(t, 16)) for k, t in re.findall(r"^K ([0-9A-F]{4}) T ([0-9A-F]{8})", text, re.M)]
-
 
 def log_lines(drive, name):
     return (drive / name).read_bytes().decode("ascii").split("\r\n")
@@ -45,7 +29,7 @@ class PlaybackIntoShellAndTarget(unittest.TestCase):
         dosbox.run(["VELLIMAR SHELL", "COMMAND"], drive, timeout=60)
         self.assertEqual((drive / "SHELL.TXT").read_text().split(), ["one", "two"])
         # INT 16h 00h gives the grey arrow's E0 character as 00.
-        self.assertEqual([k for k, _ in key_log(drive)], [0x2D78, 0x1559, 0x0221, 0x3B00, 0x4800, 0x011B])
+        self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x2D78, 0x1559, 0x0221, 0x3B00, 0x4800, 0x011B])
 
 
 class ComparisonLog(unittest.TestCase):
@@ -99,7 +83,7 @@ class ComparisonLog(unittest.TestCase):
         (drive / "ESC.TXT").write_bytes(b"EXIT\r\n")
         dosbox.run(["VELLIMAR old"] + wait_for_unload() + ["TARGET L KEYS.LOG <ESC.TXT"], drive, timeout=60)
         self.assertEqual(log_lines(drive, "OLD.LOG"), ["File OLD.QXD is not compatible with this revision", ""])
-        self.assertEqual(key_log(drive), [])
+        self.assertEqual(key_log(drive / "KEYS.LOG"), [])
 
     def test_comparisons_during_a_line_read_leave_the_line_alone_and_go_on(self):
         drive = drive_with()
@@ -110,7 +94,7 @@ class ComparisonLog(unittest.TestCase):
                 + 'type "lo" 5\nkey Enter 5\ntype "EXIT" 5\nkey Enter 5\nend\n')
         build(drive, "LINE", spec)
         dosbox.run(["VELLIMAR LINE", "TARGET L LINES.LOG"] + wait_for_unload(), drive, timeout=60)
-        lines = re.findall(r"^L (.*) T [0-9A-F]{8}\r?$", (drive / "LINES.LOG").read_text(), re.M)
+        lines = line_log(drive / "LINES.LOG")
         self.assertEqual(lines, ["hello", "EXIT"])
         self.assertEqual(log_lines(drive, "LINE.LOG"), [
             "\tComparison of screen #1 - Passed",
@@ -138,7 +122,7 @@ class BatchPlayback(unittest.TestCase):
                          "\r\nStarting playback of B.QXD.\r\n"
                          "\tComparison of screen #1 - Failed\r\n"
                          "\r\nTesting completed: SUITE.QXB.\r\n")
-        self.assertEqual([k for k, _ in key_log(drive)], [0x1E61, 0x011B, 0x3062, 0x011B])
+        self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x1E61, 0x011B, 0x3062, 0x011B])
         self.assertFalse((drive / "A.LOG").exists())
 
 
@@ -150,7 +134,7 @@ class Timing(unittest.TestCase):
         build(drive, "T2", "key c 5\nkey Esc 12\nend\n")
         (drive / "TIMING.QXB").write_bytes(b"T1.QXD\r\nT2.QXD\r\n")
         dosbox.run(["VELLIMAR TIMING.QXB", "TARGET B KEYS.LOG"], drive, timeout=90)
-        ticks = [t for _, t in key_log(drive)]
+        ticks = [t for _, t in key_log(drive / "KEYS.LOG")]
         self.assertEqual(len(ticks), len(delays) + 3)
         for i, delay in enumerate(delays + [36, 12]):
             waited = ticks[i + 1] - ticks[i]
@@ -170,7 +154,7 @@ class Timing(unittest.TestCase):
                 build(drive, "S", "key a 5\n" + "".join(f"key b {d}\n" for d in delays[:-1])
                       + f"key Esc {delays[-1]}\nend\n")
                 dosbox.run([f"PLAYTEST P{speed} S", "TARGET B KEYS.LOG"] + wait_for_unload(), drive, timeout=60)
-                ticks = [t for _, t in key_log(drive)]
+                ticks = [t for _, t in key_log(drive / "KEYS.LOG")]
                 waited = [b - a for a, b in zip(ticks, ticks[1:])]
                 for got, want in zip(waited, expected):
                     self.assertTrue(want <= got <= want + 1, f"waited {waited}, scaled delays {expected}")
@@ -187,9 +171,7 @@ class Unloading(unittest.TestCase):
         self.assertNotEqual((drive / "IVT0.TXT").read_text(), (drive / "IVTR.TXT").read_text(),
                             "the resident copy had hooked vectors")
         self.assertEqual((drive / "IVT0.TXT").read_text(), (drive / "IVT1.TXT").read_text())
-        free = [line for line in (drive / "MCB0.TXT").read_text().splitlines() if line.startswith("FREE")]
-        self.assertEqual(free, [line for line in (drive / "MCB1.TXT").read_text().splitlines()
-                                if line.startswith("FREE")])
+        self.assertEqual(free_memory(drive / "MCB0.TXT"), free_memory(drive / "MCB1.TXT"))
 
 
 if __name__ == "__main__":

@@ -5,12 +5,12 @@ kept under $VELLIMAR_ARTIFACTS."""
 
 import os
 import pathlib
-import re
 import subprocess
 import time
 import unittest
 
 import dosbox
+from dos_output import key_log
 from playback_scripts import START_PALETTE, build, target_screen
 
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-artifacts"))
@@ -21,7 +21,7 @@ WINDOW_GREY = (170, 170, 170)
 
 
 def key_words(drive):
-    return [int(k, 16) for k in re.findall(r"^K ([0-9A-F]{4}) T", (drive / "KEYS.LOG").read_text(), re.M)]
+    return [key for key, _ in key_log(drive / "KEYS.LOG")]
 
 
 def pixel(png, x, y):

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import dosbox
-from test_resident_kernel import free_memory, resident_block_paragraphs, resident_split, vectors, wait_for_unload
+from dos_output import free_memory, resident_block_paragraphs, resident_split, vectors, wait_for_unload
 
 MODES = "BPE"
 # Letters, a digit, a grey cursor key (E0-prefixed), then Esc, which ends
@@ -32,7 +32,7 @@ class RecordingHookTest(unittest.TestCase):
         commands = ["INSPECT IVT IVT0.TXT MCB MCB0.TXT"]
         for mode in MODES:
             commands += [f"KTEST REC K{mode}.LOG", f"INSPECT IVT IVT{mode}.TXT MCB MCB{mode}.TXT",
-                         f"TARGET {mode} T{mode}.LOG"] + wait_for_unload(f"unload{mode}")
+                         f"TARGET {mode} T{mode}.LOG"] + wait_for_unload()
         commands += ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "exit"]
         with dosbox.InteractiveDosbox(cls.drive, commands, timeout=90) as box:
             for mode in MODES:

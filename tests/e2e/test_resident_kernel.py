@@ -6,45 +6,11 @@ must not disturb, and the refusal to unload under a later hook."""
 import unittest
 
 import dosbox
+from dos_output import free_memory, resident_block_paragraphs, resident_split, screen_text, vectors, wait_for_unload
 
 
-def wait_for_unload(label):
-    """DOS lines that wait until no copy is resident; `label` keeps the
-    batch labels of several such waits apart (GOTO finds the first)."""
-    return [f":{label}", "KTEST PROBE", f"IF ERRORLEVEL 2 GOTO {label}_done", f"GOTO {label}", f":{label}_done"]
-
-
-WAIT_FOR_UNLOAD = wait_for_unload("unload")
+WAIT_FOR_UNLOAD = wait_for_unload()
 WAIT_FOR_END = [":wait", "IF EXIST KTEST.END GOTO done", "INSPECT MCB NUL", "GOTO wait", ":done"]
-
-
-def screen_text(path):
-    rows = path.read_text().splitlines()[1:]
-    return ["".join(chr(int(cell, 16) & 0xFF) for cell in row.split()) for row in rows]
-
-
-def vectors(path):
-    return dict(line.split() for line in path.read_text().splitlines())
-
-
-def free_memory(path):
-    [line] = [line for line in path.read_text().splitlines() if line.startswith("FREE")]
-    return line
-
-
-def resident_split(path):
-    """KTEST.LAY's last line: kept code, moved data and stack pool in bytes,
-    and the paragraphs the copy asked DOS to keep."""
-    return [int(field, 16) for field in path.read_text().splitlines()[-1].split()]
-
-
-def resident_block_paragraphs(path):
-    """The size of KTEST's own block (the one its PSP heads) in a memory dump."""
-    for line in path.read_text().splitlines():
-        fields = line.split()
-        if fields[0] == "MCB" and fields[-1] == "KTEST" and int(fields[3], 16) == int(fields[1], 16) + 1:
-            return int(fields[5], 16)
-    raise AssertionError(f"no block of KTEST in {path.name}")
 
 
 class ResidentKernelTest(unittest.TestCase):

@@ -6,13 +6,9 @@ import re
 import unittest
 
 import dosbox
+from dos_output import key_log, line_log
 
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-artifacts"))
-
-
-def parse_key_log(text):
-    """[(key word, tick)] from TARGET's "K kkkk T tttttttt" lines."""
-    return [(int(k, 16), int(t, 16)) for k, t in re.findall(r"^K ([0-9A-F]{4}) T ([0-9A-F]{8})", text, re.M)]
 
 
 class TargetKeysTest(unittest.TestCase):
@@ -33,7 +29,7 @@ class TargetKeysTest(unittest.TestCase):
                     session.wait_for(lambda: log.exists(), "TARGET to start")
                     session.key(*keys)
                     session.wait_for(lambda: (drive / "DONE.TXT").exists(), "TARGET to exit")
-                read = parse_key_log(log.read_text())
+                read = key_log(log)
                 self.assertEqual([k for k, _ in read], expected)
                 ticks = [t for _, t in read]
                 self.assertEqual(ticks, sorted(ticks))
@@ -48,7 +44,7 @@ class TargetKeysTest(unittest.TestCase):
             session.type("exit")
             session.key("Return")
             session.wait_for(lambda: (drive / "DONE.TXT").exists(), "TARGET to exit")
-        lines = re.findall(r"^L (.*) T [0-9A-F]{8}\r?$", log.read_text(), re.M)
+        lines = line_log(log)
         self.assertEqual(lines, ["hello world", "exit"])
 
     def test_columns_key_redraws_in_40_columns(self):

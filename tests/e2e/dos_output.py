@@ -1,0 +1,58 @@
+"""What the DOS test programs write, read back for the tests: TARGET's key
+and line logs, INSPECT's dumps, KTEST's resident split, and the DOS lines
+that wait until the resident copy has gone."""
+
+import itertools
+import re
+
+_labels = itertools.count()
+
+
+def wait_for_unload():
+    """DOS lines that loop until no copy is resident (KTEST PROBE answers 2),
+    so that what follows sees the machine after the unload. Each call gets
+    labels of its own: GOTO finds the first label of a name."""
+    n = next(_labels)
+    return [f":wait{n}", "KTEST PROBE", f"IF ERRORLEVEL 2 GOTO done{n}", f"GOTO wait{n}", f":done{n}"]
+
+
+def key_log(path):
+    """[(key word, tick)] from TARGET's "K kkkk T tttttttt" lines."""
+    return [(int(k, 16), int(t, 16)) for k, t in re.findall(r"^K ([0-9A-F]{4}) T ([0-9A-F]{8})", path.read_text(), re.M)]
+
+
+def line_log(path):
+    """The texts of TARGET's "L text T tttttttt" lines."""
+    return re.findall(r"^L (.*) T [0-9A-F]{8}\r?$", path.read_text(), re.M)
+
+
+def vectors(path):
+    """INSPECT's vector table dump as {number: "SSSS:OOOO"}."""
+    return dict(line.split() for line in path.read_text().splitlines())
+
+
+def free_memory(path):
+    """INSPECT's FREE line of a memory chain dump."""
+    [line] = [line for line in path.read_text().splitlines() if line.startswith("FREE")]
+    return line
+
+
+def screen_text(path):
+    """The characters of each row of INSPECT's screen dump."""
+    rows = path.read_text().splitlines()[1:]
+    return ["".join(chr(int(cell, 16) & 0xFF) for cell in row.split()) for row in rows]
+
+
+def resident_split(path):
+    """KTEST.LAY's last line: kept code, moved data and stack pool in bytes,
+    and the paragraphs the copy asked DOS to keep."""
+    return [int(field, 16) for field in path.read_text().splitlines()[-1].split()]
+
+
+def resident_block_paragraphs(path):
+    """The size of KTEST's own block (the one its PSP heads) in a memory dump."""
+    for line in path.read_text().splitlines():
+        fields = line.split()
+        if fields[0] == "MCB" and fields[-1] == "KTEST" and int(fields[3], 16) == int(fields[1], 16) + 1:
+            return int(fields[5], 16)
+    raise AssertionError(f"no block of KTEST in {path.name}")
