@@ -43,6 +43,8 @@ def is_code(section):
 
 
 def demangle(names):
+    if not names:
+        return {}
     out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True, check=True).stdout
     return dict(zip(names, out.splitlines()))
 
@@ -52,6 +54,8 @@ class Image:
         self.elf = elf
         self.symtab = elf.get_section_by_name(".symtab")
         values = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
+        # The marks exactly: going resident rounds both ranges out to
+        # paragraphs, which adds padding or the first bytes of what is dropped.
         self.code_end = values["resident_code_end"]
         self.startup = (values["startup_code_start"], values["startup_code_end"])
         self.data = (values["resident_data_start"], values["__bss_end"])
@@ -76,19 +80,21 @@ class Image:
     def section_at(self, code, address):
         for section in self.elf.iter_sections():
             if section["sh_flags"] & SH_FLAGS.SHF_ALLOC and is_code(section) == code \
-                    and section["sh_addr"] <= address < section["sh_addr"] + max(section["sh_size"], 1):
+                    and section["sh_addr"] <= address < section["sh_addr"] + section["sh_size"]:
                 return f"{section.name}+0x{address - section['sh_addr']:x}"
         return f"0x{address:04x}"
 
-    def name_at(self, code, address):
-        """The symbol around an address, or None."""
-        best = None
-        for value, size, name in self.named[code]:
-            if value <= address and (size == 0 or address < value + size):
-                key = (value, size > 0)
-                if best is None or key > best[0]:
-                    best = (key, value, name)
-        return None if best is None else (best[2], address - best[1])
+    def locate(self, code, address, name=None):
+        """(symbol, offset from it, section+offset) of an address; without a
+        name, the symbol is the one around the address, if any."""
+        offset = 0
+        if name is None:
+            around = [(value, size > 0, symbol) for value, size, symbol in self.named[code]
+                      if value <= address and (size == 0 or address < value + size)]
+            if around:
+                value, _, name = max(around)
+                offset = address - value
+        return name, offset, self.section_at(code, address)
 
 
 def references(image):
@@ -123,6 +129,8 @@ def references(image):
                 target = (place + width + value if pc_relative else value) & 0xFFFF
                 name = None
             else:
+                # The symbol is what is meant, whatever the addend: an index
+                # base such as table-2 still refers to the table.
                 target, name = symbol["st_value"], symbol.name
             yield code, place, target_code, target, name, TYPE_NAMES[kind]
 
@@ -132,32 +140,22 @@ def main():
         image = Image(ELFFile(stream))
         if image.elf.get_section_by_name(".rel.text") is None:
             sys.exit("check_resident: the program was linked without its relocations (ld --emit-relocs)")
-        faults = []
-        for code, place, target_code, target, name, kind in references(image):
-            if image.checked_place(code, place) and not image.kept(target_code, target):
-                faults.append((code, place, target_code, target, name, kind))
+        # Both ends of each fault as (symbol or None, offset from it, section+offset).
+        faults = [(image.locate(code, place), image.locate(target_code, target, name), target_code, kind)
+                  for code, place, target_code, target, name, kind in references(image)
+                  if image.checked_place(code, place) and not image.kept(target_code, target)]
+        plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]}))
 
-        names = set()
-        described = []
-        for code, place, target_code, target, name, kind in faults:
-            around = image.name_at(code, place)
+        def label(end):
+            name, offset, where = end
             if name is None:
-                found = image.name_at(target_code, target)
-                name, offset = found if found else (None, 0)
-            else:
-                offset = 0
-            names.update(n for n in (around and around[0], name) if n)
-            described.append((code, place, around, target_code, target, name, offset, kind))
-        plain = demangle(sorted(names)) if names else {}
-        for code, place, around, target_code, target, name, offset, kind in described:
-            where = image.section_at(code, place)
-            if around:
-                where = f"{plain[around[0]]}+0x{around[1]:x} ({where})"
-            what = image.section_at(target_code, target)
-            if name:
-                what = f"{plain[name]}{f'+0x{offset:x}' if offset else ''} ({what})"
+                return where
+            return f"{plain[name]}{f'+0x{offset:x}' if offset else ''} ({where})"
+
+        for place, target, target_code, kind in faults:
             segment = "code" if target_code else "data"
-            print(f"check_resident: {where} refers to {what} in the dropped {segment} ({kind})", file=sys.stderr)
+            print(f"check_resident: {label(place)} refers to {label(target)} in the dropped {segment} ({kind})",
+                  file=sys.stderr)
 
         kept_code = (image.code_end + 15) & ~15
         moved_data = ((image.data[1] + 15) & ~15) - (image.data[0] & ~15)
