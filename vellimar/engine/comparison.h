@@ -10,7 +10,7 @@
 namespace engine {
 
 // The screen file of the current script.
-extern char screen_file_name[path_capacity];
+extern char screen_file_name[companion_name_capacity];
 // Where the next capture to compare begins; captures are paired with
 // records only by their order.
 extern uint32_t capture_position;

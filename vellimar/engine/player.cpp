@@ -300,7 +300,7 @@ bool start_script() {
     reset_captures();
     screen_number = 0;
     palette_number = 0;
-    script::make_companion_name(screen_file_name, path_capacity, file_name, noted_directory,
+    script::make_companion_name(screen_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::screen_file_extension);
     script_handle = kernel::open_file(file_name);
     if (kernel::dos_error != 0) {
@@ -330,7 +330,7 @@ void start_playback() {
     unload_armed = false;
     log_deferred = false;
     // In a batch the list names the log, which collects all its scripts.
-    script::make_companion_name(log_file_name, path_capacity, file_name, noted_directory,
+    script::make_companion_name(log_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::log_file_extension);
     delete_log();
     const bool started = batch_mode ? start_batch() : start_script();

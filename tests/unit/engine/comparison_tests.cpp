@@ -98,9 +98,9 @@ TEST_F(comparison, a_missing_screen_file_is_named_and_the_checks_still_run) {
     script::script_record other_size = matching_screen_record();
     other_size.bytes[1] = 40;
     EXPECT_EQ(play({other_size, script::make_palette_record(5)}, {}),
-              "Error opening C:DEMO.scn\r\n"
+              "Error opening C:\\DEMO.scn\r\n"
               "\t\tScreen size incorrect\r\n"
-              "Error opening C:DEMO.scn\r\n");
+              "Error opening C:\\DEMO.scn\r\n");
 }
 
 TEST_F(comparison, a_capture_of_another_width_fails_and_the_next_capture_is_still_found) {
