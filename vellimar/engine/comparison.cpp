@@ -108,28 +108,40 @@ void swap_with_copy(uint16_t column, uint16_t row, uint16_t live) {
     highlight_copy[row][column] = live;
 }
 
-// One pass over the compared cells; in the debug modes every differing
-// cell is swapped with its highlighted copy.
+// One pass over the compared cells. In the debug modes each differing cell
+// is swapped with its highlighted copy and the mask keeps exactly those
+// cells: a swapped cell may then equal the stored one (the capture held it
+// in the highlight attribute), and comparing again would strand it.
 bool run_pass(uint16_t columns) {
     bool differed = false;
     for (uint16_t row = 0; row < live_rows; ++row)
         for (uint16_t column = 0; column < columns; ++column) {
             if (!is_cell_compared(mask_buffer, columns, column, row)) continue;
             const uint16_t live = read_live_cell(column, row);
-            if (!cells_differ(stored_cells[row][column], live)) continue;
+            if (!cells_differ(stored_cells[row][column], live)) {
+                if (debug_flash) set_cell_compared(mask_buffer, columns, column, row, false);
+                continue;
+            }
             differed = true;
             if (debug_flash) swap_with_copy(column, row, live);
         }
     return differed;
 }
 
-// One flash period is two passes; the keyboard is looked at only when the
+void swap_differing_cells(uint16_t columns) {
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column)
+            if (is_cell_compared(mask_buffer, columns, column, row))
+                swap_with_copy(column, row, read_live_cell(column, row));
+}
+
+// One flash period is two swaps; the keyboard is looked at only when the
 // cells show what the program wrote, so leaving never strands a highlight.
 void flash_until_space(uint16_t columns) {
     for (;;) {
-        run_pass(columns);
+        swap_differing_cells(columns);
         if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
-        run_pass(columns);
+        swap_differing_cells(columns);
     }
 }
 
@@ -229,31 +241,36 @@ capture_found compare_screen(const script::script_record& record) {
     // Only the debug modes show highlighted cells; reading the screen twice
     // would double an ordinary comparison's time.
     if (debug_flash) read_highlight_copy(columns);
+    capture_found result = capture_found::compared;
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
         comparison_failed = true;
+        result = capture_found::other_geometry;
     } else if (run_pass(columns)) {
         comparison_failed = true;
         if (debug_flash) flash_until_space(columns);
     }
     frontend::pop_cursor();
-    return capture_found::compared;
+    return result;
 }
 
 void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
                          int16_t screen_number) {
+    // Both debug modes say why a comparison could not be made; Run Until
+    // Error would otherwise look clean.
     if (found == capture_found::no_screen_file) {
-        if (is_single_step()) debug_box(debug_message::missing);
+        if (debug_flash) debug_box(debug_message::missing);
         log_formatted("Error opening %s\r\n", screen_file_name);
     } else {
-        if (found == capture_found::no_capture && is_single_step()) debug_box(debug_message::missing);
+        if (found == capture_found::no_capture && debug_flash) debug_box(debug_message::missing);
         log_formatted("\tComparison of screen #%d - ", screen_number);
         log_verdict();
     }
     if (script::columns_of(record) != platform::peek8(bda_columns) ||
         script::page_length_of(record) != platform::peek16(bda_page_length)) {
         log_line("\t\tScreen size incorrect\r\n");
-        if (is_single_step()) debug_box(debug_message::size);
+        if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
+            debug_box(debug_message::size);
     }
     if (uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position) {
         log_line("\t\tCursor location incorrect\r\n");

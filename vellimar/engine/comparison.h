@@ -36,6 +36,7 @@ void read_highlight_copy(uint16_t columns);
 
 enum class capture_found : uint8_t {
     compared,
+    other_geometry,  // read, but recorded at another width: no cell compared
     no_screen_file,  // the screen file cannot be opened
     no_capture,      // the screen file ends before the capture, or it is damaged
 };
