@@ -40,6 +40,22 @@ loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
 
+// Comparisons kept for later; the debug modes keep no snapshot, since they
+// flash the cells on the screen itself.
+struct deferred_comparison {
+    script::script_record record;
+    uint16_t cursor_position;
+    uint16_t live_columns;
+    uint16_t page_length;
+    int16_t number;
+    uint16_t snapshot_start;
+    uint16_t snapshot_size;  // 0: no snapshot was kept
+};
+deferred_comparison deferred[deferred_comparisons_max];
+uint16_t deferred_count = 0;
+uint8_t snapshot_pool[snapshot_pool_bytes];
+uint16_t snapshot_pool_used = 0;
+
 // Too large for the task stack, so they live here.
 script::blockout_mask mask_buffer;
 script::cell_packer packer;
@@ -206,6 +222,8 @@ void read_highlight_copy(uint16_t columns) {
 
 void reset_captures() {
     capture_position = 0;
+    deferred_count = 0;
+    snapshot_pool_used = 0;
     screen_slot.loaded = false;
     palette_slot.loaded = false;
 }
@@ -254,8 +272,11 @@ capture_found compare_screen(const script::script_record& record) {
     return result;
 }
 
-void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
-                         int16_t screen_number) {
+namespace {
+
+void check_screen_record_against(const script::script_record& record, capture_found found,
+                                 uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
+                                 int16_t screen_number) {
     // Both debug modes say why a comparison could not be made; Run Until
     // Error would otherwise look clean.
     if (found == capture_found::no_screen_file) {
@@ -266,8 +287,7 @@ void check_screen_record(const script::script_record& record, capture_found foun
         log_formatted("\tComparison of screen #%d - ", screen_number);
         log_verdict();
     }
-    if (script::columns_of(record) != platform::peek8(bda_columns) ||
-        script::page_length_of(record) != platform::peek16(bda_page_length)) {
+    if (script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length) {
         log_line("\t\tScreen size incorrect\r\n");
         if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
             debug_box(debug_message::size);
@@ -276,6 +296,120 @@ void check_screen_record(const script::script_record& record, capture_found foun
         log_line("\t\tCursor location incorrect\r\n");
         if (is_single_step()) debug_box(debug_message::cursor);
     }
+}
+
+// Keeps the live screen packed in the pool; false when it does not fit.
+bool keep_live_screen(deferred_comparison& entry) {
+    script::memory_sink memory{snapshot_pool + snapshot_pool_used, size_t(snapshot_pool_bytes - snapshot_pool_used), 0};
+    if (entry.live_columns > compared_columns_max) return false;
+    frontend::read_video_state();
+    frontend::push_cursor();
+    frontend::hide_cursor();
+    start_packing(packer, script::make_byte_sink(memory));
+    bool kept = true;
+    for (uint16_t row = 0; row < live_rows && kept; ++row)
+        for (uint16_t column = 0; column < entry.live_columns && kept; ++column)
+            kept = pack_cell(packer, read_live_cell(column, row));
+    kept = finish_packing(packer) && kept;
+    frontend::pop_cursor();
+    if (!kept) return false;
+    entry.snapshot_start = snapshot_pool_used;
+    entry.snapshot_size = uint16_t(memory.size);
+    snapshot_pool_used = uint16_t(snapshot_pool_used + memory.size);
+    return true;
+}
+
+bool keep_live_palette(deferred_comparison& entry) {
+    if (snapshot_pool_bytes - snapshot_pool_used < script::palette_registers) return false;
+    read_live_palette(live_palette);
+    entry.snapshot_start = snapshot_pool_used;
+    entry.snapshot_size = script::palette_registers;
+    for (uint16_t i = 0; i < script::palette_registers; ++i) snapshot_pool[snapshot_pool_used++] = live_palette.registers[i];
+    return true;
+}
+
+// The stored cells against the snapshot: the whole stream is decoded so a
+// damaged snapshot fails rather than passing.
+bool snapshot_differs(const deferred_comparison& entry) {
+    script::memory_source memory{snapshot_pool + entry.snapshot_start, entry.snapshot_size, 0};
+    start_unpacking(unpacker, script::make_byte_source(memory));
+    bool differed = false;
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < entry.live_columns; ++column) {
+            uint16_t cell;
+            if (unpack_cell(unpacker, cell) != script::unpack_status::ok) return true;
+            if (is_cell_compared(mask_buffer, entry.live_columns, column, row) &&
+                cells_differ(stored_cells[row][column], cell))
+                differed = true;
+        }
+    return differed;
+}
+
+void make_deferred_screen(const deferred_comparison& entry) {
+    if (debug_flash) {
+        // The debug modes flash on the screen as it is now.
+        check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
+        return;
+    }
+    capture_found found = take_loaded_capture(entry.record);
+    if (found == capture_found::compared) {
+        if (entry.snapshot_size == 0 || screen_slot.stored_columns != entry.live_columns) {
+            comparison_failed = true;
+            if (entry.snapshot_size != 0) found = capture_found::other_geometry;
+        } else if (snapshot_differs(entry)) {
+            comparison_failed = true;
+        }
+    }
+    check_screen_record_against(entry.record, found, entry.cursor_position, entry.live_columns, entry.page_length,
+                                entry.number);
+}
+
+void make_deferred_palette(const deferred_comparison& entry) {
+    if (debug_flash) {
+        check_palette_record(compare_palette(entry.record), entry.number);
+        return;
+    }
+    const capture_found found = take_loaded_capture(entry.record);
+    if (found == capture_found::compared) {
+        if (entry.snapshot_size == 0) comparison_failed = true;
+        for (uint16_t i = 0; i < entry.snapshot_size; ++i)
+            if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) comparison_failed = true;
+    }
+    check_palette_record(found, entry.number);
+}
+
+}  // namespace
+
+void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
+                         int16_t screen_number) {
+    check_screen_record_against(record, found, cursor_position, platform::peek8(bda_columns),
+                                platform::peek16(bda_page_length), screen_number);
+}
+
+bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number) {
+    if (deferred_count == deferred_comparisons_max) return false;
+    deferred_comparison& entry = deferred[deferred_count++];
+    entry = {record, cursor_position, read_live_columns(), platform::peek16(bda_page_length), number, 0, 0};
+    if (debug_flash) return true;
+    const bool kept = script::kind_of(record) == script::record_kind::screen ? keep_live_screen(entry)
+                                                                              : keep_live_palette(entry);
+    if (!kept) entry.snapshot_size = 0;
+    return true;
+}
+
+bool has_deferred_comparisons() { return deferred_count != 0; }
+bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; }
+
+void make_deferred_comparisons() {
+    for (uint16_t i = 0; i < deferred_count; ++i) {
+        comparison_failed = false;
+        if (script::kind_of(deferred[i].record) == script::record_kind::screen)
+            make_deferred_screen(deferred[i]);
+        else
+            make_deferred_palette(deferred[i]);
+    }
+    deferred_count = 0;
+    snapshot_pool_used = 0;
 }
 
 capture_found compare_palette(const script::script_record& record) {
