@@ -18,12 +18,15 @@ struct read_record {
     far_ptr return_address;  // where the read goes back to
     far_ptr terminate_address;  // the reader's PSP:0Ah before the program_end trap
     bool terminate_patched;
+    uint16_t keyboard_head;  // the BIOS buffer's head when the read began
+    bool keys_taken;          // the head has been seen elsewhere since
 };
 
 read_record reads[console_read_capacity] = {};
 uint8_t read_count = 0;
 
 constexpr uint16_t psp_terminate_address = 0x0A;
+constexpr far_ptr bda_keyboard_head = {0x1A, 0x40};
 
 void write_slot(hook_id trap, far_ptr to) {
     platform::poke32(platform::chain_slot(trap), uint32_t(to.seg) << 16 | to.off);
@@ -76,6 +79,8 @@ bool begin_read(platform::interrupt_frame& frame, uint16_t reader_psp) {
     record.reader_psp = reader_psp;
     record.reader_stack = platform::interrupted_stack(frame);
     record.return_address = {frame.ip, frame.cs};
+    record.keyboard_head = platform::peek16(bda_keyboard_head);
+    record.keys_taken = false;
     record.terminate_patched = !terminate_taken_for(reader_psp);
     if (record.terminate_patched) {
         const far_ptr at{psp_terminate_address, reader_psp};
@@ -109,6 +114,18 @@ void end_reads_of_ended_program() {
 }
 
 uint16_t console_reads_in_progress() { return read_count; }
+
+bool reads_have_taken_keys() {
+    // Sticky, since a head that went once round the buffer reads as before;
+    // asked on every tick, far more often than sixteen keys can come.
+    const uint16_t head = platform::peek16(bda_keyboard_head);
+    bool taken = false;
+    for (uint8_t i = 0; i < read_count; ++i) {
+        if (reads[i].keyboard_head != head) reads[i].keys_taken = true;
+        taken = taken || reads[i].keys_taken;
+    }
+    return taken;
+}
 
 void reset_console_reads() {
     read_count = 0;

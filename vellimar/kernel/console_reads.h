@@ -31,6 +31,11 @@ void end_newest_read();
 void end_reads_of_ended_program();
 
 uint16_t console_reads_in_progress();
+// Whether a read in progress has taken a key from the BIOS buffer. DOSBox
+// keeps the line of a console read in the one buffer that every file call
+// passes through, so file work is safe during a read that has taken no key
+// and corrupts one that has.
+bool reads_have_taken_keys();
 void reset_console_reads();
 
 }  // namespace kernel

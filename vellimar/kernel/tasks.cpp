@@ -182,7 +182,7 @@ void give_dos_turn(bool from_dos_idle) {
 
 bool dos_busy() {
     bool dos_says_busy = dos_busy_word.seg != 0 && platform::peek16(dos_busy_word) != 0;
-    return dos_says_busy || console_reads_in_progress() != 0;
+    return dos_says_busy || reads_have_taken_keys();
 }
 
 uint16_t wait_for_dos(uint16_t count) {

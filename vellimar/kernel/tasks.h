@@ -71,8 +71,8 @@ void request_dos_turn();
 // `from_dos_idle`: inside INT 28h, where InDOS is set but DOS may be used.
 void give_dos_turn(bool from_dos_idle);
 
-// DOS may be used when neither DOS's busy word nor an interrupted console
-// read says otherwise.
+// DOS may be used when neither DOS's busy word nor a console read that has
+// taken keys says otherwise.
 bool dos_busy();
 
 // Exchanges INT 1Bh, 23h and 24h with the saved (initially substitute)

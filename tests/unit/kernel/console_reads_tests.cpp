@@ -146,17 +146,36 @@ TEST_F(ConsoleReadsTest, NestedReadsEndNewestFirst) {
     EXPECT_EQ(kernel::console_reads_in_progress(), 0);
 }
 
+TEST_F(ConsoleReadsTest, DosIsFreeDuringAReadUntilItTakesAKey) {
+    std::vector<bool> busy;
+    int polls = 0;
+    pc().on_idle([&] {
+        busy.push_back(kernel::dos_busy());
+        if (polls++ == 0) pc().type_text("a");
+        if (polls == 2) {
+            // Taken once round the buffer: the head is back where it was.
+            for (int i = 0; i < 15; ++i) pc().type_text("b");
+        }
+        if (polls == 3) pc().type_text("\r");
+    });
+    EXPECT_EQ(read_line(), "a" + std::string(15, 'b') + "\r\n");
+    EXPECT_EQ(busy, (std::vector<bool>{false, true, true}));
+    EXPECT_FALSE(kernel::dos_busy());
+}
+
 TEST_F(ConsoleReadsTest, ATaskWaitingForDosResumesAtTheEndOfTheRead) {
     timer_body = [](uint16_t) { activations.push_back({false, kernel::wait_for_dos(50)}); };
     bool resumed_before_the_program = false;
     int polls = 0;
     pc().on_idle([&] {
         if (polls++ == 0) {
-            start_timer_task();  // busy: the task suspends in its wait
+            pc().type_text("a");
+        } else if (polls == 2) {
+            start_timer_task();  // the read has taken a key: the task suspends in its wait
             pc().type_text("x\r");
         }
     });
-    read_line();
+    EXPECT_EQ(read_line(), "ax\r\n");
     resumed_before_the_program = activations.size() == 2;
     EXPECT_TRUE(resumed_before_the_program);
     EXPECT_EQ(activations, (std::vector<activation>{{false, 1}, {false, 0}}));
@@ -169,6 +188,8 @@ TEST_F(ConsoleReadsTest, ADosTurnComesAtTheEndOfTheReadOrAtTheIdleCall) {
     int polls = 0;
     pc().on_idle([&] {
         if (polls++ == 0) {
+            pc().type_text("a");
+        } else if (polls == 2) {
             start_timer_task();
             pc().type_text("x\r");
         }
