@@ -49,7 +49,7 @@ class ResidentKernelTest(unittest.TestCase):
         self.assertNotEqual(free_memory(self.drive / "MCBR.TXT"), free_memory(self.drive / "MCB0.TXT"))
         self.assertEqual(dosbox.read_exit_code(self.drive, "RC2.TXT"), 2)
 
-    def test_console_lines_arrive_whole_while_the_task_writes_only_outside_reads(self):
+    def test_console_lines_arrive_whole_while_the_task_writes_only_outside_reads_that_took_keys(self):
         lines = [line.split(" T ")[0] for line in (self.drive / "TARGET.LOG").read_text().splitlines()]
         self.assertEqual(lines[1:], ["L ABC", "L EXIT"])
         log = (self.drive / "KTEST.LOG").read_text().splitlines()
@@ -57,8 +57,8 @@ class ResidentKernelTest(unittest.TestCase):
         self.assertTrue(writes)
         for _, reads, _, _ in writes:
             self.assertEqual(reads, "0000")
-        # Writes were given up while the reads ran, and the task still had
-        # its turn after the last key.
+        # Writes were given up while a read held keys, and the task still
+        # had its turn after the last key.
         self.assertGreater(int(writes[-1][3], 16), 0)
         self.assertEqual(int(writes[-1][2], 16), len("ABC~EXIT~"))
         self.assertEqual(log[-1], "U")
