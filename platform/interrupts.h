@@ -22,6 +22,10 @@ struct interrupt_frame {
 // The bytes a stub copies; sizeof may add padding behind them.
 constexpr uint16_t interrupt_frame_bytes = offsetof(interrupt_frame, flags) + 2;
 
+// Every stub loads DS and ES from this word at CS:offset, written by the
+// program before its first hook and again when its data moves.
+constexpr uint16_t data_segment_word = 10;
+
 // The vectors that have an entry stub, then the return traps: entries that
 // no vector points at, reached when foreign code returns (IRET or far jump)
 // to the address a handler put in its way. A trap's handler runs with the

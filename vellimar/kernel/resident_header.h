@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "platform/interrupts.h"
 #include "platform/pc.h"
 
 namespace kernel {
@@ -13,7 +14,7 @@ constexpr uint16_t header_magic = 0;           // "RT" while the copy is live
 constexpr uint16_t header_program_id = 2;      // four identifying characters
 constexpr uint16_t header_tag = 6;             // returned by a search, never 0
 constexpr uint16_t header_id_block = 8;        // data offset of the identifier block
-constexpr uint16_t header_data_segment = 10;   // read by every entry stub
+constexpr uint16_t header_data_segment = platform::data_segment_word;
 constexpr uint16_t header_scan_segment = 12;   // PSP + 8: scan_table at offset 0
 constexpr uint16_t header_hook_list = 14;      // data offset of the hook list head
 constexpr uint16_t header_tick_countdown = 16;
