@@ -124,6 +124,17 @@ def with_shim(drive, commands, shim):
     return [f"DOSSHIM {shim}", *commands]
 
 
+def shim_variants(test_class, modes=SHIM_MODES):
+    """One subclass of `test_class` per shim mode, with its `shim` attribute
+    set, for a test module to bind to names: its tests run again under the shim."""
+    variants = []
+    for mode in modes:
+        name = test_class.__name__ + "Under" + "".join(w.title() for w in mode.split())
+        variants.append(type(name, (test_class,), {"shim": mode, "__module__": test_class.__module__,
+                                                   "__qualname__": name}))
+    return variants
+
+
 def _write_conf(drive, commands):
     conf = drive.parent / "dosbox.conf"
     conf.write_text(_CONF.format(drive=drive, commands="\r\n".join(commands)))
