@@ -174,6 +174,14 @@ void remove_hook(uint8_t vector, platform::hook_id hook) {
     platform::poke32(platform::chain_slot(hook), 0xFFFFFFFFu);
 }
 
+platform::far_ptr indos_address() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x34;  // INT 21h AH=34h: InDOS address in ES:BX
+    platform::intcall(0x21, r, r);
+    return {r.bx, r.es};
+}
+
 uint32_t bios_ticks() { return platform::peek32({0x6C, 0x40}); }
 
 bool equal_ignoring_case(const char* a, const char* b) {

@@ -50,6 +50,9 @@ private:
 void install_hook(uint8_t vector, platform::hook_id hook, platform::interrupt_handler handler);
 void remove_hook(uint8_t vector, platform::hook_id hook);
 
+// INT 21h AH=34h: the InDOS byte; the critical-error flag is the byte before.
+platform::far_ptr indos_address();
+
 // BIOS tick count at 0040:006C.
 uint32_t bios_ticks();
 

@@ -388,12 +388,10 @@ int usage() {
 }
 
 int go_resident() {
-    biosregs r = platform::service_registers(0x3400);  // INT 21h AH=34h: InDOS address
-    platform::intcall(0x21, r, r);
-    indos = {r.bx, r.es};
+    indos = target::indos_address();
     default_break_handler = platform::get_vector(0x23);
     target::install_hook(0x21, hook_id::dos_service, on_dos_call);
-    r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the environment block
+    biosregs r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the environment block
     r.es = platform::environment_segment();
     platform::intcall(0x21, r, r);
     // Everything up to the end of the zero-initialised data stays: the

@@ -184,9 +184,7 @@ extern "C" int program_main() {
     const char* cursor = tail;
     char word[16], name[80];
     if (!target::next_word(&cursor, word, sizeof word)) return usage();
-    biosregs r = platform::service_registers(0x3400);  // INT 21h AH=34h: InDOS address
-    platform::intcall(0x21, r, r);
-    indos = {r.bx, r.es};
+    indos = target::indos_address();
     if (target::equal_ignoring_case(word, "CALL")) return watch_a_write();
     if (target::equal_ignoring_case(word, "IDLE")) return read_while_idle();
     if (target::equal_ignoring_case(word, "BREAK")) {
