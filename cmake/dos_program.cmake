@@ -1,21 +1,27 @@
 # add_dos_program(TARGET OUTPUT NAME.EXE LINKER_SCRIPT file
 #                 [SOURCES ...] [LIBRARIES ...] [TRANSIENT_LIBRARIES ...]
-#                 [WHOLE_MEMORY])
+#                 [WHOLE_MEMORY] [RESIDENT])
 # Links a small-model MZ executable into DOS_OUTPUT_DIR. Objects of the
 # TRANSIENT_LIBRARIES get the ".transient" section prefix, which the linker
 # script places behind the resident marks. WHOLE_MEMORY lets DOS give the
-# program all free memory (it resizes its block itself).
+# program all free memory (it resizes its block itself). RESIDENT programs go
+# resident with the split of platform/dos/program.ld: the link fails when
+# what they keep refers to what they drop (platform/dos/check_resident.py).
 enable_language(ASM_NASM)
+include(${PROJECT_SOURCE_DIR}/cmake/system_python.cmake)
 
+# --emit-relocs keeps the relocations in the ELF for the resident check; the
+# image that mkexe writes is the same.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 --gc-sections -nostdlib <LINK_FLAGS> <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
+    "ld -m elf_i386 --gc-sections --emit-relocs -nostdlib <LINK_FLAGS> <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
 set(CMAKE_ASM_NASM_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
 
 function(add_dos_program target)
-    cmake_parse_arguments(P "WHOLE_MEMORY" "OUTPUT;LINKER_SCRIPT" "SOURCES;LIBRARIES;TRANSIENT_LIBRARIES" ${ARGN})
+    cmake_parse_arguments(P "WHOLE_MEMORY;RESIDENT" "OUTPUT;LINKER_SCRIPT" "SOURCES;LIBRARIES;TRANSIENT_LIBRARIES" ${ARGN})
     add_executable(${target} ${P_SOURCES})
-    set_target_properties(${target} PROPERTIES SUFFIX .elf LINKER_LANGUAGE CXX LINK_DEPENDS ${P_LINKER_SCRIPT})
+    set_target_properties(${target} PROPERTIES SUFFIX .elf LINKER_LANGUAGE CXX
+        LINK_DEPENDS "${P_LINKER_SCRIPT};${PROJECT_SOURCE_DIR}/platform/dos/program.ld")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     foreach(lib IN LISTS P_TRANSIENT_LIBRARIES)
         set(transient ${CMAKE_CURRENT_BINARY_DIR}/${target}_${lib}_transient.a)
@@ -29,6 +35,14 @@ function(add_dos_program target)
     endforeach()
     target_link_libraries(${target} PRIVATE ${P_LIBRARIES} platform_dos)
     target_link_options(${target} PRIVATE -L ${PROJECT_SOURCE_DIR}/platform/dos -T ${P_LINKER_SCRIPT} -Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    # Before the EXE is written, so that a failed check writes none; a changed
+    # check runs again.
+    if(P_RESIDENT)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/dos/check_resident.py)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/platform/dos/check_resident.py $<TARGET_FILE:${target}>
+            COMMENT "Checking what ${P_OUTPUT} keeps resident")
+    endif()
     set(mkexe_flags)
     if(P_WHOLE_MEMORY)
         set(mkexe_flags --whole-memory)

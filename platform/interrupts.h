@@ -22,9 +22,13 @@ struct interrupt_frame {
 // The bytes a stub copies; sizeof may add padding behind them.
 constexpr uint16_t interrupt_frame_bytes = offsetof(interrupt_frame, flags) + 2;
 
-// The vectors that have an entry stub.
-enum class hook_id : uint8_t { timer, hot_key, key_service, dos_service, dos_idle };
-constexpr uint8_t hook_count = 5;
+// The vectors that have an entry stub, then the return traps: entries that
+// no vector points at, reached when foreign code returns (IRET or far jump)
+// to the address a handler put in its way. A trap's handler runs with the
+// IRET frame of the place in its chain slot and the flags it was entered
+// with; it should answer return_from_interrupt.
+enum class hook_id : uint8_t { timer, hot_key, key_service, dos_service, dos_idle, dos_return, program_end };
+constexpr uint8_t hook_count = 7;
 
 enum class hook_action : uint8_t { return_from_interrupt, chain };
 using interrupt_handler = hook_action (*)(interrupt_frame& frame);
@@ -34,11 +38,18 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler);
 
 // The stub's address in the code segment, for the vector table.
 far_ptr hook_entry(hook_id hook);
-// The 4-byte slot in the code segment that holds the previous handler; it
-// reads FFFF:FFFF while the vector is not hooked.
+// The 4-byte slot in the code segment that holds the previous handler (for
+// a trap: where it returns to); it reads FFFF:FFFF while the vector is not
+// hooked.
 far_ptr chain_slot(hook_id hook);
 // Calls the previous handler as INT would (flags pushed, IF cleared for it)
 // with `r`, which receives its results.
 void call_previous(hook_id hook, biosregs& r);
+
+// How many entry stubs are running now, the caller's included: code of this
+// program that an unload must not free.
+uint16_t live_entries();
+// The interrupted code's stack pointer as it was before the interrupt.
+far_ptr interrupted_stack(const interrupt_frame& frame);
 
 }  // namespace platform

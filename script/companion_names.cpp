@@ -1,4 +1,4 @@
-// Companion names: base directory, the path without its extension letters, then the new extension.
+// Companion names: base directory, the path without its extension letters, then the new extension; names that cannot be played.
 #include "script/companion_names.h"
 
 namespace script {
@@ -37,7 +37,41 @@ struct name_builder {
     }
 };
 
+// DOS's character devices: a name of one opens the device whatever its
+// extension and directory.
+constexpr const char* device_name_table[] = {"NUL",  "CON",  "AUX",  "PRN",  "CLOCK$", "COM1", "COM2",
+                                             "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+
+// The base name of the last component (before its dot) is `device`.
+bool base_is(const char* base, uint16_t base_length, const char* device) {
+    const uint16_t length = length_of(device);
+    if (length != base_length) return false;
+    for (uint16_t i = 0; i < length; ++i)
+        if (upper(base[i]) != device[i]) return false;
+    return true;
+}
+
 }  // namespace
+
+name_problem check_playable_name(const char* path) {
+    const char* component = path;
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '*' || *p == '?') return name_problem::wild_cards;
+        if (*p == '\\' || *p == ':') component = p + 1;
+    }
+    const uint16_t length = length_of(component);
+    uint16_t base_length = 0;
+    while (base_length < length && component[base_length] != '.') ++base_length;
+    for (const char* device : device_name_table)
+        if (base_is(component, base_length, device)) return name_problem::device;
+    // One dot, three characters after it.
+    if (base_length == 0 || length != base_length + 4) return name_problem::no_extension;
+    for (uint16_t i = uint16_t(base_length + 1); i < length; ++i)
+        if (component[i] == '.') return name_problem::no_extension;
+    return name_problem::none;
+}
 
 bool make_companion_name(char* out, uint16_t capacity, const char* path, const char* noted_directory,
                          const char* extension) {
@@ -49,7 +83,7 @@ bool make_companion_name(char* out, uint16_t capacity, const char* path, const c
     if (!names_own_location(path)) {
         uint16_t noted_length = length_of(noted_directory);
         b.append(noted_directory, noted_length);
-        if (noted_length > 3) b.append("\\", 1);
+        if (noted_length > 0 && noted_directory[noted_length - 1] != '\\') b.append("\\", 1);
     }
     b.append(path, uint16_t(path_length - 3));
     b.append(extension, length_of(extension));

@@ -7,6 +7,10 @@
 ; and make another. The caller's interrupt flag is kept throughout, whatever
 ; `in` says, and restored on return.
 ;
+; While the handler runs, the interrupt stack mark (interrupt_entry.asm) lies
+; below this call's stack: DOS may switch to a stack of its own and take an
+; interrupt there, whose entry stub must then build below everything live.
+;
 ; biosregs layout (44 bytes): edi esi ebp esp ebx edx ecx eax (PUSHAD order),
 ; gs fs es ds (16 bits each), eflags.
 
@@ -15,6 +19,7 @@ section .text
 
 global _ZN8platform7intcallEhRKNS_8biosregsERS0_
 global platform_call_far_as_int
+extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_stack_top
 
 ; void platform_call_far_as_int(uint32_t target, const biosregs& in, biosregs& out)
 ; The same call made to a far address instead of a vector: a hook calling the
@@ -27,7 +32,8 @@ platform_call_far_as_int:
         push    fs
         push    gs
         mov     ebp, esp
-        push    dword [ebp+48]                  ; [ebp-4]: target
+        push    word [platform_interrupt_mark]  ; [ebp-2]: restored on return
+        push    dword [ebp+48]                  ; [ebp-6]: target
         jmp     call_target
 
 _ZN8platform7intcallEhRKNS_8biosregsERS0_:
@@ -46,11 +52,24 @@ _ZN8platform7intcallEhRKNS_8biosregsERS0_:
         shl     bx, 2
         xor     ax, ax
         mov     fs, ax
-        push    dword [fs:bx]                   ; [ebp-4]: vector
+        push    word [platform_interrupt_mark]  ; [ebp-2]: restored on return
+        push    dword [fs:bx]                   ; [ebp-6]: vector
 
 call_target:
         ; Copy `in` onto the stack so it can be popped into the registers.
         sub     esp, 44
+        ; The lowest byte live during the call is the far call's return
+        ; address, below the 44 bytes popped and the flags pushed again.
+        mov     ax, sp
+        cmp     ax, platform_interrupt_stack
+        jb      .mark_kept
+        cmp     ax, platform_interrupt_stack_top
+        jae     .mark_kept
+        add     ax, 44 - 6
+        cmp     ax, [platform_interrupt_mark]
+        jae     .mark_kept
+        mov     [platform_interrupt_mark], ax
+.mark_kept:
         movzx   edi, sp
         mov     esi, [ebp+52]
         mov     ecx, 11
@@ -86,13 +105,15 @@ call_target:
         mov     ds, ax
         mov     es, ax
         movzx   esp, sp
-        ; [esp] result frame (44 bytes), [esp+44] vector, [esp+48] = old ebp base
+        ; [esp] result frame (44 bytes), [esp+44] vector, [esp+48] saved
+        ; mark, [esp+50] = old ebp base
         movzx   esi, sp
-        mov     edi, [esp+48+56]
+        mov     edi, [esp+50+56]
         mov     ecx, 11
         cld
         a32 rep movsd
         add     esp, 48
+        pop     word [platform_interrupt_mark]
         pop     gs
         pop     fs
         pop     es

@@ -1,4 +1,4 @@
-; The resident header and one entry stub per hooked vector.
+; The resident header, one entry stub per hooked vector and the return traps.
 ;
 ; A stub saves every register into an interrupt_frame, loads DS and ES from
 ; the header's data-segment word (the data moves when going resident, and DS
@@ -7,12 +7,34 @@
 ; program's own stack (a hook or task of ours was interrupted) it stays there.
 ; The handler's answer picks IRET or a jump through the stub's chain slot.
 ;
-; Stack picture while the handler runs (SS = DS):
+; The interrupt stack mark is the lowest byte in use on the interrupt stack
+; by code that is waiting for something outside this program: a foreign
+; entry builds below it. Every way out of our code into foreign code that may
+; switch stacks (intcall, a call of a displaced handler, a task switch)
+; first lowers the mark to its own stack pointer, so that an entry nested
+; inside DOS or the BIOS, on their stack, never lands on a live frame.
+;
+; Stack picture of two nested foreign entries (a tick inside the DOS call of
+; a timer handler, say), addresses falling downwards:
+;   interrupt_stack_top
+;   link + frame of entry 1             <- mark while entry 1's handler runs
+;   entry 1's handler, down to its intcall
+;   intcall's saved registers and the far call's return address
+;                                       <- mark while DOS runs for entry 1
+;   link + frame of entry 2             <- mark while entry 2's handler runs
+;   entry 2's handler ...
+;
+; Stack picture while a handler runs (SS = DS):
 ;   [esp+0]  old ESP (foreign entry) / unused      4 bytes
 ;   [esp+4]  old SS, 0 for an own-stack entry       2 bytes
 ;   [esp+6]  interrupt stack mark before this entry 2 bytes
 ;   [esp+8]  interrupt_frame: EDI ESI EBP ESP EBX EDX ECX EAX GS FS ES DS
 ;            EFLAGS (44 bytes), IP CS FLAGS (6 bytes)
+;
+; A stub that finds less than HANDLER_ROOM bytes below where its frame would
+; go passes the interrupt on untouched (a vector hook chains, a trap returns
+; to the address in its slot): a stack that overflows into the data below it
+; would take the whole machine down, a missed tick or key only this program.
 
 bits 16
 %include "interrupt_frame.inc"
@@ -27,24 +49,21 @@ resident_header:
 
 section .bss
 alignb 4
-interrupt_stack:        resb 2048
-interrupt_stack_top:
+global platform_interrupt_stack, platform_interrupt_stack_top
+platform_interrupt_stack:       resb INTERRUPT_STACK_BYTES
+platform_interrupt_stack_top:
 
 section .data
-global platform_interrupt_mark
-platform_interrupt_mark: dw interrupt_stack_top  ; where the next foreign entry builds
+global platform_interrupt_mark, platform_live_entries
+platform_interrupt_mark: dw platform_interrupt_stack_top  ; where the next foreign entry builds
+platform_live_entries:   dw 0                             ; stubs entered and not yet left
 
 extern platform_interrupt_handlers
 
 section .text
 
-%macro hook_stub 1
-align 4
-global platform_chain_slot_%1
-platform_chain_slot_%1:
-        dd      0xFFFFFFFF              ; previous handler, FFFF:FFFF while unhooked
-global platform_hook_entry_%1
-platform_hook_entry_%1:
+; %1 hook number, %2 what an entry without room does: chain or iret.
+%macro entry_body 2
         pushfd
         push    ds
         push    es
@@ -58,13 +77,14 @@ platform_hook_entry_%1:
         mov     dx, ss
         cmp     ax, dx
         je      %%own_stack
-        ; Foreign stack: take room below the interrupt stack mark (entries
-        ; nest, so the mark moves down with each one and back on leaving).
-        mov     ecx, esp
+        ; Foreign stack: take room below the interrupt stack mark.
         mov     di, [platform_interrupt_mark]
+        cmp     di, platform_interrupt_stack + FRAME_BYTES + LINK_BYTES + HANDLER_ROOM
+        jb      %%no_room
+        mov     ecx, esp
         sub     di, FRAME_BYTES + LINK_BYTES
         mov     [di], ecx
-        mov     [di+4], dx
+        mov     [di+LINK_OLD_SS], dx
         mov     bx, [platform_interrupt_mark]
         mov     [di+6], bx
         mov     [platform_interrupt_mark], di
@@ -78,9 +98,19 @@ platform_hook_entry_%1:
         movzx   esp, word [platform_interrupt_mark]
         jmp     %%call
 %%own_stack:
+        ; Our own stack: a task's or the start-up stack need no check, the
+        ; interrupt stack must keep room for the handler.
+        cmp     sp, platform_interrupt_stack_top
+        jae     %%room
+        cmp     sp, platform_interrupt_stack + LINK_BYTES + HANDLER_ROOM
+        jae     %%room
+        cmp     sp, platform_interrupt_stack
+        jae     %%no_room
+%%room:
         sub     esp, LINK_BYTES
-        mov     word [esp+4], 0
+        mov     word [esp+LINK_OLD_SS], 0
 %%call:
+        inc     word [platform_live_entries]
         mov     eax, [platform_interrupt_handlers + %1*4]
         test    eax, eax
         jz      %%no_handler
@@ -93,7 +123,8 @@ platform_hook_entry_%1:
         mov     al, 1                   ; chain
 %%leave:
         cli
-        mov     bx, [esp+4]
+        dec     word [platform_live_entries]
+        mov     bx, [esp+LINK_OLD_SS]
         test    bx, bx
         jz      %%own_leave
         ; Back to the foreign stack with the frame the handler may have changed.
@@ -112,8 +143,11 @@ platform_hook_entry_%1:
 %%own_leave:
         add     esp, LINK_BYTES
 %%restore:
+%ifidn %2, chain
         test    al, al
         jnz     %%chain
+%endif
+%%iret:
         popad
         pop     gs
         pop     fs
@@ -121,6 +155,8 @@ platform_hook_entry_%1:
         pop     ds
         popfd
         iret
+%%no_room:
+%ifidn %2, chain
 %%chain:
         popad
         pop     gs
@@ -129,6 +165,40 @@ platform_hook_entry_%1:
         pop     ds
         popfd
         jmp     far [cs:platform_chain_slot_%1]
+%else
+        jmp     %%iret
+%endif
+%endmacro
+
+; A vector hook: entered by INT or a hardware interrupt. CLI comes first: a
+; handler above us may chain with interrupts enabled.
+%macro hook_stub 1
+align 4
+global platform_chain_slot_%1
+platform_chain_slot_%1:
+        dd      0xFFFFFFFF              ; previous handler, FFFF:FFFF while unhooked
+global platform_hook_entry_%1
+platform_hook_entry_%1:
+        cli
+        entry_body %1, chain
+%endmacro
+
+; A return trap: reached by a far return or IRET that foreign code makes to
+; an address we put in its way. It builds the IRET frame of the place to go
+; on to from its slot, with the flags the foreign code returned, so that the
+; handler may look at and change both before the IRET goes there.
+%macro trap_stub 1
+align 4
+global platform_chain_slot_%1
+platform_chain_slot_%1:
+        dd      0xFFFFFFFF              ; where the trap returns to
+global platform_hook_entry_%1
+platform_hook_entry_%1:
+        pushf                           ; before CLI: these flags go back
+        cli
+        push    word [cs:platform_chain_slot_%1 + 2]
+        push    word [cs:platform_chain_slot_%1]
+        entry_body %1, iret
 %endmacro
 
 hook_stub 0
@@ -136,5 +206,7 @@ hook_stub 1
 hook_stub 2
 hook_stub 3
 hook_stub 4
+trap_stub 5
+trap_stub 6
 
 section .note.GNU-stack noalloc noexec nowrite progbits

@@ -11,11 +11,16 @@ void platform_hook_entry_1();
 void platform_hook_entry_2();
 void platform_hook_entry_3();
 void platform_hook_entry_4();
+void platform_hook_entry_5();
+void platform_hook_entry_6();
 void platform_chain_slot_0();
 void platform_chain_slot_1();
 void platform_chain_slot_2();
 void platform_chain_slot_3();
 void platform_chain_slot_4();
+void platform_chain_slot_5();
+void platform_chain_slot_6();
+extern uint16_t platform_live_entries;
 void platform_call_far_as_int(uint32_t target, const platform::biosregs& in, platform::biosregs& out);
 }
 
@@ -25,14 +30,17 @@ static_assert(interrupt_frame_bytes == frame_inc::FRAME_BYTES);
 static_assert(offsetof(interrupt_frame, ip) == frame_inc::FRAME_IP);
 static_assert(offsetof(interrupt_frame, flags) == frame_inc::FRAME_FLAGS);
 static_assert(hook_count == frame_inc::HOOK_COUNT);
+static_assert(uint8_t(hook_id::dos_return) == frame_inc::TRAP_FIRST);
 
 namespace {
 
 using code_label = void (*)();
 const code_label entry_table[hook_count] = {platform_hook_entry_0, platform_hook_entry_1, platform_hook_entry_2,
-                                            platform_hook_entry_3, platform_hook_entry_4};
+                                            platform_hook_entry_3, platform_hook_entry_4, platform_hook_entry_5,
+                                            platform_hook_entry_6};
 const code_label slot_table[hook_count] = {platform_chain_slot_0, platform_chain_slot_1, platform_chain_slot_2,
-                                           platform_chain_slot_3, platform_chain_slot_4};
+                                           platform_chain_slot_3, platform_chain_slot_4, platform_chain_slot_5,
+                                           platform_chain_slot_6};
 
 far_ptr in_code(code_label label) { return {uint16_t(reinterpret_cast<uintptr_t>(label)), code_segment()}; }
 
@@ -46,5 +54,16 @@ far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
 far_ptr chain_slot(hook_id hook) { return in_code(slot_table[uint8_t(hook)]); }
 
 void call_previous(hook_id hook, biosregs& r) { platform_call_far_as_int(peek32(chain_slot(hook)), r, r); }
+
+uint16_t live_entries() { return platform_live_entries; }
+
+far_ptr interrupted_stack(const interrupt_frame& frame) {
+    // The link words below the frame: the old ESP and SS of a foreign entry,
+    // SS 0 for an entry that stayed on our stack, where the frame lies.
+    const auto* link = reinterpret_cast<const uint8_t*>(&frame) - frame_inc::LINK_BYTES;
+    const uint16_t old_ss = *reinterpret_cast<const uint16_t*>(link + frame_inc::LINK_OLD_SS);
+    if (old_ss == 0) return {uint16_t(reinterpret_cast<uintptr_t>(&frame) + interrupt_frame_bytes), data_segment()};
+    return {uint16_t(*reinterpret_cast<const uint32_t*>(link) + interrupt_frame_bytes), old_ss};
+}
 
 }  // namespace platform

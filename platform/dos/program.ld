@@ -19,7 +19,11 @@ SECTIONS
     .text 0 : AT(0)
     {
         KEEP(*(.text.header))
+        /* The start-up runs once, before going resident: the resident
+           check lets it reach the transient code. */
+        startup_code_start = .;
         KEEP(*(.text.entry))
+        startup_code_end = .;
         *(.text .text.*)
         resident_code_end = .;
         *(.transient.text .transient.text.*)

@@ -4,9 +4,14 @@
 ; *save_esp, loads load_esp and pops the registers saved there: the one
 ; primitive behind starting, suspending and resuming a task. Both stacks lie
 ; in the data segment (SS = DS), so only ESP changes.
+;
+; Leaving a stack on the interrupt stack lowers the interrupt stack mark to
+; it: the code that waits there stays live while the task runs and calls
+; DOS. The caller of the switch puts the mark back when control returns.
 
 bits 16
 section .text
+extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_stack_top
 
 global platform_switch_stack
 platform_switch_stack:
@@ -16,6 +21,14 @@ platform_switch_stack:
         push    ebx
         push    esi
         push    edi
+        cmp     sp, platform_interrupt_stack
+        jb      .mark_kept
+        cmp     sp, platform_interrupt_stack_top
+        jae     .mark_kept
+        cmp     sp, [platform_interrupt_mark]
+        jae     .mark_kept
+        mov     [platform_interrupt_mark], sp
+.mark_kept:
         mov     [eax], esp
         mov     esp, edx
         pop     edi

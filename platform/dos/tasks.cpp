@@ -3,6 +3,8 @@
 #include "platform/tasks.h"
 
 extern "C" void platform_switch_stack(uint32_t* save_esp, uint32_t load_esp);
+// Lowered by the switch away from the interrupt stack (task_switch.asm).
+extern "C" uint16_t platform_interrupt_mark;
 
 namespace platform {
 
@@ -30,6 +32,21 @@ extern "C" [[noreturn]] void platform_run_task() {
 
 namespace platform {
 
+namespace {
+
+// Runs the task until it ends or suspends, with the interrupt stack mark
+// back where it was once control is here again.
+task_outcome switch_to_task(uint16_t& result) {
+    const uint16_t mark = platform_interrupt_mark;
+    platform_switch_stack(&return_esp, task_esp);
+    platform_interrupt_mark = mark;
+    if (!task_ended) return task_outcome::suspended;
+    result = current_result;
+    return task_outcome::ended;
+}
+
+}  // namespace
+
 task_outcome start_task(void* stack_top, task_body body, uint16_t argument, uint16_t& result) {
     current_body = body;
     current_argument = argument;
@@ -42,18 +59,10 @@ task_outcome start_task(void* stack_top, task_body body, uint16_t argument, uint
     *--sp = uint32_t(reinterpret_cast<uintptr_t>(&platform_run_task));
     for (int i = 0; i < 4; ++i) *--sp = 0;
     task_esp = uint32_t(reinterpret_cast<uintptr_t>(sp));
-    platform_switch_stack(&return_esp, task_esp);
-    if (!task_ended) return task_outcome::suspended;
-    result = current_result;
-    return task_outcome::ended;
+    return switch_to_task(result);
 }
 
-task_outcome resume_task(uint16_t& result) {
-    platform_switch_stack(&return_esp, task_esp);
-    if (!task_ended) return task_outcome::suspended;
-    result = current_result;
-    return task_outcome::ended;
-}
+task_outcome resume_task(uint16_t& result) { return switch_to_task(result); }
 
 void suspend_task() { platform_switch_stack(&task_esp, return_esp); }
 

@@ -17,21 +17,39 @@ constexpr uint16_t first_entry_offset = 0x0100;
 constexpr uint16_t first_slot_offset = 0x0180;
 
 std::array<interrupt_handler, hook_count> handler_table{};
+uint16_t live_entry_count = 0;
 
 far_ptr read_slot(hook_id hook) {
     uint32_t v = peek32(chain_slot(hook));
     return {uint16_t(v), uint16_t(v >> 16)};
 }
 
+bool is_trap(hook_id hook) { return uint8_t(hook) >= uint8_t(hook_id::dos_return); }
+
+// The interrupted code's stack pointer is the ESP a test passes in; the
+// simulated program's IRET frame is where the stub was called from, an
+// address that holds no code, so a return to it ends the call.
 void run_stub(hook_id hook, biosregs& r) {
     interrupt_frame frame{};
     frame.regs = r;
     frame.flags = uint16_t(r.eflags);
+    if (is_trap(hook)) {
+        far_ptr to = read_slot(hook);
+        frame.ip = to.off;
+        frame.cs = to.seg;
+    }
     interrupt_handler handler = handler_table[uint8_t(hook)];
+    ++live_entry_count;
     hook_action action = handler ? handler(frame) : hook_action::chain;
+    --live_entry_count;
     r = frame.regs;
     r.eflags = (r.eflags & 0xFFFF0000u) | frame.flags;
-    if (action == hook_action::chain) sim::pc().call_far(read_slot(hook), r);
+    // A program that DOS ends inside the chained call never sees the IRET:
+    // program_ended unwinds past it.
+    if (action == hook_action::chain && !is_trap(hook)) sim::pc().call_far(read_slot(hook), r);
+    // The IRET: a handler may have pointed the frame at a trap.
+    far_ptr back{frame.ip, frame.cs};
+    if (sim::pc().has_code_at(back)) sim::pc().call_far(back, r);
 }
 
 // A fresh machine has neither stubs nor slots; both appear on first use.
@@ -52,6 +70,10 @@ far_ptr hook_entry(hook_id hook) {
 }
 
 far_ptr chain_slot(hook_id hook) { return {uint16_t(first_slot_offset + uint8_t(hook) * 4), code_segment()}; }
+
+uint16_t live_entries() { return live_entry_count; }
+
+far_ptr interrupted_stack(const interrupt_frame& frame) { return {frame.regs._sp, sim::program_stack_segment}; }
 
 void call_previous(hook_id hook, biosregs& r) {
     bool was_enabled = interrupts_enabled();

@@ -54,6 +54,8 @@ constexpr uint16_t program_code_segment = program_psp_segment + 0x10;
 constexpr uint16_t environment_block_segment = program_psp_segment - 0x100 + 1;
 // DOS's own data: the InDOS byte and the list of lists.
 constexpr uint16_t dos_data_segment = 0x0070;
+// The stack of the program under test, as the hooks see it.
+constexpr uint16_t program_stack_segment = 0x3000;
 // Top of conventional memory (the PSP's memory-size word).
 constexpr uint16_t memory_top_segment = 0xA000;
 
@@ -134,6 +136,11 @@ public:
 
     // DOS state that tests may want to force.
     void set_in_dos(uint8_t value);
+    // Ends the current program from inside a DOS call, as Ctrl-C or a
+    // critical error answered Abort does: the terminate address in its PSP
+    // (offset 0Ah) becomes the INT 22h vector and is run, then
+    // program_ended unwinds the call, which never returns.
+    [[noreturn]] void end_program_inside_call(uint8_t code);
     // Ports: a value a read of `port` returns (other than 60h, which the
     // keyboard owns).
     void set_port(uint16_t port, uint8_t v);

@@ -18,6 +18,7 @@
 // the resident copy, in hex.
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
+#include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/keyboard_services.h"

@@ -2,6 +2,7 @@
 #include "vellimar/engine/batch.h"
 
 #include "script/batch_list.h"
+#include "script/companion_names.h"
 #include "vellimar/engine/file_streams.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/playback_log.h"
@@ -33,8 +34,22 @@ uint8_t next_batch_script() {
     file_name[0] = 0;
     if (!list_open) return 0;
     while (read_batch_name(reader, name_buffer) == script::batch_read::name) {
+        if (name_buffer[0] == 0) continue;
+        // DOS finds a device or a pattern, but neither names a script: CON
+        // would read the tester's keys as one. Both are refused with the
+        // refused scripts' line, as an existing file is whose name gives no
+        // companion names.
+        const script::name_problem problem = script::check_playable_name(name_buffer);
+        if (problem == script::name_problem::device || problem == script::name_problem::wild_cards) {
+            log_formatted("Can't open %s", name_buffer);
+            continue;
+        }
         kernel::find_first(name_buffer, normal_files, &found_file);
         if (kernel::dos_error != 0) continue;
+        if (problem != script::name_problem::none) {
+            log_formatted("Can't open %s", name_buffer);
+            continue;
+        }
         kernel::copy_string(file_name, name_buffer);
         return 1;
     }
@@ -43,9 +58,13 @@ uint8_t next_batch_script() {
 
 bool start_batch() {
     kernel::copy_string(batch_list_name, file_name);
-    list_handle = kernel::open_file(batch_list_name);
+    list_handle = open_for_reading(batch_list_name);
     list_open = kernel::dos_error == 0;
-    if (list_open) start_batch_list(reader, make_file_source(list_handle));
+    if (list_open)
+        start_batch_list(reader, make_file_source(list_handle));
+    else
+        // A batch with no list must not look like a clean run.
+        log_formatted("Can't open %s", batch_list_name);
     return start_next_batch_script();
 }
 

@@ -14,7 +14,7 @@
 
 namespace engine {
 
-char screen_file_name[path_capacity];
+char screen_file_name[companion_name_capacity];
 uint32_t capture_position = 0;
 bool comparison_failed = false;
 uint8_t highlight_attribute = 0x70;
@@ -39,6 +39,22 @@ loaded_capture palette_slot;
 loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
+
+// Comparisons kept for later; the debug modes keep no snapshot, since they
+// flash the cells on the screen itself.
+struct deferred_comparison {
+    script::script_record record;
+    uint16_t cursor_position;
+    uint16_t live_columns;
+    uint16_t page_length;
+    int16_t number;
+    uint16_t snapshot_start;
+    uint16_t snapshot_size;  // 0: no snapshot was kept
+};
+deferred_comparison deferred[deferred_comparisons_max];
+uint16_t deferred_count = 0;
+uint8_t snapshot_pool[snapshot_pool_bytes];
+uint16_t snapshot_pool_used = 0;
 
 // Too large for the task stack, so they live here.
 script::blockout_mask mask_buffer;
@@ -108,28 +124,40 @@ void swap_with_copy(uint16_t column, uint16_t row, uint16_t live) {
     highlight_copy[row][column] = live;
 }
 
-// One pass over the compared cells; in the debug modes every differing
-// cell is swapped with its highlighted copy.
+// One pass over the compared cells. In the debug modes each differing cell
+// is swapped with its highlighted copy and the mask keeps exactly those
+// cells: a swapped cell may then equal the stored one (the capture held it
+// in the highlight attribute), and comparing again would strand it.
 bool run_pass(uint16_t columns) {
     bool differed = false;
     for (uint16_t row = 0; row < live_rows; ++row)
         for (uint16_t column = 0; column < columns; ++column) {
             if (!is_cell_compared(mask_buffer, columns, column, row)) continue;
             const uint16_t live = read_live_cell(column, row);
-            if (!cells_differ(stored_cells[row][column], live)) continue;
+            if (!cells_differ(stored_cells[row][column], live)) {
+                if (debug_flash) set_cell_compared(mask_buffer, columns, column, row, false);
+                continue;
+            }
             differed = true;
             if (debug_flash) swap_with_copy(column, row, live);
         }
     return differed;
 }
 
-// One flash period is two passes; the keyboard is looked at only when the
+void swap_differing_cells(uint16_t columns) {
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column)
+            if (is_cell_compared(mask_buffer, columns, column, row))
+                swap_with_copy(column, row, read_live_cell(column, row));
+}
+
+// One flash period is two swaps; the keyboard is looked at only when the
 // cells show what the program wrote, so leaving never strands a highlight.
 void flash_until_space(uint16_t columns) {
     for (;;) {
-        run_pass(columns);
+        swap_differing_cells(columns);
         if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
-        run_pass(columns);
+        swap_differing_cells(columns);
     }
 }
 
@@ -194,6 +222,8 @@ void read_highlight_copy(uint16_t columns) {
 
 void reset_captures() {
     capture_position = 0;
+    deferred_count = 0;
+    snapshot_pool_used = 0;
     screen_slot.loaded = false;
     palette_slot.loaded = false;
 }
@@ -201,7 +231,7 @@ void reset_captures() {
 void load_capture(const script::script_record& record) {
     loaded_capture& slot = slot_of(script::kind_of(record));
     slot.loaded = true;
-    uint16_t handle = kernel::open_file(screen_file_name);
+    uint16_t handle = open_for_reading(screen_file_name);
     if (kernel::dos_error != 0) {
         // The position stays, so a screen file that appears later is read
         // from the capture this record owns.
@@ -229,36 +259,157 @@ capture_found compare_screen(const script::script_record& record) {
     // Only the debug modes show highlighted cells; reading the screen twice
     // would double an ordinary comparison's time.
     if (debug_flash) read_highlight_copy(columns);
+    capture_found result = capture_found::compared;
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
         comparison_failed = true;
+        result = capture_found::other_geometry;
     } else if (run_pass(columns)) {
         comparison_failed = true;
         if (debug_flash) flash_until_space(columns);
     }
     frontend::pop_cursor();
-    return capture_found::compared;
+    return result;
 }
 
-void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
-                         int16_t screen_number) {
+namespace {
+
+void check_screen_record_against(const script::script_record& record, capture_found found,
+                                 uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
+                                 int16_t screen_number) {
+    // Both debug modes say why a comparison could not be made; Run Until
+    // Error would otherwise look clean.
     if (found == capture_found::no_screen_file) {
-        if (is_single_step()) debug_box(debug_message::missing);
+        if (debug_flash) debug_box(debug_message::missing);
         log_formatted("Error opening %s\r\n", screen_file_name);
     } else {
-        if (found == capture_found::no_capture && is_single_step()) debug_box(debug_message::missing);
+        if (found == capture_found::no_capture && debug_flash) debug_box(debug_message::missing);
         log_formatted("\tComparison of screen #%d - ", screen_number);
         log_verdict();
     }
-    if (script::columns_of(record) != platform::peek8(bda_columns) ||
-        script::page_length_of(record) != platform::peek16(bda_page_length)) {
+    if (script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length) {
         log_line("\t\tScreen size incorrect\r\n");
-        if (is_single_step()) debug_box(debug_message::size);
+        if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
+            debug_box(debug_message::size);
     }
     if (uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position) {
         log_line("\t\tCursor location incorrect\r\n");
         if (is_single_step()) debug_box(debug_message::cursor);
     }
+}
+
+// Keeps the live screen packed in the pool; false when it does not fit.
+bool keep_live_screen(deferred_comparison& entry) {
+    script::memory_sink memory{snapshot_pool + snapshot_pool_used, size_t(snapshot_pool_bytes - snapshot_pool_used), 0};
+    if (entry.live_columns > compared_columns_max) return false;
+    frontend::read_video_state();
+    frontend::push_cursor();
+    frontend::hide_cursor();
+    start_packing(packer, script::make_byte_sink(memory));
+    bool kept = true;
+    for (uint16_t row = 0; row < live_rows && kept; ++row)
+        for (uint16_t column = 0; column < entry.live_columns && kept; ++column)
+            kept = pack_cell(packer, read_live_cell(column, row));
+    kept = finish_packing(packer) && kept;
+    frontend::pop_cursor();
+    if (!kept) return false;
+    entry.snapshot_start = snapshot_pool_used;
+    entry.snapshot_size = uint16_t(memory.size);
+    snapshot_pool_used = uint16_t(snapshot_pool_used + memory.size);
+    return true;
+}
+
+bool keep_live_palette(deferred_comparison& entry) {
+    if (snapshot_pool_bytes - snapshot_pool_used < script::palette_registers) return false;
+    read_live_palette(live_palette);
+    entry.snapshot_start = snapshot_pool_used;
+    entry.snapshot_size = script::palette_registers;
+    for (uint16_t i = 0; i < script::palette_registers; ++i) snapshot_pool[snapshot_pool_used++] = live_palette.registers[i];
+    return true;
+}
+
+// The stored cells against the snapshot: the whole stream is decoded so a
+// damaged snapshot fails rather than passing.
+bool snapshot_differs(const deferred_comparison& entry) {
+    script::memory_source memory{snapshot_pool + entry.snapshot_start, entry.snapshot_size, 0};
+    start_unpacking(unpacker, script::make_byte_source(memory));
+    bool differed = false;
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < entry.live_columns; ++column) {
+            uint16_t cell;
+            if (unpack_cell(unpacker, cell) != script::unpack_status::ok) return true;
+            if (is_cell_compared(mask_buffer, entry.live_columns, column, row) &&
+                cells_differ(stored_cells[row][column], cell))
+                differed = true;
+        }
+    return differed;
+}
+
+void make_deferred_screen(const deferred_comparison& entry) {
+    if (debug_flash) {
+        // The debug modes flash on the screen as it is now.
+        check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
+        return;
+    }
+    capture_found found = take_loaded_capture(entry.record);
+    if (found == capture_found::compared) {
+        if (entry.snapshot_size == 0 || screen_slot.stored_columns != entry.live_columns) {
+            comparison_failed = true;
+            if (entry.snapshot_size != 0) found = capture_found::other_geometry;
+        } else if (snapshot_differs(entry)) {
+            comparison_failed = true;
+        }
+    }
+    check_screen_record_against(entry.record, found, entry.cursor_position, entry.live_columns, entry.page_length,
+                                entry.number);
+}
+
+void make_deferred_palette(const deferred_comparison& entry) {
+    if (debug_flash) {
+        check_palette_record(compare_palette(entry.record), entry.number);
+        return;
+    }
+    const capture_found found = take_loaded_capture(entry.record);
+    if (found == capture_found::compared) {
+        if (entry.snapshot_size == 0) comparison_failed = true;
+        for (uint16_t i = 0; i < entry.snapshot_size; ++i)
+            if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) comparison_failed = true;
+    }
+    check_palette_record(found, entry.number);
+}
+
+}  // namespace
+
+void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
+                         int16_t screen_number) {
+    check_screen_record_against(record, found, cursor_position, platform::peek8(bda_columns),
+                                platform::peek16(bda_page_length), screen_number);
+}
+
+bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number) {
+    if (deferred_count == deferred_comparisons_max) return false;
+    deferred_comparison& entry = deferred[deferred_count++];
+    entry = {record, cursor_position, read_live_columns(), platform::peek16(bda_page_length), number, 0, 0};
+    if (debug_flash) return true;
+    const bool kept = script::kind_of(record) == script::record_kind::screen ? keep_live_screen(entry)
+                                                                              : keep_live_palette(entry);
+    if (!kept) entry.snapshot_size = 0;
+    return true;
+}
+
+bool has_deferred_comparisons() { return deferred_count != 0; }
+bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; }
+
+void make_deferred_comparisons() {
+    for (uint16_t i = 0; i < deferred_count; ++i) {
+        comparison_failed = false;
+        if (script::kind_of(deferred[i].record) == script::record_kind::screen)
+            make_deferred_screen(deferred[i]);
+        else
+            make_deferred_palette(deferred[i]);
+    }
+    deferred_count = 0;
+    snapshot_pool_used = 0;
 }
 
 capture_found compare_palette(const script::script_record& record) {

@@ -10,7 +10,7 @@
 namespace engine {
 
 // The screen file of the current script.
-extern char screen_file_name[path_capacity];
+extern char screen_file_name[companion_name_capacity];
 // Where the next capture to compare begins; captures are paired with
 // records only by their order.
 extern uint32_t capture_position;
@@ -36,6 +36,7 @@ void read_highlight_copy(uint16_t columns);
 
 enum class capture_found : uint8_t {
     compared,
+    other_geometry,  // read, but recorded at another width: no cell compared
     no_screen_file,  // the screen file cannot be opened
     no_capture,      // the screen file ends before the capture, or it is damaged
 };
@@ -60,5 +61,20 @@ void check_screen_record(const script::script_record& record, capture_found foun
 
 capture_found compare_palette(const script::script_record& record);
 void check_palette_record(capture_found found, int16_t palette_number);
+
+// A screen or palette record that falls due while DOS may not be used (the
+// program under test inside a console read) and whose capture is not in
+// memory: the live screen or palette is kept as it is now (the BIOS needs
+// no DOS) and compared once DOS may be used, with the record's own cursor
+// and geometry. Later comparisons wait behind it so that the log keeps the
+// script's order. False when the queue is full; a screen that does not fit
+// the snapshot pool is queued without it and reported Failed.
+constexpr uint16_t deferred_comparisons_max = 16;
+constexpr uint16_t snapshot_pool_bytes = 4096;
+bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number);
+bool has_deferred_comparisons();
+bool can_defer_comparison();
+// DOS must be usable: reads the captures, compares and logs, in order.
+void make_deferred_comparisons();
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-char log_file_name[path_capacity];
+char log_file_name[companion_name_capacity];
 bool log_deferred = false;
 
 namespace {

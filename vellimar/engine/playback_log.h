@@ -8,10 +8,10 @@
 namespace engine {
 
 // Named after the script, or after the batch list in batch playback.
-extern char log_file_name[path_capacity];
+extern char log_file_name[companion_name_capacity];
 
-// The longest line is a 79-character path in the longest fixed text.
-constexpr uint16_t log_line_capacity = 128;
+// The longest line is a companion name in "Error opening %s\r\n".
+constexpr uint16_t log_line_capacity = companion_name_capacity + 24;
 
 // Appends `text` as it stands; nothing while a debug mode plays. When the
 // log can be neither opened nor created, says so on the bottom row and the

@@ -40,21 +40,29 @@ uint16_t script_handle;
 bool script_open = false;
 script::script_header header;
 
-// The block the current record is in, and the one after it, read ahead
-// whenever DOS may be used so that a block boundary never has to wait for
-// a DOS that is busy with a console read.
-uint8_t block[script::block_size];
+// The block the current record is in and the blocks after it, read ahead
+// whenever DOS may be used: a console line of 128 keys with its records
+// reaches at most three blocks further, so a block boundary inside the
+// line never waits for a DOS that is busy with the read.
+constexpr uint8_t block_ring = 4;
+uint8_t blocks[block_ring][script::block_size];
+uint16_t block_counts[block_ring];
+uint8_t current_block = 0;
+uint8_t blocks_ahead = 0;
 uint16_t block_position = 0;
 uint16_t block_bytes_left = 0;
-uint8_t next_block[script::block_size];
-uint16_t next_block_bytes = 0;
-bool next_block_ready = false;
 // The block holding the next record could not be read when its delay was
 // due; that delay is waited once the block is in.
 bool delay_owed = false;
 // Captures of the next screen and palette records read ahead, at most one
 // of each kind.
 uint8_t captures_read_ahead = 0;
+
+// A block shorter than 512 bytes was read: the script ends in it, and
+// what follows reads as zeros without DOS.
+bool last_block_read = false;
+
+uint8_t ring_slot(uint8_t ahead) { return uint8_t((current_block + ahead) % block_ring); }
 
 // DOS work of one activation: usable at once, after a wait, or not at all.
 struct dos_access {
@@ -70,7 +78,9 @@ bool use_dos(dos_access& dos) {
     dos.interrupted_psp = kernel::switch_to_own_psp();
     dos.acquired = true;
     log_deferred = false;
+    // Lines kept back come before those of the comparisons kept for later.
     flush_pending_log();
+    make_deferred_comparisons();
     return true;
 }
 
@@ -85,8 +95,10 @@ void release_dos(dos_access& dos) {
 uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
     for (uint8_t& byte : buffer) byte = 0;
     if (!script_open) return 0;
-    const uint16_t read = kernel::read_file(script_handle, buffer, script::block_size);
-    return kernel::dos_error == 0 ? read : 0;
+    uint16_t read = kernel::read_file(script_handle, buffer, script::block_size);
+    if (kernel::dos_error != 0) read = 0;
+    if (read < script::block_size) last_block_read = true;
+    return read;
 }
 
 // The block just read becomes the current one, from its first record.
@@ -97,44 +109,51 @@ void take_block(uint16_t bytes) {
 }
 
 bool fetch_block(dos_access& dos) {
-    if (next_block_ready) {
-        kernel::copy_bytes(next_block, block, script::block_size);
-        next_block_ready = false;
-        take_block(next_block_bytes);
+    if (blocks_ahead > 0) {
+        current_block = ring_slot(1);
+        --blocks_ahead;
+        take_block(block_counts[current_block]);
+        return true;
+    }
+    if (last_block_read) {
+        for (uint8_t& byte : blocks[current_block]) byte = 0;
+        take_block(0);
         return true;
     }
     if (!use_dos(dos)) return false;
-    take_block(read_block_into(block));
+    take_block(read_block_into(blocks[current_block]));
     return true;
 }
 
 const script::script_record& current_record() {
-    return *reinterpret_cast<const script::script_record*>(block + block_position);
+    return *reinterpret_cast<const script::script_record*>(blocks[current_block] + block_position);
 }
 
 // The capture-owning record after the first `skip` ones, from the current
-// record on through the block read ahead; null when the script ends first.
+// record on through the blocks read ahead; null when the script ends first.
 const script::script_record* capture_record_ahead(uint8_t skip) {
-    const uint8_t* blocks[2] = {block, next_block};
-    const uint16_t starts[2] = {block_position, 0};
-    const uint16_t ends[2] = {uint16_t(block_position + block_bytes_left),
-                              next_block_ready ? next_block_bytes : uint16_t(0)};
-    for (int b = 0; b < 2; ++b)
-        for (uint16_t at = starts[b]; at + script::record_size <= ends[b]; at = uint16_t(at + script::record_size)) {
-            const auto& record = *reinterpret_cast<const script::script_record*>(blocks[b] + at);
+    for (uint8_t ahead = 0; ahead <= blocks_ahead; ++ahead) {
+        const uint8_t slot = ring_slot(ahead);
+        const uint16_t start = ahead == 0 ? block_position : 0;
+        const uint16_t end = ahead == 0 ? uint16_t(block_position + block_bytes_left) : block_counts[slot];
+        for (uint16_t at = start; at + script::record_size <= end; at = uint16_t(at + script::record_size)) {
+            const auto& record = *reinterpret_cast<const script::script_record*>(blocks[slot] + at);
             const script::record_kind kind = kind_of(record);
             if (kind == script::record_kind::none || kind == script::record_kind::end) return nullptr;
             if (owns_capture(record) && skip-- == 0) return &record;
         }
+    }
     return nullptr;
 }
 
 // DOS work done early, whenever DOS may be used, so that the work of the
 // records ahead never waits for a DOS that is busy with a console read.
 void read_ahead_now() {
-    if (!next_block_ready && script_open) {
-        next_block_bytes = read_block_into(next_block);
-        next_block_ready = true;
+    // A short block is the script's last; nothing follows it.
+    while (script_open && !last_block_read && blocks_ahead < block_ring - 1) {
+        const uint8_t slot = ring_slot(uint8_t(blocks_ahead + 1));
+        block_counts[slot] = read_block_into(blocks[slot]);
+        ++blocks_ahead;
     }
     while (captures_read_ahead < 2) {
         const script::script_record* record = capture_record_ahead(captures_read_ahead);
@@ -159,9 +178,13 @@ bool needs_dos(const script::script_record& record) {
     case script::record_kind::end:
     case script::record_kind::none: return true;  // closing the script, the next of a batch
     case script::record_kind::screen:
-    case script::record_kind::palette: return !is_capture_loaded(kind_of(record));
+    case script::record_kind::palette: return !is_capture_loaded(kind_of(record)) || has_deferred_comparisons();
     default: return false;
     }
+}
+
+bool is_comparison(const script::script_record& record) {
+    return kind_of(record) == script::record_kind::screen || kind_of(record) == script::record_kind::palette;
 }
 
 void feed_key(const script::script_record& record) {
@@ -182,7 +205,8 @@ void feed_key(const script::script_record& record) {
 
 void reset_block_state() {
     need_block = true;
-    next_block_ready = false;
+    blocks_ahead = 0;
+    last_block_read = false;
     delay_owed = false;
     captures_read_ahead = 0;
 }
@@ -205,23 +229,37 @@ void end_script() {
 }
 
 // Acts on the current record. False when the record ended the script.
-bool act_on(const script::script_record& record) {
+// `later`: a comparison kept for the first moment DOS may be used.
+bool act_on(const script::script_record& record, dos_access& dos, bool later) {
     switch (kind_of(record)) {
     case script::record_kind::end:
     case script::record_kind::none: end_script(); return false;
     case script::record_kind::delay: break;  // its delay has been waited already
     case script::record_kind::key: feed_key(record); break;
     case script::record_kind::palette: {
-        if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
         ++palette_number;
+        if (later) {
+            defer_comparison(record, cursor_position, palette_number);
+            break;
+        }
+        if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
         comparison_failed = false;
         check_palette_record(compare_palette(record), palette_number);
         break;
     }
-    case script::record_kind::reset: restart_machine();
+    case script::record_kind::reset:
+        // The lines of this run must reach the log before the restart; the
+        // wait for DOS is bounded, since a program waiting in a console read
+        // for keys that will never come would hold it for ever.
+        if (is_log_pending() || has_deferred_comparisons()) use_dos(dos);
+        restart_machine();
     case script::record_kind::screen: {
-        if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
         ++screen_number;
+        if (later) {
+            defer_comparison(record, cursor_position, screen_number);
+            break;
+        }
+        if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
         comparison_failed = false;
         const capture_found found = compare_screen(record);
         check_screen_record(record, found, cursor_position, screen_number);
@@ -259,12 +297,15 @@ void play_one_record(dos_access& dos) {
         return;
     }
     const script::script_record& record = current_record();
-    if (needs_dos(record) && !use_dos(dos)) {
+    // A comparison never waits for DOS: the keys that the program's read is
+    // waiting for come after it.
+    const bool later = needs_dos(record) && is_comparison(record) && !dos.acquired;
+    if (later ? !can_defer_comparison() : needs_dos(record) && !use_dos(dos)) {
         kernel::schedule_event(retry_delay);
         return;
     }
     if (is_single_step()) show_step(record);
-    if (!act_on(record)) return;
+    if (!act_on(record, dos, later)) return;
     advance_record();
     if (need_block && !fetch_block(dos)) {
         delay_owed = true;
@@ -300,7 +341,7 @@ bool start_script() {
     reset_captures();
     screen_number = 0;
     palette_number = 0;
-    script::make_companion_name(screen_file_name, path_capacity, file_name, noted_directory,
+    script::make_companion_name(screen_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::screen_file_extension);
     script_handle = kernel::open_file(file_name);
     if (kernel::dos_error != 0) {
@@ -320,7 +361,7 @@ bool start_script() {
     }
     // DOS is free now; in a console read of the program under test it may
     // not be when the first record falls due.
-    take_block(read_block_into(block));
+    take_block(read_block_into(blocks[current_block]));
     read_ahead_now();
     return true;
 }
@@ -330,18 +371,28 @@ void start_playback() {
     unload_armed = false;
     log_deferred = false;
     // In a batch the list names the log, which collects all its scripts.
-    script::make_companion_name(log_file_name, path_capacity, file_name, noted_directory,
+    script::make_companion_name(log_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::log_file_extension);
     delete_log();
     const bool started = batch_mode ? start_batch() : start_script();
     if (!started) finished = true;
 }
 
-uint16_t player_activation(uint16_t) {
+uint16_t player_activation(uint16_t argument) {
     dos_access dos = {kernel::wait_for_dos(0) == 0, false, 0};
     // The common case: take DOS now, so that the log is written directly.
     if (dos.usable) use_dos(dos);
-    play_one_record(dos);
+    if (argument != kernel::dos_turn_argument) {
+        play_one_record(dos);
+    } else if (dos.acquired) {
+        // A DOS turn: taking DOS wrote the held lines and made the kept
+        // comparisons. The timed activations keep their pace, but an end
+        // of script that waited for DOS is carried out now.
+        read_ahead_now();
+        if (finished || (!need_block && needs_dos(current_record()) && !is_comparison(current_record())))
+            play_one_record(dos);
+    }
+    if (!dos.acquired) kernel::request_dos_turn();
     release_dos(dos);
     return 0;
 }

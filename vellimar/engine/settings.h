@@ -11,6 +11,9 @@ enum class speed : uint8_t { maximum = 0, four_times = 1, two_times = 2, same = 
 
 // A DOS path of at most 79 characters and its terminator.
 constexpr uint16_t path_capacity = 80;
+// A companion name: a path without a directory of its own is based on the
+// noted directory (drive, colon, DOS's 64-byte path, a backslash).
+constexpr uint16_t companion_name_capacity = path_capacity + 68;
 
 extern operation_mode menu_mode;
 extern uint8_t batch_mode;        // 1 while a batch list is played

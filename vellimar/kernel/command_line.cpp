@@ -2,6 +2,7 @@
 #include "vellimar/kernel/command_line.h"
 
 #include "platform/pc.h"
+#include "script/companion_names.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
@@ -97,10 +98,26 @@ const char* single_command_word() {
     return args.count == 2 ? args.entries[1] : nullptr;
 }
 
+namespace {
+
+// Why a named file cannot be played, or null when it can.
+const char* refusal_of(command_file kind, const char* name) {
+    if (kind == command_file::unusable) return "File name too long.";
+    switch (script::check_playable_name(name)) {
+    case script::name_problem::none: return nullptr;
+    case script::name_problem::wild_cards: return "Wild cards are not allowed.";
+    case script::name_problem::no_extension: return "File name needs a three-letter extension.";
+    case script::name_problem::device: return "A device cannot be played.";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool prepare_command_line_playback(const char* word) {
     const command_file kind = name_command_file(word, engine::file_name, engine::path_capacity);
-    if (kind == command_file::unusable) {
-        show_message("File name too long.");
+    if (const char* refusal = refusal_of(kind, engine::file_name)) {
+        show_message(refusal);
         return false;
     }
     note_current_directory(engine::noted_directory, engine::path_capacity);

@@ -3,6 +3,7 @@
 #include "vellimar/kernel/hooks.h"
 
 #include "platform/pc.h"
+#include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"
@@ -24,20 +25,41 @@ uint16_t hook_list_head = 0;
 bool recording = false;
 bool pass_next_key = false;
 uint8_t extended_bits = 0;
-uint16_t console_reads = 0;
 
 constexpr platform::far_ptr shift_flags{0x17, 0x40};
 
-// Work that other DOSes do at INT 28h, shared by the idle hook and the
-// timer's idle point. An unload waits until no console read is under way,
-// so the call that DOS returns into still finds this code in place.
-void run_idle_work() {
+// The unload frees this code: only when the caller's stub is the one entry
+// of ours running and no read of the program will return into a trap.
+void unload_if_nothing_runs() {
+    if (platform::live_entries() == 1 && console_reads_in_progress() == 0) perform_unload();
+}
+
+// INT 28h: DOS is inside a console wait, where other DOSes allow file calls.
+void run_dos_idle_work() {
     uint8_t requests = read_kernel_requests();
     if ((requests & request_resume_bit) != 0) {
         resume_waiting_task_from_idle();
         write_kernel_requests(uint8_t(read_kernel_requests() & request_unload_bit));
-    } else if ((requests & request_unload_bit) != 0 && console_reads == 0) {
-        perform_unload();
+    } else if (read_active_mask() == 0 && (requests & request_dos_turn_bit) != 0) {
+        give_dos_turn(true);
+    } else if ((requests & request_unload_bit) != 0 && read_active_mask() == 0) {
+        unload_if_nothing_runs();
+    }
+}
+
+// DOS has just been left or is not entered: the end of a read, the end of
+// a program, a tick. DOSBox never calls INT 28h and a line-reading program
+// is in DOS nearly all the time, so these are where waiting work gets DOS.
+void run_free_dos_work() {
+    if (dos_busy()) return;
+    const uint8_t requests = read_kernel_requests();
+    if ((requests & request_resume_bit) != 0) {
+        resume_waiting_task_with_dos_free();
+    } else if (read_active_mask() == 0) {
+        if ((requests & request_dos_turn_bit) != 0)
+            give_dos_turn(false);
+        else if ((requests & request_unload_bit) != 0)
+            unload_if_nothing_runs();
     }
 }
 
@@ -46,9 +68,7 @@ hook_action on_timer(interrupt_frame& frame) {
     r.eflags = frame.flags;
     platform::call_previous(hook_id::timer, r);
     run_tick_countdown();
-    // DOSBox never calls INT 28h: a tick on which no task runs or waits and
-    // DOS is free is this copy's own idle point for the unload.
-    if (read_kernel_requests() == request_unload_bit && read_active_mask() == 0 && !dos_busy()) perform_unload();
+    run_free_dos_work();
     return hook_action::return_from_interrupt;
 }
 
@@ -123,24 +143,38 @@ hook_action on_key_service(interrupt_frame& frame) {
     }
 }
 
-// Counts the console reads in progress: on DOSBox a task's file work
-// during INT 21h AH=3Fh corrupts what the reader receives, and DOSBox
-// never sets InDOS to say so.
-hook_action on_dos_service(interrupt_frame& frame) {
-    if (frame.regs.ah != 0x3F) return hook_action::chain;
-    platform::biosregs r = frame.regs;
-    r.eflags = frame.flags;
-    ++console_reads;
+uint16_t current_psp_below_hook() {
+    platform::biosregs r = platform::service_registers(0x5100);  // INT 21h AH=51h: current PSP in BX
     platform::call_previous(hook_id::dos_service, r);
-    --console_reads;
-    frame.regs = r;
-    constexpr uint16_t status_flags = 0x08D5;  // OF SF ZF AF PF CF
-    frame.flags = uint16_t((frame.flags & ~status_flags) | (r.flags & status_flags));
+    return r.bx;
+}
+
+// Tracks the program's reads: on DOSBox a task's file work during INT 21h
+// AH=3Fh corrupts what the reader receives, and DOSBox never sets InDOS to
+// say so. The call itself is chained, so no frame of ours waits inside DOS
+// for a read that may never return.
+hook_action on_dos_service(interrupt_frame& frame) {
+    // This program's own calls (a task's file work) are never a reader's.
+    if (frame.cs == platform::code_segment()) return hook_action::chain;
+    forget_left_reads(frame);
+    if (frame.regs.ah == 0x3F) begin_read(frame, current_psp_below_hook());
+    return hook_action::chain;
+}
+
+hook_action on_dos_return(interrupt_frame&) {
+    end_newest_read();
+    run_free_dos_work();
+    return hook_action::return_from_interrupt;
+}
+
+hook_action on_program_end(interrupt_frame&) {
+    end_reads_of_ended_program();
+    run_free_dos_work();
     return hook_action::return_from_interrupt;
 }
 
 hook_action on_dos_idle(interrupt_frame&) {
-    if (read_kernel_requests() != 0) run_idle_work();
+    if (read_kernel_requests() != 0) run_dos_idle_work();
     return hook_action::chain;
 }
 
@@ -184,7 +218,11 @@ bool all_vectors_point_into(uint16_t code_segment) {
 }
 
 void hook_dos_idle() { hook(0x28, hook_id::dos_idle, on_dos_idle); }
-void hook_dos_service() { hook(0x21, hook_id::dos_service, on_dos_service); }
+void hook_dos_service() {
+    platform::set_interrupt_handler(hook_id::dos_return, on_dos_return);
+    platform::set_interrupt_handler(hook_id::program_end, on_program_end);
+    hook(0x21, hook_id::dos_service, on_dos_service);
+}
 void hook_timer() { hook(0x08, hook_id::timer, on_timer); }
 void hook_key_service() { hook(0x16, hook_id::key_service, on_key_service); }
 void hook_hot_key() { hook(0x09, hook_id::hot_key, on_hot_key); }
@@ -202,8 +240,6 @@ uint8_t read_scan_entry(uint8_t scan_code) {
     return platform::peek8({uint16_t(0x80 + (scan_code & 0x7F)), platform::psp_segment()});
 }
 
-uint16_t console_reads_in_progress() { return console_reads; }
-
 void reset_hooks() {
     for (uint8_t i = 0; i < platform::hook_count; ++i) {
         platform::poke32(platform::chain_slot(hook_id(i)), 0xFFFFFFFFu);
@@ -213,7 +249,7 @@ void reset_hooks() {
     hook_list_head = 0;
     recording = pass_next_key = false;
     extended_bits = 0;
-    console_reads = 0;
+    reset_console_reads();
 }
 
 }  // namespace kernel

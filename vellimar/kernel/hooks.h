@@ -42,10 +42,6 @@ void release_key();
 constexpr uint16_t scan_table_bytes = 128;
 uint8_t read_scan_entry(uint8_t scan_code);
 
-// Whether the program under test is inside a DOS call during which a
-// task's file work would corrupt what it receives (INT 21h 3Fh).
-uint16_t console_reads_in_progress();
-
 // Clears the hooks' state; used by the start-up and by host tests.
 void reset_hooks();
 

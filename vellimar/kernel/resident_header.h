@@ -33,6 +33,7 @@ constexpr char program_id[4] = {'V', 'L', 'M', 'R'};
 
 // kernel_requests bits.
 constexpr uint8_t request_unload_bit = 0x01;
+constexpr uint8_t request_dos_turn_bit = 0x02;
 constexpr uint8_t request_resume_bit = 0x80;
 
 // active_mask while nothing may start (transient phase and change-over).

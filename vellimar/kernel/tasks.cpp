@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "platform/tasks.h"
 #include "vellimar/frontend/keyboard.h"
+#include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
@@ -144,13 +145,15 @@ bool stack_available(task_kind kind) {
     return pool_top >= task.stack_size && pool_top - task.stack_size >= pool_bottom && pool_bottom != 0;
 }
 
-bool activate_task(task_kind kind, uint16_t argument) {
+namespace {
+
+bool activate_with_dos_state(task_kind kind, uint16_t argument, int8_t dos_state) {
     if (!stack_available(kind)) return false;
     const task_record& task = record_of(kind);
     frame.active = true;
     frame.stack_top = pool_top;
     frame.interrupted_mask = read_active_mask();
-    frame.dos_state = task.dos_state;
+    frame.dos_state = dos_state;
     pool_top -= task.stack_size;
     write_active_mask(uint8_t(frame.interrupted_mask | task.run_mask));
     swap_break_vectors();
@@ -159,9 +162,27 @@ bool activate_task(task_kind kind, uint16_t argument) {
     return finish_activation(platform::start_task(reinterpret_cast<void*>(frame.stack_top), task.entry, argument, result));
 }
 
+}  // namespace
+
+bool activate_task(task_kind kind, uint16_t argument) {
+    return activate_with_dos_state(kind, argument, record_of(kind).dos_state);
+}
+
+void request_dos_turn() {
+    platform::interrupt_guard guard;
+    write_kernel_requests(uint8_t(read_kernel_requests() | request_dos_turn_bit));
+}
+
+void give_dos_turn(bool from_dos_idle) {
+    if (!stack_available(task_kind::timer)) return;
+    write_kernel_requests(uint8_t(read_kernel_requests() & ~request_dos_turn_bit));
+    activate_with_dos_state(task_kind::timer, dos_turn_argument,
+                            from_dos_idle ? resumed_from_idle : record_of(task_kind::timer).dos_state);
+}
+
 bool dos_busy() {
     bool dos_says_busy = dos_busy_word.seg != 0 && platform::peek16(dos_busy_word) != 0;
-    return dos_says_busy || console_reads_in_progress() != 0;
+    return dos_says_busy || reads_have_taken_keys();
 }
 
 uint16_t wait_for_dos(uint16_t count) {
@@ -194,6 +215,10 @@ void check_waiting_task_on_tick() {
 
 void resume_waiting_task_from_idle() {
     if ((read_kernel_requests() & request_resume_bit) != 0) resume_with(0, resumed_from_idle);
+}
+
+void resume_waiting_task_with_dos_free() {
+    if ((read_kernel_requests() & request_resume_bit) != 0 && !dos_busy()) resume_with(0, 1);
 }
 
 void swap_break_vectors() {

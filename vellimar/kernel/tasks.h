@@ -53,13 +53,26 @@ bool task_installed(task_kind kind);
 // Called by a task: 0 when DOS may be used now, 1 when it may not (count 0,
 // or the count ran out in ticks of a busy DOS).
 uint16_t wait_for_dos(uint16_t count);
-// The resumption of a suspended wait: from the timer every tick, or from an
-// idle point (INT 28h, or the console wait inside INT 16h on DOSBox).
+// The resumption of a suspended wait: from the timer every tick, from INT 28h
+// (DOS busy, but file calls allowed), or where DOS has just been left (the
+// end of a read of the program).
 void check_waiting_task_on_tick();
 void resume_waiting_task_from_idle();
+void resume_waiting_task_with_dos_free();
 
-// DOS may be used when neither DOS's busy word nor an interrupted console
-// read says otherwise.
+// Called by a task that has DOS work it could not do: the timer task runs
+// once more, with `dos_turn_argument`, as soon as DOS may be used (the end
+// of the program's read, INT 28h, a tick on which DOS is free), and
+// wait_for_dos(0) says so inside that activation. Timed activations never
+// pass that argument.
+constexpr uint16_t dos_turn_argument = 0xFFFF;
+void request_dos_turn();
+// The idle points' side: runs the requested turn, clearing the request.
+// `from_dos_idle`: inside INT 28h, where InDOS is set but DOS may be used.
+void give_dos_turn(bool from_dos_idle);
+
+// DOS may be used when neither DOS's busy word nor a console read that has
+// taken keys says otherwise.
 bool dos_busy();
 
 // Exchanges INT 1Bh, 23h and 24h with the saved (initially substitute)

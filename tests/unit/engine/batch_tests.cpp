@@ -58,12 +58,13 @@ TEST_F(batch, a_list_without_a_playable_script_gives_only_the_closing_line) {
     struct list_case {
         const char* what;
         const char* bytes;  // nullptr: no list file at all
+        const char* log;
     };
     const list_case list_case_table[] = {
-        {"an empty list", ""},
-        {"one line without its line feed", "A.QXD"},
-        {"only missing names", "X.QXD\r\nY.QXD\r\n"},
-        {"no list file", nullptr},
+        {"an empty list", "", ""},
+        {"one line without its line feed", "A.QXD", ""},
+        {"only missing names", "X.QXD\r\nY.QXD\r\n", ""},
+        {"no list file", nullptr, "Can't open SUITE.QXB"},
     };
     for (const list_case& c : list_case_table) {
         SCOPED_TRACE(c.what);
@@ -75,8 +76,24 @@ TEST_F(batch, a_list_without_a_playable_script_gives_only_the_closing_line) {
         start("SUITE.QXB", true);
         EXPECT_TRUE(engine::finished);
         EXPECT_TRUE(play_to_end().empty());
-        EXPECT_EQ(read_host("SUITE.LOG"), "\r\nTesting completed: SUITE.QXB.\r\n");
+        EXPECT_EQ(read_host("SUITE.LOG"), std::string(c.log) + "\r\nTesting completed: SUITE.QXB.\r\n");
     }
+}
+
+TEST_F(batch, devices_patterns_and_names_without_an_extension_are_refused_and_never_opened) {
+    write_passing_script("A", 0x1E61, false);
+    write_host("README", "not a script");
+    write_host("SUITE.QXB", "CON\r\nnul.qxd\r\n*.QXD\r\nA.QXD\r\nREADME\r\nNOTES\r\nLPT1.QXD\r\n");
+    start("SUITE.QXB", true);
+    EXPECT_EQ(play_to_end(), (std::vector<uint16_t>{0x1E61}));
+    EXPECT_EQ(read_host("SUITE.LOG"),
+              "Can't open CON"
+              "Can't open nul.qxd"
+              "Can't open *.QXD"
+              "\r\nStarting playback of A.QXD.\r\n"
+              "Can't open README"
+              "Can't open LPT1.QXD"
+              "\r\nTesting completed: SUITE.QXB.\r\n");
 }
 
 TEST_F(batch, the_pause_before_each_further_script_is_36_ticks_scaled_by_the_speed) {

@@ -98,9 +98,9 @@ TEST_F(comparison, a_missing_screen_file_is_named_and_the_checks_still_run) {
     script::script_record other_size = matching_screen_record();
     other_size.bytes[1] = 40;
     EXPECT_EQ(play({other_size, script::make_palette_record(5)}, {}),
-              "Error opening C:DEMO.scn\r\n"
+              "Error opening C:\\DEMO.scn\r\n"
               "\t\tScreen size incorrect\r\n"
-              "Error opening C:DEMO.scn\r\n");
+              "Error opening C:\\DEMO.scn\r\n");
 }
 
 TEST_F(comparison, a_capture_of_another_width_fails_and_the_next_capture_is_still_found) {
@@ -179,6 +179,48 @@ TEST_F(comparison, in_debug_mode_a_difference_flashes_until_space_and_leaves_the
     EXPECT_EQ(live_cell(5, 5), 0x1F7A) << "the program's cell is back";
     EXPECT_EQ(take_key(), 0x3062) << "exactly the keys up to Space were consumed";
     EXPECT_EQ(platform::peek16({0x50, 0x40}), cursor_before) << "the cursor is put back";
+}
+
+// The stored cell is the live one in the highlight attribute: after the
+// first swap the live cell equals the stored one, and a pass that compared
+// again would leave it highlighted.
+TEST_F(comparison, the_flash_swaps_back_exactly_the_cells_it_swapped) {
+    capture stored = live_screen_capture();
+    stored.cells[5 * 80 + 5] = 0x7055;
+    write_screen_file("DEMO.SCN", {stored});
+    kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+    engine::reset_captures();
+    engine::debug_flash = true;
+    put_live_cell(5, 5, 0x3F55);
+    put_live_cell(6, 5, 0x1F7A);
+    type_key(0x3920);  // Space
+    engine::comparison_failed = false;
+    EXPECT_EQ(engine::compare_screen(matching_screen_record()), engine::capture_found::compared);
+    EXPECT_EQ(engine::highlight_attribute, 0x70);
+    EXPECT_TRUE(engine::comparison_failed);
+    EXPECT_EQ(live_cell(5, 5), 0x3F55) << "the program's cell is back";
+    EXPECT_EQ(live_cell(6, 5), 0x1F7A);
+}
+
+// A comparison that could not be made must not look clean in Run Until
+// Error: the box says why, each closed by a key.
+TEST_F(comparison, run_until_error_shows_the_box_of_a_comparison_that_could_not_be_made) {
+    engine::debug_flash = true;
+    script::script_record narrow_record = matching_screen_record();
+    narrow_record.bytes[1] = 40;
+    capture narrow;
+    script::fill_mask(narrow.mask, true);
+    narrow.cells.assign(25 * 40, 0x0720);
+    write_screen_file("DEMO.SCN", {narrow});
+    kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+    engine::reset_captures();
+    const uint16_t cursor = platform::peek16({0x50, 0x40});
+    for (uint16_t key : {0x1E61, 0x1E62, 0x1E63}) type_key(key);
+    for (const script::script_record& record : {narrow_record, matching_screen_record()}) {
+        engine::comparison_failed = false;
+        engine::check_screen_record(record, engine::compare_screen(record), cursor, 1);
+    }
+    EXPECT_EQ(take_key(), 0x1E63) << "one box for the width, one for the missing capture";
 }
 
 TEST_F(comparison, debug_playback_writes_no_log_and_leaves_an_old_one_alone) {

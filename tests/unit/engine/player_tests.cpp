@@ -9,6 +9,7 @@
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"
+#include "vellimar/kernel/timed_event.h"
 
 namespace {
 
@@ -199,6 +200,104 @@ TEST_F(player, while_dos_is_busy_keys_go_on_and_read_ahead_captures_are_compared
     EXPECT_EQ(read_host("DEMO.LOG"),
               "\tComparison of screen #1 - Passed\r\n"
               "\tComparison of palette #1 - Passed\r\n");
+}
+
+// A console read of the program under test: DOS busy from the first key of
+// a line to its Enter, and the DOS turn the kernel gives at its end.
+class player_in_console_read : public engine_fixture {
+protected:
+    void begin_read() {
+        kernel::set_up_break_and_dos_busy();
+        pc().set_in_dos(1);
+        ASSERT_EQ(kernel::wait_for_dos(0), 1) << "the test needs DOS to read as busy";
+    }
+    void end_read() {
+        pc().set_in_dos(0);
+        kernel::reset_timed_event();
+        engine::player_activation(kernel::dos_turn_argument);
+    }
+    // One activation inside the read: it must act, never retry.
+    void act_in_read(const char* what) {
+        EXPECT_NE(activate(), engine::retry_delay) << what << " was held back";
+        while (key_waiting()) keys_.push_back(take_key());
+    }
+    std::vector<uint16_t> keys_;
+};
+
+TEST_F(player_in_console_read, comparisons_inside_one_line_are_kept_and_logged_in_order_at_its_end) {
+    struct screen_case {
+        const char* what;
+        bool plain;  // a screen of blanks packs small; the fixture's pattern fills the snapshot pool
+        const char* later_verdicts;
+    };
+    const screen_case screen_case_table[] = {
+        {"a plain screen", true, "Passed\r\n\tComparison of screen #3 - Passed\r\n"},
+        {"a screen that fills the pool", false, "Failed\r\n\tComparison of screen #3 - Failed\r\n"},
+    };
+    for (const screen_case& c : screen_case_table) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        keys_.clear();
+        if (c.plain)
+            for (int i = 0; i < 80 * 25; ++i) put_live_cell(i % 80, i / 80, i < 12 ? uint16_t(0x7041 + i) : 0x1F20);
+        write_screen_file("DEMO.SCN", {live_screen_capture(), live_screen_capture(), live_palette_capture(),
+                                       live_screen_capture(), live_screen_capture()});
+        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
+                                  make_key_record(0, 0, 0x3062, 9), matching_screen_record(7),
+                                  script::make_palette_record(8), make_key_record(0, 0, 0x2E63, 9),
+                                  matching_screen_record(7), make_key_record(0, 0, 0x1C0D, 9),
+                                  matching_screen_record(7), make_end_record(0)});
+        start("DEMO.QXD");
+        begin_read();
+        act_in_read("key a");
+        act_in_read("screen 1 (read ahead)");
+        act_in_read("key b");
+        // What the screen shows when screen 2 falls due, gone before the read ends.
+        const uint16_t cell = live_cell(10, 3);
+        put_live_cell(10, 3, uint16_t(cell ^ 0x0001));
+        act_in_read("screen 2");
+        put_live_cell(10, 3, cell);
+        act_in_read("palette 1");
+        act_in_read("key c");
+        act_in_read("screen 3");
+        act_in_read("Enter");
+        EXPECT_EQ(keys_, (std::vector<uint16_t>{0x1E61, 0x3062, 0x2E63, 0x1C0D}));
+        EXPECT_FALSE(host_exists("DEMO.LOG")) << "no file work inside the read";
+        end_read();
+        EXPECT_FALSE(event_armed()) << "a DOS turn keeps the timed pace";
+        const std::string in_read = std::string("\tComparison of screen #1 - Passed\r\n"
+                                                "\tComparison of screen #2 - Failed\r\n"
+                                                "\tComparison of palette #1 - ") +
+                                    c.later_verdicts;
+        EXPECT_EQ(read_host("DEMO.LOG"), in_read);
+        play_to_end();
+        EXPECT_EQ(read_host("DEMO.LOG"), in_read + "\tComparison of screen #4 - Passed\r\n")
+            << "the capture after the kept ones is found in its place";
+    }
+}
+
+TEST_F(player_in_console_read, a_line_over_two_block_boundaries_is_fed_without_dos) {
+    std::vector<script::script_record> records;
+    for (int i = 0; i < 60; ++i) records.push_back(make_key_record(0, 0, 0x1E61, 5));
+    // Records 60 to 130: a line of 70 keys and its Enter, over records 64 and 128.
+    for (int i = 0; i < 70; ++i) records.push_back(make_key_record(0, 0, uint16_t(0x1000 + i), 5));
+    records.push_back(make_key_record(0, 0, 0x1C0D, 5));
+    records.push_back(make_end_record(0));
+    write_script("DEMO.QXD", records);
+    start("DEMO.QXD");
+    for (int i = 0; i < 60; ++i) {
+        activate();
+        take_key();
+    }
+    begin_read();
+    for (int i = 0; i < 71; ++i) act_in_read("a key of the line");
+    ASSERT_EQ(keys_.size(), 71u);
+    for (int i = 0; i < 70; ++i) EXPECT_EQ(keys_[size_t(i)], 0x1000 + i);
+    EXPECT_EQ(keys_.back(), 0x1C0D);
+    end_read();
+    play_to_end();
+    EXPECT_TRUE(engine::finished);
 }
 
 TEST_F(player, the_hot_key_ends_playback_only_after_a_script_ended_with_the_copy_removable) {

@@ -61,7 +61,8 @@ TEST(command_line, the_one_word_names_a_script_or_a_batch_list) {
         {"suite.lst", kernel::command_file::batch_list, "SUITE.LST"},
         {"suite.qxb", kernel::command_file::batch_list, "SUITE.QXB"},
         {"c:\\tests\\Login.Qxd", kernel::command_file::script, "C:\\TESTS\\LOGIN.QXD"},
-        {"..\\x", kernel::command_file::batch_list, "..\\X"},
+        {"..\\x.lst", kernel::command_file::batch_list, "..\\X.LST"},
+        {"x.", kernel::command_file::batch_list, "X."},
     };
     for (const name_case& c : name_case_table) {
         char name[80];
@@ -144,7 +145,42 @@ TEST_F(command_line_playback, one_word_prepares_the_script_installs_the_timer_ta
               "File DEMO.QXD is not compatible with this revision\r\n");
 }
 
+// Row 0 of the simulated screen as text.
+std::string screen_row_text() {
+    std::string text;
+    for (uint16_t column = 0; column < 80; ++column)
+        text += char(platform::peek8({uint16_t(column * 2), platform::sim::colour_video_segment}));
+    return text;
+}
+
+TEST_F(command_line_playback, patterns_bare_dots_and_devices_are_refused_with_a_message_and_touch_no_file) {
+    const struct {
+        const char* word;
+        const char* message;
+    } refusal_table[] = {
+        {"*.qxd", "Wild cards are not allowed."},
+        {"*", "Wild cards are not allowed."},
+        {"demo?.qxb", "Wild cards are not allowed."},
+        {"x.", "File name needs a three-letter extension."},
+        {"x.ab", "File name needs a three-letter extension."},
+        {"con", "A device cannot be played."},
+        {"NUL.QXB", "A device cannot be played."},
+        {"lpt1.qxd", "A device cannot be played."},
+        {"clock$", "A device cannot be played."},
+        {"c:\\com2.lst", "A device cannot be played."},
+    };
+    for (const auto& c : refusal_table) {
+        pc().reset(root_);
+        kernel::reset_tasks();
+        EXPECT_EQ(kernel::play_from_command_line(c.word), 1) << c.word;
+        EXPECT_EQ(screen_row_text().rfind(c.message, 0), 0u) << c.word << ": " << screen_row_text();
+        EXPECT_FALSE(kernel::task_installed(kernel::task_kind::timer)) << c.word;
+        EXPECT_TRUE(fs::is_empty(root_)) << c.word << " created a file";
+    }
+}
+
 TEST_F(command_line_playback, a_dotted_name_without_qxd_is_played_as_a_batch_list) {
+    std::ofstream(root_ / "SUITE.LST", std::ios::binary) << "";
     EXPECT_EQ(kernel::play_from_command_line("suite.lst"), 0);
     EXPECT_EQ(engine::batch_mode, 1);
     std::ifstream log(root_ / "SUITE.LOG", std::ios::binary);

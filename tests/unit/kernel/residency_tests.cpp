@@ -96,6 +96,25 @@ TEST_F(UnloadTest, AnUnloadWaitsWhileAConsoleReadIsInProgress) {
     EXPECT_EQ(vector_table(), before);
 }
 
+TEST_F(UnloadTest, AnUnloadWaitsWhileAHookOfOursRuns) {
+    kernel::request_unload();
+    int ticks = 0;
+    int ticks_during_read = 0;
+    // The key hook's read loop polls the BIOS with ticks going by: freeing
+    // it would leave the loop running in freed memory.
+    on_status_poll = [&] {
+        if (ticks == 5) return;
+        pc().advance_ticks(1);
+        ++ticks;
+        if (pc().vector(0x16) == platform::hook_entry(platform::hook_id::key_service)) ++ticks_during_read;
+        if (ticks == 5) pc().type_text("k");
+    };
+    EXPECT_EQ(kernel_test::read_key(0x00) & 0xFF, 'k');
+    EXPECT_EQ(ticks_during_read, 5);
+    pc().advance_ticks(1);
+    EXPECT_EQ(vector_table(), before);
+}
+
 TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
     for (uint8_t vector : {0x08, 0x09, 0x16, 0x21, 0x28}) {
         SetUp();

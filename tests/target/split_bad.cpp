@@ -1,0 +1,45 @@
+// SPLITBAD's kept half: one reference of each kind into the transient half,
+// and two into start-up-only pieces of its own that lie in dropped ranges
+// (those the link names by section and offset). The two jumps are in
+// split_bad.asm, where the compiler cannot choose them.
+#include "tests/target/split_fixture.h"
+
+extern "C" void kept_jump();
+extern "C" void kept_branch();
+
+namespace split {
+
+namespace {
+
+[[gnu::section(".data.startup_tables")]] int startup_value = 7;
+
+// First in the transient code, so that a branch target computed short of
+// it would fall into the kept code.
+[[gnu::section(".transient.text.startup_helper"), gnu::noinline]] int startup_helper() { return startup_value; }
+
+}  // namespace
+
+void (*handlers[])() = {transient_handler};
+
+[[gnu::noinline]] int kept_call() {
+    transient_called();
+    return 1;
+}
+
+[[gnu::noinline]] int kept_read() { return transient_read; }
+
+[[gnu::noinline]] void kept_write(int value) { transient_written = value; }
+
+[[gnu::noinline]] int kept_table_read() { return startup_value; }
+
+[[gnu::noinline]] int kept_local_call() { return startup_helper() + 1; }
+
+int kept_work() {
+    kept_jump();
+    kept_branch();
+    handlers[0]();
+    kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call());
+    return 0;
+}
+
+}  // namespace split
