@@ -51,18 +51,19 @@ class ResidentKernelTest(unittest.TestCase):
         self.assertNotEqual(free_memory(self.drive / "MCBR.TXT"), free_memory(self.drive / "MCB0.TXT"))
         self.assertEqual(dosbox.read_exit_code(self.drive, "RC2.TXT"), 2)
 
-    def test_console_lines_arrive_whole_while_the_task_writes_only_outside_reads(self):
+    def test_console_lines_arrive_whole_while_the_task_writes_only_outside_reads_that_took_keys(self):
         lines = [line.split(" T ")[0] for line in (self.drive / "TARGET.LOG").read_text().splitlines()]
         self.assertEqual(lines[1:], ["L ABC", "L EXIT"])
         log = (self.drive / "KTEST.LOG").read_text().splitlines()
         writes = [line.split() for line in log if line.startswith("W")]
         self.assertTrue(writes)
         # Where INT 28h comes, a task may write from inside a read, as other
-        # DOSes allow; on DOSBox alone it must wait, and give writes up.
+        # DOSes allow; on DOSBox alone it waits while a read holds keys.
         idle = self.shim == "ALL"
         for _, reads, _, _ in writes:
             self.assertIn(reads, ("0000", "0001") if idle else ("0000",))
         if not idle:
+            # Writes were given up while a read held keys.
             self.assertGreater(int(writes[-1][3], 16), 0)
         # The task still had its turn after the last key.
         self.assertEqual(int(writes[-1][2], 16), len("ABC~EXIT~"))

@@ -9,8 +9,8 @@
 //                  it; after Esc it unloads, or says it cannot.
 //   KTEST PROBE    exit code 1 with the resident message when a copy is
 //                  resident, else 2.
-// KTEST.LOG lines: "W rrrr kkkk ssss" a write with rrrr console reads in
-// progress, kkkk keys stuffed and ssss writes so far given up because DOS
+// KTEST.LOG lines: "W rrrr kkkk ssss" a write, rrrr 1 when a read in
+// progress had taken keys, kkkk keys stuffed and ssss writes so far given up because DOS
 // stayed busy; "U" unload requested, "N" unload refused (a vector was
 // hooked after us).
 // KTEST.END is created when the task is done. KTEST.LAY, written before
@@ -84,7 +84,7 @@ uint16_t stuff_and_write(uint16_t) {
     }
     if (kernel::wait_for_dos(busy_ticks) == 0) {
         char line[] = "W rrrr kkkk ssss\r\n";
-        put_hex(line + 2, kernel::console_reads_in_progress());
+        put_hex(line + 2, kernel::reads_have_taken_keys() ? 1 : 0);
         put_hex(line + 7, next_key);
         put_hex(line + 12, skipped);
         append_line(line);

@@ -44,8 +44,8 @@ extern display_info display_state;
 constexpr int attribute_count = 10;
 extern const uint8_t colour_attributes[attribute_count];
 extern const uint8_t mono_attributes[attribute_count];
-// The table every markup text of the program is drawn with; the main
-// routine points it at the colour or the monochrome table.
+// The table every markup text of the program is drawn with; the adapter
+// detection points it at the colour or the monochrome table.
 extern const uint8_t* attr_table;
 
 // Attributes used without the table.

@@ -211,6 +211,8 @@ void restore_vectors() {
     hook_list_head = 0;
 }
 
+const uint16_t* hook_list_head_address() { return &hook_list_head; }
+
 bool all_vectors_point_into(uint16_t code_segment) {
     for (uint16_t at = hook_list_head; at != 0; at = hook_table[at - 1].next)
         if (platform::get_vector(uint8_t(hook_table[at - 1].vector)).seg != code_segment) return false;

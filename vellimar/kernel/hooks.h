@@ -22,6 +22,8 @@ static_assert(sizeof(hook_record) == 8);
 bool hook_vector(uint8_t vector, platform::hook_id hook);
 // Gives every hooked vector its previous handler back, newest first.
 void restore_vectors();
+// Where the list head lies, for the resident header.
+const uint16_t* hook_list_head_address();
 // Whether every hooked vector still holds a handler in `code_segment`.
 bool all_vectors_point_into(uint16_t code_segment);
 

@@ -2,7 +2,8 @@
 // installs the tasks of the chosen operation.
 #include "vellimar/kernel/main_routine.h"
 
-#include "platform/pc.h"
+#include "vellimar/frontend/markup.h"
+#include "vellimar/frontend/screen.h"
 #include "vellimar/kernel/command_line.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
@@ -15,34 +16,17 @@ namespace {
 
 constexpr uint16_t first_event_ticks = 8;
 
-void video_call(platform::biosregs& r) { platform::intcall(0x10, r, r); }
-
 }  // namespace
 
 void show_message(const char* text) {
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x03;  // INT 10h AH=03h: cursor position of page 0 in DH, DL
-    video_call(r);
-    uint8_t row = r.dh, column = r.dl;
-    for (; *text; ++text, ++column) {
-        platform::initregs(r);
-        r.ah = 0x02;  // INT 10h AH=02h: place the cursor
-        r.dh = row;
-        r.dl = column;
-        video_call(r);
-        platform::initregs(r);
-        r.ah = 0x09;  // INT 10h AH=09h: character and attribute at the cursor
-        r.al = uint8_t(*text);
-        r.bl = 0x07;
-        r.cx = 1;
-        video_call(r);
-    }
-    platform::initregs(r);
-    r.ah = 0x02;
-    r.dh = row;
-    r.dl = column;
-    video_call(r);
+    // From the BIOS cursor of the page on show, wherever the last text left
+    // the logical one.
+    frontend::read_video_state();
+    frontend::display_state.column = int16_t(frontend::display_state.found_column);
+    frontend::display_state.row = int16_t(frontend::display_state.found_row);
+    frontend::display_state.attribute = frontend::clean_screen_attribute;
+    frontend::draw_markup(text);
+    frontend::sync_cursor();
 }
 
 void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys) {

@@ -2,7 +2,21 @@
 // read it before any data segment is known.
 #include "vellimar/kernel/resident_header.h"
 
+#include "vellimar/kernel/hooks.h"
+
 namespace kernel {
+
+namespace {
+
+// What a search compares and returns, kept in the data as well so that a
+// memory listing shows where it came from.
+struct identifier_block {
+    char id[4];
+    uint16_t tag;
+};
+const identifier_block identifier = {{program_id[0], program_id[1], program_id[2], program_id[3]}, resident_tag};
+
+}  // namespace
 
 platform::far_ptr header_field(uint16_t field) { return {field, platform::code_segment()}; }
 
@@ -16,13 +30,15 @@ void write_tick_countdown(uint16_t ticks) { platform::poke16(header_field(header
 void write_resident_header() {
     for (uint16_t field = header_id_block; field < header_bytes; field += 2)
         platform::poke16(header_field(field), 0);
+    platform::poke16(header_field(header_id_block), platform::to_far(&identifier).off);
     platform::poke16(header_field(header_data_segment), platform::data_segment());
+    platform::poke16(header_field(header_hook_list), platform::to_far(hook_list_head_address()).off);
     platform::poke16(header_field(header_scan_segment), uint16_t(platform::psp_segment() + 8));
     write_active_mask(all_tasks_refused);
     platform::poke16(header_field(header_magic), resident_magic);
     for (uint16_t i = 0; i < 4; ++i)
-        platform::poke8(header_field(uint16_t(header_program_id + i)), uint8_t(program_id[i]));
-    platform::poke16(header_field(header_tag), resident_tag);
+        platform::poke8(header_field(uint16_t(header_program_id + i)), uint8_t(identifier.id[i]));
+    platform::poke16(header_field(header_tag), identifier.tag);
 }
 
 }  // namespace kernel

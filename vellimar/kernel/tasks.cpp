@@ -68,7 +68,10 @@ bool finish_activation(platform::task_outcome outcome) {
     return true;
 }
 
-void resume_with(uint16_t result, int8_t dos_state) {
+resumption last_resumption_path = resumption::none;
+
+void resume_with(uint16_t result, int8_t dos_state, resumption path) {
+    last_resumption_path = path;
     write_kernel_requests(uint8_t(read_kernel_requests() & ~request_resume_bit));
     frame.interrupted_mask = uint8_t(read_active_mask() & ~waiting_for_dos_bit);
     write_active_mask(frame.task_mask);
@@ -208,18 +211,20 @@ void check_waiting_task_on_tick() {
     if ((read_kernel_requests() & request_resume_bit) == 0) return;
     ++ticks_waited;
     if (!dos_busy())
-        resume_with(0, 1);
+        resume_with(0, 1, resumption::tick);
     else if (--wait_count == 0)
-        resume_with(1, 1);
+        resume_with(1, 1, resumption::count_ran_out);
 }
 
 void resume_waiting_task_from_idle() {
-    if ((read_kernel_requests() & request_resume_bit) != 0) resume_with(0, resumed_from_idle);
+    if ((read_kernel_requests() & request_resume_bit) != 0) resume_with(0, resumed_from_idle, resumption::dos_idle);
 }
 
 void resume_waiting_task_with_dos_free() {
-    if ((read_kernel_requests() & request_resume_bit) != 0 && !dos_busy()) resume_with(0, 1);
+    if ((read_kernel_requests() & request_resume_bit) != 0 && !dos_busy()) resume_with(0, 1, resumption::dos_left);
 }
+
+resumption last_resumption() { return last_resumption_path; }
 
 void swap_break_vectors() {
     if (!break_swap_enabled) return;
@@ -278,6 +283,7 @@ void reset_tasks() {
     pool_bottom = pool_top = 0;
     frame = {};
     wait_count = ticks_waited = saved_countdown = wait_result = 0;
+    last_resumption_path = resumption::none;
     break_swap_enabled = false;
     dos_busy_word = {};
     frontend::route_key_service(nullptr);

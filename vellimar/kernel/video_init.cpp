@@ -184,6 +184,7 @@ void detect_adapter() {
         detect_mono_adapter();
     else
         detect_colour_adapter();
+    frontend::attr_table = display_state.colour ? frontend::colour_attributes : frontend::mono_attributes;
 }
 
 void check_cursor() {

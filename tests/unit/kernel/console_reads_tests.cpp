@@ -179,6 +179,7 @@ TEST_F(ConsoleReadsTest, ATaskWaitingForDosResumesAtTheEndOfTheRead) {
     resumed_before_the_program = activations.size() == 2;
     EXPECT_TRUE(resumed_before_the_program);
     EXPECT_EQ(activations, (std::vector<activation>{{false, 1}, {false, 0}}));
+    EXPECT_EQ(kernel::last_resumption(), kernel::resumption::dos_left);
 }
 
 TEST_F(ConsoleReadsTest, ADosTurnComesAtTheEndOfTheReadOrAtTheIdleCall) {

@@ -67,13 +67,15 @@ TEST_F(TasksTest, WaitForDosAnswersAtOnceOrAfterSuspension) {
         uint16_t count;
         then event;  // what happens after two ticks of waiting
         wait_outcome expected;
+        kernel::resumption path;
     };
+    using kernel::resumption;
     const row table[] = {
-        {"DOS free", 0, 5, then::nothing, {0, 0}},
-        {"count 0 while busy", 1, 0, then::nothing, {1, 0}},
-        {"busy for five ticks", 1, 5, then::nothing, {1, 5}},
-        {"DOS frees", 1, 5, then::free_dos, {0, 3}},
-        {"the idle call comes", 1, 5, then::idle_call, {0, 2}},
+        {"DOS free", 0, 5, then::nothing, {0, 0}, resumption::none},
+        {"count 0 while busy", 1, 0, then::nothing, {1, 0}, resumption::none},
+        {"busy for five ticks", 1, 5, then::nothing, {1, 5}, resumption::count_ran_out},
+        {"DOS frees", 1, 5, then::free_dos, {0, 3}, resumption::tick},
+        {"the idle call comes", 1, 5, then::idle_call, {0, 2}, resumption::dos_idle},
     };
     for (const row& r : table) {
         SetUp();
@@ -90,6 +92,7 @@ TEST_F(TasksTest, WaitForDosAnswersAtOnceOrAfterSuspension) {
         if (r.event == then::idle_call) raise_idle();
         pc().advance_ticks(10);
         EXPECT_EQ(outcomes, std::vector<wait_outcome>{r.expected}) << r.what;
+        EXPECT_EQ(kernel::last_resumption(), r.path) << r.what;
         EXPECT_TRUE(timer_task_ended) << r.what;
         EXPECT_EQ(kernel::read_active_mask(), 0) << r.what;
         EXPECT_EQ(kernel::read_kernel_requests(), 0) << r.what;
