@@ -1,6 +1,6 @@
 """What the DOS test programs write, read back for the tests: TARGET's key
-and line logs, INSPECT's dumps, KTEST's resident split, and the DOS lines
-that wait until the resident copy has gone."""
+and line logs, INSPECT's dumps, KTEST's resident split, DOSSHIM's report,
+and the DOS lines that wait until the resident copy has gone."""
 
 import itertools
 import re
@@ -56,3 +56,11 @@ def resident_block_paragraphs(path):
         if fields[0] == "MCB" and fields[-1] == "KTEST" and int(fields[3], 16) == int(fields[1], 16) + 1:
             return int(fields[5], 16)
     raise AssertionError(f"no block of KTEST in {path.name}")
+
+
+def shim_report(path):
+    """DOSSHIM REPORT's counts as {"SWITCHED": n, "TICKS": n, ...}."""
+    fields = path.read_text().split()
+    if fields[:1] != ["SHIM"]:
+        raise AssertionError(f"{path.name} is no shim report: {fields}")
+    return {name: int(value) for name, value in zip(fields[1::2], fields[2::2])}

@@ -8,6 +8,10 @@ run ends, times out or the test fails, so nothing is ever left behind.
 
 DOSBox exits with status 0 even after a fatal "Exit to error"; that line in
 its log is turned into an exception here.
+
+Both kinds of run take `shim`: the words of DOSSHIM.EXE, which is then
+copied to the drive and made resident before the run's commands, so that
+DOSBox's INT 21h behaves as other DOSes do (see tests/target/dosshim.cpp).
 """
 
 import atexit
@@ -107,6 +111,30 @@ def read_exit_code(drive, result_file):
     return int(lines[-1])
 
 
+# The shim modes the kernel's tests run under besides plain DOSBox: the busy
+# signal and calls nested in interrupts, then all of it with INT 28h and Ctrl-C.
+SHIM_MODES = ("INDOS STACK", "ALL")
+
+
+def with_shim(drive, commands, shim):
+    """`commands` preceded by DOSSHIM `shim`, copied to `drive`; unchanged for no shim."""
+    if not shim:
+        return list(commands)
+    shutil.copy2(dos_program("DOSSHIM.EXE"), pathlib.Path(drive) / "DOSSHIM.EXE")
+    return [f"DOSSHIM {shim}", *commands]
+
+
+def shim_variants(test_class, modes=SHIM_MODES):
+    """One subclass of `test_class` per shim mode, with its `shim` attribute
+    set, for a test module to bind to names: its tests run again under the shim."""
+    variants = []
+    for mode in modes:
+        name = test_class.__name__ + "Under" + "".join(w.title() for w in mode.split())
+        variants.append(type(name, (test_class,), {"shim": mode, "__module__": test_class.__module__,
+                                                   "__qualname__": name}))
+    return variants
+
+
 def _write_conf(drive, commands):
     conf = drive.parent / "dosbox.conf"
     conf.write_text(_CONF.format(drive=drive, commands="\r\n".join(commands)))
@@ -139,9 +167,10 @@ def _start_dosbox(drive, commands, env):
     return process, log_path
 
 
-def run(commands, drive, timeout=30):
+def run(commands, drive, timeout=30, shim=None):
     """Runs DOS `commands` headless on `drive` (a folder) and returns DOSBox's log."""
     drive = pathlib.Path(drive)
+    commands = with_shim(drive, commands, shim)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
     process, log_path = _start_dosbox(drive, commands, env)
@@ -157,8 +186,9 @@ def run(commands, drive, timeout=30):
 class InteractiveDosbox:
     """DOSBox on a private Xvfb display, driven with xdotool."""
 
-    def __init__(self, drive, commands, timeout=60):
+    def __init__(self, drive, commands, timeout=60, shim=None):
         self.drive = pathlib.Path(drive)
+        commands = with_shim(self.drive, commands, shim)
         self.deadline = time.monotonic() + timeout
         self._processes = []
         self._xvfb = self._start_xvfb()

@@ -15,15 +15,15 @@ from playback_scripts import build  # noqa: E402
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
 
 
-def play_sample_suite():
-    """Plays the suite and returns the log's text."""
+def play_sample_suite(shim=None):
+    """Plays the suite (with DOSSHIM `shim` loaded first, if given) and returns the log's text."""
     programs = [dosbox.dos_program(name) for name in ("VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")]
     drive = dosbox.scratch_drive(*programs, SAMPLES / "SUITE.QXB")
     for source in SAMPLES.glob("*.txt"):
         build(drive, source.stem.upper(), source.read_text())
     # The scripts type into a second shell; KTEST PROBE answers 2 once the
     # resident copy has removed itself, after the log's last line.
-    dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", *wait_for_unload()], drive, timeout=120)
+    dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", *wait_for_unload()], drive, timeout=120, shim=shim)
     return (drive / "SUITE.LOG").read_bytes().decode("ascii")
 
 

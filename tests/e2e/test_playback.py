@@ -19,6 +19,8 @@ def drive_with(*programs):
 
 
 class PlaybackIntoShellAndTarget(unittest.TestCase):
+    shim = None
+
     def test_keys_reach_the_shell_and_target_in_order(self):
         drive = drive_with()
         build(drive, "SHELL", "\n".join([
@@ -26,17 +28,20 @@ class PlaybackIntoShellAndTarget(unittest.TestCase):
             'type "TARGET B KEYS.LOG" 2', "key Enter 2",
             'type "xY!" 3', "key F1 3", "key GreyUp 3", "key Esc 3",
             'type "ECHO two>>SHELL.TXT" 3', "key Enter 2", 'type "EXIT" 2', "key Enter 2", "end"]) + "\n")
-        dosbox.run(["VELLIMAR SHELL", "COMMAND"], drive, timeout=60)
+        dosbox.run(["VELLIMAR SHELL", "COMMAND"], drive, timeout=60, shim=self.shim)
         self.assertEqual((drive / "SHELL.TXT").read_text().split(), ["one", "two"])
         # INT 16h 00h gives the grey arrow's E0 character as 00.
         self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x2D78, 0x1559, 0x0221, 0x3B00, 0x4800, 0x011B])
 
 
 class ComparisonLog(unittest.TestCase):
+    shim = None
+
     def play(self, name, spec, commands_after=()):
         drive = drive_with()
         build(drive, name, spec)
-        dosbox.run([f"VELLIMAR {name}", "TARGET B KEYS.LOG", *wait_for_unload(), *commands_after], drive, timeout=60)
+        dosbox.run([f"VELLIMAR {name}", "TARGET B KEYS.LOG", *wait_for_unload(), *commands_after], drive, timeout=60,
+                   shim=self.shim)
         return drive
 
     def test_passed_failed_blocked_out_and_cursor_lines(self):
@@ -67,7 +72,7 @@ class ComparisonLog(unittest.TestCase):
               + f"palette 5 {START_PALETTE}\nkey Esc 5\nend\n")
         (drive / "MISS.scn").unlink()
         dosbox.run(["VELLIMAR PAL", "TARGET B KEYS.LOG"] + wait_for_unload() + ["VELLIMAR MISS", "TARGET B"]
-                   + wait_for_unload(), drive, timeout=60)
+                   + wait_for_unload(), drive, timeout=60, shim=self.shim)
         self.assertEqual(log_lines(drive, "PAL.LOG"), [
             "\tComparison of palette #1 - Passed",
             "\tComparison of palette #2 - Failed",
@@ -81,7 +86,8 @@ class ComparisonLog(unittest.TestCase):
         (drive / "OLD.LOG").write_text("an earlier run\r\n")
         # TARGET gets its Esc from a file, so that it ends without the script.
         (drive / "ESC.TXT").write_bytes(b"EXIT\r\n")
-        dosbox.run(["VELLIMAR old"] + wait_for_unload() + ["TARGET L KEYS.LOG <ESC.TXT"], drive, timeout=60)
+        dosbox.run(["VELLIMAR old"] + wait_for_unload() + ["TARGET L KEYS.LOG <ESC.TXT"], drive, timeout=60,
+                   shim=self.shim)
         self.assertEqual(log_lines(drive, "OLD.LOG"), ["File OLD.QXD is not compatible with this revision", ""])
         self.assertEqual(key_log(drive / "KEYS.LOG"), [])
 
@@ -93,7 +99,7 @@ class ComparisonLog(unittest.TestCase):
                 + f"palette 5 {START_PALETTE}\n"
                 + 'type "lo" 5\nkey Enter 5\ntype "EXIT" 5\nkey Enter 5\nend\n')
         build(drive, "LINE", spec)
-        dosbox.run(["VELLIMAR LINE", "TARGET L LINES.LOG"] + wait_for_unload(), drive, timeout=60)
+        dosbox.run(["VELLIMAR LINE", "TARGET L LINES.LOG"] + wait_for_unload(), drive, timeout=60, shim=self.shim)
         lines = line_log(drive / "LINES.LOG")
         self.assertEqual(lines, ["hello", "EXIT"])
         self.assertEqual(log_lines(drive, "LINE.LOG"), [
@@ -162,12 +168,14 @@ class Timing(unittest.TestCase):
 
 
 class Unloading(unittest.TestCase):
+    shim = None
+
     def test_after_the_last_script_the_vectors_and_free_memory_are_as_before(self):
         drive = drive_with("INSPECT.EXE")
         build(drive, "U", "key a 5\nkey Esc 5\nend\n")
         dosbox.run(["INSPECT IVT IVT0.TXT MCB MCB0.TXT", "VELLIMAR U", "INSPECT IVT IVTR.TXT",
                     "TARGET B KEYS.LOG"] + wait_for_unload() + ["INSPECT IVT IVT1.TXT MCB MCB1.TXT"],
-                   drive, timeout=60)
+                   drive, timeout=60, shim=self.shim)
         self.assertNotEqual((drive / "IVT0.TXT").read_text(), (drive / "IVTR.TXT").read_text(),
                             "the resident copy had hooked vectors")
         self.assertEqual((drive / "IVT0.TXT").read_text(), (drive / "IVT1.TXT").read_text())

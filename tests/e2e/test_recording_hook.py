@@ -25,6 +25,8 @@ def read_if_there(path):
 
 
 class RecordingHookTest(unittest.TestCase):
+    shim = None
+
     @classmethod
     def setUpClass(cls):
         cls.drive = dosbox.scratch_drive(*[dosbox.dos_program(name)
@@ -34,7 +36,7 @@ class RecordingHookTest(unittest.TestCase):
             commands += [f"KTEST REC K{mode}.LOG", f"INSPECT IVT IVT{mode}.TXT MCB MCB{mode}.TXT",
                          f"TARGET {mode} T{mode}.LOG"] + wait_for_unload()
         commands += ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "exit"]
-        with dosbox.InteractiveDosbox(cls.drive, commands, timeout=90) as box:
+        with dosbox.InteractiveDosbox(cls.drive, commands, timeout=90, shim=cls.shim) as box:
             for mode in MODES:
                 # INSPECT's dump is on disk once it has ended; TARGET then
                 # needs a moment to start and draw before it reads.

@@ -14,6 +14,8 @@ WAIT_FOR_END = [":wait", "IF EXIST KTEST.END GOTO done", "INSPECT MCB NUL", "GOT
 
 
 class ResidentKernelTest(unittest.TestCase):
+    shim = None
+
     @classmethod
     def setUpClass(cls):
         cls.drive = dosbox.scratch_drive(*[dosbox.dos_program(name)
@@ -23,7 +25,7 @@ class ResidentKernelTest(unittest.TestCase):
                     + ["INSPECT SCREEN SCR.TXT", "TARGET L"] + WAIT_FOR_UNLOAD
                     + ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "KTEST PROBE"] + dosbox.exit_code_probe("RC2.TXT")
                     + ["exit"])
-        dosbox.run(commands, cls.drive, timeout=60)
+        dosbox.run(commands, cls.drive, timeout=60, shim=cls.shim)
 
     def test_second_start_reports_the_resident_copy_with_exit_code_1(self):
         self.assertEqual(dosbox.read_exit_code(self.drive, "RC1.TXT"), 1)
@@ -55,23 +57,29 @@ class ResidentKernelTest(unittest.TestCase):
         log = (self.drive / "KTEST.LOG").read_text().splitlines()
         writes = [line.split() for line in log if line.startswith("W")]
         self.assertTrue(writes)
+        # Where INT 28h comes, a task may write from inside a read, as other
+        # DOSes allow; on DOSBox alone it waits while a read holds keys.
+        idle = self.shim == "ALL"
         for _, reads, _, _ in writes:
-            self.assertEqual(reads, "0000")
-        # Writes were given up while a read held keys, and the task still
-        # had its turn after the last key.
-        self.assertGreater(int(writes[-1][3], 16), 0)
+            self.assertIn(reads, ("0000", "0001") if idle else ("0000",))
+        if not idle:
+            # Writes were given up while a read held keys.
+            self.assertGreater(int(writes[-1][3], 16), 0)
+        # The task still had its turn after the last key.
         self.assertEqual(int(writes[-1][2], 16), len("ABC~EXIT~"))
         self.assertEqual(log[-1], "U")
 
 
 class LaterHookTest(unittest.TestCase):
+    shim = None
+
     def test_a_vector_hooked_after_us_keeps_the_copy_resident_and_intact(self):
         drive = dosbox.scratch_drive(*[dosbox.dos_program(name)
                                        for name in ("KTEST.EXE", "INSPECT.EXE", "TARGET.EXE", "HOOKTSR.EXE")])
         commands = (["KTEST EXIT~", "INSPECT IVT IVTR.TXT", "HOOKTSR", "INSPECT IVT IVTH.TXT", "TARGET L"]
                     + WAIT_FOR_END + ["INSPECT IVT IVT1.TXT", "KTEST PROBE"] + dosbox.exit_code_probe("RC.TXT")
                     + ["exit"])
-        dosbox.run(commands, drive, timeout=60)
+        dosbox.run(commands, drive, timeout=60, shim=self.shim)
         self.assertEqual((drive / "KTEST.LOG").read_text().splitlines()[-1], "N")
         self.assertEqual(vectors(drive / "IVT1.TXT"), vectors(drive / "IVTH.TXT"))
         resident, hooked = vectors(drive / "IVTR.TXT"), vectors(drive / "IVTH.TXT")

@@ -2,27 +2,32 @@
 
 import unittest
 
+import dosbox
 from run_sample_suite import play_sample_suite
+
+LOG = [
+    "",
+    "Starting playback of SHELL.QXD.",
+    "\tComparison of screen #1 - Passed",
+    "\tComparison of screen #2 - Failed",
+    "\tComparison of screen #3 - Passed",
+    "\t\tCursor location incorrect",
+    "",
+    "Starting playback of PALETTE.QXD.",
+    "\tComparison of palette #1 - Passed",
+    "\tComparison of palette #2 - Passed",
+    "\tComparison of palette #3 - Failed",
+    "",
+    "Testing completed: SUITE.QXB.",
+    "",
+]
 
 
 class SampleSuiteTest(unittest.TestCase):
     def test_sample_suite_logs_every_kind_of_line(self):
-        self.assertEqual(play_sample_suite().split("\r\n"), [
-            "",
-            "Starting playback of SHELL.QXD.",
-            "\tComparison of screen #1 - Passed",
-            "\tComparison of screen #2 - Failed",
-            "\tComparison of screen #3 - Passed",
-            "\t\tCursor location incorrect",
-            "",
-            "Starting playback of PALETTE.QXD.",
-            "\tComparison of palette #1 - Passed",
-            "\tComparison of palette #2 - Passed",
-            "\tComparison of palette #3 - Failed",
-            "",
-            "Testing completed: SUITE.QXB.",
-            "",
-        ])
+        for shim in (None, *dosbox.SHIM_MODES):
+            with self.subTest(shim=shim):
+                self.assertEqual(play_sample_suite(shim).split("\r\n"), LOG)
 
 
 if __name__ == "__main__":

@@ -157,6 +157,31 @@ line_buffer& line_buffer::dec(uint32_t value) {
     return *this;
 }
 
+void install_hook(uint8_t vector, platform::hook_id hook, platform::interrupt_handler handler) {
+    // The entry stubs load DS from the resident header's word at CS:000Ah.
+    platform::poke16({10, platform::code_segment()}, platform::data_segment());
+    platform::set_interrupt_handler(hook, handler);
+    platform::interrupt_guard guard;
+    platform::far_ptr previous = platform::get_vector(vector);
+    platform::poke32(platform::chain_slot(hook), uint32_t(previous.seg) << 16 | previous.off);
+    platform::set_vector(vector, platform::hook_entry(hook));
+}
+
+void remove_hook(uint8_t vector, platform::hook_id hook) {
+    platform::interrupt_guard guard;
+    uint32_t previous = platform::peek32(platform::chain_slot(hook));
+    platform::set_vector(vector, {uint16_t(previous), uint16_t(previous >> 16)});
+    platform::poke32(platform::chain_slot(hook), 0xFFFFFFFFu);
+}
+
+platform::far_ptr indos_address() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x34;  // INT 21h AH=34h: InDOS address in ES:BX
+    platform::intcall(0x21, r, r);
+    return {r.bx, r.es};
+}
+
 uint32_t bios_ticks() { return platform::peek32({0x6C, 0x40}); }
 
 bool equal_ignoring_case(const char* a, const char* b) {

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/interrupts.h"
+
 namespace target {
 
 // INT 21h AH=40h to standard output.
@@ -42,6 +44,14 @@ private:
     char buffer_[160] = {};
     size_t length_ = 0;
 };
+
+// Points `vector` at the entry stub of `hook`, which runs `handler` and
+// chains to the handler that was there; remove_hook puts that one back.
+void install_hook(uint8_t vector, platform::hook_id hook, platform::interrupt_handler handler);
+void remove_hook(uint8_t vector, platform::hook_id hook);
+
+// INT 21h AH=34h: the InDOS byte; the critical-error flag is the byte before.
+platform::far_ptr indos_address();
 
 // BIOS tick count at 0040:006C.
 uint32_t bios_ticks();

@@ -1,0 +1,3 @@
+/* DOSSHIM.EXE: the start-up stack only; calls run on the interrupt stack. */
+STACK_SIZE = 1024;
+INCLUDE program.ld
