@@ -12,9 +12,26 @@ namespace {
 using platform::far_ptr;
 using target::line_buffer;
 
+// A dump leaves in pieces of 1 KiB: under DOSSHIM every write waits a tick,
+// and a dump of single lines or cells would take minutes.
+char pending[1024];
+uint16_t pending_length = 0;
+
+void flush(int handle) {
+    if (pending_length != 0) target::write_file(handle, pending, pending_length);
+    pending_length = 0;
+}
+
+void put(int handle, const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (pending_length == sizeof pending) flush(handle);
+        pending[pending_length++] = text[i];
+    }
+}
+
 void write_line(int handle, const line_buffer& line) {
-    target::write_file(handle, line.c_str(), uint16_t(line.length()));
-    target::write_text(handle, "\r\n");
+    put(handle, line.c_str(), line.length());
+    put(handle, "\r\n", 2);
 }
 
 void dump_vectors(int handle) {
@@ -75,15 +92,14 @@ void dump_screen(int handle) {
     head.text("SCREEN ").dec(columns).ch(' ').dec(rows).ch(' ').dec(cursor & 0xFF).ch(' ').dec(cursor >> 8);
     write_line(handle, head);
     for (uint16_t row = 0; row < rows; ++row) {
-        // One row of 80 cells is 400 characters: written in pieces.
         for (uint16_t col = 0; col < columns; ++col) {
             line_buffer cell;
             uint16_t offset = uint16_t(start + (row * columns + col) * 2);
             cell.hex(platform::peek16({offset, video}), 4);
             if (col + 1 < columns) cell.ch(' ');
-            target::write_file(handle, cell.c_str(), uint16_t(cell.length()));
+            put(handle, cell.c_str(), cell.length());
         }
-        target::write_text(handle, "\r\n");
+        put(handle, "\r\n", 2);
     }
 }
 
@@ -115,6 +131,7 @@ extern "C" int program_main() {
             target::print("INSPECT: unknown dump (IVT, MCB or SCREEN)\r\n");
             result = 2;
         }
+        flush(handle);
         target::close_file(handle);
     }
     return result;
