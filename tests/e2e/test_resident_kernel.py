@@ -60,8 +60,16 @@ class ResidentKernelTest(unittest.TestCase):
         # Where INT 28h comes, a task may write from inside a read, as other
         # DOSes allow; on DOSBox alone it waits while a read holds keys.
         idle = self.shim == "ALL"
-        for _, reads, _, _ in writes:
+        for _, reads, _, _, _ in writes:
             self.assertIn(reads, ("0000", "0001") if idle else ("0000",))
+        # What gave the task DOS: DOSBox never calls INT 28h, so there it is
+        # the end of a read.
+        paths = {path for *_, path in writes}
+        if idle:
+            self.assertIn("I", paths)
+        else:
+            self.assertIn("L", paths)
+            self.assertNotIn("I", paths)
         if not idle:
             # Writes were given up while a read held keys.
             self.assertGreater(int(writes[-1][3], 16), 0)

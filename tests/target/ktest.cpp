@@ -9,10 +9,11 @@
 //                  it; after Esc it unloads, or says it cannot.
 //   KTEST PROBE    exit code 1 with the resident message when a copy is
 //                  resident, else 2.
-// KTEST.LOG lines: "W rrrr kkkk ssss" a write, rrrr 1 when a read in
-// progress had taken keys, kkkk keys stuffed and ssss writes so far given up because DOS
-// stayed busy; "U" unload requested, "N" unload refused (a vector was
-// hooked after us).
+// KTEST.LOG lines: "W rrrr kkkk ssss p" a write, rrrr 1 when a read in
+// progress had taken keys, kkkk keys stuffed, ssss writes so far given up
+// because DOS stayed busy, p what resumed the wait before it ('-' no wait,
+// 'T' a free tick, 'I' INT 28h, 'L' DOS just left); "U" unload requested,
+// "N" unload refused (a vector was hooked after us).
 // KTEST.END is created when the task is done. KTEST.LAY, written before
 // going resident, holds "kept-code moved-data stack-pool paragraphs" of
 // the resident copy, in hex.
@@ -83,10 +84,12 @@ uint16_t stuff_and_write(uint16_t) {
         kernel::stuff_key(c == '~' ? 0x1C0D : uint16_t(uint8_t(c)));
     }
     if (kernel::wait_for_dos(busy_ticks) == 0) {
-        char line[] = "W rrrr kkkk ssss\r\n";
+        char line[] = "W rrrr kkkk ssss p\r\n";
         put_hex(line + 2, kernel::reads_have_taken_keys() ? 1 : 0);
         put_hex(line + 7, next_key);
         put_hex(line + 12, skipped);
+        // A wait whose count ran out answered 1: no write follows it.
+        line[17] = "-T-IL"[uint8_t(kernel::last_resumption())];
         append_line(line);
         if (!keys[next_key]) {
             request_unload_if_possible();

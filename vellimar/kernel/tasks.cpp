@@ -189,6 +189,7 @@ bool dos_busy() {
 }
 
 uint16_t wait_for_dos(uint16_t count) {
+    last_resumption_path = resumption::none;
     if (!dos_busy()) return 0;
     if (frame.dos_state < 0) return 0;
     if (count == 0) return 1;

@@ -59,7 +59,8 @@ uint16_t wait_for_dos(uint16_t count);
 void check_waiting_task_on_tick();
 void resume_waiting_task_from_idle();
 void resume_waiting_task_with_dos_free();
-// What resumed the last wait, for tests that must tell the paths apart.
+// What resumed the last wait (none when it answered at once), for tests
+// that must tell the paths apart.
 enum class resumption : uint8_t { none, tick, count_ran_out, dos_idle, dos_left };
 resumption last_resumption();
 
