@@ -35,6 +35,18 @@ class InsideACall(unittest.TestCase):
                     self.assertGreater(shim_report(drive / "REPORT.TXT")["TICKS"], 0)
 
 
+class InterruptStackGuard(unittest.TestCase):
+    def test_an_entry_without_room_on_the_interrupt_stack_passes_the_tick_on_untouched(self):
+        drive = run_shimtest("STACK", ["SHIMTEST GUARD"])
+        [line] = log(drive)
+        fields = line.split()
+        # The tick came inside the write (the shim waited for it) and reached
+        # the BIOS, but the handler never ran.
+        self.assertGreaterEqual(int(fields[9]), 1, line)
+        self.assertEqual(int(fields[1]), 0, line)
+        self.assertEqual((drive / "CALL.DAT").read_text(), "data")
+
+
 class IdleDuringConsoleRead(unittest.TestCase):
     def test_int_28h_comes_with_indos_set_and_file_calls_from_it_leave_the_line_whole(self):
         drive = run_shimtest("INDOS IDLE", ["SHIMTEST IDLE"])

@@ -4,6 +4,9 @@
 //                            i CS ssss OWN ssss" for the ticks that came
 //                            during the write, the InDOS byte and the
 //                            interrupted code segment at the first of them
+//   SHIMTEST GUARD           the same with this program's interrupt stack
+//                            full: "T n INDOS i CS ssss OWN ssss TICKS t",
+//                            t the BIOS ticks that passed during the write
 //   SHIMTEST IDLE            a console line read with INT 28h watched: the
 //                            first INT 28h appends "I INDOS i" to IDLE.LOG
 //                            (file calls inside INT 28h) and stores the
@@ -62,22 +65,38 @@ hook_action on_timer(interrupt_frame& frame) {
     return hook_action::chain;
 }
 
-int watch_a_write() {
+}  // namespace
+
+// Where the entry stubs build a frame entered on a foreign stack.
+extern "C" uint16_t platform_interrupt_mark;
+extern "C" uint8_t platform_interrupt_stack[];
+
+namespace {
+
+// `full`: the mark a few bytes above the interrupt stack's bottom, so that
+// a tick arriving on the shim's stack finds no room and must pass to the
+// BIOS untouched.
+int watch_a_write(bool full) {
     int handle = target::create_file("CALL.DAT");
     if (handle < 0) return 1;
     // Started right after a tick, so that an atomic write sees none.
     uint32_t start = target::bios_ticks();
     while (target::bios_ticks() == start) {
     }
+    start = target::bios_ticks();
+    const uint16_t mark = platform_interrupt_mark;
     target::install_hook(0x08, hook_id::timer, on_timer);
+    if (full) platform_interrupt_mark = uint16_t(reinterpret_cast<uintptr_t>(platform_interrupt_stack) + 64);
     watching = true;
     target::write_text(handle, "data");
     watching = false;
+    platform_interrupt_mark = mark;
     target::remove_hook(0x08, hook_id::timer);
     target::close_file(handle);
     target::line_buffer line;
     line.text("T ").dec(ticks_seen).text(" INDOS ").dec(indos_at_tick).text(" CS ").hex(cs_at_tick, 4);
     line.text(" OWN ").hex(platform::code_segment(), 4);
+    if (full) line.text(" TICKS ").dec(target::bios_ticks() - start);
     log(line);
     return 0;
 }
@@ -172,7 +191,7 @@ int create_with_error(const char* name) {
 }
 
 int usage() {
-    target::print("usage: SHIMTEST CALL|IDLE|BREAK [CONTINUE]|CRIT answer name\r\n");
+    target::print("usage: SHIMTEST CALL|GUARD|IDLE|BREAK [CONTINUE]|CRIT answer name\r\n");
     return 2;
 }
 
@@ -185,7 +204,8 @@ extern "C" int program_main() {
     char word[16], name[80];
     if (!target::next_word(&cursor, word, sizeof word)) return usage();
     indos = target::indos_address();
-    if (target::equal_ignoring_case(word, "CALL")) return watch_a_write();
+    if (target::equal_ignoring_case(word, "CALL")) return watch_a_write(false);
+    if (target::equal_ignoring_case(word, "GUARD")) return watch_a_write(true);
     if (target::equal_ignoring_case(word, "IDLE")) return read_while_idle();
     if (target::equal_ignoring_case(word, "BREAK")) {
         bool continues = target::next_word(&cursor, word, sizeof word) && target::equal_ignoring_case(word, "CONTINUE");
