@@ -49,8 +49,8 @@ std::string describe_record(const script::script_record& r) {
 
 int run_dump(const std::string& script_path, std::ostream& out, std::ostream& err) {
     bytes data;
-    if (!read_file(script_path, data)) {
-        err << script_path << ": cannot read\n";
+    if (int e = read_file(script_path, data)) {
+        err << file_error(script_path, "read", e) << "\n";
         return exit_usage;
     }
     file_source file(data);

@@ -1,4 +1,4 @@
-// Whole-file host I/O and byte sources over loaded files, for qxdtool.
+// Whole-file host I/O, the screen file beside a script, and byte sources over loaded files, for qxdtool.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,29 @@ namespace qxdtool {
 
 using bytes = std::vector<uint8_t>;
 
-bool read_file(const std::string& path, bytes& data);
-bool write_file(const std::string& path, const bytes& data);
+// The path that stands for standard input.
+constexpr const char* standard_input = "-";
 
-// The screen file beside a script on the host: the path without its last
-// three characters, then "scn", as the DOS programs derive it.
+// 0, or the errno value of the failure. "-" reads standard input.
+int read_file(const std::string& path, bytes& data);
+// 0, or the errno value of the failure.
+int write_file(const std::string& path, const bytes& data);
+// "PATH: cannot read: REASON" (or "write").
+std::string file_error(const std::string& path, const char* operation, int error);
+
+// Whether two file names differ only in letter case, or not at all.
+bool equal_ignoring_case(const std::string& a, const std::string& b);
+
+// The screen file's name as the DOS programs derive it: the script's
+// extension replaced by "scn" ("DEMO.QXD" goes with "DEMO.scn"); a name
+// without an extension gets ".scn" added.
 std::string screen_file_path(const std::string& script_path);
+
+// The screen file that exists beside the script: the derived name if it
+// exists, else the first (in byte order) of the names in the script's
+// directory that equal it ignoring letter case, since files written by DOS
+// have upper-case names ("DEMO.SCN"). The derived name when none exists.
+std::string find_screen_file(const std::string& script_path);
 
 // A source over a loaded file that remembers how far it has been read.
 struct file_source {
