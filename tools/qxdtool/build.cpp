@@ -2,7 +2,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -19,6 +18,9 @@ namespace {
 
 constexpr uint16_t default_key_delay = 5;
 constexpr uint8_t default_attribute = 0x07;
+// Far more than the 255 x 25 cell words of the widest screen: a bigger
+// file (or an endless one such as a device) is not a screen dump.
+constexpr size_t max_dump_size = 1 << 20;
 
 struct line_text {
     std::string text;
@@ -223,8 +225,9 @@ private:
         std::string full = path;
         size_t slash = source_path_.rfind('/');
         if (!path.empty() && path[0] != '/' && slash != std::string::npos) full = source_path_.substr(0, slash + 1) + path;
-        std::ifstream in(full);
-        if (!in) return fail(line, "cannot read screen dump " + full);
+        bytes text;
+        if (int e = read_file(full, text, max_dump_size)) return fail(line, "screen dump " + file_error(full, "read", e));
+        std::istringstream in(std::string(text.begin(), text.end()));
         std::string magic;
         uint32_t columns, rows, cursor_column, cursor_row;
         if (!(in >> magic >> columns >> rows >> cursor_column >> cursor_row) || magic != "SCREEN")
@@ -232,6 +235,7 @@ private:
         if (!script::is_valid_column_count(uint16_t(columns)) || columns > 255)
             return fail(line, full + ": column count must be 1 to 255");
         if (rows != script::screen_rows) return fail(line, full + ": a capture has 25 rows");
+        if (cursor_column > 255 || cursor_row > 255) return fail(line, full + ": cursor column and row must be 0 to 255");
         s.columns = uint16_t(columns);
         s.cursor_column = cursor_column;
         s.cursor_row = cursor_row;

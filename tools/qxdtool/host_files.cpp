@@ -16,7 +16,7 @@ namespace qxdtool {
 
 namespace {
 
-int read_all(int fd, bytes& data) {
+int read_all(int fd, bytes& data, size_t limit) {
     data.clear();
     uint8_t buffer[65536];
     for (;;) {
@@ -27,6 +27,7 @@ int read_all(int fd, bytes& data) {
             return errno;
         }
         data.insert(data.end(), buffer, buffer + got);
+        if (data.size() > limit) return EFBIG;
     }
 }
 
@@ -37,11 +38,11 @@ bool append_to_vector(void* context, const uint8_t* buffer, uint16_t count) {
 
 }  // namespace
 
-int read_file(const std::string& path, bytes& data) {
-    if (path == standard_input) return read_all(STDIN_FILENO, data);
+int read_file(const std::string& path, bytes& data, size_t limit) {
+    if (path == standard_input) return read_all(STDIN_FILENO, data, limit);
     int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return errno;
-    int error = read_all(fd, data);
+    int error = read_all(fd, data, limit);
     ::close(fd);
     return error;
 }

@@ -1,6 +1,7 @@
 // Whole-file host I/O, the screen file beside a script, and byte sources over loaded files, for qxdtool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +15,9 @@ using bytes = std::vector<uint8_t>;
 // The path that stands for standard input.
 constexpr const char* standard_input = "-";
 
-// 0, or the errno value of the failure. "-" reads standard input.
-int read_file(const std::string& path, bytes& data);
+// 0, or the errno value of the failure (EFBIG past `limit` bytes). "-"
+// reads standard input.
+int read_file(const std::string& path, bytes& data, size_t limit = SIZE_MAX);
 // 0, or the errno value of the failure.
 int write_file(const std::string& path, const bytes& data);
 // "PATH: cannot read: REASON" (or "write").
