@@ -94,6 +94,12 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
     script::script_record r;
     while (script::read_record(reader, r)) {
         uint32_t offset = script::last_record_offset(reader);
+        // Records after the end are never played, but they still own their
+        // captures: pairing is by order alone.
+        if (script::owns_capture(r)) {
+            owners.push_back(r);
+            owner_offsets.push_back(offset);
+        }
         if (ended) {
             if (after_end++ == 0) after_end_offset = offset;
             continue;
@@ -105,10 +111,6 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
         if (script::kind_of(r) == script::record_kind::end) ended = true;
         if (script::kind_of(r) == script::record_kind::screen && script::columns_of(r) == 0)
             problems.push_back({script_name, offset + 1, "screen record has no column count"});
-        if (script::owns_capture(r)) {
-            owners.push_back(r);
-            owner_offsets.push_back(offset);
-        }
     }
     if (!ended)
         problems.push_back({script_name, uint32_t(script::header_size + reader.records_read * script::record_size),

@@ -122,6 +122,9 @@ TEST(Check, DamagedFilesAreReportedWithFileAndOffset) {
     }
     fixture f;
     EXPECT_EQ(1u, check_files("T.QXD", f.script, "T.scn", nullptr).size()) << "missing screen file";
+    // The captures of records after the end are still theirs, not surplus bytes.
+    f.script[256] = 'Z';
+    EXPECT_EQ("T.QXD@264: 3 records after the end record are never played\n", problems_text(f));
 }
 
 // Runs the tool as a process and returns its exit status.
