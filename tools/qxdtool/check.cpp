@@ -117,7 +117,8 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
                             "no end record"});
     if (after_end > 0)
         problems.push_back({script_name, after_end_offset,
-                            std::to_string(after_end) + " records after the end record are never played"});
+                            after_end == 1 ? std::string("1 record after the end record is never played")
+                                           : std::to_string(after_end) + " records after the end record are never played"});
     if (screen == nullptr) {
         if (!owners.empty())
             problems.push_back({screen_name, 0, "screen file missing; " + std::to_string(owners.size()) +

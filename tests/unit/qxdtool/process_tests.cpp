@@ -104,6 +104,8 @@ const tool_case cases[] = {
     {"missing script", "", "$Q check missing.QXD", 2, "", "missing.QXD: cannot read: No such file or directory\n"},
     {"script below a file", "$Q build src.txt -o S.QXD", "$Q dump S.QXD/T.QXD", 2, "",
      "S.QXD/T.QXD: cannot read: Not a directory\n"},
+    {"screen dump without end", "printf '%s\\n' 'screen dump=/dev/zero' endscreen >z.txt", "$Q build z.txt -o Z.QXD", 2,
+     "", "z.txt:1: offset 0: screen dump /dev/zero: cannot read: File too large\n"},
     {"missing source", "", "$Q build none.txt -o S.QXD", 2, "", "none.txt: cannot read: No such file or directory\n"},
     {"missing screen file is a problem of the check", "$Q build src.txt -o S.QXD && rm S.scn", "$Q check S.QXD", 1,
      "S.scn: offset 0: screen file missing; 2 screen or palette records need it\n1 problem\n", ""},
