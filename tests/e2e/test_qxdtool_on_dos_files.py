@@ -46,6 +46,15 @@ class QxdtoolOnDosFiles(unittest.TestCase):
         self.assertIn(f"capture 2 at screen file offset 1536, record at script offset 272: palette "
                       f"{START_PALETTE}", lines)
 
+    def test_source_of_the_dos_files_builds_the_same_bytes(self):
+        result = qxdtool("source", self.drive / "MENU.QXD")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        (self.drive / "again.txt").write_text(result.stdout)
+        built = qxdtool("build", self.drive / "again.txt", "-o", self.drive / "AGAIN.QXD")
+        self.assertEqual((built.returncode, built.stderr), (0, ""))
+        self.assertEqual((self.drive / "AGAIN.QXD").read_bytes(), (self.drive / "MENU.QXD").read_bytes())
+        self.assertEqual((self.drive / "AGAIN.scn").read_bytes(), (self.drive / "MENU.SCN").read_bytes())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -100,7 +101,7 @@ std::string decode_text(const std::string& text, size_t& at, bool to_quote, std:
 struct screen_description {
     uint16_t columns = 80;
     uint32_t cursor_column = 0, cursor_row = 0;
-    uint32_t page_length = 0;  // 0: derived from the columns
+    std::optional<uint32_t> page_length;  // derived from the columns when not given
     uint8_t attribute = default_attribute;
     std::vector<uint16_t> cells;
     script::blockout_mask mask;
@@ -142,9 +143,11 @@ private:
         words.erase(words.begin());
         uint32_t n = 0;
         if (command == "description") {
-            size_t at = line.text.find("description") + 11;
-            std::string text = line.text.substr(at);
-            text.erase(0, text.find_first_not_of(" \t"));
+            size_t at = line.text.find_first_not_of(" \t", line.text.find("description") + 11);
+            std::string text;
+            std::string wrong = at == std::string::npos ? "" : decode_text(line.text, at, false, text);
+            if (!wrong.empty()) return fail(line, wrong);
+            if (text.find('\0') != std::string::npos) return fail(line, "a description holds no zero byte");
             if (text.size() > script::description_length) return fail(line, "description longer than 70 characters");
             revision_keep_ = script::header_revision(header_);
             script::init_header(header_, text.c_str());
@@ -268,7 +271,7 @@ private:
         }
         if (take_option(words, "cursor", value) && !parse_pair(value, 255, s.cursor_column, s.cursor_row))
             return fail(line, "cursor=COLUMN,ROW needs two numbers up to 255");
-        if (take_option(words, "page", value) && !parse_number(value, 0xFFFF, s.page_length))
+        if (take_option(words, "page", value) && !parse_number(value, 0xFFFF, s.page_length.emplace()))
             return fail(line, "page must be 0 to 65535 bytes");
         uint32_t delay = 0;
         if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], 0xFFFF, delay)))
@@ -287,7 +290,7 @@ private:
             if (!handle_screen_line(body, w, s)) return false;
         }
         if (!closed) return fail(line, "screen block has no endscreen line");
-        uint32_t page = s.page_length != 0 ? s.page_length : ((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024;
+        uint32_t page = s.page_length.value_or(((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024);
         records_.push_back(script::make_screen_record(uint8_t(s.columns), uint16_t(page), uint8_t(s.cursor_column),
                                                       uint8_t(s.cursor_row), uint16_t(delay)));
         static script::cell_packer packer;

@@ -16,6 +16,7 @@ const char usage_text[] =
     "  screens SCRIPT.QXD            each capture of the screen file with its record\n"
     "  build SOURCE.txt -o NAME.QXD  write a script and its screen file from source text\n"
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
+    "  source SCRIPT.QXD             the source text that build turns back into the same files\n"
     "\n"
     "dump reads the script and build its source from standard input when given \"-\".\n"
     "The screen file is the script's name with its extension replaced by \"scn\",\n"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
             return usage_error("build writes a script and its screen file; -o needs a file name");
         return qxdtool::run_build(args[1], args[3], std::cerr);
     }
-    if (command != "dump" && command != "screens" && command != "check")
+    if (command != "dump" && command != "screens" && command != "check" && command != "source")
         return usage_error("unknown command '" + command + "'");
     if (args.size() != 2) return usage_error(command + " needs exactly one script");
     const std::string& script = args[1];
@@ -53,5 +54,6 @@ int main(int argc, char** argv) {
     if (script == qxdtool::standard_input)
         return usage_error(command + " needs the script's file name, to find its screen file beside it");
     if (command == "screens") return qxdtool::run_screens(script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
+    if (command == "source") return qxdtool::run_source(script, std::cout, std::cerr);
     return qxdtool::run_check(script, std::cout, std::cerr);
 }

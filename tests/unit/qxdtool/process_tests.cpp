@@ -130,6 +130,35 @@ END)",
     {"typed text with a character outside code page 437", R"(echo 'type "a€"' >t.txt)", "$Q build t.txt -o T.QXD", 2,
      "", R"(t.txt:1: offset 0: not a code page 437 character in UTF-8 at column 8; write it as \xHH)" "\n"},
 
+    // Source text written back.
+    {"source builds back the same files", R"(cat >r.txt <<'END'
+description  Round trip \x0D
+type "say \"hi\" \\ é½\x01" 3
+key Alt+F4 7 shift=08,02
+delay 70000
+reset 3
+screen 12 columns=40 cursor=5,3 page=0
+  attribute 1F
+  text 0 |Login: ║\x07\\ "q"
+  legend h=4F .=07
+  attr 0 |hhhhhh..
+  mask-all blocked
+  mask 0 |######.....#
+endscreen
+palette 5 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00
+end
+key Esc
+END)",
+     "$Q build r.txt -o A.QXD && $Q source A.QXD >b.txt && $Q build b.txt -o B.QXD && cmp A.QXD B.QXD && "
+     "cmp A.scn B.scn && sed -n '1,3p;/text 0/p' b.txt",
+     0, "description Round trip \\x0D\ntype \"say \\\"hi\\\" \\\\ é½\" 3\nkey 0x0001 3\n  text 0 |Login: ║\\x07\\\\ \\\"q\\\"\n", ""},
+    {"source refuses mask bytes it cannot keep",
+     "$Q build src.txt -o S.QXD && printf '\\000' | dd of=S.scn bs=1 seek=1023 conv=notrunc", "$Q source S.QXD", 1, "",
+     "S.QXD: offset 264: capture 1: the mask bytes outside the screen are neither all set nor all clear; no source "
+     "written\n"},
+    {"source without the screen file", "$Q build src.txt -o S.QXD && rm S.scn", "$Q source S.QXD", 1, "",
+     "S.QXD: offset 264: capture 1: no screen file; no source written\n"},
+
     // Standard input.
     {"dump from standard input", "$Q build src.txt -o S.QXD", "$Q dump - <S.QXD | sed -n 1,3p", 0,
      "description \"Process test\"\nrevision 1\n   256  K key Enter (0x1C0D), shift 00/00 none, delay 5 ticks (0.27 s)\n",

@@ -10,6 +10,7 @@
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/key_names.h"
 
 namespace qxdtool {
@@ -51,6 +52,22 @@ TEST(KeyNames, EveryKeyWordRoundTrips) {
         ASSERT_TRUE(parse_key(name, back)) << name;
         ASSERT_EQ(w, back) << name;
     }
+}
+
+// The screens listing and source text show code page 437 as UTF-8; reading it back must give the same byte.
+TEST(Cp437, EveryNonAsciiCharacterReadsBackAsItsByte) {
+    for (unsigned b = 0x01; b < 0x100; ++b) {
+        std::string form = cp437_to_utf8(uint8_t(b));
+        size_t at = 0;
+        uint8_t back = 0;
+        if (form.size() == 1) continue;  // ASCII stands for itself
+        ASSERT_TRUE(utf8_to_cp437(form, at, back)) << b;
+        EXPECT_EQ(b, back);
+        EXPECT_EQ(form.size(), at);
+    }
+    size_t at = 0;
+    uint8_t byte;
+    for (const char* bad : {"\xE2\x82\xAC", "\xC3", "\xFF"}) EXPECT_FALSE(utf8_to_cp437(bad, at = 0, byte)) << bad;
 }
 
 // A good script with one screen and one palette record, and its screen file.
