@@ -394,10 +394,7 @@ int run_build(const std::string& source_path, const std::string& script_path, st
         return exit_usage;
     }
     bytes source;
-    if (int e = read_file(source_path, source)) {
-        err << file_error(source_path, "read", e) << "\n";
-        return exit_usage;
-    }
+    if (!read_input(source_path, source, err)) return exit_usage;
     bytes script_out, screen_out;
     build_error error;
     if (!build_from_source(source, source_path, script_out, screen_out, error)) {

@@ -1,5 +1,4 @@
 // qxdtool check: a script and its screen file validated together, each problem with its offset.
-#include <cerrno>
 #include <ostream>
 
 #include "script/captures.h"
@@ -130,19 +129,9 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
 }
 
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err) {
-    bytes script_data, screen_data;
-    if (int e = read_file(script_path, script_data)) {
-        err << file_error(script_path, "read", e) << "\n";
-        return exit_usage;
-    }
-    std::string screen_path = find_screen_file(script_path);
-    int screen_error = read_file(screen_path, screen_data);
-    if (screen_error != 0 && screen_error != ENOENT) {
-        err << file_error(screen_path, "read", screen_error) << "\n";
-        return exit_usage;
-    }
-    bool have_screen = screen_error == 0;
-    auto problems = check_files(script_path, script_data, screen_path, have_screen ? &screen_data : nullptr);
+    script_files files;
+    if (!load_script_files(script_path, files, err)) return exit_usage;
+    auto problems = check_files(script_path, files.script, files.screen_path, files.have_screen ? &files.screen : nullptr);
     for (const auto& p : problems) out << p.file << ": offset " << p.offset << ": " << p.message << "\n";
     if (problems.empty()) {
         out << script_path << ": ok\n";

@@ -49,10 +49,7 @@ std::string describe_record(const script::script_record& r) {
 
 int run_dump(const std::string& script_path, std::ostream& out, std::ostream& err) {
     bytes data;
-    if (int e = read_file(script_path, data)) {
-        err << file_error(script_path, "read", e) << "\n";
-        return exit_usage;
-    }
+    if (!read_input(script_path, data, err)) return exit_usage;
     file_source file(data);
     script::script_reader reader;
     script::script_header header;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 #include "script/companion_names.h"
 
@@ -72,6 +73,12 @@ std::string file_error(const std::string& path, const char* operation, int error
     return path + ": cannot " + operation + ": " + std::strerror(error);
 }
 
+bool read_input(const std::string& path, bytes& data, std::ostream& err) {
+    int error = read_file(path, data);
+    if (error != 0) err << file_error(path, "read", error) << "\n";
+    return error == 0;
+}
+
 std::string screen_file_path(const std::string& script_path) {
     size_t name_start = script_path.rfind('/') + 1;  // 0 when there is no slash
     size_t dot = script_path.rfind('.');
@@ -93,6 +100,15 @@ std::string find_screen_file(const std::string& script_path) {
         if (equal_ignoring_case(candidate, name) && (best.empty() || candidate < best)) best = candidate;
     }
     return best.empty() ? derived : (wanted.has_parent_path() ? (folder / best).string() : best);
+}
+
+bool load_script_files(const std::string& script_path, script_files& files, std::ostream& err) {
+    if (!read_input(script_path, files.script, err)) return false;
+    files.screen_path = find_screen_file(script_path);
+    int error = read_file(files.screen_path, files.screen);
+    files.have_screen = error == 0;
+    if (error != 0 && error != ENOENT) err << file_error(files.screen_path, "read", error) << "\n";
+    return error == 0 || error == ENOENT;
 }
 
 script::byte_sink make_vector_sink(bytes& out) { return {&out, append_to_vector}; }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ std::string file_error(const std::string& path, const char* operation, int error
 // Whether two file names differ only in letter case, or not at all.
 bool equal_ignoring_case(const std::string& a, const std::string& b);
 
+// read_file, with "PATH: cannot read: REASON" on `err` when it fails.
+bool read_input(const std::string& path, bytes& data, std::ostream& err);
+
 // The screen file's name as the DOS programs derive it: the script's
 // extension replaced by "scn" ("DEMO.QXD" goes with "DEMO.scn"); a name
 // without an extension gets ".scn" added.
@@ -36,6 +40,16 @@ std::string screen_file_path(const std::string& script_path);
 // directory that equal it ignoring letter case, since files written by DOS
 // have upper-case names ("DEMO.SCN"). The derived name when none exists.
 std::string find_screen_file(const std::string& script_path);
+
+// A script and the screen file beside it, loaded.
+struct script_files {
+    std::string screen_path;
+    bytes script, screen;
+    bool have_screen;  // false when there is no screen file
+};
+// False, with the reason on `err`, when the script or a screen file that
+// exists cannot be read.
+bool load_script_files(const std::string& script_path, script_files& files, std::ostream& err);
 
 // A source over a loaded file that remembers how far it has been read.
 struct file_source {

@@ -1,4 +1,5 @@
 // qxdtool screens: each capture of the screen file beside the record that owns it.
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
@@ -66,15 +67,14 @@ void write_screen(std::ostream& out, const script::blockout_mask& mask, const st
 }  // namespace
 
 int run_screens(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err) {
-    bytes script_data, screen_data;
-    std::string screen_path = find_screen_file(script_path);
-    for (const auto& [path, data] : {std::pair{script_path, &script_data}, std::pair{screen_path, &screen_data}}) {
-        if (int e = read_file(path, *data)) {
-            err << file_error(path, "read", e) << "\n";
-            return exit_usage;
-        }
+    script_files files;
+    if (!load_script_files(script_path, files, err)) return exit_usage;
+    const std::string& screen_path = files.screen_path;
+    if (!files.have_screen) {
+        err << file_error(screen_path, "read", ENOENT) << "\n";
+        return exit_usage;
     }
-    file_source script_file(script_data), screen_file(screen_data);
+    file_source script_file(files.script), screen_file(files.screen);
     script::script_reader reader;
     script::script_header header;
     script::open_script(reader, script_file.source(), header);

@@ -1,6 +1,5 @@
 // qxdtool source: a script and its captures as the source text that build turns back into the same files.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -206,22 +205,13 @@ bool write_source(const bytes& script_data, const bytes* screen_data, std::ostre
 }
 
 int run_source(const std::string& script_path, std::ostream& out, std::ostream& err) {
-    bytes script_data, screen_data;
-    if (int e = read_file(script_path, script_data)) {
-        err << file_error(script_path, "read", e) << "\n";
-        return exit_usage;
-    }
-    const std::string screen_path = find_screen_file(script_path);
-    const int screen_error = read_file(screen_path, screen_data);
-    if (screen_error != 0 && screen_error != ENOENT) {
-        err << file_error(screen_path, "read", screen_error) << "\n";
-        return exit_usage;
-    }
+    script_files files;
+    if (!load_script_files(script_path, files, err)) return exit_usage;
     // Written whole at the end, so that a script that cannot be written as
     // source leaves no half a source behind.
     std::ostringstream text;
     source_error error;
-    if (!write_source(script_data, screen_error == 0 ? &screen_data : nullptr, text, error)) {
+    if (!write_source(files.script, files.have_screen ? &files.screen : nullptr, text, error)) {
         err << script_path << ": offset " << error.offset << ": " << error.message << "; no source written\n";
         return exit_check_failed;
     }
