@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -392,6 +393,13 @@ int run_build(const std::string& source_path, const std::string& script_path, st
     if (equal_ignoring_case(screen_path, script_path)) {
         err << script_path << ": a script may not have the name of its own screen file\n";
         return exit_usage;
+    }
+    for (const std::string& output : {script_path, screen_path}) {
+        std::error_code ignored;
+        if (source_path != standard_input && std::filesystem::equivalent(source_path, output, ignored)) {
+            err << output << ": is the source " << source_path << " itself; nothing written\n";
+            return exit_usage;
+        }
     }
     bytes source;
     if (!read_input(source_path, source, err)) return exit_usage;

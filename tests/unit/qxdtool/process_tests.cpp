@@ -89,6 +89,10 @@ const tool_case cases[] = {
     {"output with a dot only in its folder", "mkdir v1.0", "$Q build src.txt -o v1.0/MENU && ls v1.0", 0,
      "MENU\nMENU.scn\n", ""},
     {"output with a short extension", "", "$Q build src.txt -o T.QX && ls", 0, "T.QX\nT.scn\nsrc.txt\n", ""},
+    {"output that is the source", "cp src.txt S.QXD", "$Q build S.QXD -o S.QXD; s=$?; cmp src.txt S.QXD && exit $s", 2, "",
+     "S.QXD: is the source S.QXD itself; nothing written\n"},
+    {"screen file that is the source", "cp src.txt S.scn", "$Q build S.scn -o S.QXD; s=$?; cmp src.txt S.scn && exit $s", 2, "",
+     "S.scn: is the source S.scn itself; nothing written\n"},
     {"output named like its own screen file", "", "$Q build src.txt -o T.SCN", 2, "",
      "T.SCN: a script may not have the name of its own screen file\n"},
 

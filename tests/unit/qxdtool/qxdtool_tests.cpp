@@ -70,6 +70,18 @@ TEST(Cp437, EveryNonAsciiCharacterReadsBackAsItsByte) {
     for (const char* bad : {"\xE2\x82\xAC", "\xC3", "\xFF"}) EXPECT_FALSE(utf8_to_cp437(bad, at = 0, byte)) << bad;
 }
 
+TEST(CompanionNames, ExtensionReplacedAsDosDerivesIt) {
+    const struct {
+        const char* script;
+        const char* screen;
+    } cases[] = {
+        {"tests/DEMO.QXD", "tests/DEMO.scn"}, {"demo.qxd", "demo.scn"}, {"MENU", "MENU.scn"},
+        {"v1.0/MENU", "v1.0/MENU.scn"},     {"A.QX", "A.scn"},       {"MENU.", "MENU.scn"},
+        {"/abs/.QXD", "/abs/.scn"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.screen, screen_file_path(c.script)) << c.script;
+}
+
 // A good script with one screen and one palette record, and its screen file.
 struct fixture {
     bytes script, screen;
