@@ -208,7 +208,8 @@ private:
         uint32_t delay = default_key_delay;
         if (rest.size() > 1 || (rest.size() == 1 && !parse_number(rest[0], 0xFFFF, delay)))
             return fail(line, "type takes one optional delay after the text");
-        for (char c : text) records_.push_back(script::make_key_record(0, 0, key_of_character(uint8_t(c)), uint16_t(delay)));
+        for (char c : text)
+            records_.push_back(script::make_key_record(0, 0, key_of_character(uint8_t(c)), uint16_t(delay)));
         return true;
     }
 
@@ -230,7 +231,8 @@ private:
         size_t slash = source_path_.rfind('/');
         if (!path.empty() && path[0] != '/' && slash != std::string::npos) full = source_path_.substr(0, slash + 1) + path;
         bytes text;
-        if (int e = read_file(full, text, max_dump_size)) return fail(line, "screen dump " + file_error(full, "read", e));
+        if (int e = read_file(full, text, max_dump_size))
+            return fail(line, "screen dump " + file_error(full, "read", e));
         std::istringstream in(std::string(text.begin(), text.end()));
         std::string magic;
         uint32_t columns, rows, cursor_column, cursor_row;
@@ -239,7 +241,8 @@ private:
         if (!script::is_valid_column_count(uint16_t(columns)) || columns > 255)
             return fail(line, full + ": column count must be 1 to 255");
         if (rows != script::screen_rows) return fail(line, full + ": a capture has 25 rows");
-        if (cursor_column > 255 || cursor_row > 255) return fail(line, full + ": cursor column and row must be 0 to 255");
+        if (cursor_column > 255 || cursor_row > 255)
+            return fail(line, full + ": cursor column and row must be 0 to 255");
         s.columns = uint16_t(columns);
         s.cursor_column = cursor_column;
         s.cursor_row = cursor_row;

@@ -117,7 +117,8 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
     if (after_end > 0)
         problems.push_back({script_name, after_end_offset,
                             after_end == 1 ? std::string("1 record after the end record is never played")
-                                           : std::to_string(after_end) + " records after the end record are never played"});
+                                           : std::to_string(after_end) +
+                                                 " records after the end record are never played"});
     if (screen == nullptr) {
         if (!owners.empty())
             problems.push_back({screen_name, 0, "screen file missing; " + std::to_string(owners.size()) +
@@ -131,7 +132,8 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err) {
     script_files files;
     if (!load_script_files(script_path, files, err)) return exit_usage;
-    auto problems = check_files(script_path, files.script, files.screen_path, files.have_screen ? &files.screen : nullptr);
+    auto problems =
+        check_files(script_path, files.script, files.screen_path, files.have_screen ? &files.screen : nullptr);
     for (const auto& p : problems) out << p.file << ": offset " << p.offset << ": " << p.message << "\n";
     if (problems.empty()) {
         out << script_path << ": ok\n";
