@@ -1,15 +1,17 @@
-// qxdtool build: a script and its screen file from a readable text description.
+// qxdtool build: a script and its screen file from their source text.
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/key_names.h"
 
 namespace qxdtool {
@@ -18,12 +20,9 @@ namespace {
 
 constexpr uint16_t default_key_delay = 5;
 constexpr uint8_t default_attribute = 0x07;
-
-struct spec_error {
-    size_t line;
-    size_t offset;
-    std::string message;
-};
+// Far more than the 255 x 25 cell words of the widest screen: a bigger
+// file (or an endless one such as a device) is not a screen dump.
+constexpr size_t max_dump_size = 1 << 20;
 
 struct line_text {
     std::string text;
@@ -74,44 +73,47 @@ bool parse_pair(const std::string& text, uint32_t limit, uint32_t& a, uint32_t& 
            parse_number(text.substr(comma + 1), limit, b);
 }
 
-// The row text after "|", with \\ and \xHH for bytes that cannot be typed.
-bool decode_row(const std::string& text, std::string& out) {
+// Code page 437 text as sources write it: UTF-8 characters of the code
+// page, \\ a backslash, \" a double quote, \xHH any byte. With
+// `to_quote` it stops at an unescaped double quote and leaves `at` on it.
+// Returns an empty string, or what is wrong.
+std::string decode_text(const std::string& text, size_t& at, bool to_quote, std::string& out) {
     out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (i + 3 < text.size() + 0 && text[i + 1] == 'x') {
-            uint8_t b;
-            if (!parse_hex_byte(text.substr(i + 2, 2), b)) return false;
+    while (at < text.size()) {
+        if (to_quote && text[at] == '"') return "";
+        uint8_t b;
+        if (text[at] != '\\') {
+            if (!utf8_to_cp437(text, at, b)) return "not a code page 437 character in UTF-8 at column " +
+                                                    std::to_string(at + 1) + "; write it as \\xHH";
             out += char(b);
-            i += 3;
+        } else if (at + 1 < text.size() && (text[at + 1] == '\\' || text[at + 1] == '"')) {
+            out += text[at + 1];
+            at += 2;
+        } else if (at + 4 <= text.size() && text[at + 1] == 'x' && parse_hex_byte(text.substr(at + 2, 2), b)) {
+            out += char(b);
+            at += 4;
         } else {
-            return false;
+            return "bad escape at column " + std::to_string(at + 1) + "; use \\\\, \\\" or \\xHH";
         }
     }
-    return true;
+    return to_quote ? "text has no closing double quote" : "";
 }
 
-struct screen_spec {
+struct screen_description {
     uint16_t columns = 80;
     uint32_t cursor_column = 0, cursor_row = 0;
-    uint32_t page_length = 0;  // 0: derived from the columns
+    std::optional<uint32_t> page_length;  // derived from the columns when not given
     uint8_t attribute = default_attribute;
     std::vector<uint16_t> cells;
     script::blockout_mask mask;
     std::map<char, uint8_t> legend;
 };
 
-class spec_builder {
+class script_builder {
 public:
-    spec_builder(const std::string& spec_path) : spec_path_(spec_path) {}
+    script_builder(const std::string& source_path) : source_path_(source_path) {}
 
-    bool build(const std::vector<line_text>& lines, bytes& script_out, bytes& screen_out, spec_error& error) {
+    bool build(const std::vector<line_text>& lines, bytes& script_out, bytes& screen_out, build_error& error) {
         script::init_header(header_, "");
         for (index_ = 0; index_ < lines.size(); ++index_) {
             const line_text& line = lines[index_];
@@ -142,9 +144,11 @@ private:
         words.erase(words.begin());
         uint32_t n = 0;
         if (command == "description") {
-            size_t at = line.text.find("description") + 11;
-            std::string text = line.text.substr(at);
-            text.erase(0, text.find_first_not_of(" \t"));
+            size_t at = line.text.find_first_not_of(" \t", line.text.find("description") + 11);
+            std::string text;
+            std::string wrong = at == std::string::npos ? "" : decode_text(line.text, at, false, text);
+            if (!wrong.empty()) return fail(line, wrong);
+            if (text.find('\0') != std::string::npos) return fail(line, "a description holds no zero byte");
             if (text.size() > script::description_length) return fail(line, "description longer than 70 characters");
             revision_keep_ = script::header_revision(header_);
             script::init_header(header_, text.c_str());
@@ -195,17 +199,17 @@ private:
     }
 
     bool handle_type(const line_text& line) {
-        size_t open = line.text.find('"'), close = line.text.rfind('"');
-        if (open == std::string::npos || close == open) return fail(line, "type needs its text in double quotes");
-        std::vector<std::string> rest = split_words(line.text.substr(close + 1));
+        size_t at = line.text.find_first_not_of(" \t", line.text.find("type") + 4);
+        if (at == std::string::npos || line.text[at] != '"') return fail(line, "type needs its text in double quotes");
+        std::string text;
+        std::string wrong = decode_text(line.text, ++at, true, text);
+        if (!wrong.empty()) return fail(line, wrong);
+        std::vector<std::string> rest = split_words(line.text.substr(at + 1));
         uint32_t delay = default_key_delay;
         if (rest.size() > 1 || (rest.size() == 1 && !parse_number(rest[0], 0xFFFF, delay)))
             return fail(line, "type takes one optional delay after the text");
-        for (char c : line.text.substr(open + 1, close - open - 1)) {
-            uint16_t word;
-            if (!parse_key(std::string(1, c), word)) return fail(line, std::string("no key types '") + c + "'");
-            records_.push_back(script::make_key_record(0, 0, word, uint16_t(delay)));
-        }
+        for (char c : text)
+            records_.push_back(script::make_key_record(0, 0, key_of_character(uint8_t(c)), uint16_t(delay)));
         return true;
     }
 
@@ -222,12 +226,14 @@ private:
         return true;
     }
 
-    bool load_dump(const line_text& line, const std::string& path, screen_spec& s) {
+    bool load_dump(const line_text& line, const std::string& path, screen_description& s) {
         std::string full = path;
-        size_t slash = spec_path_.rfind('/');
-        if (!path.empty() && path[0] != '/' && slash != std::string::npos) full = spec_path_.substr(0, slash + 1) + path;
-        std::ifstream in(full);
-        if (!in) return fail(line, "cannot read screen dump " + full);
+        size_t slash = source_path_.rfind('/');
+        if (!path.empty() && path[0] != '/' && slash != std::string::npos) full = source_path_.substr(0, slash + 1) + path;
+        bytes text;
+        if (int e = read_file(full, text, max_dump_size))
+            return fail(line, "screen dump " + file_error(full, "read", e));
+        std::istringstream in(std::string(text.begin(), text.end()));
         std::string magic;
         uint32_t columns, rows, cursor_column, cursor_row;
         if (!(in >> magic >> columns >> rows >> cursor_column >> cursor_row) || magic != "SCREEN")
@@ -235,6 +241,8 @@ private:
         if (!script::is_valid_column_count(uint16_t(columns)) || columns > 255)
             return fail(line, full + ": column count must be 1 to 255");
         if (rows != script::screen_rows) return fail(line, full + ": a capture has 25 rows");
+        if (cursor_column > 255 || cursor_row > 255)
+            return fail(line, full + ": cursor column and row must be 0 to 255");
         s.columns = uint16_t(columns);
         s.cursor_column = cursor_column;
         s.cursor_row = cursor_row;
@@ -252,7 +260,7 @@ private:
     }
 
     bool handle_screen(const std::vector<line_text>& lines, const line_text& line, std::vector<std::string>& words) {
-        screen_spec s;
+        screen_description s;
         std::string value;
         uint32_t n;
         bool from_dump = false;
@@ -267,7 +275,7 @@ private:
         }
         if (take_option(words, "cursor", value) && !parse_pair(value, 255, s.cursor_column, s.cursor_row))
             return fail(line, "cursor=COLUMN,ROW needs two numbers up to 255");
-        if (take_option(words, "page", value) && !parse_number(value, 0xFFFF, s.page_length))
+        if (take_option(words, "page", value) && !parse_number(value, 0xFFFF, s.page_length.emplace()))
             return fail(line, "page must be 0 to 65535 bytes");
         uint32_t delay = 0;
         if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], 0xFFFF, delay)))
@@ -286,7 +294,7 @@ private:
             if (!handle_screen_line(body, w, s)) return false;
         }
         if (!closed) return fail(line, "screen block has no endscreen line");
-        uint32_t page = s.page_length != 0 ? s.page_length : ((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024;
+        uint32_t page = s.page_length.value_or(((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024);
         records_.push_back(script::make_screen_record(uint8_t(s.columns), uint16_t(page), uint8_t(s.cursor_column),
                                                       uint8_t(s.cursor_row), uint16_t(delay)));
         static script::cell_packer packer;
@@ -296,7 +304,7 @@ private:
 
     // The row lines: "text ROW |chars", "attr ROW |codes", "mask ROW |#.",
     // plus "attribute HH", "legend C=HH ..." and "mask-all compared|blocked".
-    bool handle_screen_line(const line_text& line, const std::vector<std::string>& w, screen_spec& s) {
+    bool handle_screen_line(const line_text& line, const std::vector<std::string>& w, screen_description& s) {
         const std::string& what = w[0];
         if (what == "attribute") {
             if (w.size() != 2 || !parse_hex_byte(w[1], s.attribute)) return fail(line, "attribute needs a hex byte");
@@ -325,7 +333,9 @@ private:
             return fail(line, what + " needs a row from 0 to 24 and '|' before the row's content");
         std::string content;
         if (what == "text") {
-            if (!decode_row(line.text.substr(bar + 1), content)) return fail(line, "bad escape in row text");
+            size_t at = bar + 1;
+            std::string wrong = decode_text(line.text, at, false, content);
+            if (!wrong.empty()) return fail(line, wrong);
         } else {
             content = line.text.substr(bar + 1);
         }
@@ -349,7 +359,7 @@ private:
         return true;
     }
 
-    std::string spec_path_;
+    std::string source_path_;
     script::script_header header_;
     uint16_t revision_keep_ = script::supported_revision;
     std::vector<script::script_record> records_;
@@ -375,23 +385,38 @@ std::vector<line_text> split_lines(const bytes& data) {
 
 }  // namespace
 
-int run_build(const std::string& spec_path, const std::string& script_path, std::ostream& err) {
-    bytes spec;
-    if (!read_file(spec_path, spec)) {
-        err << spec_path << ": cannot read\n";
+bool build_from_source(const bytes& source, const std::string& source_path, bytes& script, bytes& screen,
+                       build_error& error) {
+    script_builder builder(source_path);
+    return builder.build(split_lines(source), script, screen, error);
+}
+
+int run_build(const std::string& source_path, const std::string& script_path, std::ostream& err) {
+    std::string screen_path = find_screen_file(script_path);
+    if (equal_ignoring_case(screen_path, script_path)) {
+        err << script_path << ": a script may not have the name of its own screen file\n";
         return exit_usage;
     }
+    for (const std::string& output : {script_path, screen_path}) {
+        std::error_code ignored;
+        if (source_path != standard_input && std::filesystem::equivalent(source_path, output, ignored)) {
+            err << output << ": is the source " << source_path << " itself; nothing written\n";
+            return exit_usage;
+        }
+    }
+    bytes source;
+    if (!read_input(source_path, source, err)) return exit_usage;
     bytes script_out, screen_out;
-    spec_error error;
-    spec_builder builder(spec_path);
-    if (!builder.build(split_lines(spec), script_out, screen_out, error)) {
-        err << spec_path << ":" << error.line << ": offset " << error.offset << ": " << error.message << "\n";
+    build_error error;
+    if (!build_from_source(source, source_path, script_out, screen_out, error)) {
+        err << source_path << ":" << error.line << ": offset " << error.offset << ": " << error.message << "\n";
         return exit_usage;
     }
-    std::string screen_path = screen_file_path(script_path);
-    if (!write_file(script_path, script_out) || !write_file(screen_path, screen_out)) {
-        err << script_path << ": cannot write\n";
-        return exit_usage;
+    for (const auto& [path, data] : {std::pair{script_path, &script_out}, std::pair{screen_path, &screen_out}}) {
+        if (int e = write_file(path, *data)) {
+            err << file_error(path, "write", e) << "\n";
+            return exit_usage;
+        }
     }
     return exit_ok;
 }

@@ -93,6 +93,12 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
     script::script_record r;
     while (script::read_record(reader, r)) {
         uint32_t offset = script::last_record_offset(reader);
+        // Records after the end are never played, but they still own their
+        // captures: pairing is by order alone.
+        if (script::owns_capture(r)) {
+            owners.push_back(r);
+            owner_offsets.push_back(offset);
+        }
         if (ended) {
             if (after_end++ == 0) after_end_offset = offset;
             continue;
@@ -104,17 +110,15 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
         if (script::kind_of(r) == script::record_kind::end) ended = true;
         if (script::kind_of(r) == script::record_kind::screen && script::columns_of(r) == 0)
             problems.push_back({script_name, offset + 1, "screen record has no column count"});
-        if (script::owns_capture(r)) {
-            owners.push_back(r);
-            owner_offsets.push_back(offset);
-        }
     }
     if (!ended)
         problems.push_back({script_name, uint32_t(script::header_size + reader.records_read * script::record_size),
                             "no end record"});
     if (after_end > 0)
         problems.push_back({script_name, after_end_offset,
-                            std::to_string(after_end) + " records after the end record are never played"});
+                            after_end == 1 ? std::string("1 record after the end record is never played")
+                                           : std::to_string(after_end) +
+                                                 " records after the end record are never played"});
     if (screen == nullptr) {
         if (!owners.empty())
             problems.push_back({screen_name, 0, "screen file missing; " + std::to_string(owners.size()) +
@@ -126,14 +130,10 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
 }
 
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err) {
-    bytes script_data, screen_data;
-    if (!read_file(script_path, script_data)) {
-        err << script_path << ": cannot read\n";
-        return exit_usage;
-    }
-    std::string screen_path = screen_file_path(script_path);
-    bool have_screen = read_file(screen_path, screen_data);
-    auto problems = check_files(script_path, script_data, screen_path, have_screen ? &screen_data : nullptr);
+    script_files files;
+    if (!load_script_files(script_path, files, err)) return exit_usage;
+    auto problems =
+        check_files(script_path, files.script, files.screen_path, files.have_screen ? &files.screen : nullptr);
     for (const auto& p : problems) out << p.file << ": offset " << p.offset << ": " << p.message << "\n";
     if (problems.empty()) {
         out << script_path << ": ok\n";

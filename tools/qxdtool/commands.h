@@ -17,8 +17,30 @@ enum exit_code : int {
 
 int run_dump(const std::string& script_path, std::ostream& out, std::ostream& err);
 int run_screens(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err);
-int run_build(const std::string& spec_path, const std::string& script_path, std::ostream& err);
+int run_build(const std::string& source_path, const std::string& script_path, std::ostream& err);
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err);
+int run_source(const std::string& script_path, std::ostream& out, std::ostream& err);
+
+struct build_error {
+    size_t line;
+    size_t offset;  // of the line's first byte
+    std::string message;
+};
+
+// Turns source text into a script and its screen file; `source_path`
+// locates the screen dumps it names. False, with `error` set, for a bad source.
+bool build_from_source(const bytes& source, const std::string& source_path, bytes& script, bytes& screen,
+                       build_error& error);
+
+struct source_error {
+    uint32_t offset;  // of the record in the script
+    std::string message;
+};
+
+// Writes the source text that build turns back into `script` and `screen`
+// (null when there is none). False, with `error` set, for a record or
+// capture that source text cannot express.
+bool write_source(const bytes& script, const bytes* screen, std::ostream& out, source_error& error);
 
 struct problem {
     std::string file;

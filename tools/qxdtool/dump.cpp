@@ -49,10 +49,7 @@ std::string describe_record(const script::script_record& r) {
 
 int run_dump(const std::string& script_path, std::ostream& out, std::ostream& err) {
     bytes data;
-    if (!read_file(script_path, data)) {
-        err << script_path << ": cannot read\n";
-        return exit_usage;
-    }
+    if (!read_input(script_path, data, err)) return exit_usage;
     file_source file(data);
     script::script_reader reader;
     script::script_header header;

@@ -1,7 +1,9 @@
-// Whole-file host I/O and byte sources over loaded files, for qxdtool.
+// Whole-file host I/O, the screen file beside a script, and byte sources over loaded files, for qxdtool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,43 @@ namespace qxdtool {
 
 using bytes = std::vector<uint8_t>;
 
-bool read_file(const std::string& path, bytes& data);
-bool write_file(const std::string& path, const bytes& data);
+// The path that stands for standard input.
+constexpr const char* standard_input = "-";
 
-// The screen file beside a script on the host: the path without its last
-// three characters, then "scn", as the DOS programs derive it.
+// 0, or the errno value of the failure (EFBIG past `limit` bytes). "-"
+// reads standard input.
+int read_file(const std::string& path, bytes& data, size_t limit = SIZE_MAX);
+// 0, or the errno value of the failure.
+int write_file(const std::string& path, const bytes& data);
+// "PATH: cannot read: REASON" (or "write").
+std::string file_error(const std::string& path, const char* operation, int error);
+
+// Whether two file names differ only in letter case, or not at all.
+bool equal_ignoring_case(const std::string& a, const std::string& b);
+
+// read_file, with "PATH: cannot read: REASON" on `err` when it fails.
+bool read_input(const std::string& path, bytes& data, std::ostream& err);
+
+// The screen file's name as the DOS programs derive it: the script's
+// extension replaced by "scn" ("DEMO.QXD" goes with "DEMO.scn"); a name
+// without an extension gets ".scn" added.
 std::string screen_file_path(const std::string& script_path);
+
+// The screen file that exists beside the script: the derived name if it
+// exists, else the first (in byte order) of the names in the script's
+// directory that equal it ignoring letter case, since files written by DOS
+// have upper-case names ("DEMO.SCN"). The derived name when none exists.
+std::string find_screen_file(const std::string& script_path);
+
+// A script and the screen file beside it, loaded.
+struct script_files {
+    std::string screen_path;
+    bytes script, screen;
+    bool have_screen;  // false when there is no screen file
+};
+// False, with the reason on `err`, when the script or a screen file that
+// exists cannot be read.
+bool load_script_files(const std::string& script_path, script_files& files, std::ostream& err);
 
 // A source over a loaded file that remembers how far it has been read.
 struct file_source {

@@ -12,14 +12,16 @@ namespace {
 const char usage_text[] =
     "usage: qxdtool COMMAND ARGUMENTS\n"
     "\n"
-    "  dump SCRIPT.QXD             header and every record in words\n"
-    "  screens SCRIPT.QXD          each capture of the screen file with its record\n"
-    "  build SPEC.txt -o NAME.QXD  write a script and its screen file from a text description\n"
-    "  check SCRIPT.QXD            validate a script and its screen file together\n"
+    "  dump SCRIPT.QXD               header and every record in words\n"
+    "  screens SCRIPT.QXD            each capture of the screen file with its record\n"
+    "  build SOURCE.txt -o NAME.QXD  write a script and its screen file from source text\n"
+    "  check SCRIPT.QXD              validate a script and its screen file together\n"
+    "  source SCRIPT.QXD             the source text that build turns back into the same files\n"
     "\n"
-    "The screen file is the script's path with its last three letters replaced by \"scn\".\n"
-    "Exit status: 0 ok, 1 a check failed, 2 usage error or unreadable input.\n"
-    "See docs/qxdtool.md and docs/script-text-format.md.\n";
+    "dump reads the script and build its source from standard input when given \"-\".\n"
+    "The screen file is the script's name with its extension replaced by \"scn\",\n"
+    "in any letter case. Exit status: 0 ok, 1 a check failed, 2 usage error or\n"
+    "unreadable input. See docs/qxdtool.md and docs/script-text-format.md.\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "qxdtool: " << message << "\n" << usage_text;
@@ -39,12 +41,19 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("no command given");
     const std::string command = args[0];
     if (command == "build") {
-        if (args.size() != 4 || args[2] != "-o") return usage_error("build needs SPEC.txt -o NAME.QXD");
+        if (args.size() != 4 || args[2] != "-o") return usage_error("build needs SOURCE.txt -o NAME.QXD");
+        if (args[3] == qxdtool::standard_input)
+            return usage_error("build writes a script and its screen file; -o needs a file name");
         return qxdtool::run_build(args[1], args[3], std::cerr);
     }
+    if (command != "dump" && command != "screens" && command != "check" && command != "source")
+        return usage_error("unknown command '" + command + "'");
     if (args.size() != 2) return usage_error(command + " needs exactly one script");
-    if (command == "dump") return qxdtool::run_dump(args[1], std::cout, std::cerr);
-    if (command == "screens") return qxdtool::run_screens(args[1], isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
-    if (command == "check") return qxdtool::run_check(args[1], std::cout, std::cerr);
-    return usage_error("unknown command '" + command + "'");
+    const std::string& script = args[1];
+    if (command == "dump") return qxdtool::run_dump(script, std::cout, std::cerr);
+    if (script == qxdtool::standard_input)
+        return usage_error(command + " needs the script's file name, to find its screen file beside it");
+    if (command == "screens") return qxdtool::run_screens(script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
+    if (command == "source") return qxdtool::run_source(script, std::cout, std::cerr);
+    return qxdtool::run_check(script, std::cout, std::cerr);
 }

@@ -1,35 +1,16 @@
 // qxdtool screens: each capture of the screen file beside the record that owns it.
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/cp437.h"
 
 namespace qxdtool {
 
 namespace {
-
-// Code page 437 as UTF-8, with the graphic forms the display shows for the
-// control codes.
-const char* const cp437_table[256] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
-    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
-    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
-};
 
 // The adapter's colour order (blue before red) against ANSI's.
 const int ansi_colour_table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -50,7 +31,7 @@ void write_screen(std::ostream& out, const script::blockout_mask& mask, const st
             uint8_t attribute = uint8_t(cell >> 8);
             if (colour && attribute != last_attribute) write_colour(out, attribute);
             last_attribute = attribute;
-            out << cp437_table[cell & 0xFF];
+            out << cp437_to_utf8(uint8_t(cell));
         }
         out << (colour ? "\x1b[0m" : "") << "|\n";
     }
@@ -86,17 +67,14 @@ void write_screen(std::ostream& out, const script::blockout_mask& mask, const st
 }  // namespace
 
 int run_screens(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err) {
-    bytes script_data, screen_data;
-    std::string screen_path = screen_file_path(script_path);
-    if (!read_file(script_path, script_data)) {
-        err << script_path << ": cannot read\n";
+    script_files files;
+    if (!load_script_files(script_path, files, err)) return exit_usage;
+    const std::string& screen_path = files.screen_path;
+    if (!files.have_screen) {
+        err << file_error(screen_path, "read", ENOENT) << "\n";
         return exit_usage;
     }
-    if (!read_file(screen_path, screen_data)) {
-        err << screen_path << ": cannot read\n";
-        return exit_usage;
-    }
-    file_source script_file(script_data), screen_file(screen_data);
+    file_source script_file(files.script), screen_file(files.screen);
     script::script_reader reader;
     script::script_header header;
     script::open_script(reader, script_file.source(), header);

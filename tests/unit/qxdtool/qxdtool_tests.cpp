@@ -10,6 +10,7 @@
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/key_names.h"
 
 namespace qxdtool {
@@ -21,11 +22,14 @@ TEST(KeyNames, NamesAndParsesBothWays) {
         uint16_t word;
         const char* name;
     } cases[] = {
-        {"Enter", 0x1C0D, "Enter"}, {"esc", 0x011B, "Esc"},     {"F12", 0x8600, "F12"},
-        {"Up", 0x4800, "Up"},       {"GreyUp", 0x48E0, "GreyUp"}, {"t", 0x1474, "'t'"},
-        {"'T'", 0x1454, "'T'"},     {"\\", 0x2B5C, "'\\'"},     {"Z", 0x2C5A, "'Z'"},
-        {"!", 0x0221, "'!'"},       {"Alt+X", 0x2D00, "Alt+X"}, {"Ctrl+C", 0x2E03, "Ctrl+C"},
-        {"0x7F01", 0x7F01, "key"},  {"Space", 0x3920, "Space"},
+        {"Enter", 0x1C0D, "Enter"},       {"esc", 0x011B, "Esc"},           {"F12", 0x8600, "F12"},
+        {"Up", 0x4800, "Up"},             {"GreyUp", 0x48E0, "GreyUp"},     {"t", 0x1474, "'t'"},
+        {"'T'", 0x1454, "'T'"},           {"\\", 0x2B5C, "'\\'"},         {"Z", 0x2C5A, "'Z'"},
+        {"!", 0x0221, "'!'"},             {"Alt+X", 0x2D00, "Alt+X"},       {"ctrl+c", 0x2E03, "Ctrl+C"},
+        {"0x7f01", 0x7F01, "0x7F01"},     {"Space", 0x3920, "Space"},       {"alt+f4", 0x6B00, "Alt+F4"},
+        {"Alt+1", 0x7800, "Alt+1"},       {"Alt+=", 0x8300, "Alt+="},       {"Shift+F12", 0x8800, "Shift+F12"},
+        {"Ctrl+GreyLeft", 0x73E0, "Ctrl+GreyLeft"}, {"Alt+GreyDel", 0xA300, "Alt+GreyDel"},
+        {"Pad1", 0x4F31, "Pad1"},         {"Ctrl+Break", 0x0000, "Ctrl+Break"}, {"0x0031", 0x0031, "0x0031"},
     };
     for (const auto& c : cases) {
         uint16_t word = 0;
@@ -34,10 +38,48 @@ TEST(KeyNames, NamesAndParsesBothWays) {
         EXPECT_EQ(c.name, name_key(c.word)) << c.text;
     }
     uint16_t word;
-    for (const char* bad : {"", "Nokey", "0x12", "0x12345", "Alt+", "Ctrl+1", "\x80"})
+    for (const char* bad : {"", "Nokey", "0x12", "0x12345", "0x12G4", "Alt+", "Ctrl+1", "Alt+Q1", "\x80"})
         EXPECT_FALSE(parse_key(bad, word)) << bad;
     EXPECT_EQ("42/00 LShift CapsLock", describe_shift_flags(0x42, 0x00));
     EXPECT_EQ("00/01 LCtrl-held", describe_shift_flags(0x00, 0x01));
+}
+
+// Every word a record can hold gets a name that reads back as that word.
+TEST(KeyNames, EveryKeyWordRoundTrips) {
+    for (uint32_t w = 0; w <= 0xFFFF; ++w) {
+        std::string name = name_key(uint16_t(w));
+        uint16_t back = 0;
+        ASSERT_TRUE(parse_key(name, back)) << name;
+        ASSERT_EQ(w, back) << name;
+    }
+}
+
+// The screens listing and source text show code page 437 as UTF-8; reading it back must give the same byte.
+TEST(Cp437, EveryNonAsciiCharacterReadsBackAsItsByte) {
+    for (unsigned b = 0x01; b < 0x100; ++b) {
+        std::string form = cp437_to_utf8(uint8_t(b));
+        size_t at = 0;
+        uint8_t back = 0;
+        if (form.size() == 1) continue;  // ASCII stands for itself
+        ASSERT_TRUE(utf8_to_cp437(form, at, back)) << b;
+        EXPECT_EQ(b, back);
+        EXPECT_EQ(form.size(), at);
+    }
+    size_t at = 0;
+    uint8_t byte;
+    for (const char* bad : {"\xE2\x82\xAC", "\xC3", "\xFF"}) EXPECT_FALSE(utf8_to_cp437(bad, at = 0, byte)) << bad;
+}
+
+TEST(CompanionNames, ExtensionReplacedAsDosDerivesIt) {
+    const struct {
+        const char* script;
+        const char* screen;
+    } cases[] = {
+        {"tests/DEMO.QXD", "tests/DEMO.scn"}, {"demo.qxd", "demo.scn"}, {"MENU", "MENU.scn"},
+        {"v1.0/MENU", "v1.0/MENU.scn"},     {"A.QX", "A.scn"},       {"MENU.", "MENU.scn"},
+        {"/abs/.QXD", "/abs/.scn"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.screen, screen_file_path(c.script)) << c.script;
 }
 
 // A good script with one screen and one palette record, and its screen file.
@@ -109,6 +151,9 @@ TEST(Check, DamagedFilesAreReportedWithFileAndOffset) {
     }
     fixture f;
     EXPECT_EQ(1u, check_files("T.QXD", f.script, "T.scn", nullptr).size()) << "missing screen file";
+    // The captures of records after the end are still theirs, not surplus bytes.
+    f.script[256] = 'Z';
+    EXPECT_EQ("T.QXD@264: 3 records after the end record are never played\n", problems_text(f));
 }
 
 // Runs the tool as a process and returns its exit status.
@@ -127,7 +172,7 @@ TEST(Process, BuildCheckAndExitCodes) {
     auto dir = std::filesystem::temp_directory_path() / ("qxdtool_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto out = dir / "out.txt";
-    std::ofstream(dir / "spec.txt") << "description Process test\nkey Enter\nscreen columns=80\n  text 0 |Hi\n"
+    std::ofstream(dir / "source.txt") << "description Process test\nkey Enter\nscreen columns=80\n  text 0 |Hi\n"
                                        "endscreen\nend\n";
     std::ofstream(dir / "bad.txt") << "key Enter\nkey NoSuchKey\n";
     std::string s = (dir / "S.QXD").string();
@@ -141,7 +186,7 @@ TEST(Process, BuildCheckAndExitCodes) {
     EXPECT_NE(std::string::npos, read_text(out).find("bad.txt:2: offset 10: unknown key 'NoSuchKey'"))
         << read_text(out);
 
-    ASSERT_EQ(0, run_tool("build " + (dir / "spec.txt").string() + " -o " + s, out)) << read_text(out);
+    ASSERT_EQ(0, run_tool("build " + (dir / "source.txt").string() + " -o " + s, out)) << read_text(out);
     EXPECT_EQ(0, run_tool("check " + s, out)) << read_text(out);
     EXPECT_EQ(0, run_tool("dump " + s, out));
     EXPECT_NE(std::string::npos, read_text(out).find("description \"Process test\""));
