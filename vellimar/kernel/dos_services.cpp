@@ -177,6 +177,53 @@ void free_memory_block(uint16_t segment) {
     platform::intcall(0x21, r, r);
 }
 
+bool resize_memory_block(uint16_t segment, uint16_t& paragraphs) {
+    biosregs r = platform::service_registers(0x4A00);  // INT 21h AH=4Ah: resize the block at ES; BX = largest on failure
+    r.es = segment;
+    r.bx = paragraphs;
+    platform::intcall(0x21, r, r);
+    if (!r.carry()) return true;
+    paragraphs = r.bx;
+    return false;
+}
+
+uint16_t current_psp() {
+    biosregs r = platform::service_registers(0x5100);  // INT 21h AH=51h: current PSP in BX
+    platform::intcall(0x21, r, r);
+    return r.bx;
+}
+
+void set_current_psp(uint16_t psp) {
+    biosregs r = platform::service_registers(0x5000);  // INT 21h AH=50h: set the current PSP from BX
+    r.bx = psp;
+    platform::intcall(0x21, r, r);
+}
+
+void set_break_checking(bool on) {
+    biosregs r = platform::service_registers(0x3301);  // INT 21h AX=3301h: Ctrl-Break checking from DL
+    r.dl = on ? 1 : 0;
+    platform::intcall(0x21, r, r);
+}
+
+platform::far_ptr in_dos_address() {
+    biosregs r = platform::service_registers(0x3400);  // INT 21h AH=34h: InDOS byte at ES:BX
+    platform::intcall(0x21, r, r);
+    return {r.bx, r.es};
+}
+
+void terminate_program(uint8_t code) {
+    biosregs r = platform::service_registers(uint16_t(0x4C00 | code));  // INT 21h AH=4Ch: terminate with AL
+    platform::intcall(0x21, r, r);
+    __builtin_unreachable();
+}
+
+void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs) {
+    biosregs r = platform::service_registers(uint16_t(0x3100 | code));  // INT 21h AH=31h: stay resident, DX paragraphs
+    r.dx = paragraphs;
+    platform::intcall(0x21, r, r);
+    __builtin_unreachable();
+}
+
 char current_drive() {
     biosregs r = platform::service_registers(0x1900);  // INT 21h AH=19h: current drive, 0 = A:
     platform::intcall(0x21, r, r);

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/pc.h"
+
 namespace kernel {
 
 // 0 after a file, directory or drive operation that succeeded, else the DOS
@@ -49,6 +51,20 @@ uint8_t dos_major_version();
 // Frees the memory block at `segment` (INT 21h AH=49h); dos_error is not
 // touched, since the start-up and the unload have no use for a failure.
 void free_memory_block(uint16_t segment);
+// Resizes the block at `segment` to `paragraphs` (INT 21h AH=4Ah); on
+// failure `paragraphs` becomes the largest size DOS could give.
+bool resize_memory_block(uint16_t segment, uint16_t& paragraphs);
+
+// The PSP whose handle table the file calls use (INT 21h AH=51h, 50h).
+uint16_t current_psp();
+void set_current_psp(uint16_t psp);
+// INT 21h AX=3301h: Ctrl-Break checking on or off.
+void set_break_checking(bool on);
+// INT 21h AH=34h: the InDOS byte.
+platform::far_ptr in_dos_address();
+// INT 21h AH=4Ch and 31h: the two ways out.
+[[noreturn]] void terminate_program(uint8_t code);
+[[noreturn]] void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs);
 
 // The current drive as a letter "A", "B", ...; dos_error := 0.
 char current_drive();

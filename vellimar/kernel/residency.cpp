@@ -37,8 +37,6 @@ uint16_t search_down(uint16_t from, uint16_t to, const char id[4]) {
     return 0;
 }
 
-void dos_call(platform::biosregs& r) { platform::intcall(0x21, r, r); }
-
 uint16_t round_up_16(uint16_t offset) { return uint16_t((uint32_t(offset) + 15) & ~15u); }
 
 }  // namespace
@@ -64,12 +62,7 @@ bool stay_resident_requested() { return stay_resident; }
 void exit_program(uint8_t code) {
     platform::poke16(header_field(header_magic), 0);
     restore_vectors();
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x4C;  // INT 21h AH=4Ch: terminate with AL
-    r.al = code;
-    dos_call(r);
-    __builtin_unreachable();
+    terminate_program(code);
 }
 
 resident_layout compute_resident_layout() {
@@ -104,16 +97,10 @@ void go_resident(uint8_t code) {
     platform::poke16(header_field(header_data_segment), new_data_segment);
     write_active_mask(0);
 
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x31;  // INT 21h AH=31h: terminate and stay resident, DX paragraphs
-    r.al = code;
-    r.dx = layout.paragraphs;
     // From here only the stack is read: the copy overwrites the dropped
     // code and data, and both calls lie in the kept code.
     platform::far_copy(target, source, layout.moved_data);
-    dos_call(r);
-    __builtin_unreachable();
+    terminate_and_stay_resident(code, layout.paragraphs);
 }
 
 uint8_t can_unload() { return all_vectors_point_into(platform::code_segment()) ? 1 : 0; }

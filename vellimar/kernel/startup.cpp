@@ -32,25 +32,13 @@ constexpr init_routine init_table[] = {
     prepare_substitute_break_handlers,
 };
 
-bool resize_block(uint16_t& paragraphs) {
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x4A;  // INT 21h AH=4Ah: resize the block at ES; BX = largest size on failure
-    r.es = platform::psp_segment();
-    r.bx = paragraphs;
-    platform::intcall(0x21, r, r);
-    if (!r.carry()) return true;
-    paragraphs = r.bx;
-    return false;
-}
-
 }  // namespace
 
 bool size_memory() {
     uint16_t psp = platform::psp_segment();
     uint16_t data = platform::data_segment();
     uint16_t paragraphs = uint16_t(data - psp + 0x1000);
-    if (!resize_block(paragraphs) && !resize_block(paragraphs)) return false;
+    if (!resize_memory_block(psp, paragraphs) && !resize_memory_block(psp, paragraphs)) return false;
     uint32_t top = (uint32_t(psp) + paragraphs - data) * 16;
     if (top > 0x10000) top = 0x10000;
     uint32_t data_end = platform::read_image_layout().data_end;

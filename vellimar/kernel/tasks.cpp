@@ -87,15 +87,6 @@ void resume_with(uint16_t result, int8_t dos_state, resumption path) {
 // keys the engine's popups read must not be recorded.
 void call_keyboard_below_hook(platform::biosregs& r) { platform::call_previous(platform::hook_id::key_service, r); }
 
-uint16_t dos_call(uint8_t function, uint16_t bx = 0) {
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = function;
-    r.bx = bx;
-    platform::intcall(0x21, r, r);
-    return r.bx;
-}
-
 void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t refusal) {
     record_of(kind).entry = entry;
     record_of(kind).stack_size = stack_size;
@@ -238,27 +229,18 @@ void swap_break_vectors() {
 }
 
 uint16_t switch_to_own_psp() {
-    uint16_t previous = dos_call(0x51);  // INT 21h AH=51h: current PSP in BX
+    const uint16_t previous = current_psp();
     set_current_psp(platform::psp_segment());
     return previous;
 }
 
-void set_current_psp(uint16_t psp) { dos_call(0x50, psp); }  // INT 21h AH=50h: set PSP from BX
-
 void set_up_break_and_dos_busy() {
     break_swap_enabled = true;
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ax = 0x3301;  // INT 21h AX=3301h: Ctrl-Break checking, DL = 0 switches it off
-    r.dl = 0;
-    platform::intcall(0x21, r, r);
-    const uint8_t major = dos_major_version();
-    platform::initregs(r);
-    r.ah = 0x34;  // INT 21h AH=34h: ES:BX = InDOS flag
-    platform::intcall(0x21, r, r);
+    set_break_checking(false);
+    const platform::far_ptr in_dos = in_dos_address();
     // From DOS 3 the critical-error flag sits just below InDOS, so one word
     // covers both.
-    dos_busy_word = {uint16_t(major >= 3 ? r.bx - 1 : r.bx), r.es};
+    dos_busy_word = {uint16_t(dos_major_version() >= 3 ? in_dos.off - 1 : in_dos.off), in_dos.seg};
 }
 
 void prepare_substitute_break_handlers() {

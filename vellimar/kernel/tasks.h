@@ -83,9 +83,9 @@ bool dos_busy();
 // handlers.
 void swap_break_vectors();
 
-// INT 21h 51h/50h: the PSP that owns the open files of the DOS calls.
+// Makes this program's PSP the one that owns the files of the DOS calls
+// and returns the one before; set_current_psp (dos_services) puts it back.
 uint16_t switch_to_own_psp();
-void set_current_psp(uint16_t psp);
 
 // Start-up set-up: DOS's busy word (INT 21h 34h), Ctrl-Break checking off,
 // and the substitute break handlers at PSP:007Dh.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/unit/kernel/resident_fixture.h"
+#include "vellimar/kernel/dos_services.h"
 
 namespace {
 
