@@ -6,7 +6,7 @@ import unittest
 
 import dosbox
 import test_playback
-from dos_output import free_memory, line_log, wait_for_unload
+from dos_output import free_memory, line_log, shim_report, wait_for_unload
 from playback_scripts import START_PALETTE, build, target_screen
 from test_playback import drive_with, log_lines
 
@@ -47,6 +47,22 @@ class ReadsUnderTheShim(unittest.TestCase):
         self.assertEqual(line_log(drive / "TL.LOG"), [])
         self.assertEqual((drive / "SHELL.TXT").read_text().split(), ["after"])
         self.assertEqual(log_lines(drive, "BRK.LOG"), ["\tComparison of palette #1 - Passed", ""])
+        self.assertEqual((drive / "IVT1.TXT").read_text(), (drive / "IVT0.TXT").read_text())
+        self.assertEqual(free_memory(drive / "MCB1.TXT"), free_memory(drive / "MCB0.TXT"))
+
+    def test_a_critical_error_in_the_copys_file_work_fails_that_call_and_spares_the_program(self):
+        # DOSBox's own INT 24h answers Abort, which would end TARGET; while a
+        # task runs the kernel's stand-in fails the call instead.
+        drive = drive_with("INSPECT.EXE")
+        build(drive, "CRIT", 'type "one" 5\nkey Enter 5\n' + target_screen(mode="L", echo="one", cursor=(0, 7))
+              + 'type "EXIT" 5\nkey Enter 5\nend\n')
+        dosbox.run(["INSPECT IVT IVT0.TXT MCB MCB0.TXT", "VELLIMAR CRIT", "TARGET L TL.LOG", "ECHO after>SHELL.TXT"]
+                   + wait_for_unload() + ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "DOSSHIM REPORT REPORT.TXT"],
+                   drive, timeout=60, shim="INDOS STACK CRIT CRIT.LOG")
+        self.assertEqual(line_log(drive / "TL.LOG"), ["one", "EXIT"])
+        self.assertEqual((drive / "SHELL.TXT").read_text().split(), ["after"])
+        self.assertGreaterEqual(shim_report(drive / "REPORT.TXT")["CRITICAL"], 1)
+        self.assertEqual(log_lines(drive, "CRIT.LOG") if (drive / "CRIT.LOG").exists() else [], [])
         self.assertEqual((drive / "IVT1.TXT").read_text(), (drive / "IVT0.TXT").read_text())
         self.assertEqual(free_memory(drive / "MCB1.TXT"), free_memory(drive / "MCB0.TXT"))
 
