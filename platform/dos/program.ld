@@ -35,6 +35,7 @@ SECTIONS
         /* No object may sit at offset 0, where a null pointer points. */
         . = 16;
         KEEP(*(.data.startup_tables))
+        startup_tables_end = .;
         *(.transient.rodata .transient.rodata.* .transient.data .transient.data.*)
         *(.transient.bss .transient.bss.*)
         . = ALIGN(16);
