@@ -73,7 +73,7 @@ class ComparisonLog(unittest.TestCase):
             "\tComparison of palette #2 - Failed",
             "\tComparison of palette #3 - Passed",
             ""])
-        self.assertEqual(log_lines(drive, "MISS.LOG"), ["Error opening C:MISS.scn", "Error opening C:MISS.scn", ""])
+        self.assertEqual(log_lines(drive, "MISS.LOG"), ["Error opening C:\\MISS.scn", "Error opening C:\\MISS.scn", ""])
 
     def test_a_refused_revision_logs_only_its_line_and_feeds_no_key(self):
         drive = drive_with()
