@@ -45,3 +45,31 @@ def target_screen(mode="B", last_key=None, echo="", cursor=None, delay=10, extra
 # (register 1 goes from 01 to 02).
 START_PALETTE = "00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00"
 PALETTE_AFTER_F2 = "00 02 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00"
+
+
+def line_screen(lines, typed="", delay=3):
+    """A screen block of TARGET L after it has read `lines`, with `typed`
+    echoed by DOS on the next row. TARGET writes each line from column 0 from
+    row 6 on, back to row 6 after row 24. DOS echoes a read's keys over what
+    the row holds (characters only) and its Enter as CR LF, which at row 24
+    scrolls the screen up and brings in a row of attribute 07."""
+    rows = [" TARGET mode L", "", " F2 palette  F3 cursor  F4 columns  Esc exit", "", " Keys read:"] + [""] * 20
+    attributes = ["t" * 80] + ["f" * 80] * 24
+    row = 6
+
+    def overlay(at, text):
+        rows[at] = text + rows[at][len(text):]
+
+    for line in lines:
+        overlay(row, line)
+        if row == 24:
+            rows[:] = rows[1:] + [""]
+            attributes[:] = attributes[1:] + ["s" * 80]
+        overlay(row, line)
+        attributes[row] = "f" * len(line) + attributes[row][len(line):]
+        row = row + 1 if row + 1 < 25 else 6
+    overlay(row, typed)
+    block = [f"screen {delay} cursor={len(typed)},{row}", "  attribute 1F", "  legend t=70 f=1F s=07"]
+    block += [f"  attr {r} |{codes}" for r, codes in enumerate(attributes) if codes != "f" * 80]
+    block += [f"  text {r} |{text}" for r, text in enumerate(rows) if text]
+    return "\n".join(block + ["endscreen"]) + "\n"

@@ -2,11 +2,14 @@
 #include "vellimar/engine/player.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "vellimar/engine/playback_log.h"
+#include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
@@ -298,6 +301,55 @@ TEST_F(player_in_console_read, a_line_over_two_block_boundaries_is_fed_without_d
     end_read();
     play_to_end();
     EXPECT_TRUE(engine::finished);
+}
+
+// The player as the resident timer task, so that its wait for DOS suspends
+// it and a later tick resumes it.
+TEST_F(player, a_reset_writes_the_lines_held_back_while_dos_was_busy_if_dos_frees_within_its_bound) {
+    struct reset_case {
+        const char* what;
+        int busy_ticks;  // of the reset's wait, before DOS frees
+        const char* log;
+    };
+    const reset_case reset_case_table[] = {
+        {"DOS frees after two ticks", 2, "\tComparison of screen #1 - Passed\r\n"},
+        {"DOS stays busy", 100, ""},
+    };
+    for (const reset_case& c : reset_case_table) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write_screen_file("DEMO.SCN", {live_screen_capture()});
+        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(5),
+                                  script::make_reset_record(5), make_end_record(0)});
+        kernel::reset_hooks();
+        kernel::write_resident_header();
+        kernel::set_up_break_and_dos_busy();
+        kernel::prepare_substitute_break_handlers();
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes);
+        start("DEMO.QXD");
+        kernel::install_timer_task(engine::player_activation, kernel::task_pool_bytes, 0x01);
+        kernel::write_active_mask(0);
+        pc().set_in_dos(1);
+        kernel::schedule_event(0);
+        pc().advance_ticks(1);
+        EXPECT_EQ(take_key(), 0x1E61);
+        pc().advance_ticks(5);
+        EXPECT_TRUE(engine::is_log_pending()) << "the screen was compared while DOS was busy";
+        // The reset falls due and waits for DOS.
+        pc().advance_ticks(5);
+        const uint32_t waited_from = pc().tick_count();
+        try {
+            pc().advance_ticks(uint32_t(c.busy_ticks));
+            pc().set_in_dos(0);
+            pc().advance_ticks(10);
+            ADD_FAILURE() << "no restart";
+        } catch (const std::runtime_error& restart) {
+            EXPECT_NE(std::string(restart.what()).find("FFFF:0000"), std::string::npos) << restart.what();
+        }
+        EXPECT_LE(pc().tick_count() - waited_from, 6u) << "the wait is bounded";
+        EXPECT_EQ(read_host("DEMO.LOG"), c.log);
+    }
 }
 
 TEST_F(player, the_hot_key_ends_playback_only_after_a_script_ended_with_the_copy_removable) {
