@@ -73,7 +73,10 @@ struct dos_access {
 
 bool use_dos(dos_access& dos) {
     if (dos.acquired) return true;
-    if (!dos.usable) dos.usable = kernel::wait_for_dos(dos_wait_ticks) == 0;
+    // A read of the program that has taken no key yet may be waiting for
+    // keys behind this very work: after the wait it may not hold it back.
+    if (!dos.usable)
+        dos.usable = kernel::wait_for_dos(dos_wait_ticks) == 0 || !kernel::dos_busy_with_a_read_that_took_keys();
     if (!dos.usable) return false;
     dos.interrupted_psp = kernel::switch_to_own_psp();
     dos.acquired = true;

@@ -33,8 +33,10 @@ void end_reads_of_ended_program();
 uint16_t console_reads_in_progress();
 // Whether a read in progress has taken a key from the BIOS buffer. DOSBox
 // keeps the line of a console read in the one buffer that every file call
-// passes through, so file work is safe during a read that has taken no key
-// and corrupts one that has.
+// passes through, so file work during a read that has taken a key corrupts
+// that line; and it turns the echo off at the end of every AH=3Fh call, so a
+// file read of ours during any console read ends the echo of the rest of
+// the line. Writes during a read that has taken no key harm nothing.
 bool reads_have_taken_keys();
 void reset_console_reads();
 

@@ -174,10 +174,15 @@ void give_dos_turn(bool from_dos_idle) {
                             from_dos_idle ? resumed_from_idle : record_of(task_kind::timer).dos_state);
 }
 
-bool dos_busy() {
-    bool dos_says_busy = dos_busy_word.seg != 0 && platform::peek16(dos_busy_word) != 0;
-    return dos_says_busy || reads_have_taken_keys();
-}
+namespace {
+
+bool dos_says_busy() { return dos_busy_word.seg != 0 && platform::peek16(dos_busy_word) != 0; }
+
+}  // namespace
+
+bool dos_busy() { return dos_says_busy() || console_reads_in_progress() != 0; }
+
+bool dos_busy_with_a_read_that_took_keys() { return dos_says_busy() || reads_have_taken_keys(); }
 
 uint16_t wait_for_dos(uint16_t count) {
     last_resumption_path = resumption::none;

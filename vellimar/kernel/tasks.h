@@ -75,9 +75,14 @@ void request_dos_turn();
 // `from_dos_idle`: inside INT 28h, where InDOS is set but DOS may be used.
 void give_dos_turn(bool from_dos_idle);
 
-// DOS may be used when neither DOS's busy word nor a console read that has
-// taken keys says otherwise.
+// DOS may be used when neither DOS's busy word nor a read of the program
+// in progress says otherwise.
 bool dos_busy();
+// The same, but for a read that has taken no key yet: work that must not
+// wait for the end of the program's read (the keys that end it may be the
+// ones the work is for) may go ahead there, at the cost of that read's echo
+// if it reads a file (see console_reads.h).
+bool dos_busy_with_a_read_that_took_keys();
 
 // Exchanges INT 1Bh, 23h and 24h with the saved (initially substitute)
 // handlers.

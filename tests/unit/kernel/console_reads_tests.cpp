@@ -146,11 +146,12 @@ TEST_F(ConsoleReadsTest, NestedReadsEndNewestFirst) {
     EXPECT_EQ(kernel::console_reads_in_progress(), 0);
 }
 
-TEST_F(ConsoleReadsTest, DosIsFreeDuringAReadUntilItTakesAKey) {
+TEST_F(ConsoleReadsTest, DosIsBusyDuringAReadAndMoreSoOnceItHasTakenAKey) {
     std::vector<bool> busy;
     int polls = 0;
     pc().on_idle([&] {
-        busy.push_back(kernel::dos_busy());
+        EXPECT_TRUE(kernel::dos_busy());
+        busy.push_back(kernel::dos_busy_with_a_read_that_took_keys());
         if (polls++ == 0) pc().type_text("a");
         if (polls == 2) {
             // Taken once round the buffer: the head is back where it was.
@@ -161,6 +162,7 @@ TEST_F(ConsoleReadsTest, DosIsFreeDuringAReadUntilItTakesAKey) {
     EXPECT_EQ(read_line(), "a" + std::string(15, 'b') + "\r\n");
     EXPECT_EQ(busy, (std::vector<bool>{false, true, true}));
     EXPECT_FALSE(kernel::dos_busy());
+    EXPECT_FALSE(kernel::dos_busy_with_a_read_that_took_keys());
 }
 
 TEST_F(ConsoleReadsTest, ATaskWaitingForDosResumesAtTheEndOfTheRead) {
