@@ -1,6 +1,8 @@
 // VELLIMAR.EXE: the kernel's start-up around the main routine.
 #include "platform/dos/entry.h"
-#include "vellimar/kernel/main_routine.h"
-#include "vellimar/kernel/startup.h"
+#include "vellimar/main/main_routine.h"
+#include "vellimar/main/startup.h"
 
-extern "C" int program_main() { kernel::run_startup(kernel::run_main_routine); }
+// Beside the start-up entry: it runs once and calls into what going
+// resident drops.
+extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(kernel::run_main_routine); }

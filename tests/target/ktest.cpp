@@ -23,12 +23,12 @@
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/keyboard_services.h"
-#include "vellimar/kernel/main_routine.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
-#include "vellimar/kernel/startup.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
+#include "vellimar/main/main_routine.h"
+#include "vellimar/main/startup.h"
 
 namespace {
 

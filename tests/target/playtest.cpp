@@ -6,11 +6,11 @@
 // tests reach the debug modes and the other speeds in DOS.
 #include "platform/dos/entry.h"
 #include "vellimar/engine/settings.h"
-#include "vellimar/kernel/command_line.h"
-#include "vellimar/kernel/main_routine.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
-#include "vellimar/kernel/startup.h"
+#include "vellimar/main/command_line.h"
+#include "vellimar/main/main_routine.h"
+#include "vellimar/main/startup.h"
 
 namespace {
 

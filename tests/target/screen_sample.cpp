@@ -1,9 +1,9 @@
 // The sample box and bar, drawn only through the screen layer.
 #include "tests/target/screen_sample.h"
 
-#include "vellimar/frontend/blocks.h"
-#include "vellimar/frontend/markup.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/blocks.h"
+#include "vellimar/screen/markup.h"
+#include "vellimar/screen/screen.h"
 
 namespace target {
 

@@ -4,11 +4,11 @@
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
-#include "vellimar/frontend/screen.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/time_services.h"
 #include "vellimar/kernel/video_init.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "vellimar/engine/file_streams.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
-#include "vellimar/frontend/keyboard.h"
-#include "vellimar/frontend/screen.h"
 #include "vellimar/kernel/dos_services.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/screen.h"
 
 namespace engine {
 

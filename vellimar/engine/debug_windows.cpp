@@ -1,10 +1,10 @@
 // The step window, the debug message boxes and the key name table.
 #include "vellimar/engine/debug_windows.h"
 
-#include "vellimar/frontend/blocks.h"
-#include "vellimar/frontend/keyboard.h"
-#include "vellimar/frontend/markup.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/blocks.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/markup.h"
+#include "vellimar/screen/screen.h"
 
 namespace engine {
 

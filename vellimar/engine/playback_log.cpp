@@ -3,11 +3,11 @@
 
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
-#include "vellimar/frontend/blocks.h"
-#include "vellimar/frontend/screen.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/format.h"
 #include "vellimar/kernel/strings.h"
+#include "vellimar/screen/blocks.h"
+#include "vellimar/screen/screen.h"
 
 namespace engine {
 

@@ -9,14 +9,14 @@
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
-#include "vellimar/frontend/keyboard.h"
-#include "vellimar/frontend/sound.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/sound.h"
 
 namespace engine {
 

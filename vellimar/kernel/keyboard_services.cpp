@@ -2,7 +2,7 @@
 #include "vellimar/kernel/keyboard_services.h"
 
 #include "platform/pc.h"
-#include "vellimar/frontend/keyboard.h"
+#include "vellimar/screen/keyboard.h"
 
 namespace kernel {
 

@@ -5,12 +5,12 @@
 #include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "platform/tasks.h"
-#include "vellimar/frontend/keyboard.h"
 #include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/timed_event.h"
+#include "vellimar/screen/keyboard.h"
 
 namespace kernel {
 

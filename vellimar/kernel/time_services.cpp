@@ -2,7 +2,7 @@
 #include "vellimar/kernel/time_services.h"
 
 #include "platform/pc.h"
-#include "vellimar/frontend/sound.h"
+#include "vellimar/screen/sound.h"
 
 namespace kernel {
 

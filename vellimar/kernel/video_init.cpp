@@ -3,7 +3,7 @@
 #include "vellimar/kernel/video_init.h"
 
 #include "platform/pc.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/screen.h"
 
 namespace kernel {
 

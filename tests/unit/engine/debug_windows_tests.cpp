@@ -6,7 +6,7 @@
 
 #include "platform/pc.h"
 #include "tests/unit/engine/engine_fixture.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "platform/sim/machine.h"
 #include "script/captures.h"
 #include "script/script_file.h"
-#include "vellimar/engine/player.h"
 #include "vellimar/engine/playback_log.h"
+#include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
-#include "vellimar/frontend/screen.h"
 #include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
-#include "vellimar/kernel/strings.h"
+#include "vellimar/screen/screen.h"
 
 namespace engine_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/unit/kernel/resident_fixture.h"
-#include "vellimar/frontend/keyboard.h"
+#include "vellimar/screen/keyboard.h"
 
 namespace {
 

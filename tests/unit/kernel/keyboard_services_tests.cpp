@@ -7,7 +7,7 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "vellimar/frontend/keyboard.h"
+#include "vellimar/screen/keyboard.h"
 
 using namespace kernel;
 using platform::biosregs;

@@ -9,8 +9,8 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "vellimar/frontend/sound.h"
 #include "vellimar/kernel/keyboard_services.h"
+#include "vellimar/screen/sound.h"
 
 using namespace kernel;
 using platform::sim::pc;

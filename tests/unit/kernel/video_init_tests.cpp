@@ -6,7 +6,7 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/screen.h"
 
 using namespace kernel;
 using frontend::display_state;

@@ -1,6 +1,6 @@
 // The start-up: memory, command tail, header and banner, the init
 // routines, the main routine, then the exit path or going resident.
-#include "vellimar/kernel/startup.h"
+#include "vellimar/main/startup.h"
 
 #include "platform/image.h"
 #include "platform/pc.h"

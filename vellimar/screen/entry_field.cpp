@@ -1,9 +1,9 @@
 // The text entry field: a fixed-width line edited in place, the text
 // scrolling by one place where the cursor would leave the field.
-#include "vellimar/frontend/entry_field.h"
+#include "vellimar/screen/entry_field.h"
 
-#include "vellimar/frontend/blocks.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/blocks.h"
+#include "vellimar/screen/screen.h"
 
 namespace frontend {
 

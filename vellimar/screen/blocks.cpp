@@ -1,8 +1,8 @@
 // Rectangles and plain text at the logical cursor.
-#include "vellimar/frontend/blocks.h"
+#include "vellimar/screen/blocks.h"
 
-#include "vellimar/frontend/screen.h"
-#include "vellimar/frontend/video_memory.h"
+#include "vellimar/screen/screen.h"
+#include "vellimar/screen/video_memory.h"
 
 namespace frontend {
 

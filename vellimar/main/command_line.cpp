@@ -1,5 +1,5 @@
 // Splitting the command tail, reading the program's path, and starting playback of the one word named.
-#include "vellimar/kernel/command_line.h"
+#include "vellimar/main/command_line.h"
 
 #include "platform/pc.h"
 #include "script/companion_names.h"
@@ -7,10 +7,10 @@
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
-#include "vellimar/kernel/main_routine.h"
-#include "vellimar/kernel/startup.h"
 #include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/time_services.h"
+#include "vellimar/main/main_routine.h"
+#include "vellimar/main/startup.h"
 
 namespace kernel {
 

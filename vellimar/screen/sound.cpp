@@ -1,5 +1,5 @@
 // Tones through timer channel 2 and the speaker gate.
-#include "vellimar/frontend/sound.h"
+#include "vellimar/screen/sound.h"
 
 #include "platform/pc.h"
 

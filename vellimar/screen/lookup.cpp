@@ -1,5 +1,5 @@
 // Key table and string searches.
-#include "vellimar/frontend/lookup.h"
+#include "vellimar/screen/lookup.h"
 
 namespace frontend {
 

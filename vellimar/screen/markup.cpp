@@ -1,9 +1,9 @@
 // The markup interpreter: runs of text between backquote codes.
-#include "vellimar/frontend/markup.h"
+#include "vellimar/screen/markup.h"
 
 #include "platform/pc.h"
-#include "vellimar/frontend/screen.h"
-#include "vellimar/frontend/video_memory.h"
+#include "vellimar/screen/screen.h"
+#include "vellimar/screen/video_memory.h"
 
 namespace frontend {
 

@@ -1,9 +1,9 @@
 // Video memory access: direct, or one access per horizontal retrace on the
 // adapters that show snow when the processor and the CRTC collide.
-#include "vellimar/frontend/video_memory.h"
+#include "vellimar/screen/video_memory.h"
 
 #include "platform/pc.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/screen.h"
 
 namespace frontend {
 

@@ -1,12 +1,12 @@
 // Helpers for tests of the screen layer on the simulated PC.
-#include "tests/unit/frontend/screen_support.h"
+#include "tests/unit/screen/screen_support.h"
 
 #include <cstdio>
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "vellimar/frontend/entry_field.h"
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/entry_field.h"
+#include "vellimar/screen/screen.h"
 
 namespace frontend_test {
 

@@ -1,12 +1,12 @@
 // The box text geometry check, on a fresh simulated screen.
-#include "tests/unit/frontend/box_geometry.h"
+#include "tests/unit/screen/box_geometry.h"
 
 #include <cstdio>
 #include <string>
 
-#include "tests/unit/frontend/screen_support.h"
-#include "vellimar/frontend/markup.h"
-#include "vellimar/frontend/screen.h"
+#include "tests/unit/screen/screen_support.h"
+#include "vellimar/screen/markup.h"
+#include "vellimar/screen/screen.h"
 
 namespace frontend_test {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
-#include "tests/unit/frontend/screen_support.h"
-#include "vellimar/frontend/entry_field.h"
-#include "vellimar/frontend/keyboard.h"
-#include "vellimar/frontend/screen.h"
+#include "tests/unit/screen/screen_support.h"
+#include "vellimar/screen/entry_field.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The main routine: refuses a second copy, decides what this start does and
 // installs the tasks of the chosen operation.
-#include "vellimar/kernel/main_routine.h"
+#include "vellimar/main/main_routine.h"
 
-#include "vellimar/frontend/markup.h"
-#include "vellimar/frontend/screen.h"
-#include "vellimar/kernel/command_line.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/timed_event.h"
+#include "vellimar/main/command_line.h"
+#include "vellimar/screen/markup.h"
+#include "vellimar/screen/screen.h"
 
 namespace kernel {
 

@@ -1,5 +1,5 @@
 // Keys through the BIOS keyboard service and the BIOS tick count.
-#include "vellimar/frontend/keyboard.h"
+#include "vellimar/screen/keyboard.h"
 
 #include "platform/pc.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
-#include "tests/unit/frontend/box_geometry.h"
-#include "tests/unit/frontend/screen_support.h"
-#include "vellimar/frontend/markup.h"
-#include "vellimar/frontend/screen.h"
+#include "tests/unit/screen/box_geometry.h"
+#include "tests/unit/screen/screen_support.h"
+#include "vellimar/screen/markup.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The shared screen record, the attribute tables and the cursor primitives.
-#include "vellimar/frontend/screen.h"
+#include "vellimar/screen/screen.h"
 
 #include "platform/pc.h"
 

@@ -6,9 +6,9 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "tests/unit/frontend/screen_support.h"
-#include "vellimar/frontend/blocks.h"
-#include "vellimar/frontend/screen.h"
+#include "tests/unit/screen/screen_support.h"
+#include "vellimar/screen/blocks.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 

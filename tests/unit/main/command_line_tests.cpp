@@ -1,5 +1,5 @@
 // The command line: its words, the program's path, the one word's file and directory, and the playback it starts.
-#include "vellimar/kernel/command_line.h"
+#include "vellimar/main/command_line.h"
 
 #include <gtest/gtest.h>
 

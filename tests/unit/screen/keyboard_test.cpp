@@ -7,10 +7,10 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "tests/unit/frontend/screen_support.h"
-#include "vellimar/frontend/keyboard.h"
-#include "vellimar/frontend/lookup.h"
-#include "vellimar/frontend/sound.h"
+#include "tests/unit/screen/screen_support.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/lookup.h"
+#include "vellimar/screen/sound.h"
 
 namespace {
 
