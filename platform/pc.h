@@ -72,6 +72,13 @@ inline biosregs service_registers(uint16_t ax) {
 // Calls interrupt `number` through its current vector, as INT would.
 void intcall(uint8_t number, const biosregs& in, biosregs& out);
 
+// Reads `count` cells of display page 0 along one row, from `column`
+// onwards, into `cells` (character low, attribute high): for each cell
+// INT 10h AH=02h places the cursor and AH=08h reads it, the calls an
+// intcall loop would make, without two register blocks per cell. The
+// cursor is left on the last cell read.
+void read_video_cells(uint8_t column, uint8_t row, uint16_t count, uint16_t* cells);
+
 // The far address of an object of the program's own (data segment or stack).
 far_ptr to_far(const void* near_object);
 

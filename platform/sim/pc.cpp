@@ -21,6 +21,21 @@ void intcall(uint8_t number, const biosregs& in, biosregs& out) {
     out = r;
 }
 
+void read_video_cells(uint8_t column, uint8_t row, uint16_t count, uint16_t* cells) {
+    // The registers the DOS loop holds at each INT: page 0 in BH, the
+    // cursor in DX.
+    biosregs r{};
+    r.dh = row;
+    for (uint16_t i = 0; i < count; ++i) {
+        r.dl = uint8_t(column + i);
+        r.ah = 0x02;  // INT 10h AH=02h: set cursor position
+        pc().raise(0x10, r);
+        r.ah = 0x08;  // INT 10h AH=08h: character and attribute at the cursor
+        pc().raise(0x10, r);
+        cells[i] = r.ax;
+    }
+}
+
 far_ptr to_far(const void* near_object) { return pc().alias_of(near_object); }
 
 uint8_t peek8(far_ptr p) { return pc().read8(p); }

@@ -64,6 +64,7 @@ uint16_t stored_cells[live_rows][compared_columns_max];
 script::palette_capture stored_palette;
 script::palette_capture live_palette;
 uint16_t highlight_copy[live_rows][compared_columns_max];
+uint16_t live_row[script::max_columns];
 
 struct highlight_choice {
     uint8_t attribute;
@@ -127,13 +128,29 @@ void swap_with_copy(uint16_t column, uint16_t row, uint16_t live) {
 // One pass over the compared cells. In the debug modes each differing cell
 // is swapped with its highlighted copy and the mask keeps exactly those
 // cells: a swapped cell may then equal the stored one (the capture held it
-// in the highlight attribute), and comparing again would strand it.
+// in the highlight attribute), and comparing again would strand it. A row
+// wholly compared whose cells all match, the common case, costs one block
+// compare instead of a mask look-up per cell; a row with nothing compared
+// is not read at all.
 bool run_pass(uint16_t columns) {
     bool differed = false;
-    for (uint16_t row = 0; row < live_rows; ++row)
+    const uint16_t row_bytes = script::mask_row_bytes(columns);
+    for (uint16_t row = 0; row < live_rows; ++row) {
+        uint8_t* const row_mask = mask_buffer.bytes + row * row_bytes;
+        bool any_compared = false, all_compared = true;
+        for (uint16_t i = 0; i < row_bytes; ++i) {
+            any_compared = any_compared || row_mask[i] != 0;
+            all_compared = all_compared && row_mask[i] == 0xFF;
+        }
+        if (!any_compared) continue;
+        read_live_row(row, columns, live_row);
+        if (all_compared && attribute_checking && __builtin_memcmp(stored_cells[row], live_row, columns * 2u) == 0) {
+            if (debug_flash) __builtin_memset(row_mask, 0, row_bytes);
+            continue;
+        }
         for (uint16_t column = 0; column < columns; ++column) {
             if (!is_cell_compared(mask_buffer, columns, column, row)) continue;
-            const uint16_t live = read_live_cell(column, row);
+            const uint16_t live = live_row[column];
             if (!cells_differ(stored_cells[row][column], live)) {
                 if (debug_flash) set_cell_compared(mask_buffer, columns, column, row, false);
                 continue;
@@ -141,6 +158,7 @@ bool run_pass(uint16_t columns) {
             differed = true;
             if (debug_flash) swap_with_copy(column, row, live);
         }
+    }
     return differed;
 }
 
@@ -180,9 +198,11 @@ uint8_t capture_screen(const script::blockout_mask& mask) {
     bool written = script::is_valid_column_count(columns) && sink.write(sink.context, mask.bytes, script::mask_size);
     if (written) {
         start_packing(packer, sink);
-        for (uint16_t row = 0; row < live_rows && written; ++row)
+        for (uint16_t row = 0; row < live_rows && written; ++row) {
+            read_live_row(row, columns, live_row);
             for (uint16_t column = 0; column < columns && written; ++column)
-                written = pack_cell(packer, read_live_cell(column, row));
+                written = pack_cell(packer, live_row[column]);
+        }
         written = finish_packing(packer) && written;
     }
     kernel::close_file(handle);
@@ -201,12 +221,14 @@ uint8_t capture_palette() {
 void read_highlight_copy(uint16_t columns) {
     if (columns > compared_columns_max) columns = compared_columns_max;
     uint8_t backgrounds = 0;
-    for (uint16_t row = 0; row < live_rows; ++row)
+    for (uint16_t row = 0; row < live_rows; ++row) {
+        read_live_row(row, columns, live_row);
         for (uint16_t column = 0; column < columns; ++column) {
-            const uint16_t cell = read_live_cell(column, row);
+            const uint16_t cell = live_row[column];
             backgrounds = uint8_t(backgrounds | 1 << ((cell >> 12) & 7));
             highlight_copy[row][column] = uint8_t(cell);
         }
+    }
     highlight_choice choice = every_background_used;
     for (uint8_t background = 8; background-- > 0;)
         if ((backgrounds & (1 << background)) == 0) {
@@ -307,9 +329,11 @@ bool keep_live_screen(deferred_comparison& entry) {
     frontend::hide_cursor();
     start_packing(packer, script::make_byte_sink(memory));
     bool kept = true;
-    for (uint16_t row = 0; row < live_rows && kept; ++row)
+    for (uint16_t row = 0; row < live_rows && kept; ++row) {
+        read_live_row(row, entry.live_columns, live_row);
         for (uint16_t column = 0; column < entry.live_columns && kept; ++column)
-            kept = pack_cell(packer, read_live_cell(column, row));
+            kept = pack_cell(packer, live_row[column]);
+    }
     kept = finish_packing(packer) && kept;
     frontend::pop_cursor();
     if (!kept) return false;

@@ -30,13 +30,13 @@ uint16_t read_live_columns() {
 }
 
 uint16_t read_live_cell(uint16_t column, uint16_t row) {
-    place_bios_cursor(column, row);
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x08;  // INT 10h AH=08h: character and attribute at the cursor
-    r.bh = 0;
-    call_video(r);
-    return r.ax;
+    uint16_t cell;
+    platform::read_video_cells(uint8_t(column), uint8_t(row), 1, &cell);
+    return cell;
+}
+
+void read_live_row(uint16_t row, uint16_t columns, uint16_t* cells) {
+    platform::read_video_cells(0, uint8_t(row), columns, cells);
 }
 
 void write_live_cell(uint16_t column, uint16_t row, uint16_t cell) {

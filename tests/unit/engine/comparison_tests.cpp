@@ -202,6 +202,37 @@ TEST_F(comparison, the_flash_swaps_back_exactly_the_cells_it_swapped) {
     EXPECT_EQ(live_cell(6, 5), 0x1F7A);
 }
 
+// The keyboard is read with the cells restored: then no cell, matching or
+// not, may show the highlight, in a row compared whole or in part.
+TEST_F(comparison, while_the_flash_waits_for_a_key_the_screen_is_the_programs_own) {
+    const capture stored = live_screen_capture();
+    capture masked = stored;
+    script::set_cell_compared(masked.mask, 80, 9, 7, false);
+    std::vector<uint16_t> program_screen;
+    int reads = 0;
+    watch_key_reads([&] {
+        ++reads;
+        for (int i = 0; i < 25 * 80; ++i)
+            ASSERT_EQ(live_cell(i % 80, i / 80), program_screen[i]) << "cell " << i % 80 << "," << i / 80;
+    });
+    for (const capture& c : {stored, masked}) {
+        write_screen_file("DEMO.SCN", {c});
+        kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+        engine::reset_captures();
+        engine::debug_flash = true;
+        put_live_cell(5, 5, 0x1F7A);
+        program_screen.clear();
+        for (int i = 0; i < 25 * 80; ++i) program_screen.push_back(live_cell(i % 80, i / 80));
+        reads = 0;
+        type_key(0x1E61);
+        type_key(0x3920);  // Space
+        engine::comparison_failed = false;
+        EXPECT_EQ(engine::compare_screen(matching_screen_record()), engine::capture_found::compared);
+        EXPECT_TRUE(engine::comparison_failed);
+        EXPECT_EQ(reads, 2);
+    }
+}
+
 // A comparison that could not be made must not look clean in Run Until
 // Error: the box says why, each closed by a key.
 TEST_F(comparison, run_until_error_shows_the_box_of_a_comparison_that_could_not_be_made) {

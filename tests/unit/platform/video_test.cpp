@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
@@ -190,6 +191,106 @@ TEST_F(bios_video, identification_and_font_info_report_a_colour_vga) {
     poke8({0x84, sim::bios_data_segment}, 49);  // a 50-row mode, as tests set it
     r = video(0x1130, 0x0000);
     EXPECT_EQ(r.dl, 49);
+}
+
+// read_video_cells against the intcall loop it replaces: the same cells,
+// the same INT 10h calls (function, page, cursor set) in the same order, and
+// the cursor left in the same place.
+struct video_call {
+    uint8_t ah;
+    uint8_t bh;
+    uint16_t dx;
+    friend bool operator==(const video_call&, const video_call&) = default;
+};
+
+struct cells_outcome {
+    std::vector<uint16_t> cells;
+    std::vector<video_call> calls;
+    uint16_t cursor;
+};
+
+struct cells_case {
+    const char* name;
+    uint8_t mode;
+    uint8_t column;
+    uint8_t first_row;
+    uint8_t rows;
+    uint16_t count;
+};
+
+class video_cells : public bios_video {
+protected:
+    void SetUp() override {
+        bios_video::SetUp();
+        const far_ptr bios = get_vector(0x10);
+        set_vector(0x10, pc().install_code([this, bios](biosregs& r) {
+            // AH=08h takes nothing but the page; DX is its caller's.
+            calls_.push_back({r.ah, r.bh, r.ah == 0x02 ? r.dx : uint16_t(0)});
+            pc().call_far(bios, r);
+        }));
+    }
+
+    // A mode whose cells all differ from their neighbours, and the cursor
+    // somewhere else than the cells read.
+    void prepare(uint8_t mode) {
+        video(mode);
+        const uint16_t columns = peek16({0x4A, sim::bios_data_segment});
+        for (uint16_t i = 0; i < 25 * columns; ++i)
+            poke16({uint16_t(i * 2), sim::colour_video_segment}, uint16_t((i * 7 % 0x7F) << 8 | (0x21 + i % 90)));
+        video(0x0200, 0, 0, 0x0A05);
+        calls_.clear();
+    }
+
+    cells_outcome finish(std::vector<uint16_t> cells) {
+        cells_outcome outcome{std::move(cells), calls_, peek16({0x50, sim::bios_data_segment})};
+        calls_.clear();
+        return outcome;
+    }
+
+    std::vector<video_call> calls_;
+};
+
+TEST_F(video_cells, a_run_reads_as_the_intcall_loop_does) {
+    const cells_case cases[] = {
+        {"a full 80 x 25 screen, row by row", 3, 0, 0, 25, 80},
+        {"a 40-column mode", 1, 0, 0, 25, 40},
+        {"a run at the end of a row", 3, 70, 24, 1, 10},
+        {"one cell", 3, 33, 12, 1, 1},
+        {"no cell", 3, 0, 3, 1, 0},
+    };
+    for (const cells_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.mode);
+        std::vector<uint16_t> by_intcall;
+        for (uint8_t row = c.first_row; row < c.first_row + c.rows; ++row)
+            for (uint16_t i = 0; i < c.count; ++i) {
+                video(0x0200, 0, 0, uint16_t(row << 8 | (c.column + i)));
+                by_intcall.push_back(video(0x0800).ax);
+            }
+        const cells_outcome expected = finish(by_intcall);
+
+        prepare(c.mode);
+        std::vector<uint16_t> by_run;
+        for (uint8_t row = c.first_row; row < c.first_row + c.rows; ++row) {
+            std::vector<uint16_t> run(c.count + 1, 0xDEAD);
+            read_video_cells(c.column, row, c.count, run.data());
+            EXPECT_EQ(run.back(), 0xDEAD) << "nothing is written past the run";
+            by_run.insert(by_run.end(), run.begin(), run.end() - 1);
+        }
+        const cells_outcome got = finish(by_run);
+
+        const uint16_t columns = peek16({0x4A, sim::bios_data_segment});
+        ASSERT_EQ(got.cells.size(), size_t(c.rows) * c.count);
+        for (size_t i = 0; i < got.cells.size(); ++i) {
+            const uint16_t row = uint16_t(c.first_row + i / std::max<uint16_t>(c.count, 1));
+            const uint16_t column = uint16_t(c.column + i % std::max<uint16_t>(c.count, 1));
+            EXPECT_EQ(got.cells[i], peek16({uint16_t((row * columns + column) * 2), sim::colour_video_segment}))
+                << "cell " << column << "," << row;
+        }
+        EXPECT_EQ(got.cells, expected.cells);
+        EXPECT_EQ(got.calls, expected.calls);
+        EXPECT_EQ(got.cursor, expected.cursor);
+    }
 }
 
 }  // namespace

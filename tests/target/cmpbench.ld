@@ -1,0 +1,3 @@
+/* CMPBENCH.EXE: times screen comparisons against bare BIOS reads. */
+STACK_SIZE = 4096;
+INCLUDE program.ld
