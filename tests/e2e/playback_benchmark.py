@@ -30,9 +30,9 @@ TICKS_PER_SECOND = 1193182 / 65536
 TICK_CYCLES = 20000 * 1000 / TICKS_PER_SECOND
 
 
-def play(mode, spec, timeout):
+def play(mode, script_text, timeout):
     drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("PLAYTEST.EXE", "TARGET.EXE", "KTEST.EXE")])
-    build(drive, "BENCH", spec)
+    build(drive, "BENCH", script_text)
     dosbox.run([f"PLAYTEST {mode} BENCH", "TARGET B KEYS.LOG", *wait_for_unload()], drive, timeout=timeout)
     return [tick for _, tick in key_log(drive / "KEYS.LOG")]
 
@@ -53,8 +53,8 @@ def keys():
 
 def screens():
     count = 40
-    spec = ("key a 5\n" + target_screen(last_key="1E61", echo="a", delay=0) * count + "key Esc 0\nend\n")
-    ticks = play("P3", spec, timeout=300)
+    script_text = ("key a 5\n" + target_screen(last_key="1E61", echo="a", delay=0) * count + "key Esc 0\nend\n")
+    ticks = play("P3", script_text, timeout=300)
     # Each record waits one tick after the activation before; whatever more
     # the 40 activations took is the comparisons' own time.
     extra = (ticks[1] - ticks[0]) - (count + 1)

@@ -10,11 +10,11 @@ import dosbox
 QXDTOOL = pathlib.Path(os.environ.get("VELLIMAR_QXDTOOL", dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
 
 
-def build(folder, name, spec):
-    """Writes NAME.QXD (and NAME.scn) into `folder` from the text `spec`."""
+def build(folder, name, script_text):
+    """Writes NAME.QXD (and NAME.scn) into `folder` from the source text `script_text`."""
     folder = pathlib.Path(folder)
     source = folder / f"{name}.txt"
-    source.write_text(spec)
+    source.write_text(script_text)
     subprocess.run([str(QXDTOOL), "build", str(source), "-o", str(folder / f"{name}.QXD")], check=True,
                    capture_output=True)
     source.unlink()

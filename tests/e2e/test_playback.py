@@ -37,9 +37,9 @@ class PlaybackIntoShellAndTarget(unittest.TestCase):
 class ComparisonLog(unittest.TestCase):
     shim = None
 
-    def play(self, name, spec, commands_after=()):
+    def play(self, name, script_text, commands_after=()):
         drive = drive_with()
-        build(drive, name, spec)
+        build(drive, name, script_text)
         dosbox.run([f"VELLIMAR {name}", "TARGET B KEYS.LOG", *wait_for_unload(), *commands_after], drive, timeout=60,
                    shim=self.shim)
         return drive
@@ -47,7 +47,7 @@ class ComparisonLog(unittest.TestCase):
     def test_passed_failed_blocked_out_and_cursor_lines(self):
         wrong = "  text 2 | F2 palette  F3 cursor  F4 columns  Esc EXIT\n"
         blocked = wrong + "  mask 2 |" + "#" * 40 + "...." + "\n"
-        spec = ("key a 5\nkey b 5\n"
+        script_text = ("key a 5\nkey b 5\n"
                 + target_screen(last_key="3062", echo="ab")
                 + target_screen(last_key="3062", echo="ab", extra=wrong)
                 + target_screen(last_key="3062", echo="ab", extra=blocked)
@@ -55,7 +55,7 @@ class ComparisonLog(unittest.TestCase):
                 # F3 moved the cursor one row down; the record keeps the old row.
                 + target_screen(last_key="3D00", echo="ab.", cursor=(3, 6))
                 + "key Esc 5\nend\n")
-        drive = self.play("CMP", spec)
+        drive = self.play("CMP", script_text)
         self.assertEqual(log_lines(drive, "CMP.LOG"), [
             "\tComparison of screen #1 - Passed",
             "\tComparison of screen #2 - Failed",
@@ -94,11 +94,11 @@ class ComparisonLog(unittest.TestCase):
     def test_comparisons_during_a_line_read_leave_the_line_alone_and_go_on(self):
         drive = drive_with()
         # DOS echoes the typed characters on row 6; that row is not compared.
-        spec = ('type "hel" 5\n'
+        script_text = ('type "hel" 5\n'
                 + target_screen(mode="L", echo="", cursor=(3, 6), extra="  mask 6 |" + "." * 80)
                 + f"palette 5 {START_PALETTE}\n"
                 + 'type "lo" 5\nkey Enter 5\ntype "EXIT" 5\nkey Enter 5\nend\n')
-        build(drive, "LINE", spec)
+        build(drive, "LINE", script_text)
         dosbox.run(["VELLIMAR LINE", "TARGET L LINES.LOG"] + wait_for_unload(), drive, timeout=60, shim=self.shim)
         lines = line_log(drive / "LINES.LOG")
         self.assertEqual(lines, ["hello", "EXIT"])

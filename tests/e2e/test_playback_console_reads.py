@@ -29,19 +29,19 @@ EXIT_LINE = typed("EXIT") + ENTER
 
 def per_line_captures():
     lines = [f"LINE{n:02}" for n in range(1, 21)]
-    spec = "".join(typed(line) + line_screen(lines[:i], line) + ENTER for i, line in enumerate(lines))
-    return spec + EXIT_LINE + "end\n", screen_lines(range(1, 21)), lines + ["EXIT"]
+    script_text = "".join(typed(line) + line_screen(lines[:i], line) + ENTER for i, line in enumerate(lines))
+    return script_text + EXIT_LINE + "end\n", screen_lines(range(1, 21)), lines + ["EXIT"]
 
 
 def three_captures_in_one_line():
     # The third screen differs from its capture: the verdicts keep their
     # records' order, whichever of them waited for the end of the line.
     wrong = line_screen([], "abcde").replace("abcde", "abcdX")
-    spec = (typed("ab") + line_screen([], "ab") + typed("cd") + line_screen([], "abcd")
+    script_text = (typed("ab") + line_screen([], "ab") + typed("cd") + line_screen([], "abcd")
             + f"palette 3 {START_PALETTE}\n" + typed("e") + wrong + ENTER + EXIT_LINE + "end\n")
     log = (screen_lines([1, 2]) + "\tComparison of palette #1 - Passed\r\n"
            "\tComparison of screen #3 - Failed\r\n")
-    return spec, log, ["abcde", "EXIT"]
+    return script_text, log, ["abcde", "EXIT"]
 
 
 def a_long_line_over_two_block_boundaries():
@@ -49,15 +49,15 @@ def a_long_line_over_two_block_boundaries():
     # 60-130, across the 65th and the 129th record, with a capture in it.
     first = "f" * 59
     head, tail = "0123456789" * 4, "abcdefghij" * 3
-    spec = (typed(first) + ENTER + typed(head) + line_screen([first], head) + typed(tail)
+    script_text = (typed(first) + ENTER + typed(head) + line_screen([first], head) + typed(tail)
             + line_screen([first], head + tail) + ENTER + EXIT_LINE + "end\n")
-    return spec, screen_lines([1, 2]), [first, head + tail, "EXIT"]
+    return script_text, screen_lines([1, 2]), [first, head + tail, "EXIT"]
 
 
 class LinesIntoTarget(unittest.TestCase):
-    def play(self, spec, commands, timeout=90):
+    def play(self, script_text, commands, timeout=90):
         drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")])
-        build(drive, "LINES", spec)
+        build(drive, "LINES", script_text)
         (drive / "LINES.LOG").write_bytes(b"an earlier run\r\n")
         dosbox.run(["VELLIMAR LINES", *commands], drive, timeout=timeout)
         return drive
@@ -65,18 +65,18 @@ class LinesIntoTarget(unittest.TestCase):
     def test_scripts_of_every_shape_finish_with_their_log_and_target_gets_every_line(self):
         for shape in (per_line_captures, three_captures_in_one_line, a_long_line_over_two_block_boundaries):
             with self.subTest(shape.__name__):
-                spec, log, lines = shape()
-                drive = self.play(spec, ["TARGET L TLINES.LOG", *wait_for_unload()])
+                script_text, log, lines = shape()
+                drive = self.play(script_text, ["TARGET L TLINES.LOG", *wait_for_unload()])
                 self.assertEqual(log_text(drive, "LINES.LOG"), log)
                 self.assertEqual(line_log(drive / "TLINES.LOG"), lines)
 
     def test_a_script_that_ends_while_target_waits_for_its_next_line_has_written_every_line(self):
         # TARGET never gets another line, so DOSBox runs until it is stopped;
         # whatever the log holds then was written at the end of the script.
-        spec = (typed("one") + line_screen([], "one") + ENTER + typed("two") + line_screen(["one"], "two")
+        script_text = (typed("one") + line_screen([], "one") + ENTER + typed("two") + line_screen(["one"], "two")
                 + ENTER + f"palette 3 {START_PALETTE}\nend\n")
         drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("VELLIMAR.EXE", "TARGET.EXE")])
-        build(drive, "LINES", spec)
+        build(drive, "LINES", script_text)
         with self.assertRaisesRegex(dosbox.DosboxError, "did not finish"):
             dosbox.run(["VELLIMAR LINES", "TARGET L TLINES.LOG"], drive, timeout=20)
         self.assertEqual(log_text(drive, "LINES.LOG"), screen_lines([1, 2]) + "\tComparison of palette #1 - Passed\r\n")
@@ -88,9 +88,9 @@ class LinesIntoTarget(unittest.TestCase):
         for n in range(3):
             done = words[:2 * n]
             first, second = words[2 * n:2 * n + 2]
-            spec = (typed(first) + line_screen(done, first) + ENTER + typed(second)
+            script_text = (typed(first) + line_screen(done, first) + ENTER + typed(second)
                     + line_screen(done + [first], second) + ENTER)
-            build(drive, f"S{n + 1}", spec + (EXIT_LINE if n == 2 else "") + "end\n")
+            build(drive, f"S{n + 1}", script_text + (EXIT_LINE if n == 2 else "") + "end\n")
         (drive / "LINES.QXB").write_bytes(b"S1.QXD\r\nS2.QXD\r\nS3.QXD\r\n")
         dosbox.run(["VELLIMAR LINES.QXB", "TARGET L TLINES.LOG", *wait_for_unload()], drive, timeout=90)
         self.assertEqual(log_text(drive, "LINES.LOG"),

@@ -34,10 +34,10 @@ def pixel(png, x, y):
 class DebugSession:
     """PLAYTEST in a debug mode over TARGET B, with screenshots on demand."""
 
-    def __init__(self, test, mode, name, spec):
+    def __init__(self, test, mode, name, script_text):
         self.test = test
         self.drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("PLAYTEST.EXE", "TARGET.EXE")])
-        build(self.drive, name, spec)
+        build(self.drive, name, script_text)
         (self.drive / f"{name}.LOG").write_bytes(b"an earlier run\r\n")
         self.name = name
         self.session = dosbox.InteractiveDosbox(
@@ -76,8 +76,8 @@ class SingleStep(unittest.TestCase):
         records = [("a", "char"), ("Enter", "enter"), ("F1", "f1"), ("GreyUp", "grey-up"), ("Space", "space"),
                    ("Esc", "esc")]
         # A second between records, so that each closed window is seen.
-        spec = "".join(f"key {key} 18\n" for key, _ in records) + "end 18\n"
-        run = DebugSession(self, "S", "STEP", spec)
+        script_text = "".join(f"key {key} 18\n" for key, _ in records) + "end 18\n"
+        run = DebugSession(self, "S", "STEP", script_text)
         try:
             for _, artefact in records + [(None, "end")]:
                 run.wait_for_window(f"single-step-{artefact}.png")
@@ -92,10 +92,10 @@ class SingleStep(unittest.TestCase):
 
 class RunUntilError(unittest.TestCase):
     def test_a_differing_cell_flashes_until_space_and_other_keys_are_discarded(self):
-        spec = ("key a 5\n"
+        script_text = ("key a 5\n"
                 + target_screen(last_key="1E61", echo="z", cursor=(1, 6))
                 + "key b 5\nkey Esc 5\nend\n")
-        run = DebugSession(self, "R", "FLASH", spec)
+        run = DebugSession(self, "R", "FLASH", script_text)
         try:
             run.session.wait_for(lambda: run.keys_read() == [0x1E61], "the first key")
             time.sleep(1.5)
@@ -113,8 +113,8 @@ class RunUntilError(unittest.TestCase):
 
     def test_a_palette_difference_shows_its_box_until_a_key(self):
         wrong_palette = START_PALETTE.replace("00 01 02", "00 3F 02", 1)
-        spec = f"key a 5\npalette 5 {wrong_palette}\nkey Esc 5\nend\n"
-        run = DebugSession(self, "R", "PALBOX", spec)
+        script_text = f"key a 5\npalette 5 {wrong_palette}\nkey Esc 5\nend\n"
+        run = DebugSession(self, "R", "PALBOX", script_text)
         try:
             run.wait_for_window("run-until-error-palette-box.png")
             self.assertEqual(run.keys_read(), [0x1E61])

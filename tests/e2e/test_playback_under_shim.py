@@ -20,14 +20,14 @@ class ReadsUnderTheShim(unittest.TestCase):
     def test_lines_with_screens_between_them_arrive_whole_and_the_copy_unloads(self):
         # TARGET is in a read all the time: on DOSBox alone one screen and one
         # palette comparison can wait there for their log lines.
-        spec = ('type "one" 5\nkey Enter 5\n'
+        script_text = ('type "one" 5\nkey Enter 5\n'
                 + target_screen(mode="L", echo="one", cursor=(0, 7))
                 + f'type "two" 5\nkey Enter 5\npalette 5 {START_PALETTE}\n'
                 + 'type "EXIT" 5\nkey Enter 5\nend\n')
         for shim in (None, *dosbox.SHIM_MODES):
             with self.subTest(shim=shim):
                 drive = drive_with("INSPECT.EXE")
-                build(drive, "LINES", spec)
+                build(drive, "LINES", script_text)
                 dosbox.run(["INSPECT IVT IVT0.TXT MCB MCB0.TXT", "VELLIMAR LINES", "TARGET L TL.LOG"]
                            + wait_for_unload() + ["INSPECT IVT IVT1.TXT MCB MCB1.TXT"], drive, timeout=60, shim=shim)
                 self.assertEqual(line_log(drive / "TL.LOG"), ["one", "two", "EXIT"])

@@ -71,8 +71,9 @@ char current_drive();
 // Selects the drive with that letter; dos_error := 0.
 void select_drive(char letter);
 
-// Room for "\", DOS's 64-byte path, a closing "\" and the NUL.
-constexpr size_t current_directory_size = 67;
+// Room for "\", the path, a closing "\" and the NUL: DOS keeps 64 bytes of
+// path, DOSBox up to 80.
+constexpr size_t current_directory_size = 83;
 // Writes "\" + the path of `drive_letter`'s current directory (0 for the
 // current drive) into `buffer`, with a closing "\" when the path is not
 // empty, and returns a pointer to the terminating NUL. On failure the

@@ -78,8 +78,7 @@ command_file name_command_file(const char* word, char* name, uint16_t capacity) 
 }
 
 void note_current_directory(char* out, uint16_t capacity) {
-    // DOSBox lets the current directory grow to 79 characters, past DOS's 64.
-    char directory[current_directory_size + 16];
+    char directory[current_directory_size];
     char* end = current_directory(0, directory);
     // Without its closing backslash; the root is the drive alone.
     if (end - directory > 1 && end[-1] == '\\') end[-1] = 0;
