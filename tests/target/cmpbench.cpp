@@ -38,9 +38,8 @@ void load() {
 
 void compare() {
     load();
-    engine::comparison_failed = false;
-    if (engine::compare_screen(record) != engine::capture_found::compared || engine::comparison_failed)
-        all_passed = false;
+    const engine::comparison_result result = engine::compare_screen(record);
+    if (result.found != engine::capture_found::compared || result.failed) all_passed = false;
 }
 
 void bare() { bare_screen_read(columns); }

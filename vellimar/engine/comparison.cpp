@@ -16,7 +16,6 @@ namespace engine {
 
 char screen_file_name[companion_name_capacity];
 uint32_t capture_position = 0;
-bool comparison_failed = false;
 uint8_t highlight_attribute = 0x70;
 uint8_t highlight_shadow_attribute = 0x00;
 
@@ -179,13 +178,13 @@ void flash_until_space(uint16_t columns) {
     }
 }
 
-// The capture of `record`, read now unless it was read ahead.
-capture_found take_loaded_capture(const script::script_record& record) {
+// The capture of `record`, read now unless it was read ahead; a capture
+// that is not there fails the comparison.
+comparison_result take_loaded_capture(const script::script_record& record) {
     loaded_capture& slot = slot_of(script::kind_of(record));
     if (!slot.loaded) load_capture(record);
     slot.loaded = false;
-    if (slot.found == capture_found::no_capture) comparison_failed = true;
-    return slot.found;
+    return {slot.found, slot.found == capture_found::no_capture};
 }
 
 }  // namespace
@@ -271,9 +270,9 @@ void load_capture(const script::script_record& record) {
 
 bool is_capture_loaded(script::record_kind kind) { return slot_of(kind).loaded; }
 
-capture_found compare_screen(const script::script_record& record) {
-    const capture_found found = take_loaded_capture(record);
-    if (found != capture_found::compared) return found;
+comparison_result compare_screen(const script::script_record& record) {
+    comparison_result result = take_loaded_capture(record);
+    if (result.found != capture_found::compared) return result;
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
@@ -281,13 +280,11 @@ capture_found compare_screen(const script::script_record& record) {
     // Only the debug modes show highlighted cells; reading the screen twice
     // would double an ordinary comparison's time.
     if (debug_flash) read_highlight_copy(columns);
-    capture_found result = capture_found::compared;
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
-        comparison_failed = true;
-        result = capture_found::other_geometry;
+        result = {capture_found::other_geometry, true};
     } else if (run_pass(columns)) {
-        comparison_failed = true;
+        result.failed = true;
         if (debug_flash) flash_until_space(columns);
     }
     frontend::pop_cursor();
@@ -296,9 +293,10 @@ capture_found compare_screen(const script::script_record& record) {
 
 namespace {
 
-void check_screen_record_against(const script::script_record& record, capture_found found,
+void check_screen_record_against(const script::script_record& record, comparison_result result,
                                  uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
                                  int16_t screen_number) {
+    const capture_found found = result.found;
     // Both debug modes say why a comparison could not be made; Run Until
     // Error would otherwise look clean.
     if (found == capture_found::no_screen_file) {
@@ -307,7 +305,7 @@ void check_screen_record_against(const script::script_record& record, capture_fo
     } else {
         if (found == capture_found::no_capture && debug_flash) debug_box(debug_message::missing);
         log_formatted("\tComparison of screen #%d - ", screen_number);
-        log_verdict();
+        log_verdict(result.failed);
     }
     if (script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length) {
         log_line("\t\tScreen size incorrect\r\n");
@@ -375,16 +373,16 @@ void make_deferred_screen(const deferred_comparison& entry) {
         check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
         return;
     }
-    capture_found found = take_loaded_capture(entry.record);
-    if (found == capture_found::compared) {
+    comparison_result result = take_loaded_capture(entry.record);
+    if (result.found == capture_found::compared) {
         if (entry.snapshot_size == 0 || screen_slot.stored_columns != entry.live_columns) {
-            comparison_failed = true;
-            if (entry.snapshot_size != 0) found = capture_found::other_geometry;
+            result.failed = true;
+            if (entry.snapshot_size != 0) result.found = capture_found::other_geometry;
         } else if (snapshot_differs(entry)) {
-            comparison_failed = true;
+            result.failed = true;
         }
     }
-    check_screen_record_against(entry.record, found, entry.cursor_position, entry.live_columns, entry.page_length,
+    check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                                 entry.number);
 }
 
@@ -393,20 +391,20 @@ void make_deferred_palette(const deferred_comparison& entry) {
         check_palette_record(compare_palette(entry.record), entry.number);
         return;
     }
-    const capture_found found = take_loaded_capture(entry.record);
-    if (found == capture_found::compared) {
-        if (entry.snapshot_size == 0) comparison_failed = true;
+    comparison_result result = take_loaded_capture(entry.record);
+    if (result.found == capture_found::compared) {
+        if (entry.snapshot_size == 0) result.failed = true;
         for (uint16_t i = 0; i < entry.snapshot_size; ++i)
-            if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) comparison_failed = true;
+            if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) result.failed = true;
     }
-    check_palette_record(found, entry.number);
+    check_palette_record(result, entry.number);
 }
 
 }  // namespace
 
-void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
+void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number) {
-    check_screen_record_against(record, found, cursor_position, platform::peek8(bda_columns),
+    check_screen_record_against(record, result, cursor_position, platform::peek8(bda_columns),
                                 platform::peek16(bda_page_length), screen_number);
 }
 
@@ -426,7 +424,6 @@ bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; 
 
 void make_deferred_comparisons() {
     for (uint16_t i = 0; i < deferred_count; ++i) {
-        comparison_failed = false;
         if (script::kind_of(deferred[i].record) == script::record_kind::screen)
             make_deferred_screen(deferred[i]);
         else
@@ -436,23 +433,23 @@ void make_deferred_comparisons() {
     snapshot_pool_used = 0;
 }
 
-capture_found compare_palette(const script::script_record& record) {
-    const capture_found found = take_loaded_capture(record);
-    if (found != capture_found::compared) return found;
+comparison_result compare_palette(const script::script_record& record) {
+    comparison_result result = take_loaded_capture(record);
+    if (result.found != capture_found::compared) return result;
     read_live_palette(live_palette);
     for (uint16_t i = 0; i < script::palette_registers; ++i)
-        if (stored_palette.registers[i] != live_palette.registers[i]) comparison_failed = true;
-    if (comparison_failed && debug_flash) debug_box(debug_message::palette);
-    return capture_found::compared;
+        if (stored_palette.registers[i] != live_palette.registers[i]) result.failed = true;
+    if (result.failed && debug_flash) debug_box(debug_message::palette);
+    return result;
 }
 
-void check_palette_record(capture_found found, int16_t palette_number) {
-    if (found == capture_found::no_screen_file) {
+void check_palette_record(comparison_result result, int16_t palette_number) {
+    if (result.found == capture_found::no_screen_file) {
         log_formatted("Error opening %s\r\n", screen_file_name);
         return;
     }
     log_formatted("\tComparison of palette #%d - ", palette_number);
-    log_verdict();
+    log_verdict(result.failed);
 }
 
 }  // namespace engine

@@ -14,8 +14,6 @@ extern char screen_file_name[companion_name_capacity];
 // Where the next capture to compare begins; captures are paired with
 // records only by their order.
 extern uint32_t capture_position;
-// Set by a difference in the cells (or the palette) of the last comparison.
-extern bool comparison_failed;
 // Chosen from the backgrounds on the live screen so that highlighted cells
 // stand out from all of them.
 extern uint8_t highlight_attribute;
@@ -41,6 +39,13 @@ enum class capture_found : uint8_t {
     no_capture,      // the screen file ends before the capture, or it is damaged
 };
 
+// What a comparison found and its verdict: failed when a compared cell (or
+// palette register) differed, or the comparison could not be made.
+struct comparison_result {
+    capture_found found;
+    bool failed;
+};
+
 // A new script compares from the start of its own screen file.
 void reset_captures();
 
@@ -54,13 +59,13 @@ bool is_capture_loaded(script::record_kind kind);
 // Compares the loaded capture (loading it first if need be) with the live
 // screen, cells paired in the geometry the record names. In the debug modes
 // differing cells flash until Space.
-capture_found compare_screen(const script::script_record& record);
+comparison_result compare_screen(const script::script_record& record);
 // The result lines and the size and cursor checks of a screen record.
-void check_screen_record(const script::script_record& record, capture_found found, uint16_t cursor_position,
+void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number);
 
-capture_found compare_palette(const script::script_record& record);
-void check_palette_record(capture_found found, int16_t palette_number);
+comparison_result compare_palette(const script::script_record& record);
+void check_palette_record(comparison_result result, int16_t palette_number);
 
 // A screen or palette record that falls due while DOS may not be used (the
 // program under test inside a console read) and whose capture is not in

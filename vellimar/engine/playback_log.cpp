@@ -61,7 +61,7 @@ void flush_pending_log() {
 
 bool is_log_pending() { return pending_length != 0; }
 
-void log_verdict() { log_line(comparison_failed ? "Failed\r\n" : "Passed\r\n"); }
+void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
 
 void log_formatted(const char* format, const char* argument) {
     kernel::format_text(line_buffer, log_line_capacity, format, argument);

@@ -17,8 +17,8 @@ constexpr uint16_t log_line_capacity = companion_name_capacity + 24;
 // log can be neither opened nor created, says so on the bottom row and the
 // line is lost.
 void log_line(const char* text);
-// "Passed" or "Failed" by comparison_failed, with the line end.
-void log_verdict();
+// "Passed" or "Failed", with the line end.
+void log_verdict(bool failed);
 // Formats one line of the catalogue and appends it.
 void log_formatted(const char* format, const char* argument);
 void log_formatted(const char* format, int16_t argument);

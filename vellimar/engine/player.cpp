@@ -246,7 +246,6 @@ bool act_on(const script::script_record& record, dos_access& dos, bool later) {
             break;
         }
         if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
-        comparison_failed = false;
         check_palette_record(compare_palette(record), palette_number);
         break;
     }
@@ -263,9 +262,7 @@ bool act_on(const script::script_record& record, dos_access& dos, bool later) {
             break;
         }
         if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
-        comparison_failed = false;
-        const capture_found found = compare_screen(record);
-        check_screen_record(record, found, cursor_position, screen_number);
+        check_screen_record(record, compare_screen(record), cursor_position, screen_number);
         break;
     }
     default: frontend::error_beep(); break;

@@ -174,8 +174,7 @@ TEST_F(comparison, in_debug_mode_a_difference_flashes_until_space_and_leaves_the
     type_key(0x1E61);  // discarded, does not end the flashing
     type_key(0x3920);  // Space
     type_key(0x3062);  // stays for the program under test
-    engine::comparison_failed = false;
-    EXPECT_EQ(engine::compare_screen(matching_screen_record()), engine::capture_found::compared);
+    EXPECT_EQ(engine::compare_screen(matching_screen_record()).found, engine::capture_found::compared);
     EXPECT_EQ(live_cell(5, 5), 0x1F7A) << "the program's cell is back";
     EXPECT_EQ(take_key(), 0x3062) << "exactly the keys up to Space were consumed";
     EXPECT_EQ(platform::peek16({0x50, 0x40}), cursor_before) << "the cursor is put back";
@@ -194,10 +193,10 @@ TEST_F(comparison, the_flash_swaps_back_exactly_the_cells_it_swapped) {
     put_live_cell(5, 5, 0x3F55);
     put_live_cell(6, 5, 0x1F7A);
     type_key(0x3920);  // Space
-    engine::comparison_failed = false;
-    EXPECT_EQ(engine::compare_screen(matching_screen_record()), engine::capture_found::compared);
+    const engine::comparison_result result = engine::compare_screen(matching_screen_record());
+    EXPECT_EQ(result.found, engine::capture_found::compared);
     EXPECT_EQ(engine::highlight_attribute, 0x70);
-    EXPECT_TRUE(engine::comparison_failed);
+    EXPECT_TRUE(result.failed);
     EXPECT_EQ(live_cell(5, 5), 0x3F55) << "the program's cell is back";
     EXPECT_EQ(live_cell(6, 5), 0x1F7A);
 }
@@ -226,9 +225,9 @@ TEST_F(comparison, while_the_flash_waits_for_a_key_the_screen_is_the_programs_ow
         reads = 0;
         type_key(0x1E61);
         type_key(0x3920);  // Space
-        engine::comparison_failed = false;
-        EXPECT_EQ(engine::compare_screen(matching_screen_record()), engine::capture_found::compared);
-        EXPECT_TRUE(engine::comparison_failed);
+        const engine::comparison_result result = engine::compare_screen(matching_screen_record());
+        EXPECT_EQ(result.found, engine::capture_found::compared);
+        EXPECT_TRUE(result.failed);
         EXPECT_EQ(reads, 2);
     }
 }
@@ -247,10 +246,8 @@ TEST_F(comparison, run_until_error_shows_the_box_of_a_comparison_that_could_not_
     engine::reset_captures();
     const uint16_t cursor = platform::peek16({0x50, 0x40});
     for (uint16_t key : {0x1E61, 0x1E62, 0x1E63}) type_key(key);
-    for (const script::script_record& record : {narrow_record, matching_screen_record()}) {
-        engine::comparison_failed = false;
+    for (const script::script_record& record : {narrow_record, matching_screen_record()})
         engine::check_screen_record(record, engine::compare_screen(record), cursor, 1);
-    }
     EXPECT_EQ(take_key(), 0x1E63) << "one box for the width, one for the missing capture";
 }
 
@@ -278,9 +275,9 @@ TEST_F(comparison, single_step_shows_the_missing_file_size_and_cursor_boxes_each
         return cells;
     }();
     for (uint16_t key : {0x1E61, 0x1E62, 0x1E63, 0x1E64}) type_key(key);
-    const engine::capture_found found = engine::compare_screen(wrong);
-    EXPECT_EQ(found, engine::capture_found::no_screen_file);
-    engine::check_screen_record(wrong, found, platform::peek16({0x50, 0x40}), 1);
+    const engine::comparison_result result = engine::compare_screen(wrong);
+    EXPECT_EQ(result.found, engine::capture_found::no_screen_file);
+    engine::check_screen_record(wrong, result, platform::peek16({0x50, 0x40}), 1);
     EXPECT_EQ(take_key(), 0x1E64) << "three boxes, three keys";
     for (int i = 0; i < 80 * 25; ++i) ASSERT_EQ(live_cell(i % 80, i / 80), before[size_t(i)]) << "cell " << i;
 }
@@ -305,12 +302,11 @@ TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
 
     engine::reset_captures();
     for (const auto& record : {matching_screen_record(), script::make_palette_record(5), matching_screen_record()}) {
-        engine::comparison_failed = false;
-        const engine::capture_found found = script::kind_of(record) == script::record_kind::screen
-                                                ? engine::compare_screen(record)
-                                                : engine::compare_palette(record);
-        EXPECT_EQ(found, engine::capture_found::compared);
-        EXPECT_FALSE(engine::comparison_failed);
+        const engine::comparison_result result = script::kind_of(record) == script::record_kind::screen
+                                                     ? engine::compare_screen(record)
+                                                     : engine::compare_palette(record);
+        EXPECT_EQ(result.found, engine::capture_found::compared);
+        EXPECT_FALSE(result.failed);
     }
 }
 

@@ -26,11 +26,9 @@ TEST_F(playback_log, lines_are_appended_to_what_is_there_and_on_disk_after_each_
     write_host("RUN.LOG", "first\r\n");
     engine::log_line("\tComparison of screen #1 - ");
     EXPECT_EQ(read_host("RUN.LOG"), "first\r\n\tComparison of screen #1 - ") << "closed after every line";
-    engine::comparison_failed = true;
-    engine::log_verdict();
-    engine::comparison_failed = false;
+    engine::log_verdict(true);
     engine::log_formatted("\tComparison of palette #%d - ", int16_t(12));
-    engine::log_verdict();
+    engine::log_verdict(false);
     EXPECT_EQ(read_host("RUN.LOG"),
               "first\r\n\tComparison of screen #1 - Failed\r\n\tComparison of palette #12 - Passed\r\n");
 }
