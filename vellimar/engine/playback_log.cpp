@@ -61,6 +61,11 @@ void flush_pending_log() {
 
 bool is_log_pending() { return pending_length != 0; }
 
+void reset_playback_log() {
+    pending_length = 0;
+    log_deferred = false;
+}
+
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
 
 void log_formatted(const char* format, const char* argument) {

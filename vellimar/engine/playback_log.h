@@ -30,6 +30,8 @@ constexpr uint16_t pending_log_capacity = 512;
 // Writes the lines that waited; DOS must be usable.
 void flush_pending_log();
 bool is_log_pending();
+// Forgets the lines kept back: a new run on a machine started afresh.
+void reset_playback_log();
 
 // A run starts from an empty log, so that it holds this run's lines only.
 // Debug playback leaves an existing log alone.

@@ -8,9 +8,11 @@
 #include "platform/sim/machine.h"
 #include "script/captures.h"
 #include "script/script_file.h"
+#include "vellimar/engine/comparison.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/tasks.h"
@@ -78,9 +80,15 @@ void engine_fixture::SetUp() {
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < columns; ++column) put_live_cell(column, row, pattern_cell(column, row));
 
+    kernel::reset_hooks();
     kernel::reset_tasks();
     kernel::reset_timed_event();
     kernel::write_kernel_requests(0);
+    engine::reset_captures();
+    engine::reset_playback_log();
+    engine::screen_number = engine::palette_number = 0;
+    engine::cursor_position = 0;
+    engine::finished = engine::unload_armed = false;
     engine::menu_mode = engine::operation_mode::playback;
     engine::batch_mode = 0;
     engine::debug_kind = engine::debug_mode::run_until_error;
