@@ -58,7 +58,7 @@ uint8_t next_batch_script() {
 
 bool start_batch() {
     kernel::copy_string(batch_list_name, file_name);
-    list_handle = open_for_reading(batch_list_name);
+    list_handle = kernel::open_file_for_reading(batch_list_name);
     list_open = kernel::dos_error == 0;
     if (list_open)
         start_batch_list(reader, make_file_source(list_handle));

@@ -252,7 +252,7 @@ void reset_captures() {
 void load_capture(const script::script_record& record) {
     loaded_capture& slot = slot_of(script::kind_of(record));
     slot.loaded = true;
-    uint16_t handle = open_for_reading(screen_file_name);
+    uint16_t handle = kernel::open_file_for_reading(screen_file_name);
     if (kernel::dos_error != 0) {
         // The position stays, so a screen file that appears later is read
         // from the capture this record owns.

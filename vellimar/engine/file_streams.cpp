@@ -1,7 +1,6 @@
 // Reads and writes for the script formats through the kernel's DOS file services.
 #include "vellimar/engine/file_streams.h"
 
-#include "platform/pc.h"
 #include "vellimar/kernel/dos_services.h"
 
 namespace engine {
@@ -23,16 +22,6 @@ bool write_handle(void* context, const uint8_t* buffer, uint16_t count) {
 
 script::byte_source make_file_source(uint16_t& handle) { return {&handle, read_handle}; }
 script::byte_sink make_file_sink(uint16_t& handle) { return {&handle, write_handle}; }
-
-uint16_t open_for_reading(const char* name) {
-    platform::biosregs r = platform::service_registers(0x3D00);  // INT 21h AX=3D00h: open, read access
-    const platform::far_ptr at = platform::to_far(name);
-    r.ds = at.seg;
-    r.dx = at.off;
-    platform::intcall(0x21, r, r);
-    kernel::dos_error = r.carry() ? r.ax : 0;
-    return r.ax;
-}
 
 uint16_t open_for_appending(const char* name) {
     uint16_t handle = kernel::open_file(name);

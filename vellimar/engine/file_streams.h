@@ -11,10 +11,6 @@ namespace engine {
 script::byte_source make_file_source(uint16_t& handle);
 script::byte_sink make_file_sink(uint16_t& handle);
 
-// Opens `name` for reading only, so that a read-only file opens too; the
-// kernel's open_file asks for reading and writing.
-uint16_t open_for_reading(const char* name);
-
 // Opens `name` for reading and writing, creating it when missing, and puts
 // the file pointer at its end; kernel::dos_error says whether it worked.
 uint16_t open_for_appending(const char* name);

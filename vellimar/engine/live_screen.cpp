@@ -2,12 +2,11 @@
 #include "vellimar/engine/live_screen.h"
 
 #include "platform/pc.h"
+#include "vellimar/screen/screen.h"
 
 namespace engine {
 
 namespace {
-
-void call_video(platform::biosregs& r) { platform::intcall(0x10, r, r); }
 
 void place_bios_cursor(uint16_t column, uint16_t row) {
     platform::biosregs r;
@@ -16,7 +15,7 @@ void place_bios_cursor(uint16_t column, uint16_t row) {
     r.bh = 0;
     r.dl = uint8_t(column);
     r.dh = uint8_t(row);
-    call_video(r);
+    frontend::call_video(r);
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ uint16_t read_live_columns() {
     platform::biosregs r;
     platform::initregs(r);
     r.ah = 0x0F;  // INT 10h AH=0Fh: video mode, AH = columns
-    call_video(r);
+    frontend::call_video(r);
     return r.ah;
 }
 
@@ -48,7 +47,7 @@ void write_live_cell(uint16_t column, uint16_t row, uint16_t cell) {
     r.bl = uint8_t(cell >> 8);
     r.bh = 0;
     r.cx = 1;
-    call_video(r);
+    frontend::call_video(r);
 }
 
 uint16_t read_cursor_position() {
@@ -56,7 +55,7 @@ uint16_t read_cursor_position() {
     platform::initregs(r);
     r.ah = 0x03;  // INT 10h AH=03h: cursor position and shape, page 0
     r.bh = 0;
-    call_video(r);
+    frontend::call_video(r);
     return r.dx;
 }
 
@@ -67,7 +66,7 @@ void read_live_palette(script::palette_capture& palette) {
     r.ax = 0x1009;  // INT 10h AX=1009h: all palette registers and the overscan into ES:DX
     r.es = buffer.seg;
     r.dx = buffer.off;
-    call_video(r);
+    frontend::call_video(r);
 }
 
 }  // namespace engine

@@ -101,6 +101,12 @@ uint16_t open_file(const char* name) {
     return call_dos(r);
 }
 
+uint16_t open_file_for_reading(const char* name) {
+    biosregs r = platform::service_registers(0x3D00);  // INT 21h AX=3D00h: open, read access
+    point_ds_dx(r, name);
+    return call_dos(r);
+}
+
 uint16_t create_file(const char* name, uint16_t attribute) {
     biosregs r = platform::service_registers(0x3C00);  // INT 21h AH=3Ch: create or truncate
     r.cx = attribute;

@@ -51,7 +51,7 @@ constexpr uint16_t hercules_graphics_end = 0x1B58;
 
 uint8_t read_video_mode() {
     biosregs r = platform::service_registers(0x0F00);  // INT 10h AH=0Fh: current mode
-    platform::intcall(0x10, r, r);
+    frontend::call_video(r);
     // Bit 7 only says that the last mode set kept video memory.
     return uint8_t(r.al & 0x7F);
 }
@@ -60,7 +60,7 @@ uint8_t read_video_mode() {
 // code in BL.
 bool read_display_code(uint8_t& code) {
     biosregs r = platform::service_registers(0x1A00);
-    platform::intcall(0x10, r, r);
+    frontend::call_video(r);
     code = r.bl;
     return r.al == 0x1A;
 }
@@ -71,7 +71,7 @@ bool ega_present() {
     constexpr uint16_t probe = 0xFF10;
     biosregs r = platform::service_registers(0x1200);
     r.bx = probe;
-    platform::intcall(0x10, r, r);
+    frontend::call_video(r);
     return r.bx != probe;
 }
 
@@ -190,14 +190,14 @@ void detect_adapter() {
 void check_cursor() {
     biosregs r = platform::service_registers(0x0300);  // INT 10h AH=03h: cursor of page 0
     r.bh = 0;
-    platform::intcall(0x10, r, r);
+    frontend::call_video(r);
     uint16_t shape = r.cx;
     if (shape == 0 || r.ch > last_cursor_line || r.cl > last_cursor_line || shape == colour_normal_cursor) {
         if (display_state.video_mode == mono_mode) {
             shape = mono_normal_cursor;
             biosregs set = platform::service_registers(0x0100);  // INT 10h AH=01h: cursor shape
             set.cx = shape;
-            platform::intcall(0x10, set, set);
+            frontend::call_video(set);
         } else {
             shape = colour_normal_cursor;
         }

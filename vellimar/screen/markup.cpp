@@ -53,7 +53,7 @@ void scroll_screen_up() {
     r.cx = 0;
     r.dh = uint8_t(display_state.row);
     r.dl = uint8_t(display_state.columns - 1);
-    platform::intcall(0x10, r, r);
+    call_video(r);
 }
 
 void go_to_saved_position(const pen& p) {

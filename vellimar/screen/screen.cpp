@@ -38,9 +38,9 @@ uint8_t read_crtc(uint8_t reg) {
     return platform::inb(uint16_t(crtc_index_port() + 1));
 }
 
-void call_video(platform::biosregs& r) { platform::intcall(0x10, r, r); }
-
 }  // namespace
+
+void call_video(platform::biosregs& r) { platform::intcall(0x10, r, r); }
 
 // Until the kernel's video initialisation has run, an 80x25 colour screen
 // with the monochrome cursor shapes it starts from.

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "platform/pc.h"
+
 namespace frontend {
 
 // One record of screen geometry, adapter, logical cursor and cursor shapes,
@@ -60,6 +62,9 @@ void read_video_state();
 // The byte offset of a cell in the page segment.
 uint16_t offset_of_cell(int16_t column, int16_t row);
 
+// INT 10h with `r`, which receives the results: the one way to the video
+// BIOS for every layer above.
+void call_video(platform::biosregs& r);
 void place_cursor(int16_t column, int16_t row);
 void sync_cursor();
 void hide_cursor();
