@@ -26,20 +26,6 @@ constexpr uint16_t test_key = 0x0101;
 // behind whatever was typed ahead.
 constexpr int test_key_reads = 16;
 
-bool key_available() {
-    biosregs r = platform::service_registers(0x0100);  // INT 16h AH=01h: key waiting?
-    // A service that does nothing then reads as "no key".
-    r.eflags |= platform::flag_zero;
-    platform::intcall(0x16, r, r);
-    return !r.zero();
-}
-
-uint16_t take_key() {
-    biosregs r = platform::service_registers(0x0000);  // INT 16h AH=00h: read key
-    platform::intcall(0x16, r, r);
-    return r.ax;
-}
-
 }  // namespace
 
 uint16_t detect_enhanced_keyboard() {
@@ -47,8 +33,10 @@ uint16_t detect_enhanced_keyboard() {
     r.cx = test_key;
     platform::intcall(0x16, r, r);
     uint16_t found = 0;
-    for (int read = 0; read < test_key_reads && !found && key_available(); ++read)
-        if (take_key() == test_key) found = 1;
+    // Read back through the screen layer's routines, which use 00h and 01h
+    // until the enhanced functions are known to be there.
+    for (int read = 0; read < test_key_reads && !found && frontend::key_waiting() != frontend::no_key; ++read)
+        if (frontend::get_key() == test_key) found = 1;
     frontend::enhanced_keyboard = found != 0;
     return found;
 }
