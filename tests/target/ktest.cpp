@@ -138,7 +138,9 @@ bool same_word(const char* text, const char* word) {
     return *text == 0 || *text == ' ';
 }
 
-uint8_t ktest_main() {
+// With the start-up entry: runs once, and calls into the start-up library
+// that going resident drops.
+[[gnu::section(".text.entry")]] uint8_t ktest_main() {
     const char* tail = kernel::command_tail();
     while (*tail == ' ') ++tail;
     if (kernel::find_resident_copy(kernel::program_id) != 0) {
@@ -161,4 +163,4 @@ uint8_t ktest_main() {
 
 }  // namespace
 
-extern "C" int program_main() { kernel::run_startup(ktest_main); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(ktest_main); }
