@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "vellimar/kernel/format.h"
+#include "text/format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     text.push_back(0);
     const char* begin = text.data();
     int16_t value = 12345;
-    const char* end = kernel::parse_signed(begin, value);
+    const char* end = text::parse_signed(begin, value);
 
     // Reference: sign, then digits, in wide arithmetic.
     const char* p = begin;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint16_t u;
     const char* u_end;
-    bool ok = kernel::parse_unsigned(begin, u, u_end);
+    bool ok = text::parse_unsigned(begin, u, u_end);
     if (u_end < begin || u_end > begin + size) __builtin_trap();
     if (!ok && u != 0) __builtin_trap();
     return 0;

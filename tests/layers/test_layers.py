@@ -20,7 +20,7 @@ class Layers(unittest.TestCase):
             ("vellimar/screen/markup.cpp", "vellimar/kernel/tasks.h", False),
             ("vellimar/engine/player.cpp", "vellimar/main/command_line.h", False),
             ("vellimar/frontend/menus.cpp", "vellimar/main/main_routine.h", False),
-            ("script/records.cpp", "vellimar/kernel/strings.h", False),
+            ("script/records.cpp", "text/strings.h", False),
             ("platform/sim/video.cpp", "script/records.h", False),
             ("tools/qxdtool/dump.cpp", "vellimar/engine/comparison.h", False),
             ("qxdedit/editor.cpp", "vellimar/screen/markup.h", False),

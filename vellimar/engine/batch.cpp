@@ -3,11 +3,11 @@
 
 #include "script/batch_list.h"
 #include "script/companion_names.h"
+#include "text/strings.h"
 #include "vellimar/engine/file_streams.h"
-#include "vellimar/engine/player.h"
 #include "vellimar/engine/playback_log.h"
+#include "vellimar/engine/player.h"
 #include "vellimar/kernel/dos_services.h"
-#include "vellimar/kernel/strings.h"
 
 namespace engine {
 
@@ -50,14 +50,14 @@ uint8_t next_batch_script() {
             log_formatted("Can't open %s", name_buffer);
             continue;
         }
-        kernel::copy_string(file_name, name_buffer);
+        text::copy_string(file_name, name_buffer);
         return 1;
     }
     return 0;
 }
 
 bool start_batch() {
-    kernel::copy_string(batch_list_name, file_name);
+    text::copy_string(batch_list_name, file_name);
     list_handle = kernel::open_file_for_reading(batch_list_name);
     list_open = kernel::dos_error == 0;
     if (list_open)

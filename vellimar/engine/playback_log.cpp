@@ -1,11 +1,11 @@
 // Appending to the playback log, line by line, so that a crash or a reset keeps every line written before it.
 #include "vellimar/engine/playback_log.h"
 
+#include "text/format.h"
+#include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
 #include "vellimar/kernel/dos_services.h"
-#include "vellimar/kernel/format.h"
-#include "vellimar/kernel/strings.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/screen.h"
 
@@ -21,7 +21,7 @@ char pending_lines[pending_log_capacity];
 uint16_t pending_length = 0;
 
 void show_log_failure() {
-    kernel::format_text(line_buffer, log_line_capacity, "Cannot create %s", log_file_name);
+    text::format_text(line_buffer, log_line_capacity, "Cannot create %s", log_file_name);
     frontend::read_video_state();
     frontend::display_state.column = 0;
     frontend::display_state.row = 24;
@@ -50,7 +50,7 @@ void log_line(const char* text) {
     if (log_deferred)
         keep_pending(text);
     else
-        append_to_log(text, kernel::string_length(text));
+        append_to_log(text, text::string_length(text));
 }
 
 void flush_pending_log() {
@@ -69,12 +69,12 @@ void reset_playback_log() {
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
 
 void log_formatted(const char* format, const char* argument) {
-    kernel::format_text(line_buffer, log_line_capacity, format, argument);
+    text::format_text(line_buffer, log_line_capacity, format, argument);
     log_line(line_buffer);
 }
 
 void log_formatted(const char* format, int16_t argument) {
-    kernel::format_text(line_buffer, log_line_capacity, format, argument);
+    text::format_text(line_buffer, log_line_capacity, format, argument);
     log_line(line_buffer);
 }
 

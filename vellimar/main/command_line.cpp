@@ -3,11 +3,11 @@
 
 #include "platform/pc.h"
 #include "script/companion_names.h"
+#include "text/strings.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
-#include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/time_services.h"
 #include "vellimar/main/main_routine.h"
 #include "vellimar/main/startup.h"
@@ -67,13 +67,13 @@ bool read_program_path(char (&path)[program_path_capacity]) {
 }
 
 command_file name_command_file(const char* word, char* name, uint16_t capacity) {
-    const uint16_t length = string_length(word);
+    const uint16_t length = text::string_length(word);
     if (length + 1 > capacity) return command_file::unusable;
-    upper_case(copy_string(name, word));
-    if (find_text(4, script_extension, length, name)) return command_file::script;
-    if (find_text(1, ".", length, name)) return command_file::batch_list;
+    text::upper_case(text::copy_string(name, word));
+    if (text::find_text(4, script_extension, length, name)) return command_file::script;
+    if (text::find_text(1, ".", length, name)) return command_file::batch_list;
     if (length + sizeof script_extension > capacity) return command_file::unusable;
-    append_string(name, script_extension);
+    text::append_string(name, script_extension);
     return command_file::script;
 }
 
@@ -88,11 +88,11 @@ void note_current_directory(char* out, uint16_t capacity) {
     out[0] = current_drive();
     out[1] = ':';
     out[2] = 0;
-    append_string_limited(out, path, int16_t(capacity - 3));
+    text::append_string_limited(out, path, int16_t(capacity - 3));
 }
 
 const char* single_command_word() {
-    copy_string_padded(tail_words, command_tail(), int16_t(sizeof tail_words - 1));
+    text::copy_string_padded(tail_words, command_tail(), int16_t(sizeof tail_words - 1));
     tail_words[sizeof tail_words - 1] = 0;
     build_command_args(args, tail_words);
     return args.count == 2 ? args.entries[1] : nullptr;

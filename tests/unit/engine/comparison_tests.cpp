@@ -7,9 +7,9 @@
 #include "platform/pc.h"
 #include "script/captures.h"
 #include "tests/unit/engine/engine_fixture.h"
+#include "text/strings.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
-#include "vellimar/kernel/strings.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(comparison, the_highlight_is_the_first_background_absent_from_the_screen)
 
 TEST_F(comparison, in_debug_mode_a_difference_flashes_until_space_and_leaves_the_screen_as_it_was) {
     write_screen_file("DEMO.SCN", {live_screen_capture()});
-    kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+    text::copy_string(engine::screen_file_name, "C:DEMO.scn");
     engine::reset_captures();
     engine::debug_flash = true;
     put_live_cell(5, 5, 0x1F7A);
@@ -187,7 +187,7 @@ TEST_F(comparison, the_flash_swaps_back_exactly_the_cells_it_swapped) {
     capture stored = live_screen_capture();
     stored.cells[5 * 80 + 5] = 0x7055;
     write_screen_file("DEMO.SCN", {stored});
-    kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+    text::copy_string(engine::screen_file_name, "C:DEMO.scn");
     engine::reset_captures();
     engine::debug_flash = true;
     put_live_cell(5, 5, 0x3F55);
@@ -216,7 +216,7 @@ TEST_F(comparison, while_the_flash_waits_for_a_key_the_screen_is_the_programs_ow
     });
     for (const capture& c : {stored, masked}) {
         write_screen_file("DEMO.SCN", {c});
-        kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+        text::copy_string(engine::screen_file_name, "C:DEMO.scn");
         engine::reset_captures();
         engine::debug_flash = true;
         put_live_cell(5, 5, 0x1F7A);
@@ -242,7 +242,7 @@ TEST_F(comparison, run_until_error_shows_the_box_of_a_comparison_that_could_not_
     script::fill_mask(narrow.mask, true);
     narrow.cells.assign(25 * 40, 0x0720);
     write_screen_file("DEMO.SCN", {narrow});
-    kernel::copy_string(engine::screen_file_name, "C:DEMO.scn");
+    text::copy_string(engine::screen_file_name, "C:DEMO.scn");
     engine::reset_captures();
     const uint16_t cursor = platform::peek16({0x50, 0x40});
     for (uint16_t key : {0x1E61, 0x1E62, 0x1E63}) type_key(key);
@@ -267,7 +267,7 @@ TEST_F(comparison, single_step_shows_the_missing_file_size_and_cursor_boxes_each
     script::script_record wrong = matching_screen_record();
     wrong.bytes[1] = 40;
     wrong.bytes[4] = uint8_t(wrong.bytes[4] + 1);
-    kernel::copy_string(engine::screen_file_name, "C:NONE.scn");
+    text::copy_string(engine::screen_file_name, "C:NONE.scn");
     engine::reset_captures();
     const std::vector<uint16_t> before = [] {
         std::vector<uint16_t> cells;
@@ -283,7 +283,7 @@ TEST_F(comparison, single_step_shows_the_missing_file_size_and_cursor_boxes_each
 }
 
 TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
-    kernel::copy_string(engine::screen_file_name, "C:REC.scn");
+    text::copy_string(engine::screen_file_name, "C:REC.scn");
     script::blockout_mask full;
     script::fill_mask(full, true);
     ASSERT_EQ(engine::capture_screen(full), 0);
@@ -311,7 +311,7 @@ TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
 }
 
 TEST_F(comparison, a_screen_file_that_cannot_be_created_fails_the_capture) {
-    kernel::copy_string(engine::screen_file_name, "C:\\NODIR\\REC.scn");
+    text::copy_string(engine::screen_file_name, "C:\\NODIR\\REC.scn");
     script::blockout_mask full;
     script::fill_mask(full, true);
     EXPECT_EQ(engine::capture_screen(full), 1);

@@ -8,13 +8,13 @@
 #include "platform/sim/machine.h"
 #include "script/captures.h"
 #include "script/script_file.h"
+#include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
-#include "vellimar/kernel/strings.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
 #include "vellimar/screen/screen.h"
@@ -96,7 +96,7 @@ void engine_fixture::SetUp() {
     engine::attribute_checking = true;
     engine::need_block = true;
     engine::debug_flash = false;
-    kernel::copy_string(engine::noted_directory, "C:");
+    text::copy_string(engine::noted_directory, "C:");
 }
 
 void engine_fixture::TearDown() { fs::remove_all(root_); }
@@ -164,7 +164,7 @@ capture engine_fixture::live_palette_capture() const {
 
 void engine_fixture::start(const std::string& name, bool batch) {
     engine::batch_mode = batch ? 1 : 0;
-    kernel::copy_string(engine::file_name, name.c_str());
+    text::copy_string(engine::file_name, name.c_str());
     engine::start_playback();
 }
 

@@ -6,8 +6,8 @@
 
 #include "platform/pc.h"
 #include "tests/unit/engine/engine_fixture.h"
+#include "text/strings.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/kernel/strings.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class playback_log : public engine_fixture {
 protected:
     void SetUp() override {
         engine_fixture::SetUp();
-        kernel::copy_string(engine::log_file_name, "C:RUN.log");
+        text::copy_string(engine::log_file_name, "C:RUN.log");
         engine::log_deferred = false;
     }
 };
@@ -41,7 +41,7 @@ TEST_F(playback_log, a_missing_log_is_created_and_delete_log_empties_the_run) {
 }
 
 TEST_F(playback_log, a_log_that_cannot_be_created_is_named_on_the_bottom_row_and_playback_goes_on) {
-    kernel::copy_string(engine::log_file_name, "C:\\NODIR\\RUN.log");
+    text::copy_string(engine::log_file_name, "C:\\NODIR\\RUN.log");
     engine::log_line("one\r\n");
     std::string bottom;
     for (int column = 0; column < 30; ++column) bottom += char(live_cell(column, 24));

@@ -1,7 +1,7 @@
 // The formatting core and decimal parsing; bounded, no floating point, no 64-bit arithmetic.
-#include "vellimar/kernel/format.h"
+#include "text/format.h"
 
-namespace kernel {
+namespace text {
 
 namespace {
 
@@ -246,4 +246,4 @@ const char* parse_signed(const char* text, int16_t& value) {
     return end;
 }
 
-}  // namespace kernel
+}  // namespace text

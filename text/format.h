@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace kernel {
+namespace text {
 
 // One argument of a format. The formatter sees numbers as the 16-bit words
 // they are in the DOS programs: without "l" only the low 16 bits count.
@@ -66,4 +66,4 @@ bool parse_unsigned(const char* text, uint16_t& value, const char*& end);
 // no digits at all, reads as 0.
 const char* parse_signed(const char* text, int16_t& value);
 
-}  // namespace kernel
+}  // namespace text

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace kernel {
+namespace text {
 
 // The number of characters before the NUL.
 uint16_t string_length(const char* text);
@@ -31,4 +31,4 @@ char* upper_case(char* text);
 // haystack is never found.
 const char* find_text(uint16_t needle_length, const char* needle, uint16_t haystack_length, const char* haystack);
 
-}  // namespace kernel
+}  // namespace text

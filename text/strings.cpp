@@ -1,7 +1,7 @@
 // String and byte routines.
-#include "vellimar/kernel/strings.h"
+#include "text/strings.h"
 
-namespace kernel {
+namespace text {
 
 uint16_t string_length(const char* text) {
     uint16_t length = 0;
@@ -79,4 +79,4 @@ const char* find_text(uint16_t needle_length, const char* needle, uint16_t hayst
     return nullptr;
 }
 
-}  // namespace kernel
+}  // namespace text

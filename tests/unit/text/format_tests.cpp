@@ -1,12 +1,12 @@
 // The formatter against the host's snprintf where they overlap, and its own rules where they do not.
-#include "vellimar/kernel/format.h"
+#include "text/format.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-namespace kernel {
+namespace text {
 namespace {
 
 std::string host_format(const char* format, auto value) {
@@ -209,4 +209,4 @@ TEST(ParseUnsigned, StopsAtTheFirstNonDigitAndFailsAbove65535) {
 }
 
 }  // namespace
-}  // namespace kernel
+}  // namespace text

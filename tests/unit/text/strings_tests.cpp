@@ -1,12 +1,12 @@
 // String and byte routines.
-#include "vellimar/kernel/strings.h"
+#include "text/strings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-namespace kernel {
+namespace text {
 namespace {
 
 TEST(Strings, CopyAtMostNPadsWithZerosAndDoesNothingForNonPositiveN) {
@@ -92,4 +92,4 @@ TEST(Strings, FindText) {
 }
 
 }  // namespace
-}  // namespace kernel
+}  // namespace text
