@@ -52,7 +52,6 @@ struct deferred_comparison {
 };
 deferred_comparison deferred[deferred_comparisons_max];
 uint16_t deferred_count = 0;
-uint8_t snapshot_pool[snapshot_pool_bytes];
 uint16_t snapshot_pool_used = 0;
 
 // Too large for the task stack, so they live here.
@@ -62,8 +61,18 @@ script::cell_unpacker unpacker;
 uint16_t stored_cells[live_rows][compared_columns_max];
 script::palette_capture stored_palette;
 script::palette_capture live_palette;
-uint16_t highlight_copy[live_rows][compared_columns_max];
 uint16_t live_row[script::max_columns];
+
+// The debug modes highlight cells and keep no snapshot; plain playback keeps
+// snapshots and never highlights. A run is one or the other, so one buffer
+// serves both.
+union highlight_or_snapshots {
+    uint16_t highlight_copy[live_rows][compared_columns_max];
+    uint8_t snapshot_pool[snapshot_pool_bytes];
+};
+highlight_or_snapshots shared_buffer;
+uint16_t (&highlight_copy)[live_rows][compared_columns_max] = shared_buffer.highlight_copy;
+uint8_t (&snapshot_pool)[snapshot_pool_bytes] = shared_buffer.snapshot_pool;
 
 struct highlight_choice {
     uint8_t attribute;
