@@ -39,7 +39,8 @@ void run_dos_idle_work() {
     uint8_t requests = read_kernel_requests();
     if ((requests & request_resume_bit) != 0) {
         resume_waiting_task_from_idle();
-        write_kernel_requests(uint8_t(read_kernel_requests() & request_unload_bit));
+        // A turn the resumed task asked for is still owed.
+        write_kernel_requests(uint8_t(read_kernel_requests() & (request_unload_bit | request_dos_turn_bit)));
     } else if (read_active_mask() == 0 && (requests & request_dos_turn_bit) != 0) {
         give_dos_turn(true);
     } else if ((requests & request_unload_bit) != 0 && read_active_mask() == 0) {
