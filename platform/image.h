@@ -16,3 +16,8 @@ struct image_layout {
 image_layout read_image_layout();
 
 }  // namespace platform
+
+// Code run only before going resident: the link places it with the
+// transient code, which the move of the resident data overwrites, and the
+// resident check fails the link if kept code refers to it.
+#define STARTUP_ONLY [[gnu::section(".transient.text.startup")]]

@@ -16,7 +16,9 @@ namespace {
 
 char words[128];
 
-uint8_t playtest_main() {
+// With the start-up entry: runs once, and calls into the start-up library
+// that going resident drops.
+[[gnu::section(".text.entry")]] uint8_t playtest_main() {
     if (kernel::find_resident_copy(kernel::program_id) != 0) {
         kernel::show_message(kernel::already_present_text);
         return 1;
@@ -51,4 +53,4 @@ uint8_t playtest_main() {
 
 }  // namespace
 
-extern "C" int program_main() { kernel::run_startup(playtest_main); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(playtest_main); }

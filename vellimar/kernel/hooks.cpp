@@ -2,6 +2,7 @@
 // task starts, and the idle points that resume a waiting task or unload.
 #include "vellimar/kernel/hooks.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/residency.h"
@@ -179,14 +180,14 @@ hook_action on_dos_idle(interrupt_frame&) {
     return hook_action::chain;
 }
 
-void hook(uint8_t vector, hook_id id, platform::interrupt_handler handler) {
+STARTUP_ONLY void hook(uint8_t vector, hook_id id, platform::interrupt_handler handler) {
     platform::set_interrupt_handler(id, handler);
     hook_vector(vector, id);
 }
 
 }  // namespace
 
-bool hook_vector(uint8_t vector, hook_id hook) {
+STARTUP_ONLY bool hook_vector(uint8_t vector, hook_id hook) {
     platform::far_ptr slot = platform::chain_slot(hook);
     platform::far_ptr entry = platform::hook_entry(hook);
     if (platform::peek32(slot) != 0xFFFFFFFFu) return false;
@@ -220,15 +221,15 @@ bool all_vectors_point_into(uint16_t code_segment) {
     return true;
 }
 
-void hook_dos_idle() { hook(0x28, hook_id::dos_idle, on_dos_idle); }
-void hook_dos_service() {
+STARTUP_ONLY void hook_dos_idle() { hook(0x28, hook_id::dos_idle, on_dos_idle); }
+STARTUP_ONLY void hook_dos_service() {
     platform::set_interrupt_handler(hook_id::dos_return, on_dos_return);
     platform::set_interrupt_handler(hook_id::program_end, on_program_end);
     hook(0x21, hook_id::dos_service, on_dos_service);
 }
-void hook_timer() { hook(0x08, hook_id::timer, on_timer); }
-void hook_key_service() { hook(0x16, hook_id::key_service, on_key_service); }
-void hook_hot_key() { hook(0x09, hook_id::hot_key, on_hot_key); }
+STARTUP_ONLY void hook_timer() { hook(0x08, hook_id::timer, on_timer); }
+STARTUP_ONLY void hook_key_service() { hook(0x16, hook_id::key_service, on_key_service); }
+STARTUP_ONLY void hook_hot_key() { hook(0x09, hook_id::hot_key, on_hot_key); }
 
 void recording_on() {
     platform::interrupt_guard guard;

@@ -1,6 +1,7 @@
 // The BIOS keyboard buffer: enhanced keyboard check, repair and typing keys.
 #include "vellimar/kernel/keyboard_services.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/keyboard.h"
 
@@ -28,7 +29,7 @@ constexpr int test_key_reads = 16;
 
 }  // namespace
 
-uint16_t detect_enhanced_keyboard() {
+STARTUP_ONLY uint16_t detect_enhanced_keyboard() {
     biosregs r = platform::service_registers(0x0500);  // INT 16h AH=05h: store key (enhanced BIOS only)
     r.cx = test_key;
     platform::intcall(0x16, r, r);
@@ -41,7 +42,7 @@ uint16_t detect_enhanced_keyboard() {
     return found;
 }
 
-void repair_keyboard_buffer() {
+STARTUP_ONLY void repair_keyboard_buffer() {
     // The keyboard interrupt moves the pointers.
     platform::interrupt_guard no_interrupts;
     uint16_t tail = platform::peek16(bda_tail);

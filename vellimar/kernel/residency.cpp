@@ -24,14 +24,14 @@ constexpr uint16_t upper_memory_high = 0xEFDF;
 constexpr uint16_t conventional_low = 0x0050;
 constexpr uint16_t conventional_high = 0x8001;
 
-bool is_live_header(uint16_t segment, const char id[4]) {
+STARTUP_ONLY bool is_live_header(uint16_t segment, const char id[4]) {
     if (platform::peek16({header_magic, segment}) != resident_magic) return false;
     for (uint16_t i = 0; i < 4; ++i)
         if (platform::peek8({uint16_t(header_program_id + i), segment}) != uint8_t(id[i])) return false;
     return uint16_t(platform::peek16({header_scan_segment, segment}) + 8) == segment;
 }
 
-uint16_t search_down(uint16_t from, uint16_t to, const char id[4]) {
+STARTUP_ONLY uint16_t search_down(uint16_t from, uint16_t to, const char id[4]) {
     for (uint32_t segment = from; segment >= to; --segment)
         if (is_live_header(uint16_t(segment), id)) return platform::peek16({header_tag, uint16_t(segment)});
     return 0;
@@ -41,7 +41,7 @@ uint16_t round_up_16(uint16_t offset) { return uint16_t((uint32_t(offset) + 15) 
 
 }  // namespace
 
-uint16_t find_resident_copy(const char id[4]) {
+STARTUP_ONLY uint16_t find_resident_copy(const char id[4]) {
     uint16_t own = uint16_t(platform::code_segment() - 0x10);
     uint16_t tag;
     if (platform::code_segment() < upper_memory_start) {
@@ -52,14 +52,14 @@ uint16_t find_resident_copy(const char id[4]) {
     return tag != 0 ? tag : search_down(conventional_high, conventional_low, id);
 }
 
-void keep_resident(void* pool_start, uint16_t size) {
+STARTUP_ONLY void keep_resident(void* pool_start, uint16_t size) {
     set_task_pool(pool_start, size);
     stay_resident = true;
 }
 
-bool stay_resident_requested() { return stay_resident; }
+STARTUP_ONLY bool stay_resident_requested() { return stay_resident; }
 
-void exit_program(uint8_t code) {
+STARTUP_ONLY void exit_program(uint8_t code) {
     platform::poke16(header_field(header_magic), 0);
     restore_vectors();
     terminate_program(code);
@@ -79,7 +79,19 @@ resident_layout compute_resident_layout() {
     return {kept_code, data_start, moved, task_pool_bytes, paragraphs};
 }
 
-void go_resident(uint8_t code) {
+namespace {
+
+// Kept code, never inlined into its caller: it runs on while the copy
+// overwrites the start-up code that called it.
+[[gnu::noinline, noreturn]] void move_data_and_stay_resident(platform::far_ptr target, platform::far_ptr source,
+                                                            uint16_t bytes, uint8_t code, uint16_t paragraphs) {
+    platform::far_copy(target, source, bytes);
+    terminate_and_stay_resident(code, paragraphs);
+}
+
+}  // namespace
+
+STARTUP_ONLY void go_resident(uint8_t code) {
     const resident_layout layout = compute_resident_layout();
     const uint16_t data_start = layout.data_start;
 
@@ -98,9 +110,8 @@ void go_resident(uint8_t code) {
     write_active_mask(0);
 
     // From here only the stack is read: the copy overwrites the dropped
-    // code and data, and both calls lie in the kept code.
-    platform::far_copy(target, source, layout.moved_data);
-    terminate_and_stay_resident(code, layout.paragraphs);
+    // code and data.
+    move_data_and_stay_resident(target, source, layout.moved_data, code, layout.paragraphs);
 }
 
 uint8_t can_unload() { return all_vectors_point_into(platform::code_segment()) ? 1 : 0; }

@@ -2,6 +2,7 @@
 // read it before any data segment is known.
 #include "vellimar/kernel/resident_header.h"
 
+#include "platform/image.h"
 #include "vellimar/kernel/hooks.h"
 
 namespace kernel {
@@ -27,7 +28,7 @@ void write_kernel_requests(uint8_t requests) { platform::poke8(header_field(head
 uint16_t read_tick_countdown() { return platform::peek16(header_field(header_tick_countdown)); }
 void write_tick_countdown(uint16_t ticks) { platform::poke16(header_field(header_tick_countdown), ticks); }
 
-void write_resident_header() {
+STARTUP_ONLY void write_resident_header() {
     for (uint16_t field = header_id_block; field < header_bytes; field += 2)
         platform::poke16(header_field(field), 0);
     platform::poke16(header_field(header_id_block), platform::to_far(&identifier).off);

@@ -3,6 +3,7 @@
 #include "vellimar/kernel/tasks.h"
 
 #include "platform/interrupts.h"
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "platform/tasks.h"
 #include "vellimar/kernel/console_reads.h"
@@ -87,7 +88,7 @@ void resume_with(uint16_t result, int8_t dos_state, resumption path) {
 // keys the engine's popups read must not be recorded.
 void call_keyboard_below_hook(platform::biosregs& r) { platform::call_previous(platform::hook_id::key_service, r); }
 
-void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t refusal) {
+STARTUP_ONLY void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t refusal) {
     record_of(kind).entry = entry;
     record_of(kind).stack_size = stack_size;
     refusal_table[uint8_t(kind)] = refusal;
@@ -97,20 +98,20 @@ void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t ref
 
 void* task_stack_pool() { return pool; }
 
-void set_task_pool(void* start, uint16_t size) {
+STARTUP_ONLY void set_task_pool(void* start, uint16_t size) {
     pool_bottom = reinterpret_cast<uintptr_t>(start);
     pool_top = (pool_bottom + size + 1) & ~uintptr_t(1);
 }
 
 uint8_t refusal_mask(task_kind kind) { return refusal_table[uint8_t(kind)]; }
 
-void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
+STARTUP_ONLY void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
     set_task(task_kind::key, entry, stack_size, mask);
     frontend::route_key_service(call_keyboard_below_hook);
     hook_key_service();
 }
 
-void install_hot_key_task(const uint16_t* hot_keys, task_entry entry, uint16_t stack_size, uint8_t mask) {
+STARTUP_ONLY void install_hot_key_task(const uint16_t* hot_keys, task_entry entry, uint16_t stack_size, uint8_t mask) {
     platform::far_ptr table{0x80, platform::psp_segment()};
     for (uint16_t code = 0; code < scan_table_bytes; ++code) platform::poke8(table.advanced(code), 0xFF);
     for (; (hot_keys[0] & 0xFF) != 0 && (hot_keys[0] & 0xFF) < 0x80; ++hot_keys) {
@@ -124,7 +125,7 @@ void install_hot_key_task(const uint16_t* hot_keys, task_entry entry, uint16_t s
     hook_hot_key();
 }
 
-void install_timer_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
+STARTUP_ONLY void install_timer_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
     set_task(task_kind::timer, entry, stack_size, uint8_t(mask | waiting_for_dos_bit));
     hook_timer();
 }
@@ -239,7 +240,7 @@ uint16_t switch_to_own_psp() {
     return previous;
 }
 
-void set_up_break_and_dos_busy() {
+STARTUP_ONLY void set_up_break_and_dos_busy() {
     break_swap_enabled = true;
     set_break_checking(false);
     const platform::far_ptr in_dos = in_dos_address();
@@ -248,7 +249,7 @@ void set_up_break_and_dos_busy() {
     dos_busy_word = {uint16_t(dos_major_version() >= 3 ? in_dos.off - 1 : in_dos.off), in_dos.seg};
 }
 
-void prepare_substitute_break_handlers() {
+STARTUP_ONLY void prepare_substitute_break_handlers() {
     // MOV AL,3 / IRET at PSP:007Dh: a critical error fails the call, a break
     // is ignored.
     platform::far_ptr at{0x7D, platform::psp_segment()};

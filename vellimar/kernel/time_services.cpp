@@ -1,6 +1,7 @@
 // The calibrated busy wait used for tones.
 #include "vellimar/kernel/time_services.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/sound.h"
 
@@ -31,7 +32,7 @@ bool calibrated = false;
 [[gnu::noinline]] bool tick_moved(uint16_t since) { return platform::peek16(bda_tick_low) != since; }
 
 // Passes until the tick word leaves `since`, or no_tick.
-uint32_t count_passes(uint16_t since) {
+STARTUP_ONLY uint32_t count_passes(uint16_t since) {
     uint32_t passes = 0;
     while (!tick_moved(since))
         if (++passes == tick_wait_limit) return no_tick;
@@ -40,13 +41,13 @@ uint32_t count_passes(uint16_t since) {
 
 }  // namespace
 
-uint16_t loops_per_ms_for(uint32_t passes) {
+STARTUP_ONLY uint16_t loops_per_ms_for(uint32_t passes) {
     uint32_t product = passes > product_limit / tick_ms_denominator ? product_limit : passes * tick_ms_denominator;
     uint32_t loops = product / tick_ms_numerator;
     return loops == 0 ? 1 : uint16_t(loops);
 }
 
-void calibrate_delay() {
+STARTUP_ONLY void calibrate_delay() {
     if (calibrated) return;
     calibrated = true;
     frontend::set_tone_delay(delay_ms);

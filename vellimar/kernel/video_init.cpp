@@ -2,6 +2,7 @@
 // graphics check, all kept in frontend::display_state.
 #include "vellimar/kernel/video_init.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/screen.h"
 
@@ -58,7 +59,7 @@ uint8_t read_video_mode() {
 
 // INT 10h AX=1A00h: a VGA BIOS answers AL = 1Ah and the active display
 // code in BL.
-bool read_display_code(uint8_t& code) {
+STARTUP_ONLY bool read_display_code(uint8_t& code) {
     biosregs r = platform::service_registers(0x1A00);
     frontend::call_video(r);
     code = r.bl;
@@ -67,7 +68,7 @@ bool read_display_code(uint8_t& code) {
 
 // INT 10h AH=12h BL=10h: an EGA BIOS answers with its configuration; any
 // other leaves BX as it was.
-bool ega_present() {
+STARTUP_ONLY bool ega_present() {
     constexpr uint16_t probe = 0xFF10;
     biosregs r = platform::service_registers(0x1200);
     r.bx = probe;
@@ -75,7 +76,7 @@ bool ega_present() {
     return r.bx != probe;
 }
 
-bool hercules_sync_seen() {
+STARTUP_ONLY bool hercules_sync_seen() {
     uint8_t first = platform::inb(hercules_status_port) & hercules_sync_bit;
     uint16_t start = platform::peek16(bda_tick_low);
     for (uint16_t read = 0; read < hercules_probe_reads; ++read) {
@@ -85,7 +86,7 @@ bool hercules_sync_seen() {
     return false;
 }
 
-void detect_mono_adapter() {
+STARTUP_ONLY void detect_mono_adapter() {
     display_state.video_segment = mono_segment;
     display_state.colour = 0;
     display_state.normal_cursor = mono_normal_cursor;
@@ -99,7 +100,7 @@ void detect_mono_adapter() {
 }
 
 // Behind an EGA or VGA BIOS the active display decides.
-void classify_display_code(uint8_t code) {
+STARTUP_ONLY void classify_display_code(uint8_t code) {
     if (code == 1) {
         display_state.adapter_class = adapter_mda;
         display_state.colour = 0;
@@ -114,7 +115,7 @@ void classify_display_code(uint8_t code) {
                                                : adapter_vga;
 }
 
-void detect_colour_adapter() {
+STARTUP_ONLY void detect_colour_adapter() {
     display_state.video_segment = colour_segment;
     display_state.normal_cursor = colour_normal_cursor;
     display_state.insert_cursor = colour_insert_cursor;
@@ -175,7 +176,7 @@ uint16_t hercules_graphics_active() {
 
 }  // namespace
 
-void detect_adapter() {
+STARTUP_ONLY void detect_adapter() {
     uint8_t mode = read_video_mode();
     display_state.video_mode = mode;
     display_state.retrace_sync = 0;
@@ -187,7 +188,7 @@ void detect_adapter() {
     frontend::attr_table = display_state.colour ? frontend::colour_attributes : frontend::mono_attributes;
 }
 
-void check_cursor() {
+STARTUP_ONLY void check_cursor() {
     biosregs r = platform::service_registers(0x0300);  // INT 10h AH=03h: cursor of page 0
     r.bh = 0;
     frontend::call_video(r);
@@ -205,7 +206,7 @@ void check_cursor() {
     display_state.startup_cursor = shape;
 }
 
-void initialize_video() {
+STARTUP_ONLY void initialize_video() {
     detect_adapter();
     frontend::read_video_state();
     check_cursor();
