@@ -49,13 +49,13 @@ def resident_split(path):
     return [int(field, 16) for field in path.read_text().splitlines()[-1].split()]
 
 
-def resident_block_paragraphs(path):
-    """The size of KTEST's own block (the one its PSP heads) in a memory dump."""
+def resident_block_paragraphs(path, program="KTEST"):
+    """The size of `program`'s own block (the one its PSP heads) in a memory dump."""
     for line in path.read_text().splitlines():
         fields = line.split()
-        if fields[0] == "MCB" and fields[-1] == "KTEST" and int(fields[3], 16) == int(fields[1], 16) + 1:
+        if fields[0] == "MCB" and fields[-1] == program and int(fields[3], 16) == int(fields[1], 16) + 1:
             return int(fields[5], 16)
-    raise AssertionError(f"no block of KTEST in {path.name}")
+    raise AssertionError(f"no block of {program} in {path.name}")
 
 
 def shim_report(path):

@@ -1,6 +1,7 @@
 // Files, directories, drives and child programs through DOS (INT 21h).
 #include "vellimar/kernel/dos_services.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 
 namespace kernel {
@@ -158,7 +159,7 @@ uint16_t find_next(find_result* result) {
     return search_in(result, r);
 }
 
-uint16_t rename_file(const char* old_name, const char* new_name) {
+STARTUP_ONLY uint16_t rename_file(const char* old_name, const char* new_name) {
     biosregs r = platform::service_registers(0x5600);  // INT 21h AH=56h: rename
     point_ds_dx(r, old_name);
     far_ptr to = to_far(new_name);
@@ -169,9 +170,9 @@ uint16_t rename_file(const char* old_name, const char* new_name) {
 
 uint16_t delete_file(const char* name) { return call_dos_with_name(0x41, name); }  // INT 21h AH=41h
 
-uint16_t change_directory(const char* path) { return call_dos_with_name(0x3B, path); }  // INT 21h AH=3Bh
+STARTUP_ONLY uint16_t change_directory(const char* path) { return call_dos_with_name(0x3B, path); }  // INT 21h AH=3Bh
 
-uint8_t dos_major_version() {
+STARTUP_ONLY uint8_t dos_major_version() {
     biosregs r = platform::service_registers(0x3000);  // INT 21h AH=30h: DOS version, major in AL
     platform::intcall(0x21, r, r);
     return r.al;
@@ -183,7 +184,7 @@ void free_memory_block(uint16_t segment) {
     platform::intcall(0x21, r, r);
 }
 
-bool resize_memory_block(uint16_t segment, uint16_t& paragraphs) {
+STARTUP_ONLY bool resize_memory_block(uint16_t segment, uint16_t& paragraphs) {
     biosregs r = platform::service_registers(0x4A00);  // INT 21h AH=4Ah: resize the block at ES; BX = largest on failure
     r.es = segment;
     r.bx = paragraphs;
@@ -205,19 +206,19 @@ void set_current_psp(uint16_t psp) {
     platform::intcall(0x21, r, r);
 }
 
-void set_break_checking(bool on) {
+STARTUP_ONLY void set_break_checking(bool on) {
     biosregs r = platform::service_registers(0x3301);  // INT 21h AX=3301h: Ctrl-Break checking from DL
     r.dl = on ? 1 : 0;
     platform::intcall(0x21, r, r);
 }
 
-platform::far_ptr in_dos_address() {
+STARTUP_ONLY platform::far_ptr in_dos_address() {
     biosregs r = platform::service_registers(0x3400);  // INT 21h AH=34h: InDOS byte at ES:BX
     platform::intcall(0x21, r, r);
     return {r.bx, r.es};
 }
 
-void terminate_program(uint8_t code) {
+STARTUP_ONLY void terminate_program(uint8_t code) {
     biosregs r = platform::service_registers(uint16_t(0x4C00 | code));  // INT 21h AH=4Ch: terminate with AL
     platform::intcall(0x21, r, r);
     __builtin_unreachable();
@@ -230,14 +231,14 @@ void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs) {
     __builtin_unreachable();
 }
 
-char current_drive() {
+STARTUP_ONLY char current_drive() {
     biosregs r = platform::service_registers(0x1900);  // INT 21h AH=19h: current drive, 0 = A:
     platform::intcall(0x21, r, r);
     dos_error = 0;
     return char('A' + r.al);
 }
 
-void select_drive(char letter) {
+STARTUP_ONLY void select_drive(char letter) {
     letter = upper(letter);
     dos_error = 0;
     if (!is_drive_letter(letter)) return;
@@ -246,7 +247,7 @@ void select_drive(char letter) {
     platform::intcall(0x21, r, r);
 }
 
-char* current_directory(char drive_letter, char* buffer) {
+STARTUP_ONLY char* current_directory(char drive_letter, char* buffer) {
     buffer[0] = '\\';
     // Written before the call, so a failed call leaves a terminated "\".
     buffer[1] = 0;
@@ -274,7 +275,7 @@ char* current_directory(char drive_letter, char* buffer) {
     return end;
 }
 
-int16_t run_program(const char* path, char* tail) {
+STARTUP_ONLY int16_t run_program(const char* path, char* tail) {
     // An empty tail is passed as a length of 0; this copy keeps DOS from
     // reading past the caller's one byte.
     static const char empty_tail[2] = {0, '\r'};
