@@ -26,13 +26,18 @@ constexpr uint16_t interrupt_frame_bytes = offsetof(interrupt_frame, flags) + 2;
 // program before its first hook and again when its data moves.
 constexpr uint16_t data_segment_word = 10;
 
-// The vectors that have an entry stub, then the return traps: entries that
-// no vector points at, reached when foreign code returns (IRET or far jump)
-// to the address a handler put in its way. A trap's handler runs with the
-// IRET frame of the place in its chain slot and the flags it was entered
-// with; it should answer return_from_interrupt.
-enum class hook_id : uint8_t { timer, hot_key, key_service, dos_service, dos_idle, dos_return, program_end };
-constexpr uint8_t hook_count = 7;
+// The entry stubs: first those a vector points at (entered by INT or a
+// hardware interrupt), then the return traps, entries that no vector points
+// at, reached when foreign code returns (IRET or far jump) to the address a
+// handler put in its way. A trap's handler runs with the IRET frame of the
+// place in its chain slot and the flags it was entered with; it should
+// answer return_from_interrupt. Which stub serves what is the program's.
+enum class hook_id : uint8_t {};
+constexpr uint8_t vector_stub_count = 5;
+constexpr uint8_t trap_stub_count = 2;
+constexpr uint8_t hook_count = vector_stub_count + trap_stub_count;
+constexpr hook_id vector_stub(uint8_t n) { return hook_id(n); }
+constexpr hook_id trap_stub(uint8_t n) { return hook_id(vector_stub_count + n); }
 
 enum class hook_action : uint8_t { return_from_interrupt, chain };
 using interrupt_handler = hook_action (*)(interrupt_frame& frame);

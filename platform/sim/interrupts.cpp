@@ -24,7 +24,7 @@ far_ptr read_slot(hook_id hook) {
     return {uint16_t(v), uint16_t(v >> 16)};
 }
 
-bool is_trap(hook_id hook) { return uint8_t(hook) >= uint8_t(hook_id::dos_return); }
+bool is_trap(hook_id hook) { return uint8_t(hook) >= vector_stub_count; }
 
 // The interrupted code's stack pointer is the ESP a test passes in; the
 // simulated program's IRET frame is where the stub was called from, an

@@ -46,6 +46,9 @@ using platform::hook_action;
 using platform::hook_id;
 using platform::interrupt_frame;
 
+// The entry stub of the one vector the shim hooks, INT 21h.
+constexpr hook_id dos_stub = platform::vector_stub(0);
+
 constexpr uint8_t option_indos = 0x01;
 constexpr uint8_t option_stack = 0x02;
 constexpr uint8_t option_idle = 0x04;
@@ -97,7 +100,7 @@ void adjust_indos(int8_t by) {
     if (enabled(option_indos)) platform::poke8(indos, uint8_t(platform::peek8(indos) + by));
 }
 
-void call_dos(biosregs& r) { platform::call_previous(hook_id::dos_service, r); }
+void call_dos(biosregs& r) { platform::call_previous(dos_stub, r); }
 
 void echo(char c) {
     biosregs r = platform::service_registers(uint16_t(0x0E00 | uint8_t(c)));  // INT 10h AH=0Eh: teletype
@@ -390,7 +393,7 @@ int usage() {
 int go_resident() {
     indos = target::indos_address();
     default_break_handler = platform::get_vector(0x23);
-    target::install_hook(0x21, hook_id::dos_service, on_dos_call);
+    target::install_hook(0x21, dos_stub, on_dos_call);
     biosregs r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the environment block
     r.es = platform::environment_segment();
     platform::intcall(0x21, r, r);

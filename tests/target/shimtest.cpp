@@ -36,6 +36,12 @@ using platform::hook_action;
 using platform::hook_id;
 using platform::interrupt_frame;
 
+// One entry stub per vector this program hooks.
+constexpr hook_id timer_stub = platform::vector_stub(0);
+constexpr hook_id idle_stub = platform::vector_stub(1);
+constexpr hook_id break_stub = platform::vector_stub(2);
+constexpr hook_id critical_error_stub = platform::vector_stub(3);
+
 const char log_name[] = "SHIMTEST.LOG";
 far_ptr indos = {};
 
@@ -85,13 +91,13 @@ int watch_a_write(bool full) {
     }
     start = target::bios_ticks();
     const uint16_t mark = platform_interrupt_mark;
-    target::install_hook(0x08, hook_id::timer, on_timer);
+    target::install_hook(0x08, timer_stub, on_timer);
     if (full) platform_interrupt_mark = uint16_t(reinterpret_cast<uintptr_t>(platform_interrupt_stack) + 64);
     watching = true;
     target::write_text(handle, "data");
     watching = false;
     platform_interrupt_mark = mark;
-    target::remove_hook(0x08, hook_id::timer);
+    target::remove_hook(0x08, timer_stub);
     target::close_file(handle);
     target::line_buffer line;
     line.text("T ").dec(ticks_seen).text(" INDOS ").dec(indos_at_tick).text(" CS ").hex(cs_at_tick, 4);
@@ -124,10 +130,10 @@ void log_read(uint16_t count) {
 }
 
 int read_while_idle() {
-    target::install_hook(0x28, hook_id::dos_idle, on_idle);
+    target::install_hook(0x28, idle_stub, on_idle);
     log_read(3);
     log_read(3);
-    target::remove_hook(0x28, hook_id::dos_idle);
+    target::remove_hook(0x28, idle_stub);
     target::line_buffer line;
     line.text("N ").dec(idle_calls);
     log(line);
@@ -145,7 +151,7 @@ hook_action on_break(interrupt_frame& frame) {
 int read_with_break(bool continues) {
     const uint16_t keys[] = {0x1E61, 0x3062, 0x2E03, 0x2D78, 0x1579, 0x1C0D};  // a b Ctrl-C x y Enter
     store_keys(keys, continues ? 6 : 3);
-    if (continues) target::install_hook(0x23, hook_id::hot_key, on_break);
+    if (continues) target::install_hook(0x23, break_stub, on_break);
     target::line_buffer before;
     log(before.text("R"));
     log_read(128);
@@ -171,11 +177,11 @@ hook_action on_critical_error(interrupt_frame& frame) {
 }
 
 int create_with_error(const char* name) {
-    target::install_hook(0x24, hook_id::key_service, on_critical_error);
+    target::install_hook(0x24, critical_error_stub, on_critical_error);
     biosregs r = platform::service_registers(0x3C00);  // INT 21h AH=3Ch: create
     r.dx = platform::to_far(name).off;
     platform::intcall(0x21, r, r);
-    target::remove_hook(0x24, hook_id::key_service);
+    target::remove_hook(0x24, critical_error_stub);
     if (!r.carry()) target::close_file(r.ax);
     target::line_buffer error;
     error.text("E ").dec(critical_calls).text(" AH ").hex(critical_regs.ah, 2).text(" AL ").hex(critical_regs.al, 2);

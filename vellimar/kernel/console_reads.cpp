@@ -4,6 +4,7 @@
 #include "vellimar/kernel/console_reads.h"
 
 #include "platform/pc.h"
+#include "vellimar/kernel/hooks.h"
 
 namespace kernel {
 
@@ -40,10 +41,10 @@ void write_far(far_ptr at, far_ptr value) {
 
 // The traps return to what the newest records say.
 void aim_traps() {
-    if (read_count != 0) write_slot(hook_id::dos_return, reads[read_count - 1].return_address);
+    if (read_count != 0) write_slot(hook_slot::dos_return, reads[read_count - 1].return_address);
     for (uint8_t i = read_count; i-- > 0;)
         if (reads[i].terminate_patched) {
-            write_slot(hook_id::program_end, reads[i].terminate_address);
+            write_slot(hook_slot::program_end, reads[i].terminate_address);
             return;
         }
 }
@@ -85,11 +86,11 @@ bool begin_read(platform::interrupt_frame& frame, uint16_t reader_psp) {
     if (record.terminate_patched) {
         const far_ptr at{psp_terminate_address, reader_psp};
         record.terminate_address = read_far(at);
-        write_far(at, platform::hook_entry(hook_id::program_end));
+        write_far(at, platform::hook_entry(hook_slot::program_end));
     }
     ++read_count;
     aim_traps();
-    const far_ptr trap = platform::hook_entry(hook_id::dos_return);
+    const far_ptr trap = platform::hook_entry(hook_slot::dos_return);
     frame.ip = trap.off;
     frame.cs = trap.seg;
     return true;
@@ -129,8 +130,8 @@ bool reads_have_taken_keys() {
 
 void reset_console_reads() {
     read_count = 0;
-    write_slot(hook_id::dos_return, {0xFFFF, 0xFFFF});
-    write_slot(hook_id::program_end, {0xFFFF, 0xFFFF});
+    write_slot(hook_slot::dos_return, {0xFFFF, 0xFFFF});
+    write_slot(hook_slot::program_end, {0xFFFF, 0xFFFF});
 }
 
 }  // namespace kernel

@@ -68,7 +68,7 @@ void run_free_dos_work() {
 hook_action on_timer(interrupt_frame& frame) {
     platform::biosregs r = frame.regs;
     r.eflags = frame.flags;
-    platform::call_previous(hook_id::timer, r);
+    platform::call_previous(hook_slot::timer, r);
     run_tick_countdown();
     run_free_dos_work();
     return hook_action::return_from_interrupt;
@@ -105,7 +105,7 @@ hook_action on_hot_key(interrupt_frame&) {
 bool previous_status(uint8_t function, uint16_t& key) {
     platform::biosregs r = platform::service_registers(function >= 0x10 ? 0x1100 : 0x0100);
     platform::enable_interrupts();
-    platform::call_previous(hook_id::key_service, r);
+    platform::call_previous(hook_slot::key_service, r);
     platform::disable_interrupts();
     key = r.ax;
     return !r.zero();
@@ -147,7 +147,7 @@ hook_action on_key_service(interrupt_frame& frame) {
 
 uint16_t current_psp_below_hook() {
     platform::biosregs r = platform::service_registers(0x5100);  // INT 21h AH=51h: current PSP in BX
-    platform::call_previous(hook_id::dos_service, r);
+    platform::call_previous(hook_slot::dos_service, r);
     return r.bx;
 }
 
@@ -221,15 +221,15 @@ bool all_vectors_point_into(uint16_t code_segment) {
     return true;
 }
 
-STARTUP_ONLY void hook_dos_idle() { hook(0x28, hook_id::dos_idle, on_dos_idle); }
+STARTUP_ONLY void hook_dos_idle() { hook(0x28, hook_slot::dos_idle, on_dos_idle); }
 STARTUP_ONLY void hook_dos_service() {
-    platform::set_interrupt_handler(hook_id::dos_return, on_dos_return);
-    platform::set_interrupt_handler(hook_id::program_end, on_program_end);
-    hook(0x21, hook_id::dos_service, on_dos_service);
+    platform::set_interrupt_handler(hook_slot::dos_return, on_dos_return);
+    platform::set_interrupt_handler(hook_slot::program_end, on_program_end);
+    hook(0x21, hook_slot::dos_service, on_dos_service);
 }
-STARTUP_ONLY void hook_timer() { hook(0x08, hook_id::timer, on_timer); }
-STARTUP_ONLY void hook_key_service() { hook(0x16, hook_id::key_service, on_key_service); }
-STARTUP_ONLY void hook_hot_key() { hook(0x09, hook_id::hot_key, on_hot_key); }
+STARTUP_ONLY void hook_timer() { hook(0x08, hook_slot::timer, on_timer); }
+STARTUP_ONLY void hook_key_service() { hook(0x16, hook_slot::key_service, on_key_service); }
+STARTUP_ONLY void hook_hot_key() { hook(0x09, hook_slot::hot_key, on_hot_key); }
 
 void recording_on() {
     platform::interrupt_guard guard;

@@ -8,6 +8,18 @@
 
 namespace kernel {
 
+// Which entry stub serves which hook of this program.
+namespace hook_slot {
+constexpr platform::hook_id timer = platform::vector_stub(0);
+constexpr platform::hook_id hot_key = platform::vector_stub(1);
+constexpr platform::hook_id key_service = platform::vector_stub(2);
+constexpr platform::hook_id dos_service = platform::vector_stub(3);
+constexpr platform::hook_id dos_idle = platform::vector_stub(4);
+// The return of a program's read, and the end of a program inside one.
+constexpr platform::hook_id dos_return = platform::trap_stub(0);
+constexpr platform::hook_id program_end = platform::trap_stub(1);
+}  // namespace hook_slot
+
 struct hook_record {
     uint16_t next;  // data offset of the next record, 0 ends the list
     uint16_t previous_offset;

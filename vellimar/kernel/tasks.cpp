@@ -86,7 +86,7 @@ void resume_with(uint16_t result, int8_t dos_state, resumption path) {
 
 // The front end's key routines come here once the key hook is in place:
 // keys the engine's popups read must not be recorded.
-void call_keyboard_below_hook(platform::biosregs& r) { platform::call_previous(platform::hook_id::key_service, r); }
+void call_keyboard_below_hook(platform::biosregs& r) { platform::call_previous(hook_slot::key_service, r); }
 
 STARTUP_ONLY void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t refusal) {
     record_of(kind).entry = entry;

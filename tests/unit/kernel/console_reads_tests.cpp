@@ -96,7 +96,7 @@ TEST_F(ConsoleReadsTest, AReadIsCountedAndHoldsTheTerminateAddressOnlyWhileItLas
     });
     EXPECT_EQ(read_line(), "x\r\n");
     EXPECT_EQ(reads_during, 1);
-    EXPECT_EQ(terminate_during, platform::hook_entry(platform::hook_id::program_end));
+    EXPECT_EQ(terminate_during, platform::hook_entry(kernel::hook_slot::program_end));
     EXPECT_EQ(kernel::console_reads_in_progress(), 0);
     EXPECT_EQ(read_far(terminate_address_field), parent);
 }

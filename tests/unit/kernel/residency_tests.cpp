@@ -76,7 +76,7 @@ TEST_F(UnloadTest, AnUnloadWaitsWhileAConsoleReadIsInProgress) {
     on_status_poll = [&] {
         if (ticks_during_read == 5) return;
         pc().advance_ticks(1);
-        if (pc().vector(0x21) == platform::hook_entry(platform::hook_id::dos_service)) ++ticks_during_read;
+        if (pc().vector(0x21) == platform::hook_entry(kernel::hook_slot::dos_service)) ++ticks_during_read;
         if (ticks_during_read == 5) pc().type_text("x\r");
     };
     char line[16];
@@ -106,7 +106,7 @@ TEST_F(UnloadTest, AnUnloadWaitsWhileAHookOfOursRuns) {
         if (ticks == 5) return;
         pc().advance_ticks(1);
         ++ticks;
-        if (pc().vector(0x16) == platform::hook_entry(platform::hook_id::key_service)) ++ticks_during_read;
+        if (pc().vector(0x16) == platform::hook_entry(kernel::hook_slot::key_service)) ++ticks_during_read;
         if (ticks == 5) pc().type_text("k");
     };
     EXPECT_EQ(kernel_test::read_key(0x00) & 0xFF, 'k');
