@@ -8,7 +8,7 @@ import time
 import unittest
 
 import dosbox
-from dos_output import free_memory, resident_block_paragraphs, resident_split, vectors, wait_for_unload
+from dos_output import free_memory, line_log, resident_block_paragraphs, resident_split, vectors, wait_for_unload
 
 MODES = "BPE"
 # Letters, a digit, a grey cursor key (E0-prefixed), then Esc, which ends
@@ -77,6 +77,40 @@ class RecordingHookTest(unittest.TestCase):
         self.assertLess(pool, moved_data)
         print(f"\nrecord layout: {paragraphs * 16} bytes resident in the memory chain "
               f"(PSP 256, kept code {kept_code}, moved data {moved_data} of which stack pool {pool})")
+
+
+class RecordingIntoLineReads(unittest.TestCase):
+    """TARGET L reads lines with INT 21h 3Fh, whose console read asks INT 16h
+    for each key: the key task runs from inside DOS. Under DOSSHIM's ALL that
+    read is the shim's own, with InDOS set, so the key task's file work waits
+    for the INT 28h the read issues and nests inside the shim's call."""
+
+    shim = None
+
+    def test_every_key_of_a_line_read_is_offered_once_and_the_lines_arrive_whole(self):
+        drive = dosbox.scratch_drive(*[dosbox.dos_program(name)
+                                       for name in ("KTEST.EXE", "INSPECT.EXE", "TARGET.EXE")])
+        commands = (["INSPECT IVT IVT0.TXT MCB MCB0.TXT", "KTEST REC KL.LOG", "INSPECT MCB MCBL.TXT",
+                    "TARGET L TL.LOG", "TARGET B TB.LOG"] + wait_for_unload()
+                    + ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "exit"])
+        typed = ["a", "b", "Return", "e", "x", "i", "t", "Return"]
+        with dosbox.InteractiveDosbox(drive, commands, timeout=90, shim=self.shim) as box:
+            box.wait_for(lambda: "FREE" in read_if_there(drive / "MCBL.TXT"), "KTEST resident")
+            time.sleep(1.0)
+            box.key(*typed, delay_ms=250)
+            box.wait_for(lambda: read_if_there(drive / "TL.LOG").count("\nL ") == 2, "TARGET to read both lines")
+            # Esc, read by TARGET B next, ends the recording.
+            box.wait_for(lambda: "S T" in read_if_there(drive / "TB.LOG"), "TARGET B to start")
+            time.sleep(1.0)
+            box.key("Escape", delay_ms=250)
+            box.wait_for_exit()
+        self.assertEqual(line_log(drive / "TL.LOG"), ["ab", "exit"])
+        offered = logged_keys(drive / "KL.LOG")
+        self.assertEqual(offered[:len(typed)], ["1E61", "3062", "1C0D", "1265", "2D78", "1769", "1474", "1C0D"])
+        self.assertEqual(offered[-1], "011B")
+        self.assertEqual(drive.joinpath("KL.LOG").read_text().splitlines()[-1], "U")
+        self.assertEqual(vectors(drive / "IVT1.TXT"), vectors(drive / "IVT0.TXT"))
+        self.assertEqual(free_memory(drive / "MCB1.TXT"), free_memory(drive / "MCB0.TXT"))
 
 
 if __name__ == "__main__":

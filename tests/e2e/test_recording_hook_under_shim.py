@@ -6,6 +6,8 @@ import dosbox
 import test_recording_hook
 
 RecordingHookUnderIndosStack, RecordingHookUnderAll = dosbox.shim_variants(test_recording_hook.RecordingHookTest)
+RecordingIntoLineReadsUnderIndosStack, RecordingIntoLineReadsUnderAll = dosbox.shim_variants(
+    test_recording_hook.RecordingIntoLineReads)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@
 //                  says it cannot.
 //   KTEST REC log  record layout: goes resident with the key hook; the key
 //                  task appends "K kkkk" to `log` for every key offered to
-//                  it; after Esc it unloads, or says it cannot.
+//                  it, holding the keys while DOS is busy; after Esc, with
+//                  every key written, it unloads, or says it cannot.
 //   KTEST PROBE    exit code 1 with the resident message when a copy is
 //                  resident, else 2.
 // KTEST.LOG lines: "W rrrr kkkk ssss p" a write, rrrr 1 when a read in
@@ -102,14 +103,24 @@ uint16_t stuff_and_write(uint16_t) {
     return 0;
 }
 
+// Keys offered while DOS could not be used, in order: inside a program's
+// line read DOS stays busy until the read has all its keys.
+constexpr uint16_t held_keys_max = 64;
+uint16_t held_keys[held_keys_max];
+uint16_t held_count = 0;
+
 uint16_t record_key(uint16_t key) {
+    if (held_count < held_keys_max) held_keys[held_count++] = key;
     if (kernel::wait_for_dos(busy_ticks) == 0) {
-        char line[] = "K kkkk\r\n";
-        put_hex(line + 2, key);
-        append_line(line);
+        for (uint16_t i = 0; i < held_count; ++i) {
+            char line[] = "K kkkk\r\n";
+            put_hex(line + 2, held_keys[i]);
+            append_line(line);
+        }
+        held_count = 0;
     }
     kernel::release_key();
-    if (key == 0x011B) request_unload_if_possible();
+    if (key == 0x011B && held_count == 0) request_unload_if_possible();
     return 0;
 }
 

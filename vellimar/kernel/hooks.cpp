@@ -133,7 +133,12 @@ hook_action on_key_service(interrupt_frame& frame) {
             if (read) pass_next_key = false;
             return hook_action::chain;
         }
-        if (previous_status(function, key) && (read_active_mask() & refusal_mask(task_kind::key)) == 0 &&
+        const bool waiting = previous_status(function, key);
+        // The key task may have released this very key while the status was
+        // asked with interrupts on (resumed by a tick from a wait for DOS):
+        // offering it again would record it twice.
+        if (pass_next_key) continue;
+        if (waiting && (read_active_mask() & refusal_mask(task_kind::key)) == 0 &&
             activate_task(task_kind::key, key)) {
             if (read) continue;
             return hook_action::chain;

@@ -202,6 +202,27 @@ TEST_F(KeyHookTest, AReadBlocksUntilTheKeyTaskHasRun) {
     EXPECT_EQ(offered_keys.size(), 1u);
 }
 
+uint16_t record_key_after_a_wait(uint16_t key) {
+    offered_keys.push_back(key);
+    kernel::wait_for_dos(3);
+    kernel::release_key();
+    return 0;
+}
+
+TEST_F(KeyHookTest, AKeyReleasedWhileTheHookAsksForItsStatusIsNotOfferedAgain) {
+    // The key task waits for a busy DOS (a console read asked for the key);
+    // the tick that ends its wait comes while the hook polls the BIOS.
+    kernel::install_key_task(record_key_after_a_wait, kernel::task_pool_bytes, kernel::key_refusal);
+    kernel::hook_timer();
+    pc().set_in_dos(1);
+    on_status_poll = [] { pc().advance_ticks(1); };
+    pc().type_char('a');
+    pc().type_char('b');
+    EXPECT_EQ(kernel_test::read_key(0x10), 0x1E61);
+    EXPECT_EQ(kernel_test::read_key(0x10), 0x3062);
+    EXPECT_EQ(offered_keys, (std::vector<uint16_t>{0x1E61, 0x3062}));
+}
+
 TEST_F(KeyHookTest, AReadWaitsForAKeyOutsideTheBiosAndOffersIt) {
     on_status_poll = [] {
         if (status_polls == 3) pc().type_char('q');
