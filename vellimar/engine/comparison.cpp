@@ -187,6 +187,18 @@ void flash_until_space(uint16_t columns) {
     }
 }
 
+// Every live cell, row by row, packed into `sink` as the screen file holds
+// them.
+bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
+    start_packing(packer, sink);
+    bool packed = true;
+    for (uint16_t row = 0; row < live_rows && packed; ++row) {
+        read_live_row(row, columns, live_row);
+        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(packer, live_row[column]);
+    }
+    return finish_packing(packer) && packed;
+}
+
 // The capture of `record`, read now unless it was read ahead; a capture
 // that is not there fails the comparison.
 comparison_result take_loaded_capture(const script::script_record& record) {
@@ -203,16 +215,8 @@ uint8_t capture_screen(const script::blockout_mask& mask) {
     if (kernel::dos_error != 0) return 1;
     const uint16_t columns = read_live_columns();
     const script::byte_sink sink = make_file_sink(handle);
-    bool written = script::is_valid_column_count(columns) && sink.write(sink.context, mask.bytes, script::mask_size);
-    if (written) {
-        start_packing(packer, sink);
-        for (uint16_t row = 0; row < live_rows && written; ++row) {
-            read_live_row(row, columns, live_row);
-            for (uint16_t column = 0; column < columns && written; ++column)
-                written = pack_cell(packer, live_row[column]);
-        }
-        written = finish_packing(packer) && written;
-    }
+    const bool written = script::is_valid_column_count(columns) &&
+                         sink.write(sink.context, mask.bytes, script::mask_size) && pack_live_screen(sink, columns);
     kernel::close_file(handle);
     return written ? 0 : 1;
 }
@@ -334,14 +338,7 @@ bool keep_live_screen(deferred_comparison& entry) {
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
-    start_packing(packer, script::make_byte_sink(memory));
-    bool kept = true;
-    for (uint16_t row = 0; row < live_rows && kept; ++row) {
-        read_live_row(row, entry.live_columns, live_row);
-        for (uint16_t column = 0; column < entry.live_columns && kept; ++column)
-            kept = pack_cell(packer, live_row[column]);
-    }
-    kept = finish_packing(packer) && kept;
+    const bool kept = pack_live_screen(script::make_byte_sink(memory), entry.live_columns);
     frontend::pop_cursor();
     if (!kept) return false;
     entry.snapshot_start = snapshot_pool_used;

@@ -66,12 +66,15 @@ bool terminate_taken_for(uint16_t psp) {
 
 void forget_left_reads(const platform::interrupt_frame& frame) {
     const far_ptr caller = platform::interrupted_stack(frame);
+    const uint8_t count_before = read_count;
     while (read_count != 0) {
         const far_ptr read_stack = reads[read_count - 1].reader_stack;
         if (caller.seg != read_stack.seg || caller.off < read_stack.off) break;
         drop_newest();
     }
-    aim_traps();
+    // Every DOS call of the program passes here: the traps move only when a
+    // read was dropped.
+    if (read_count != count_before) aim_traps();
 }
 
 bool begin_read(platform::interrupt_frame& frame, uint16_t reader_psp) {

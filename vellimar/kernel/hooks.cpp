@@ -35,31 +35,24 @@ void unload_if_nothing_runs() {
     if (platform::live_entries() == 1 && console_reads_in_progress() == 0) perform_unload();
 }
 
-// INT 28h: DOS is inside a console wait, where other DOSes allow file calls.
-void run_dos_idle_work() {
-    uint8_t requests = read_kernel_requests();
-    if ((requests & request_resume_bit) != 0) {
-        resume_waiting_task_from_idle();
-        // A turn the resumed task asked for is still owed.
-        write_kernel_requests(uint8_t(read_kernel_requests() & (request_unload_bit | request_dos_turn_bit)));
-    } else if (read_active_mask() == 0 && (requests & request_dos_turn_bit) != 0) {
-        give_dos_turn(true);
-    } else if ((requests & request_unload_bit) != 0 && read_active_mask() == 0) {
-        unload_if_nothing_runs();
-    }
-}
-
-// DOS has just been left or is not entered: the end of a read, the end of
-// a program, a tick. DOSBox never calls INT 28h and a line-reading program
-// is in DOS nearly all the time, so these are where waiting work gets DOS.
-void run_free_dos_work() {
-    if (dos_busy()) return;
+// The points where waiting work may get DOS, in order: a task waiting for
+// it, then a requested DOS turn, then a requested unload. `at_dos_idle`:
+// INT 28h, where DOS is inside a console wait and other DOSes allow file
+// calls. Otherwise DOS has just been left or is not entered (the end of a
+// read, the end of a program, a tick): DOSBox never calls INT 28h and a
+// line-reading program is in DOS nearly all the time, so these are where
+// waiting work gets DOS there.
+void run_waiting_work(bool at_dos_idle) {
+    if (!at_dos_idle && dos_busy()) return;
     const uint8_t requests = read_kernel_requests();
     if ((requests & request_resume_bit) != 0) {
-        resume_waiting_task_with_dos_free();
+        if (at_dos_idle)
+            resume_waiting_task_from_idle();
+        else
+            resume_waiting_task_with_dos_free();
     } else if (read_active_mask() == 0) {
         if ((requests & request_dos_turn_bit) != 0)
-            give_dos_turn(false);
+            give_dos_turn(at_dos_idle);
         else if ((requests & request_unload_bit) != 0)
             unload_if_nothing_runs();
     }
@@ -70,7 +63,7 @@ hook_action on_timer(interrupt_frame& frame) {
     r.eflags = frame.flags;
     platform::call_previous(hook_slot::timer, r);
     run_tick_countdown();
-    run_free_dos_work();
+    run_waiting_work(false);
     return hook_action::return_from_interrupt;
 }
 
@@ -150,6 +143,8 @@ hook_action on_key_service(interrupt_frame& frame) {
     }
 }
 
+// Not kernel::current_psp: through the vector the call would come back into
+// this hook.
 uint16_t current_psp_below_hook() {
     platform::biosregs r = platform::service_registers(0x5100);  // INT 21h AH=51h: current PSP in BX
     platform::call_previous(hook_slot::dos_service, r);
@@ -170,18 +165,18 @@ hook_action on_dos_service(interrupt_frame& frame) {
 
 hook_action on_dos_return(interrupt_frame&) {
     end_newest_read();
-    run_free_dos_work();
+    run_waiting_work(false);
     return hook_action::return_from_interrupt;
 }
 
 hook_action on_program_end(interrupt_frame&) {
     end_reads_of_ended_program();
-    run_free_dos_work();
+    run_waiting_work(false);
     return hook_action::return_from_interrupt;
 }
 
 hook_action on_dos_idle(interrupt_frame&) {
-    if (read_kernel_requests() != 0) run_dos_idle_work();
+    if (read_kernel_requests() != 0) run_waiting_work(true);
     return hook_action::chain;
 }
 
