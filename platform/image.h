@@ -7,10 +7,12 @@
 namespace platform {
 
 struct image_layout {
-    uint16_t resident_code_end;    // end of header, kernel and engine code
+    uint16_t core_code_end;        // end of the code every resident layout keeps
+    uint16_t resident_code_end;    // end of the optional resident code after it
     uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
-    uint16_t data_end;             // end of the zero-initialised data
+    uint16_t core_data_end;        // end of the data every resident layout keeps
+    uint16_t data_end;             // end of the zero-initialised data, optional part included
 };
 
 image_layout read_image_layout();
@@ -21,3 +23,11 @@ image_layout read_image_layout();
 // transient code, which the move of the resident data overwrites, and the
 // resident check fails the link if kept code refers to it.
 #define STARTUP_ONLY [[gnu::section(".transient.text.startup")]]
+
+// Code and zero-initialised data that only some uses of a resident program
+// need: the link places them after the core, and going resident keeps or
+// drops them as a whole. The resident check fails the link if the core
+// refers to them, so the core reaches them only through pointers that the
+// start-up fills when it keeps them.
+#define OPTIONAL_RESIDENT [[gnu::section(".optional.text")]]
+#define OPTIONAL_RESIDENT_DATA [[gnu::section(".optional.bss")]]

@@ -11,6 +11,11 @@ address, so calls, jumps and branches, addresses stored in tables, and
 reads and writes are all covered. The start-up entry is exempt: it runs
 once, before going resident.
 
+A program may also stay resident with its core only, the code up to
+core_code_end and the data up to core_data_end: then the core must not
+refer to the optional part behind those marks either, and the core's size
+is printed on a second line.
+
 usage: check_resident.py program.elf"""
 import subprocess
 import sys
@@ -31,8 +36,8 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 
 # The linker script's marks: code may take them as numbers (the layout's
 # bounds), which refers to nothing behind them.
-MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "resident_code_end", "resident_data_start",
-         "__init_array_start", "__init_array_end", "__bss_start", "__bss_end",
+MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "resident_code_end",
+         "resident_data_start", "core_data_end", "__init_array_start", "__init_array_end", "__bss_start", "__bss_end",
          "__stack_bottom", "__stack_top"}
 
 POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
@@ -56,9 +61,10 @@ class Image:
         values = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
         # The marks exactly: going resident rounds both ranges out to
         # paragraphs, which adds padding or the first bytes of what is dropped.
-        self.code_end = values["resident_code_end"]
+        self.code_end = {False: values["resident_code_end"], True: values["core_code_end"]}
         self.startup = (values["startup_code_start"], values["startup_code_end"])
-        self.data = (values["resident_data_start"], values["__bss_end"])
+        self.data = {False: (values["resident_data_start"], values["__bss_end"]),
+                     True: (values["resident_data_start"], values["core_data_end"])}
         # Named things per segment, for messages.
         self.named = {True: [], False: []}
         for s in self.symtab.iter_symbols():
@@ -67,15 +73,32 @@ class Image:
                 section = elf.get_section(s["st_shndx"])
                 self.named[is_code(section)].append((s["st_value"], s["st_size"], s.name))
 
-    def kept(self, code, address):
+    def kept(self, code, address, core=False):
         if code:
-            return address < self.code_end
-        return self.data[0] <= address < self.data[1]
+            return address < self.code_end[core]
+        return self.data[core][0] <= address < self.data[core][1]
 
-    def checked_place(self, code, address):
+    def reaches_kept(self, code, address, by_section, core=False):
+        """The address is kept, or, reached by section and offset, is the end
+        of a kept data object: a loop's end pointer, which the compiler may
+        form but never reads. A named target must itself be kept."""
+        if self.kept(code, address, core):
+            return True
+        return by_section and not code and any(size and value + size == address and self.kept(code, value, core)
+                                for value, size, _ in self.named[code])
+
+    def checked_place(self, code, address, core=False):
         if code and self.startup[0] <= address < self.startup[1]:
             return False
-        return self.kept(code, address)
+        return self.kept(code, address, core)
+
+    def has_optional_part(self):
+        return self.code_end[True] != self.code_end[False] or self.data[True] != self.data[False]
+
+    def sizes(self, core=False):
+        """kept code and moved data in bytes, as going resident rounds them."""
+        data = self.data[core]
+        return (self.code_end[core] + 15) & ~15, ((data[1] + 15) & ~15) - (data[0] & ~15)
 
     def section_at(self, code, address):
         for section in self.elf.iter_sections():
@@ -140,10 +163,20 @@ def main():
         image = Image(ELFFile(stream))
         if image.elf.get_section_by_name(".rel.text") is None:
             sys.exit("check_resident: the program was linked without its relocations (ld --emit-relocs)")
-        # Both ends of each fault as (symbol or None, offset from it, section+offset).
-        faults = [(image.locate(code, place), image.locate(target_code, target, name), target_code, kind)
-                  for code, place, target_code, target, name, kind in references(image)
-                  if image.checked_place(code, place) and not image.kept(target_code, target)]
+        # Both ends of each fault as (symbol or None, offset from it,
+        # section+offset), and what the target is.
+        faults = []
+        for code, place, target_code, target, name, kind in references(image):
+            by_section = name is None
+            if image.checked_place(code, place) and not image.reaches_kept(target_code, target, by_section):
+                part = "dropped"
+            elif image.checked_place(code, place, core=True) and \
+                    not image.reaches_kept(target_code, target, by_section, core=True):
+                part = "optional"
+            else:
+                continue
+            faults.append((image.locate(code, place), image.locate(target_code, target, name), target_code, kind,
+                           part))
         plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]}))
 
         def label(end):
@@ -152,17 +185,19 @@ def main():
                 return where
             return f"{plain[name]}{f'+0x{offset:x}' if offset else ''} ({where})"
 
-        for place, target, target_code, kind in faults:
+        for place, target, target_code, kind, part in faults:
             segment = "code" if target_code else "data"
-            print(f"check_resident: {label(place)} refers to {label(target)} in the dropped {segment} ({kind})",
+            print(f"check_resident: {label(place)} refers to {label(target)} in the {part} {segment} ({kind})",
                   file=sys.stderr)
 
-        kept_code = (image.code_end + 15) & ~15
-        moved_data = ((image.data[1] + 15) & ~15) - (image.data[0] & ~15)
         pool = [s["st_size"] for s in image.symtab.iter_symbols() if s.name == POOL]
         pool_note = f" (task stack pool {pool[0]} of them)" if pool else ""
-        print(f"resident: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
-              f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
+        for core, name in ((False, "resident"), (True, "resident core")):
+            if core and not image.has_optional_part():
+                break
+            kept_code, moved_data = image.sizes(core)
+            print(f"{name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
+                  f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         return 1 if faults else 0
 
 

@@ -2,8 +2,9 @@
    script after it sets STACK_SIZE.
 
    Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
-   resident code, then transient code. Data segment (DS = ES = SS): a null
-   guard, start-up tables, transient data, resident data, BSS, stack.
+   resident code (its core, then its optional part), then transient code.
+   Data segment (DS = ES = SS): a null guard, start-up tables, transient
+   data, resident data, BSS (the core's, then the optional part's), stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
    keeps everything. Both segments start at offset 0; their load addresses
@@ -25,6 +26,8 @@ SECTIONS
         KEEP(*(.text.entry))
         startup_code_end = .;
         *(.text .text.*)
+        core_code_end = .;
+        *(.optional.text)
         resident_code_end = .;
         *(.transient.text .transient.text.*)
     }
@@ -52,6 +55,8 @@ SECTIONS
     {
         __bss_start = .;
         *(.bss .bss.* COMMON)
+        core_data_end = .;
+        *(.optional.bss)
         __bss_end = .;
         . = ALIGN(16);
         __stack_bottom = .;

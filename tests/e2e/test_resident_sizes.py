@@ -20,26 +20,28 @@ CHECK = pathlib.Path(__file__).resolve().parents[2] / "platform" / "dos" / "chec
 DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__file__).resolve().parents[2] / "build"
                                         / "dos-build"))
 
-# mode -> the command that goes resident, and the ELF the link checked
+# mode -> the command that goes resident, the ELF the link checked and the
+# check's line for what that mode keeps: plain playback keeps the core only.
 MODES = {
-    "playback (VELLIMAR)": ("VELLIMAR SIZE", "VELLIMAR", DOS_BUILD / "vellimar" / "vellimar.elf"),
-    "Run Until Error (PLAYTEST R)": ("PLAYTEST R SIZE", "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf"),
+    "playback (VELLIMAR)": ("VELLIMAR SIZE", "VELLIMAR", DOS_BUILD / "vellimar" / "vellimar.elf", "resident core"),
+    "Run Until Error (PLAYTEST R)": ("PLAYTEST R SIZE", "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
+                                     "resident"),
 }
 
 
-def computed_split(elf):
+def computed_split(elf, kept):
     """kept code, moved data and total bytes as the resident check prints them."""
-    line = subprocess.run(["/usr/bin/python3", str(CHECK), str(elf)], capture_output=True, text=True,
-                          check=True).stdout
-    code, data, total = map(int, re.search(r"kept code (\d+) bytes, moved data (\d+) bytes.*total (\d+) bytes",
-                                           line).groups())
+    lines = subprocess.run(["/usr/bin/python3", str(CHECK), str(elf)], capture_output=True, text=True,
+                           check=True).stdout
+    code, data, total = map(int, re.search(rf"^{kept}: kept code (\d+) bytes, moved data (\d+) bytes.*total (\d+) bytes",
+                                           lines, re.MULTILINE).groups())
     return code, data, total
 
 
 class ResidentSizes(unittest.TestCase):
     def test_the_block_in_the_memory_chain_is_what_the_link_computed_in_every_mode(self):
         rows = []
-        for mode, (command, owner, elf) in MODES.items():
+        for mode, (command, owner, elf, kept) in MODES.items():
             with self.subTest(mode=mode):
                 drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in
                                                ("VELLIMAR.EXE", "PLAYTEST.EXE", "TARGET.EXE", "INSPECT.EXE",
@@ -48,7 +50,7 @@ class ResidentSizes(unittest.TestCase):
                 build(drive, "SIZE", "key Esc 20\nend\n")
                 dosbox.run([command, "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG", *wait_for_unload()], drive,
                            timeout=60)
-                code, data, total = computed_split(elf)
+                code, data, total = computed_split(elf, kept)
                 measured = resident_block_paragraphs(drive / "MCB.TXT", owner) * 16
                 self.assertEqual(measured, total)
                 rows.append(f"| {mode} | {measured:,} | {code:,} | {data:,} |")

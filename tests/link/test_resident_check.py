@@ -11,22 +11,29 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
-SECTION_OFFSET = r"\(\.(text|data)\+0x[0-9a-f]+\)"
-SIZE_LINE = re.compile(r"^resident: kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total \d+ bytes$")
+SECTION_OFFSET = r"\(\.(text|data|bss)\+0x[0-9a-f]+\)"
+SIZE_LINE = re.compile(r"^resident: kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total \d+ bytes$",
+                       re.MULTILINE)
+CORE_SIZE_LINE = re.compile(SIZE_LINE.pattern.replace("resident:", "resident core:"), re.MULTILINE)
 
-# kind: (referencing symbol, dropped symbol, dropped range, relocation)
+# kind: (referencing symbol, target symbol, the range it lies in, relocation)
 SPLITBAD_FAULTS = {
-    "direct call": ("split::kept_call()", "split::transient_called()", "code", "R_386_PC32"),
-    "direct jump": ("kept_jump", "transient_jumped", "code", "R_386_PC16"),
-    "conditional tail jump": ("kept_branch", "transient_branched", "code", "R_386_PC16"),
-    "handler table in kept data": ("split::handlers", "split::transient_handler()", "code", "R_386_32"),
-    "data read": ("split::kept_read()", "split::transient_read", "data", "R_386_16"),
-    "data write": ("split::kept_write(int)", "split::transient_written", "data", "R_386_16"),
+    "direct call": ("split::kept_call()", "split::transient_called()", "dropped code", "R_386_PC32"),
+    "direct jump": ("kept_jump", "transient_jumped", "dropped code", "R_386_PC16"),
+    "conditional tail jump": ("kept_branch", "transient_branched", "dropped code", "R_386_PC16"),
+    "handler table in kept data": ("split::handlers", "split::transient_handler()", "dropped code", "R_386_32"),
+    "data read": ("split::kept_read()", "split::transient_read", "dropped data", "R_386_16"),
+    "data write": ("split::kept_write(int)", "split::transient_written", "dropped data", "R_386_16"),
     "start-up table read, by section": ("split::kept_table_read()",
-                                        "split::(anonymous namespace)::startup_value", "data", "R_386_16"),
+                                        "split::(anonymous namespace)::startup_value", "dropped data", "R_386_16"),
     "call to dropped local code, by section": ("split::kept_local_call()",
-                                               "split::(anonymous namespace)::startup_helper()", "code",
+                                               "split::(anonymous namespace)::startup_helper()", "dropped code",
                                                "R_386_PC32"),
+    "core call into the optional part": ("split::core_uses_optional()",
+                                         "split::(anonymous namespace)::optional_work()", "optional code",
+                                         "R_386_PC32"),
+    "core read of the optional data": ("split::core_uses_optional()",
+                                       "split::(anonymous namespace)::optional_count", "optional data", "R_386_16"),
 }
 
 
@@ -38,14 +45,15 @@ class ResidentCheck(unittest.TestCase):
     def test_each_kind_of_reference_into_the_dropped_ranges_fails_once(self):
         result = run_check(FIXTURES / "split_bad.elf")
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertRegex(result.stdout.strip(), SIZE_LINE)
+        self.assertRegex(result.stdout, SIZE_LINE)
+        self.assertRegex(result.stdout, CORE_SIZE_LINE)
         faults = result.stderr.splitlines()
         self.assertEqual(len(faults), len(SPLITBAD_FAULTS), result.stderr)
         for kind, (source, target, dropped, relocation) in SPLITBAD_FAULTS.items():
             with self.subTest(kind):
                 line = re.compile(rf"check_resident: {re.escape(source)}(\+0x[0-9a-f]+)? {SECTION_OFFSET} "
                                   rf"refers to {re.escape(target)} {SECTION_OFFSET} "
-                                  rf"in the dropped {dropped} \({relocation}\)")
+                                  rf"in the {dropped} \({relocation}\)")
                 self.assertEqual(len([f for f in faults if line.fullmatch(f)]), 1, result.stderr)
 
     def test_a_clean_split_passes(self):
@@ -53,7 +61,9 @@ class ResidentCheck(unittest.TestCase):
         # calls the kept code, and the kept code reads the layout's marks.
         result = run_check(FIXTURES / "split_good.elf")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
-        self.assertRegex(result.stdout.strip(), SIZE_LINE)
+        self.assertRegex(result.stdout, SIZE_LINE)
+        # Without an optional part there is no core of its own to report.
+        self.assertNotRegex(result.stdout, CORE_SIZE_LINE)
 
     def test_a_program_linked_without_relocations_is_refused(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -166,7 +166,7 @@ bool same_word(const char* text, const char* word) {
         kernel::install_recording(record_key, ignore_hot_key, hot_keys);
     } else {
         copy_word(tail, keys, sizeof keys);
-        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys);
+        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::core);
     }
     write_layout();
     return 0;

@@ -1,7 +1,9 @@
 // SPLITBAD's kept half: one reference of each kind into the transient half,
-// and two into start-up-only pieces of its own that lie in dropped ranges
-// (those the link names by section and offset). The two jumps are in
+// two into start-up-only pieces of its own that lie in dropped ranges
+// (those the link names by section and offset), and from its core into its
+// optional part, which a resident core alone would not have. The two jumps are in
 // split_bad.asm, where the compiler cannot choose them.
+#include "platform/image.h"
 #include "tests/target/split_fixture.h"
 
 extern "C" void kept_jump();
@@ -16,6 +18,13 @@ namespace {
 // First in the transient code, so that a branch target computed short of
 // it would fall into the kept code.
 [[gnu::section(".transient.text.startup_helper"), gnu::noinline]] int startup_helper() { return startup_value; }
+
+OPTIONAL_RESIDENT_DATA int optional_count;
+
+OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() { ++optional_count; }
+
+// The optional part may use the core: only the reverse is refused.
+OPTIONAL_RESIDENT [[gnu::noinline]] int optional_reads_core() { return startup_value == 7 ? 0 : 1; }
 
 }  // namespace
 
@@ -34,11 +43,16 @@ void (*handlers[])() = {transient_handler};
 
 [[gnu::noinline]] int kept_local_call() { return startup_helper() + 1; }
 
+[[gnu::noinline]] int core_uses_optional() {
+    optional_work();
+    return optional_count;
+}
+
 int kept_work() {
     kept_jump();
     kept_branch();
     handlers[0]();
-    kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call());
+    kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call() + core_uses_optional());
     return 0;
 }
 

@@ -6,18 +6,17 @@
 #include "script/cell_packing.h"
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/kernel/dos_services.h"
-#include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/screen.h"
 
 namespace engine {
 
 char screen_file_name[companion_name_capacity];
 uint32_t capture_position = 0;
-uint8_t highlight_attribute = 0x70;
-uint8_t highlight_shadow_attribute = 0x00;
+alignas(2) uint8_t snapshot_pool[snapshot_pool_bytes];
 
 namespace {
 
@@ -63,29 +62,6 @@ script::palette_capture stored_palette;
 script::palette_capture live_palette;
 uint16_t live_row[script::max_columns];
 
-// The debug modes highlight cells and keep no snapshot; plain playback keeps
-// snapshots and never highlights. A run is one or the other, so one buffer
-// serves both.
-union highlight_or_snapshots {
-    uint16_t highlight_copy[live_rows][compared_columns_max];
-    uint8_t snapshot_pool[snapshot_pool_bytes];
-};
-highlight_or_snapshots shared_buffer;
-uint16_t (&highlight_copy)[live_rows][compared_columns_max] = shared_buffer.highlight_copy;
-uint8_t (&snapshot_pool)[snapshot_pool_bytes] = shared_buffer.snapshot_pool;
-
-struct highlight_choice {
-    uint8_t attribute;
-    uint8_t shadow;
-};
-// By background colour 7 down to 0: the first one absent from the screen.
-constexpr highlight_choice highlight_table[8] = {
-    {0x70, 0x00}, {0x61, 0x01}, {0x52, 0x02}, {0x43, 0x03}, {0x34, 0x04}, {0x25, 0x05}, {0x16, 0x06}, {0x07, 0x07},
-};
-constexpr highlight_choice every_background_used = {0x8F, 0xF0};
-
-constexpr uint8_t space_character = 0x20;
-
 uint32_t file_position(uint16_t handle) { return kernel::seek_file(handle, 0, 0, kernel::seek_from_current); }
 
 void seek_to(uint16_t handle, uint32_t position) {
@@ -126,13 +102,6 @@ bool cells_differ(uint16_t stored, uint16_t live) {
     return attribute_checking ? stored != live : uint8_t(stored) != uint8_t(live);
 }
 
-// The live cell shows the highlighted character and the copy keeps the
-// cell as the program wrote it; the next swap undoes it.
-void swap_with_copy(uint16_t column, uint16_t row, uint16_t live) {
-    write_live_cell(column, row, highlight_copy[row][column]);
-    highlight_copy[row][column] = live;
-}
-
 // One pass over the compared cells. In the debug modes each differing cell
 // is swapped with its highlighted copy and the mask keeps exactly those
 // cells: a swapped cell may then equal the stored one (the capture held it
@@ -164,27 +133,10 @@ bool run_pass(uint16_t columns) {
                 continue;
             }
             differed = true;
-            if (debug_flash) swap_with_copy(column, row, live);
+            if (debug_flash) debug_display.swap_with_copy(column, row, live);
         }
     }
     return differed;
-}
-
-void swap_differing_cells(uint16_t columns) {
-    for (uint16_t row = 0; row < live_rows; ++row)
-        for (uint16_t column = 0; column < columns; ++column)
-            if (is_cell_compared(mask_buffer, columns, column, row))
-                swap_with_copy(column, row, read_live_cell(column, row));
-}
-
-// One flash period is two swaps; the keyboard is looked at only when the
-// cells show what the program wrote, so leaving never strands a highlight.
-void flash_until_space(uint16_t columns) {
-    for (;;) {
-        swap_differing_cells(columns);
-        if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
-        swap_differing_cells(columns);
-    }
 }
 
 // Every live cell, row by row, packed into `sink` as the screen file holds
@@ -230,30 +182,6 @@ uint8_t capture_palette() {
     return written ? 0 : 1;
 }
 
-void read_highlight_copy(uint16_t columns) {
-    if (columns > compared_columns_max) columns = compared_columns_max;
-    uint8_t backgrounds = 0;
-    for (uint16_t row = 0; row < live_rows; ++row) {
-        read_live_row(row, columns, live_row);
-        for (uint16_t column = 0; column < columns; ++column) {
-            const uint16_t cell = live_row[column];
-            backgrounds = uint8_t(backgrounds | 1 << ((cell >> 12) & 7));
-            highlight_copy[row][column] = uint8_t(cell);
-        }
-    }
-    highlight_choice choice = every_background_used;
-    for (uint8_t background = 8; background-- > 0;)
-        if ((backgrounds & (1 << background)) == 0) {
-            choice = highlight_table[7 - background];
-            break;
-        }
-    highlight_attribute = choice.attribute;
-    highlight_shadow_attribute = choice.shadow;
-    for (uint16_t row = 0; row < live_rows; ++row)
-        for (uint16_t column = 0; column < columns; ++column)
-            highlight_copy[row][column] = uint16_t(highlight_attribute << 8 | uint8_t(highlight_copy[row][column]));
-}
-
 void reset_captures() {
     capture_position = 0;
     deferred_count = 0;
@@ -292,13 +220,13 @@ comparison_result compare_screen(const script::script_record& record) {
     const uint16_t columns = read_live_columns();
     // Only the debug modes show highlighted cells; reading the screen twice
     // would double an ordinary comparison's time.
-    if (debug_flash) read_highlight_copy(columns);
+    if (debug_flash) debug_display.read_highlight_copy(columns);
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
         result = {capture_found::other_geometry, true};
     } else if (run_pass(columns)) {
         result.failed = true;
-        if (debug_flash) flash_until_space(columns);
+        if (debug_flash) debug_display.flash_until_space(mask_buffer, columns);
     }
     frontend::pop_cursor();
     return result;
@@ -313,21 +241,21 @@ void check_screen_record_against(const script::script_record& record, comparison
     // Both debug modes say why a comparison could not be made; Run Until
     // Error would otherwise look clean.
     if (found == capture_found::no_screen_file) {
-        if (debug_flash) debug_box(debug_message::missing);
+        if (debug_flash) debug_display.show_box(debug_message::missing);
         log_formatted("Error opening %s\r\n", screen_file_name);
     } else {
-        if (found == capture_found::no_capture && debug_flash) debug_box(debug_message::missing);
+        if (found == capture_found::no_capture && debug_flash) debug_display.show_box(debug_message::missing);
         log_formatted("\tComparison of screen #%d - ", screen_number);
         log_verdict(result.failed);
     }
     if (script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length) {
         log_line("\t\tScreen size incorrect\r\n");
         if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
-            debug_box(debug_message::size);
+            debug_display.show_box(debug_message::size);
     }
     if (uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position) {
         log_line("\t\tCursor location incorrect\r\n");
-        if (is_single_step()) debug_box(debug_message::cursor);
+        if (is_single_step()) debug_display.show_box(debug_message::cursor);
     }
 }
 
@@ -445,7 +373,7 @@ comparison_result compare_palette(const script::script_record& record) {
     read_live_palette(live_palette);
     for (uint16_t i = 0; i < script::palette_registers; ++i)
         if (stored_palette.registers[i] != live_palette.registers[i]) result.failed = true;
-    if (result.failed && debug_flash) debug_box(debug_message::palette);
+    if (result.failed && debug_flash) debug_display.show_box(debug_message::palette);
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "script/blockout_mask.h"
 #include "script/records.h"
+#include "vellimar/engine/highlight.h"
 #include "vellimar/engine/settings.h"
 
 namespace engine {
@@ -14,23 +15,11 @@ extern char screen_file_name[companion_name_capacity];
 // Where the next capture to compare begins; captures are paired with
 // records only by their order.
 extern uint32_t capture_position;
-// Chosen from the backgrounds on the live screen so that highlighted cells
-// stand out from all of them.
-extern uint8_t highlight_attribute;
-extern uint8_t highlight_shadow_attribute;
-
-// The widest screen whose cells are compared; wider ones fail.
-constexpr uint16_t compared_columns_max = 132;
-
 // Appends the mask and every live cell to the screen file. 0 when all of
 // it was written, 1 otherwise. Reading cells moves the hardware cursor,
 // which the caller keeps.
 uint8_t capture_screen(const script::blockout_mask& mask);
 uint8_t capture_palette();
-
-// Reads the live screen into the highlight copy and chooses the highlight
-// attributes. The copy holds at most compared_columns_max columns.
-void read_highlight_copy(uint16_t columns);
 
 enum class capture_found : uint8_t {
     compared,
@@ -76,6 +65,8 @@ void check_palette_record(comparison_result result, int16_t palette_number);
 // the snapshot pool is queued without it and reported Failed.
 constexpr uint16_t deferred_comparisons_max = 16;
 constexpr uint16_t snapshot_pool_bytes = 4096;
+// The debug modes keep no snapshot and lend the pool to the highlight copy.
+extern uint8_t snapshot_pool[snapshot_pool_bytes];
 bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number);
 bool has_deferred_comparisons();
 bool can_defer_comparison();

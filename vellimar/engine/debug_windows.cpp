@@ -1,6 +1,8 @@
 // The step window, the debug message boxes and the key name table.
 #include "vellimar/engine/debug_windows.h"
 
+#include "platform/image.h"
+#include "vellimar/engine/highlight.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/markup.h"
@@ -48,7 +50,7 @@ constexpr int16_t step_text_column = 27;
 constexpr int16_t step_text_row = 10;
 constexpr int16_t key_name_column = 37;
 
-uint16_t saved_block[block_width * block_height];
+OPTIONAL_RESIDENT_DATA uint16_t saved_block[block_width * block_height];
 
 // A double-line box with shadow, 28 columns wide, around two inner lines.
 #define BOX_TOP "`0\xC9\xCD`\x99\xBB`m"
@@ -87,14 +89,14 @@ const record_text step_text_table[] = {
     {script::record_kind::none, "End of file             "},
 };
 
-void place_pen(int16_t column, int16_t row) {
+OPTIONAL_RESIDENT void place_pen(int16_t column, int16_t row) {
     frontend::display_state.column = column;
     frontend::display_state.row = row;
 }
 
 // The program under test may have changed mode or page since the last
 // window, and its cursor must come back as it was.
-void open_window(const char* box) {
+OPTIONAL_RESIDENT void open_window(const char* box) {
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
@@ -109,7 +111,7 @@ void open_window(const char* box) {
 }
 
 // The key that closes a window is the tester's, never the program's.
-void close_window_after_key() {
+OPTIONAL_RESIDENT void close_window_after_key() {
     frontend::get_key();
     place_pen(block_column, block_row);
     frontend::restore_block(block_width, block_height, saved_block);
@@ -118,7 +120,7 @@ void close_window_after_key() {
 
 }  // namespace
 
-const char* describe_key(uint16_t key_word, char (&out)[3]) {
+OPTIONAL_RESIDENT const char* describe_key(uint16_t key_word, char (&out)[3]) {
     const uint8_t character = uint8_t(key_word);
     const uint8_t scan = uint8_t(key_word >> 8);
     if (character == 0 || character == 0xE0) return scan < key_name_count ? key_name_table[scan] : "Invalid";
@@ -134,7 +136,7 @@ const char* describe_key(uint16_t key_word, char (&out)[3]) {
     return out;
 }
 
-void show_step(const script::script_record& record) {
+OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
     open_window(step_window);
     const script::record_kind kind = script::kind_of(record);
     for (const record_text& entry : step_text_table) {
@@ -155,9 +157,21 @@ void show_step(const script::script_record& record) {
     close_window_after_key();
 }
 
-void debug_box(debug_message which) {
+OPTIONAL_RESIDENT void debug_box(debug_message which) {
     open_window(debug_box_table[uint8_t(which)]);
     close_window_after_key();
+}
+
+debug_display_routines debug_display;
+
+OPTIONAL_RESIDENT void use_debug_display() {
+    // One store each: an aggregate would be copied from a table in the
+    // core's data, which would refer to this part.
+    debug_display.show_step = show_step;
+    debug_display.show_box = debug_box;
+    debug_display.read_highlight_copy = read_highlight_copy;
+    debug_display.swap_with_copy = swap_with_copy;
+    debug_display.flash_until_space = flash_until_space;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "script/blockout_mask.h"
 #include "script/records.h"
 
 namespace engine {
@@ -23,5 +24,20 @@ void show_step(const script::script_record& record);
 enum class debug_message : uint8_t { palette, size, cursor, missing };
 // Shows one message box and waits for a key.
 void debug_box(debug_message which);
+
+// What the debug modes draw over the program under test. It stays resident
+// only with the optional part (platform/image.h), which plain playback
+// drops, so the rest of the engine reaches it through this table; its
+// entries are null until use_debug_display fills them, which the start of
+// a debug playback does.
+struct debug_display_routines {
+    void (*show_step)(const script::script_record& record);
+    void (*show_box)(debug_message which);
+    void (*read_highlight_copy)(uint16_t columns);
+    void (*swap_with_copy)(uint16_t column, uint16_t row, uint16_t live);
+    void (*flash_until_space)(const script::blockout_mask& mask, uint16_t columns);
+};
+extern debug_display_routines debug_display;
+void use_debug_display();
 
 }  // namespace engine

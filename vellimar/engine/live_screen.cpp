@@ -1,6 +1,7 @@
 // Cells, geometry, cursor and palette of display page 0 through INT 10h.
 #include "vellimar/engine/live_screen.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/screen.h"
 
@@ -28,7 +29,7 @@ uint16_t read_live_columns() {
     return r.ah;
 }
 
-uint16_t read_live_cell(uint16_t column, uint16_t row) {
+OPTIONAL_RESIDENT uint16_t read_live_cell(uint16_t column, uint16_t row) {
     uint16_t cell;
     platform::read_video_cells(uint8_t(column), uint8_t(row), 1, &cell);
     return cell;
@@ -38,7 +39,7 @@ void read_live_row(uint16_t row, uint16_t columns, uint16_t* cells) {
     platform::read_video_cells(0, uint8_t(row), columns, cells);
 }
 
-void write_live_cell(uint16_t column, uint16_t row, uint16_t cell) {
+OPTIONAL_RESIDENT void write_live_cell(uint16_t column, uint16_t row, uint16_t cell) {
     place_bios_cursor(column, row);
     platform::biosregs r;
     platform::initregs(r);

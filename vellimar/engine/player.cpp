@@ -304,7 +304,7 @@ void play_one_record(dos_access& dos) {
         kernel::schedule_event(retry_delay);
         return;
     }
-    if (is_single_step()) show_step(record);
+    if (is_single_step()) debug_display.show_step(record);
     if (!act_on(record, dos, later)) return;
     advance_record();
     if (need_block && !fetch_block(dos)) {

@@ -14,6 +14,7 @@ namespace kernel {
 namespace {
 
 bool stay_resident = false;
+resident_part kept_part = resident_part::core_and_optional;
 
 constexpr uint16_t upper_memory_low = 0xC001;
 constexpr uint16_t upper_memory_start = 0xC011;
@@ -52,9 +53,10 @@ STARTUP_ONLY uint16_t find_resident_copy(const char id[4]) {
     return tag != 0 ? tag : search_down(conventional_high, conventional_low, id);
 }
 
-STARTUP_ONLY void keep_resident(void* pool_start, uint16_t size) {
+STARTUP_ONLY void keep_resident(void* pool_start, uint16_t size, resident_part part) {
     set_task_pool(pool_start, size);
     stay_resident = true;
+    kept_part = part;
 }
 
 STARTUP_ONLY bool stay_resident_requested() { return stay_resident; }
@@ -67,13 +69,14 @@ STARTUP_ONLY void exit_program(uint8_t code) {
 
 resident_layout compute_resident_layout() {
     platform::image_layout image = platform::read_image_layout();
-    uint16_t kept_code = round_up_16(image.resident_code_end);
+    const bool core_only = kept_part == resident_part::core;
+    uint16_t kept_code = round_up_16(core_only ? image.core_code_end : image.resident_code_end);
     // The data's offsets must survive the move, so it starts on a paragraph;
     // what lies below the start-up tables' end is never needed again.
     uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
                                                                                 : image.startup_tables_end;
     data_start = uint16_t(data_start & ~15u);
-    uint16_t data_end = round_up_16(image.data_end);
+    uint16_t data_end = round_up_16(core_only ? image.core_data_end : image.data_end);
     uint16_t moved = uint16_t(data_end - data_start);
     uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16);
     return {kept_code, data_start, moved, task_pool_bytes, paragraphs};

@@ -8,9 +8,13 @@ namespace kernel {
 // The tag of a live copy whose header carries `id`, or 0. Only reads.
 uint16_t find_resident_copy(const char id[4]);
 
+// What stays resident besides the core: the optional part (code and data
+// marked OPTIONAL_RESIDENT) holds what only some operations run.
+enum class resident_part : uint8_t { core, core_and_optional };
+
 // The task stack pool's top becomes start + size rounded up to even, and
-// the program will stay resident when the main routine returns.
-void keep_resident(void* pool_start, uint16_t size);
+// the program will stay resident with `part` when the main routine returns.
+void keep_resident(void* pool_start, uint16_t size, resident_part part);
 bool stay_resident_requested();
 
 // Ends the program at once with `code`: the header's magic is destroyed and
@@ -30,8 +34,7 @@ void request_unload();
 // Carried out by the idle points: vectors back, magic gone, block freed.
 void perform_unload();
 
-// Memory that stays resident, in bytes, filled by go_resident (and by the
-// host simulation of it) for the resident-size report.
+// Memory that stays resident, in bytes, with the part keep_resident chose.
 struct resident_layout {
     uint16_t kept_code;
     uint16_t data_start;  // offset of the first datum moved

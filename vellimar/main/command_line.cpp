@@ -4,6 +4,7 @@
 #include "platform/pc.h"
 #include "script/companion_names.h"
 #include "text/strings.h"
+#include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
@@ -134,7 +135,11 @@ uint8_t install_command_line_playback() {
     calibrate_delay();
     detect_enhanced_keyboard();
     engine::start_playback();
-    install_playback(engine::player_activation, playback_hot_key_body, playback_hot_keys);
+    // Plain playback never draws over the program under test, so what the
+    // debug modes draw does not stay resident for it.
+    if (engine::debug_flash) engine::use_debug_display();
+    install_playback(engine::player_activation, playback_hot_key_body, playback_hot_keys,
+                     engine::debug_flash ? resident_part::core_and_optional : resident_part::core);
     return 0;
 }
 

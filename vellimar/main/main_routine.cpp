@@ -30,14 +30,15 @@ void show_message(const char* text) {
 }
 
 void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys) {
-    keep_resident(task_stack_pool(), task_pool_bytes);
+    keep_resident(task_stack_pool(), task_pool_bytes, resident_part::core_and_optional);
     install_key_task(record_key, task_pool_bytes, key_refusal);
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
     recording_on();
 }
 
-void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys) {
-    keep_resident(task_stack_pool(), task_pool_bytes);
+void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys,
+                      resident_part part) {
+    keep_resident(task_stack_pool(), task_pool_bytes, part);
     install_timer_task(player_activation, task_pool_bytes, 0x01);
     schedule_event(first_event_ticks);
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/tasks.h"
 
 namespace kernel {
@@ -20,6 +21,7 @@ void show_message(const char* text);
 // The installation that ends the main routine for each kind of operation;
 // the program then stays resident.
 void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys);
-void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys);
+void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys,
+                      resident_part part);
 
 }  // namespace kernel

@@ -1,6 +1,7 @@
 // Rectangles and plain text at the logical cursor.
 #include "vellimar/screen/blocks.h"
 
+#include "platform/image.h"
 #include "vellimar/screen/screen.h"
 #include "vellimar/screen/video_memory.h"
 
@@ -25,24 +26,24 @@ uint16_t text_length(const char* text) {
 
 }  // namespace
 
-void save_block(int16_t width, int16_t height, uint16_t* cells) {
+OPTIONAL_RESIDENT void save_block(int16_t width, int16_t height, uint16_t* cells) {
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t r) {
         read_cells(offset, w, cells + r * w);
     });
 }
 
-void restore_block(int16_t width, int16_t height, const uint16_t* cells) {
+OPTIONAL_RESIDENT void restore_block(int16_t width, int16_t height, const uint16_t* cells) {
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t r) {
         write_cells(offset, w, cells + r * w);
     });
 }
 
-void fill_block(int16_t width, int16_t height, uint8_t character) {
+OPTIONAL_RESIDENT void fill_block(int16_t width, int16_t height, uint8_t character) {
     const uint16_t cell = uint16_t(display_state.attribute << 8 | character);
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t) { fill_cells(offset, w, cell); });
 }
 
-void xor_block_attr(int16_t width, int16_t height, uint8_t mask) {
+OPTIONAL_RESIDENT void xor_block_attr(int16_t width, int16_t height, uint8_t mask) {
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t) { xor_attributes(offset, w, mask); });
 }
 

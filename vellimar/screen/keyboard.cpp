@@ -1,6 +1,7 @@
 // Keys through the BIOS keyboard service and the BIOS tick count.
 #include "vellimar/screen/keyboard.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -36,7 +37,7 @@ uint16_t key_waiting() {
     return r.ax == 0 ? zero_key : r.ax;
 }
 
-uint16_t get_key(int16_t*) {
+OPTIONAL_RESIDENT uint16_t get_key(int16_t*) {
     while (key_waiting() == no_key) {
     }
     platform::biosregs r;

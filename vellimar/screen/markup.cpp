@@ -1,6 +1,7 @@
 // The markup interpreter: runs of text between backquote codes.
 #include "vellimar/screen/markup.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/screen.h"
 #include "vellimar/screen/video_memory.h"
@@ -24,17 +25,17 @@ struct pen {
 
 // A run or fill may pass the last column and go on in the next row's cells,
 // but the logical column never counts beyond the row.
-void advance_column(int32_t cells) {
+OPTIONAL_RESIDENT void advance_column(int32_t cells) {
     const int32_t column = display_state.column + cells;
     display_state.column = int16_t(column > display_state.columns ? display_state.columns : column);
 }
 
-void put_run(const char* run, uint16_t length) {
+OPTIONAL_RESIDENT void put_run(const char* run, uint16_t length) {
     write_chars(offset_of_cell(display_state.column, display_state.row), length, run, display_state.attribute);
     advance_column(length);
 }
 
-void put_copies(uint8_t character, int32_t count) {
+OPTIONAL_RESIDENT void put_copies(uint8_t character, int32_t count) {
     if (count <= 0) return;
     fill_cells(offset_of_cell(display_state.column, display_state.row), uint16_t(count),
                uint16_t(display_state.attribute << 8 | character));
@@ -45,7 +46,7 @@ void fill_to_column(uint8_t character, int32_t target) { put_copies(character, t
 
 // Scrolls rows 0 to the current row up by one, the new line in the current
 // attribute, so that a text never runs below the last row.
-void scroll_screen_up() {
+OPTIONAL_RESIDENT void scroll_screen_up() {
     platform::biosregs r;
     platform::initregs(r);
     r.ax = 0x0601;  // INT 10h AH=06h: scroll up one line
@@ -56,13 +57,13 @@ void scroll_screen_up() {
     call_video(r);
 }
 
-void go_to_saved_position(const pen& p) {
+OPTIONAL_RESIDENT void go_to_saved_position(const pen& p) {
     if (p.saved_column < 0) return;
     display_state.column = p.saved_column;
     display_state.row = p.saved_row;
 }
 
-void start_new_line(pen& p, int16_t column) {
+OPTIONAL_RESIDENT void start_new_line(pen& p, int16_t column) {
     if (p.right_margin < 0) p.right_margin = display_state.column;
     display_state.column = column;
     if (display_state.row + 1 >= display_state.rows)
@@ -73,7 +74,7 @@ void start_new_line(pen& p, int16_t column) {
 
 // Acts on one code byte. Returns where drawing goes on and whether the next
 // run begins with a byte that is written even if it is a backquote.
-const char* act_on_code(pen& p, const char* after_code, uint8_t code, uint8_t preceding, const uint8_t* attributes,
+OPTIONAL_RESIDENT const char* act_on_code(pen& p, const char* after_code, uint8_t code, uint8_t preceding, const uint8_t* attributes,
                         bool& literal_next) {
     if (code == uint8_t(code_mark)) {
         literal_next = true;
@@ -136,7 +137,7 @@ const char* act_on_code(pen& p, const char* after_code, uint8_t code, uint8_t pr
 
 }  // namespace
 
-void draw_markup(const char* text, const uint8_t* attributes, cell_position* positions) {
+OPTIONAL_RESIDENT void draw_markup(const char* text, const uint8_t* attributes, cell_position* positions) {
     pen p;
     p.left_margin = display_state.column;
     p.repeat_start = text;

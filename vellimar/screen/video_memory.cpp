@@ -2,6 +2,7 @@
 // adapters that show snow when the processor and the CRTC collide.
 #include "vellimar/screen/video_memory.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/screen.h"
 
@@ -62,7 +63,7 @@ void fill_cells(uint16_t offset, uint16_t count, uint16_t cell) {
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) put_word(p, cell);
 }
 
-void read_cells(uint16_t offset, uint16_t count, uint16_t* cells) {
+OPTIONAL_RESIDENT void read_cells(uint16_t offset, uint16_t count, uint16_t* cells) {
     if (!synchronised()) {
         platform::far_copy(platform::to_far(cells), page_address(offset), uint16_t(count * 2));
         return;
@@ -71,7 +72,7 @@ void read_cells(uint16_t offset, uint16_t count, uint16_t* cells) {
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) cells[i] = get_word(p);
 }
 
-void write_cells(uint16_t offset, uint16_t count, const uint16_t* cells) {
+OPTIONAL_RESIDENT void write_cells(uint16_t offset, uint16_t count, const uint16_t* cells) {
     if (!synchronised()) {
         platform::far_copy(page_address(offset), platform::to_far(cells), uint16_t(count * 2));
         return;
@@ -85,7 +86,7 @@ void write_chars(uint16_t offset, uint16_t count, const char* text, uint8_t attr
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) put_word(p, uint16_t(attribute << 8 | uint8_t(text[i])));
 }
 
-void xor_attributes(uint16_t offset, uint16_t count, uint8_t mask) {
+OPTIONAL_RESIDENT void xor_attributes(uint16_t offset, uint16_t count, uint8_t mask) {
     far_ptr p = page_address(uint16_t(offset + 1));
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) put_byte(p, uint8_t(get_byte(p) ^ mask));
 }

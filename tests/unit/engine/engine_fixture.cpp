@@ -9,6 +9,7 @@
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "text/strings.h"
+#include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
@@ -96,6 +97,8 @@ void engine_fixture::SetUp() {
     engine::attribute_checking = true;
     engine::need_block = true;
     engine::debug_flash = false;
+    // What a debug start fills; the tests that set debug_flash need it.
+    engine::use_debug_display();
     text::copy_string(engine::noted_directory, "C:");
 }
 

@@ -326,7 +326,7 @@ TEST_F(player, a_reset_writes_the_lines_held_back_while_dos_was_busy_if_dos_free
         kernel::write_resident_header();
         kernel::set_up_break_and_dos_busy();
         kernel::prepare_substitute_break_handlers();
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
         start("DEMO.QXD");
         kernel::install_timer_task(engine::player_activation, kernel::task_pool_bytes, 0x01);
         kernel::write_active_mask(0);
