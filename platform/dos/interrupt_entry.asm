@@ -111,13 +111,11 @@ section .text
         mov     word [esp+LINK_OLD_SS], 0
 %%call:
         inc     word [platform_live_entries]
-        mov     eax, [platform_interrupt_handlers + %1*4]
-        test    eax, eax
+        mov     edx, [platform_interrupt_handlers + %1*4]
+        test    edx, edx
         jz      %%no_handler
-        lea     ecx, [esp+LINK_BYTES]
-        push    ecx
-        call    eax                     ; hook_action handler(interrupt_frame&)
-        add     esp, 4
+        lea     eax, [esp+LINK_BYTES]
+        call    edx                     ; hook_action handler(interrupt_frame&), the frame in EAX
         jmp     %%leave
 %%no_handler:
         mov     al, 1                   ; chain

@@ -1,4 +1,4 @@
-; void bare_screen_read(uint16_t columns)
+; void bare_screen_read(uint16_t columns), the count in AX
 ;
 ; The yardstick for the engine's screen reads: INT 10h AH=02h and AH=08h for
 ; every cell of 25 rows, page 0, and nothing else, not even a store.
@@ -10,7 +10,7 @@ global bare_screen_read
 
 bare_screen_read:
         push    ebx
-        mov     cl, [esp+8]
+        mov     cl, al
         xor     bh, bh
         xor     dx, dx
 .cell:
