@@ -81,7 +81,7 @@ uint16_t search_in(find_result* result, biosregs& r) {
 
 // INT 21h AX=2901h: parses one name at DS:SI into the FCB, skipping leading
 // separators; DS:SI is left after the name for the next parse.
-far_ptr parse_name(far_ptr text, uint8_t* fcb) {
+STARTUP_ONLY far_ptr parse_name(far_ptr text, uint8_t* fcb) {
     biosregs r = platform::service_registers(0x2900);
     r.al = 0x01;
     r.ds = text.seg;
