@@ -39,13 +39,12 @@
 bits 16
 %include "interrupt_frame.inc"
 
+; The program's header at CS:0000, laid out and written by the program
+; before it hooks anything; the stubs read only its data segment word.
 section .text.header progbits alloc exec nowrite align=1
-global resident_header
-resident_header:
-        dw      0                       ; magic, written at start-up
-        times 16 db 0                   ; id, tag, reserved, segments, countdown
-        db      0x7F                    ; active_mask: every task refused
-        times 5 db 0                    ; kernel_requests, reserved
+global platform_code_header
+platform_code_header:
+        times CODE_HEADER_BYTES db 0
 
 section .bss
 alignb 4
