@@ -2,7 +2,7 @@
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), and from its core into its
 // optional part, which a resident core alone would not have. The two jumps are in
-// split_bad.asm, where the compiler cannot choose them.
+// platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
 #include "tests/target/split_fixture.h"
 
