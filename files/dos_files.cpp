@@ -147,6 +147,13 @@ uint16_t delete_file(const char* name) { return call_dos_with_name(0x41, name); 
 
 STARTUP_ONLY uint16_t change_directory(const char* path) { return call_dos_with_name(0x3B, path); }  // INT 21h AH=3Bh
 
+STARTUP_ONLY char current_drive() {
+    biosregs r = platform::service_registers(0x1900);  // INT 21h AH=19h: current drive, 0 = A:
+    platform::intcall(0x21, r, r);
+    dos_error = 0;
+    return char('A' + r.al);
+}
+
 STARTUP_ONLY void select_drive(char letter) {
     letter = upper(letter);
     dos_error = 0;

@@ -52,6 +52,8 @@ uint16_t find_next(find_result* result);
 uint16_t rename_file(const char* old_name, const char* new_name);
 uint16_t delete_file(const char* name);
 uint16_t change_directory(const char* path);
+// The current drive as a letter "A", "B", ...; dos_error := 0.
+char current_drive();
 // Selects the drive with that letter; dos_error := 0.
 void select_drive(char letter);
 

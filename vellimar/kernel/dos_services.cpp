@@ -110,13 +110,6 @@ void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs) {
     __builtin_unreachable();
 }
 
-STARTUP_ONLY char current_drive() {
-    biosregs r = platform::service_registers(0x1900);  // INT 21h AH=19h: current drive, 0 = A:
-    platform::intcall(0x21, r, r);
-    dos_error = 0;
-    return char('A' + r.al);
-}
-
 STARTUP_ONLY char* current_directory(char drive_letter, char* buffer) {
     buffer[0] = '\\';
     // Written before the call, so a failed call leaves a terminated "\".

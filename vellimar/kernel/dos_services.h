@@ -28,6 +28,7 @@ using files::find_next;
 using files::rename_file;
 using files::delete_file;
 using files::change_directory;
+using files::current_drive;
 using files::select_drive;
 
 // The major DOS version (INT 21h AH=30h).
@@ -50,8 +51,6 @@ platform::far_ptr in_dos_address();
 [[noreturn]] void terminate_program(uint8_t code);
 [[noreturn]] void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs);
 
-// The current drive as a letter "A", "B", ...; dos_error := 0.
-char current_drive();
 
 // Room for "\", the path, a closing "\" and the NUL: DOS keeps 64 bytes of
 // path, DOSBox up to 80.
