@@ -98,11 +98,11 @@ void clear_work_area() {
 }
 
 uint16_t first_free_slot() {
-    for (uint16_t slot = 0; slot < slot_count; ++slot) {
-        const uint8_t kind = input_data[slot].bytes[0];
-        if (kind == 0 || kind == uint8_t(record_kind::end)) return slot;
-    }
-    return slot_count;
+    // After the last record rather than in the first gap: merged records
+    // must not overwrite records that follow a gap.
+    uint16_t slot = slot_count;
+    while (slot > 0 && input_data[slot - 1].bytes[0] == 0) --slot;
+    return slot;
 }
 
 void which_file(const char* base, uint16_t length, char (&name)[name_size]) {

@@ -21,7 +21,7 @@ extern uint16_t f_open;
 
 inline bool is_empty(const script::script_record& r) { return r.bytes[0] == 0; }
 void clear_work_area();
-// The first slot whose kind is 0 or 'Z', or slot_count when none is.
+// The slot after the last record, or slot_count when the last slot holds one.
 uint16_t first_free_slot();
 
 // `which_file`: the base name typed (`length` characters) followed by ".qxd".
