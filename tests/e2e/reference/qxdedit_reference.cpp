@@ -1,4 +1,4 @@
-// qxdedit_sim_screen ROOT KEYS OUT [ARGUMENT]: runs the editor on the simulated PC
+// qxdedit_reference ROOT KEYS OUT [ARGUMENT]: runs the editor on the simulated PC
 // over the folder ROOT with the key words of the file KEYS (hexadecimal, one a
 // line) and writes the screen it shows when the keys are used up to OUT, in
 // the format of INSPECT SCREEN, so that the DOSBox tests can compare the real
@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: qxdedit_sim_screen ROOT KEYS OUT [ARGUMENT]\n";
+        std::cerr << "usage: qxdedit_reference ROOT KEYS OUT [ARGUMENT]\n";
         return 2;
     }
     std::deque<uint16_t> keys;
