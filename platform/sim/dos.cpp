@@ -231,6 +231,8 @@ void machine::reset_dos(const fs::path& dos_root) {
     write8(psp.advanced(0x81), '\r');
 }
 
+void machine::limit_file_size(uint32_t bytes) { dos_->file_size_limit = bytes; }
+
 void machine::set_in_dos(uint8_t value) { write8({in_dos_offset, dos_data_segment}, value); }
 
 void machine::end_program_inside_call(uint8_t code) {
@@ -429,7 +431,9 @@ void dos_services::write_file() {
         r_.ax = 0;
         return;
     }
-    r_.ax = uint16_t(std::fwrite(data.data(), 1, data.size(), file.stream));
+    const long position = std::ftell(file.stream);
+    const size_t room = position >= long(d_.file_size_limit) ? 0 : size_t(d_.file_size_limit - uint32_t(position));
+    r_.ax = uint16_t(std::fwrite(data.data(), 1, data.size() < room ? data.size() : room, file.stream));
     std::fflush(file.stream);
 }
 

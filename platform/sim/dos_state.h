@@ -39,6 +39,9 @@ struct dos_state {
     // holds the search's index here and its position.
     std::vector<std::vector<found_entry>> searches;
     std::string console_line;  // the rest of a console line not yet read
+    // No file grows beyond this many bytes: a write past it is short, as on
+    // a full disk.
+    uint32_t file_size_limit = UINT32_MAX;
 
     dos_state() = default;
     dos_state(const dos_state&) = delete;

@@ -136,6 +136,8 @@ public:
 
     // DOS state that tests may want to force.
     void set_in_dos(uint8_t value);
+    // A full disk: writes stop short where a file would grow beyond `bytes`.
+    void limit_file_size(uint32_t bytes);
     // Ends the current program from inside a DOS call, as Ctrl-C or a
     // critical error answered Abort does: the terminate address in its PSP
     // (offset 0Ah) becomes the INT 22h vector and is run, then
