@@ -2,6 +2,7 @@
 #include "vellimar/engine/mask_editor.h"
 
 #include "platform/image.h"
+#include "platform/pc.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
@@ -23,8 +24,10 @@ constexpr uint8_t scan_up = 0x48, scan_up_2 = 0x72;
 constexpr uint8_t scan_down = 0x50, scan_down_2 = 0x80;
 constexpr uint8_t scan_left = 0x4B, scan_left_2 = 0x75;
 constexpr uint8_t scan_right = 0x4D, scan_right_2 = 0x77;
-// Right and left Shift in the BIOS flag byte at 0040:0017.
-constexpr uint16_t either_shift = 0x0003;
+// Right and left Shift in the BIOS flag byte at 0040:0017, read when the
+// key is acted on.
+constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
+constexpr uint8_t either_shift = 0x03;
 
 // The help box, 54 x 7 with a shadow one cell right and below.
 constexpr int16_t help_width = 54;
@@ -121,7 +124,7 @@ OPTIONAL_RESIDENT void toggle_cell(editor_state& editor) {
 OPTIONAL_RESIDENT void step(editor_state& editor, int16_t columns, int16_t rows) {
     const int16_t column = int16_t(editor.column + columns), row = int16_t(editor.row + rows);
     if (column < 0 || column >= int16_t(editor.columns) || row < 0 || row >= int16_t(live_rows)) return;
-    if ((frontend::shift_state & either_shift) != 0) toggle_cell(editor);
+    if ((platform::peek8(bda_shift_flags) & either_shift) != 0) toggle_cell(editor);
     editor.column = column;
     editor.row = row;
 }

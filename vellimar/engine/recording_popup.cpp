@@ -140,7 +140,8 @@ OPTIONAL_RESIDENT bool enter_time_delay(uint32_t& ticks) {
     for (;;) {
         frontend::display_state.column = time_delay_field_column;
         frontend::display_state.row = time_delay_field_row;
-        int16_t cursor = 0;
+        // After a refusal the text stays, with the cursor behind it.
+        int16_t cursor = time_delay_digits;
         if (uint8_t(frontend::edit_field(text, time_delay_digits, &cursor, frontend::get_key)) == key_esc) break;
         if (read_ticks_entry(text, ticks)) {
             entered = true;

@@ -212,10 +212,10 @@ protected:
     // qxdtool's problems with the script as it is on disk.
     std::vector<qxdtool::problem> check() const {
         const std::string script = read_host("REC.QXD");
-        const std::string screen = read_host("REC.scn");
+        const std::string screen = read_host("REC.SCN");
         const qxdtool::bytes script_bytes(script.begin(), script.end());
         const qxdtool::bytes screen_bytes(screen.begin(), screen.end());
-        return qxdtool::check_files("REC.QXD", script_bytes, "REC.scn", host_exists("REC.scn") ? &screen_bytes : nullptr);
+        return qxdtool::check_files("REC.QXD", script_bytes, "REC.scn", host_exists("REC.SCN") ? &screen_bytes : nullptr);
     }
 };
 
