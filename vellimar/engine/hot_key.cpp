@@ -23,7 +23,9 @@ uint16_t hot_key_body(uint16_t) {
     // A console read of the program that has taken no key loses nothing to
     // the popup's file work, and on DOSBox a line-reading program is inside
     // one nearly all the time.
-    if (kernel::wait_for_dos(dos_wait_ticks) != 0 && kernel::dos_busy_with_a_read_that_took_keys()) {
+    const bool dos_usable = kernel::wait_for_dos(0) == 0 || !kernel::dos_busy_with_a_read_that_took_keys() ||
+                            kernel::wait_for_dos(dos_wait_ticks) == 0;
+    if (!dos_usable) {
         frontend::error_beep();
     } else {
         // The program under test may have changed mode or page.
