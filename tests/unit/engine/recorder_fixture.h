@@ -52,6 +52,14 @@ protected:
         engine::begin_recording(handle);
     }
 
+    // A new recording on a machine started afresh (no tones heard, the
+    // files of earlier cases left on the disk).
+    void begin_afresh(const std::string& name) {
+        platform::sim::pc().reset(root_);
+        set_ticks(1000);
+        begin(name);
+    }
+
     static void set_ticks(uint32_t ticks) { platform::poke32({0x6C, 0x40}, ticks); }
     static void wait_ticks(uint32_t ticks) { set_ticks(platform::peek32({0x6C, 0x40}) + ticks); }
 

@@ -119,9 +119,7 @@ TEST_F(recording_popup, keys_choose_items_by_letter_enter_and_the_wrapping_bar) 
     for (const key_case& c : key_case_table) {
         SCOPED_TRACE(c.what);
         const std::string name = "P" + std::to_string(n++);
-        pc().reset(root_);
-        set_ticks(1000);
-        begin(name + ".QXD");
+        begin_afresh(name + ".QXD");
         key_after(9, 0x1E61);
         popup(c.keys);
         EXPECT_FALSE(key_waiting()) << "every key is the popup's";
@@ -182,9 +180,7 @@ TEST_F(recording_popup, time_delay_reset_timer_and_resume_set_what_the_next_key_
     for (const timing_case& c : timing_case_table) {
         SCOPED_TRACE(c.what);
         const std::string name = "T" + std::to_string(n++);
-        pc().reset(root_);
-        set_ticks(1000);
-        begin(name + ".QXD");
+        begin_afresh(name + ".QXD");
         key_after(10, 0x1E61);
         wait_ticks(200);
         popup(c.keys);
