@@ -4,6 +4,7 @@
 #include "platform/image.h"
 #include "text/string_pack.h"
 #include "vellimar/engine/highlight.h"
+#include "vellimar/engine/popup_window.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/markup.h"
@@ -39,21 +40,11 @@ constexpr const char* key_name_texts[key_name_count] = {
 OPTIONAL_RESIDENT_TABLE constexpr auto key_names =
     text::pack_strings<text::packed_bytes(key_name_texts)>(key_name_texts);
 
-// Every window saves and blanks this block and draws its box inside it.
-constexpr int16_t block_column = 20;
-constexpr int16_t block_row = 7;
-constexpr int16_t block_width = 36;
-constexpr int16_t block_height = 15;
-constexpr int16_t box_column = 25;
-constexpr int16_t box_row = 9;
-constexpr uint8_t block_attribute = 0x70;
 // Where the step window's first inner line is overwritten, and where the
 // key's name goes after "The key = ".
 constexpr int16_t step_text_column = 27;
 constexpr int16_t step_text_row = 10;
 constexpr int16_t key_name_column = 37;
-
-OPTIONAL_RESIDENT_DATA uint16_t saved_block[block_width * block_height];
 
 // A double-line box with shadow, 28 columns wide, around two inner lines.
 #define BOX_TOP "`0\xC9\xCD`\x99\xBB`m"
@@ -102,21 +93,14 @@ OPTIONAL_RESIDENT void open_window(const char* box) {
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
-    place_pen(block_column, block_row);
-    frontend::save_block(block_width, block_height, saved_block);
-    const uint8_t attribute = frontend::display_state.attribute;
-    frontend::display_state.attribute = block_attribute;
-    frontend::fill_block(block_width, block_height, ' ');
-    place_pen(box_column, box_row);
-    frontend::draw_markup(box, frontend::attr_table);
-    frontend::display_state.attribute = attribute;
+    save_popup_block();
+    show_in_popup_block(box);
 }
 
 // The key that closes a window is the tester's, never the program's.
 OPTIONAL_RESIDENT void close_window_after_key() {
     frontend::get_key();
-    place_pen(block_column, block_row);
-    frontend::restore_block(block_width, block_height, saved_block);
+    restore_popup_block();
     frontend::pop_cursor();
 }
 

@@ -43,7 +43,7 @@ bool script_open = false;
 // whenever DOS may be used: a console line of 128 keys with its records
 // reaches at most three blocks further, so a block boundary inside the
 // line never waits for a DOS that is busy with the read.
-constexpr uint8_t block_ring = 4;
+constexpr uint8_t block_ring = block_ring_blocks;
 uint8_t blocks[block_ring][script::block_size];
 uint16_t block_counts[block_ring];
 uint8_t current_block = 0;
@@ -400,8 +400,6 @@ uint16_t player_activation(uint16_t argument) {
     return 0;
 }
 
-void playback_hot_key() {
-    if (unload_armed) kernel::request_unload();
-}
+uint8_t* idle_block_ring() { return blocks[0]; }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "script/companion_names.h"
 #include "text/strings.h"
 #include "vellimar/engine/debug_windows.h"
+#include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
@@ -19,18 +20,11 @@ namespace {
 
 constexpr uint16_t environment_scan_limit = 32768;
 constexpr char script_extension[] = ".QXD";
-// Until the hot key is loaded from its file: Ctrl, left Shift and T.
-constexpr uint16_t default_hot_key = 0x0614;
 const uint16_t playback_hot_keys[] = {default_hot_key, 0};
 char program_path[program_path_capacity];
 // The words point into this copy of the tail.
 char tail_words[128];
 command_args args;
-
-uint16_t playback_hot_key_body(uint16_t) {
-    engine::playback_hot_key();
-    return 0;
-}
 
 }  // namespace
 
@@ -138,7 +132,7 @@ uint8_t install_command_line_playback() {
     // Plain playback never draws over the program under test, so what the
     // debug modes draw does not stay resident for it.
     if (engine::debug_flash) engine::use_debug_display();
-    install_playback(engine::player_activation, playback_hot_key_body, playback_hot_keys,
+    install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
                      engine::debug_flash ? resident_part::core_and_optional : resident_part::core);
     return 0;
 }

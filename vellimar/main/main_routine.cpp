@@ -2,9 +2,13 @@
 // installs the tasks of the chosen operation.
 #include "vellimar/main/main_routine.h"
 
+#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/recorder.h"
 #include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/time_services.h"
 #include "vellimar/kernel/timed_event.h"
 #include "vellimar/main/command_line.h"
 #include "vellimar/screen/markup.h"
@@ -42,6 +46,17 @@ void install_playback(task_entry player_activation, task_entry hot_key_body, con
     install_timer_task(player_activation, task_pool_bytes, 0x01);
     schedule_event(first_event_ticks);
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
+}
+
+uint8_t start_recording(uint16_t script_handle, uint16_t hot_key) {
+    // Tones need the calibrated wait, and the popup reads the keys of an
+    // enhanced keyboard too.
+    calibrate_delay();
+    detect_enhanced_keyboard();
+    engine::begin_recording(script_handle);
+    const uint16_t hot_keys[] = {hot_key, 0};
+    install_recording(engine::record_key, engine::hot_key_body, hot_keys);
+    return 0;
 }
 
 uint8_t run_main_routine() {
