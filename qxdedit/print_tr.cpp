@@ -188,6 +188,7 @@ void print() {
             if (print_line(r)) ++lines;
     }
     close_stream(in);
+    test_busy();
     prnt_char('\f');
     if (fault != printer_fault::none) report(fault, lines, name);
 }
