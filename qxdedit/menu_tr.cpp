@@ -99,7 +99,7 @@ constexpr item_box special_boxes[] = {
 constexpr const item_box* item_boxes[] = {data_boxes, file_boxes, special_boxes};
 
 enum data_item : uint16_t { escape_item = 1, all_keys_item, special_item, reset_item, fn11_item, fn12_item, setup_item, data_help_item };
-enum special_item_number : uint16_t { color_item = 1, auto_item, print_item, special_help_item };
+enum special_item_number : uint16_t { color_item = 1, auto_item, print_item };
 enum file_item_number : uint16_t { file_help_item = 8 };
 
 const window_spec& active_window() { return submenu_windows[menu_level - 1]; }
