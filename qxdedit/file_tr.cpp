@@ -65,15 +65,6 @@ int16_t read_field(uint8_t row, uint8_t column, char* out, uint16_t limit, bool 
     }
 }
 
-// The name typed at the field after the prompt's "<enter>", with ".qxd".
-bool ask_for_name(char (&name)[name_size]) {
-    const uint8_t field = set_query_to_wind_color(prompt_row, prompt_column);
-    const uint16_t length = get_name_of_file(prompt_row, field);
-    if (length == 0) return false;
-    which_file(typed_name, length, name);
-    return true;
-}
-
 void wait_for_key() { read_key(); }
 
 void reset_display_state() {
@@ -117,6 +108,14 @@ bool confirm_more() {
 
 }  // namespace
 
+bool ask_for_name(char (&name)[name_size]) {
+    const uint8_t field = set_query_to_wind_color(prompt_row, prompt_column);
+    const uint16_t length = get_name_of_file(prompt_row, field);
+    if (length == 0) return false;
+    which_file(typed_name, length, name);
+    return true;
+}
+
 uint16_t get_name_of_file(uint8_t row, uint8_t column) {
     const int16_t length = read_field(row, column, typed_name, 8, is_name_character, true);
     return length < 0 ? 0 : uint16_t(length);
@@ -139,15 +138,7 @@ void warn(file_result result, const char* name, bool saving) {
     }
     char message[60];
     text::format_text(message, sizeof message, format, name);
-    video_sw(1);
-    const rectangle box{9, 10, 11, 69};
-    const uint8_t attribute = color_mode ? 0x4F : 0x70;
-    put_up_window_data(box, cell(' ', attribute));
-    put_up_box_data(box, attribute);
-    put_text(10, 12, message, attribute);
-    beep();
-    wait_for_key();
-    video_sw(0);
+    warning_box(message);
 }
 
 uint16_t open_file() {

@@ -34,6 +34,9 @@ void auto_file();
 // 8. Returns its length, 0 when cancelled; the name is in typed_name.
 uint16_t get_name_of_file(uint8_t row, uint8_t column);
 extern char typed_name[9];
+// The name typed in the field after the "<enter>" of the item box's prompt,
+// highlighted first, with ".qxd"; false when cancelled.
+bool ask_for_name(char (&name)[name_size]);
 
 // Line 1 current and on top, the cursor on the first data row, and an empty
 // work area unless a script is open.

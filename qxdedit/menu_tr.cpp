@@ -3,7 +3,9 @@
 
 #include "qxdedit/data_tr.h"
 #include "qxdedit/file_tr.h"
+#include "qxdedit/help_tr.h"
 #include "qxdedit/page_tr.h"
+#include "qxdedit/print_tr.h"
 #include "qxdedit/status_tr.h"
 #include "qxdedit/video_tr.h"
 #include "qxdedit/work_area.h"
@@ -97,7 +99,8 @@ constexpr item_box special_boxes[] = {
 constexpr const item_box* item_boxes[] = {data_boxes, file_boxes, special_boxes};
 
 enum data_item : uint16_t { escape_item = 1, all_keys_item, special_item, reset_item, fn11_item, fn12_item, setup_item, data_help_item };
-enum special_item_number : uint16_t { color_item = 1, auto_item };
+enum special_item_number : uint16_t { color_item = 1, auto_item, print_item };
+enum file_item_number : uint16_t { file_help_item = 8 };
 
 const window_spec& active_window() { return submenu_windows[menu_level - 1]; }
 const item_box& box_of(uint16_t item) { return item_boxes[menu_level - 1][item - 1]; }
@@ -211,6 +214,22 @@ void end_entry_mode() {
     put_up_second_line();
 }
 
+// The key that chose a Data item: Fn11 and Fn12 take their variant from it.
+uint16_t data_menu_key = 0;
+
+// With entry suspended, the Special popup over the data window: its box is
+// laid over the window and taken away again.
+void special_popup() {
+    const item_box& box = box_of(special_item);
+    video_sp(1);
+    draw_window(box.area, cell(0xDB, 0x07), 0x7F);
+    put_chars(4, uint8_t(box.area.left + 1), box.prompt);
+    special();
+    video_sp(0);
+    // Row 7 lies in both save areas; the data window's copy is the newer.
+    video_s(0);
+}
+
 void run_data_item(uint16_t item) {
     if (item == escape_item) {
         place_box_data(item);
@@ -218,11 +237,22 @@ void run_data_item(uint16_t item) {
         put_up_second_line();
         return;
     }
-    if (item == all_keys_item && entry_started) {
-        all_keys = !all_keys;
-        status_routine();
-        cursor_off();
-        return;
+    if (entry_started) {
+        switch (item) {
+        case all_keys_item:
+            all_keys = !all_keys;
+            status_routine();
+            cursor_off();
+            return;
+        case special_item: special_popup(); return;
+        case fn11_item:
+        case fn12_item: {
+            const uint8_t chosen = function_key_scan(data_menu_key);
+            put_up_function_key(chosen != 0 ? chosen : item == fn11_item ? scan_f11 : scan_f12);
+            return;
+        }
+        default: break;
+        }
     }
     place_box_data(item);
     switch (item) {
@@ -246,8 +276,9 @@ void run_data_item(uint16_t item) {
         // View mode's window covers more than the Setup box.
         erase_box(escape_item);
         break;
+    case data_help_item: help_data(); break;
     default:
-        // Special, Fn11, Fn12 and Help explain themselves in their box.
+        // Special, Fn11 and Fn12 explain themselves in their box.
         wait_for_key();
         break;
     }
@@ -258,11 +289,14 @@ void run_data_item(uint16_t item) {
 
 void run_file_item(uint16_t item) {
     static uint16_t (*const actions[])() = {open_file,  directory,   delete_file,    merge_file,
-                                            close_file, header_file, directory_file, nullptr};
-    uint16_t again;
+                                            close_file, header_file, directory_file};
+    uint16_t again = 0;
     do {
         place_box_data(item);
-        again = actions[item - 1] ? actions[item - 1]() : (wait_for_key(), uint16_t(0));
+        if (item == file_help_item)
+            help_file();
+        else
+            again = actions[item - 1]();
         erase_box(item);
     } while (again != 0);
     put_up_second_line();
@@ -283,9 +317,10 @@ void run_special_item(uint16_t item) {
             auto_save = !auto_save;
         }
         if (auto_save) save_time();
+    } else if (item == print_item) {
+        print();
     } else {
-        // Print and Help.
-        wait_for_key();
+        help_special();
     }
     erase_box(item);
     put_up_second_line();
@@ -348,7 +383,16 @@ uint16_t main_menu(uint16_t key) {
 }
 
 uint16_t data_menu(uint16_t key) {
+    get_keyboard_status();
+    data_menu_key = key;
     if (key == key_escape) entry_started = 0;
+    // Fn11 and Fn12 have more keys than their hot letters.
+    if (const uint8_t scan = function_key_scan(key)) {
+        // The F11 scan codes are odd, the F12 ones even.
+        run_data_item(scan % 2 == 1 ? fn11_item : fn12_item);
+        cursor_off();
+        return 1;
+    }
     return submenu_key(key, run_data_item, end_entry_mode);
 }
 
@@ -395,8 +439,11 @@ uint16_t start_loop() {
         }
         break;
     case 4:
-        while (help_menu(read_key())) {
-        }
+        if (help_main())
+            while (help_menu(read_key())) {
+            }
+        else
+            back_to_main_bar(false);
         break;
     default: return exit_menu();
     }

@@ -65,12 +65,6 @@ const char* key_name(uint8_t scan) {
 
 bool is_alt_function_key(uint8_t scan) { return (scan >= 0x68 && scan <= 0x71) || scan == 0x8B || scan == 0x8C; }
 
-char alt_character(uint8_t scan) {
-    for (const alt_key& k : alt_table)
-        if (k.scan == scan) return k.character;
-    return 0;
-}
-
 const char* kind_label(const script_record& r) {
     switch (script::kind_of(r)) {
     case record_kind::screen: return "Capt";
@@ -246,6 +240,12 @@ void show_setup(uint8_t selected) {
 
 }  // namespace
 
+char alt_character(uint8_t scan) {
+    for (const alt_key& k : alt_table)
+        if (k.scan == scan) return k.character;
+    return 0;
+}
+
 void record_text(const script_record& record, char (&out)[12]) {
     out[0] = 0;
     if (const char* label = kind_label(record)) {
@@ -346,6 +346,22 @@ void show_cursor_line() {
     mark_cursor_line(background);
     save_col = uint8_t(line_column() + digits(pointer_to) + 1);
     cursor_pos(save_row, save_col);
+}
+
+void repaint_cursor_line() {
+    repaint_s(save_row, line_column(), pointer_to);
+    show_cursor_line();
+}
+
+void update_screen_del_ins() {
+    const uint8_t column = line_column();
+    for (uint8_t row = save_row; row <= last_data_row; ++row)
+        repaint_s(row, column, uint16_t(pointer_to + row - save_row));
+    // Every line of the right column comes after the cursor's in the left one.
+    if (dual_mode && !end_colf)
+        for (uint8_t i = 0; i < data_rows; ++i)
+            repaint_s(uint8_t(first_data_row + i), right_line_column, uint16_t(pointer_to_to + data_rows + i));
+    finish_motion();
 }
 
 void show_from_line(uint16_t line) {

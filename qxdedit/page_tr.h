@@ -42,7 +42,16 @@ uint16_t view_line(uint16_t slot, char (&out)[view_text_size]);
 // The slot at which view line n (from 1) starts.
 uint16_t view_line_start(uint16_t line);
 
+// The letter or digit of an Alt combination by its scan code, 0 for none.
+char alt_character(uint8_t scan);
+
 void repaint_s(uint8_t row, uint8_t column, uint16_t line);
+// The current line drawn again after its record changed, and highlighted.
+void repaint_cursor_line();
+// After an insert or delete: the lines from the cursor row on drawn again
+// (in the left column of Dual mode the whole right column too), the cursor
+// line highlighted and its key status shown.
+void update_screen_del_ins();
 void go_to_10(uint16_t first);
 // Highlights the cursor row's line and puts the cursor after its ":".
 void show_cursor_line();

@@ -196,7 +196,17 @@ void video_sp(int save) { popup_area.apply(save); }
 
 void video_s10(int save) { goto_prompt_area.apply(save); }
 
-void video_sw(int save) { warning_area.apply(save); }
+void warning_box(const char* message) {
+    warning_area.save();
+    const rectangle box{9, 10, 11, 69};
+    const uint8_t attribute = color_mode ? 0x4F : 0x70;
+    put_up_window_data(box, cell(' ', attribute));
+    put_up_box_data(box, attribute);
+    put_text(10, 12, message, attribute);
+    beep();
+    read_key();
+    warning_area.restore();
+}
 
 void video_save_1() {
     for (uint16_t i = 0; i < screen_cells; ++i) video_buffer[i] = platform::peek16({uint16_t(i * 2), screen_segment});

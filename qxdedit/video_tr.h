@@ -73,6 +73,8 @@ constexpr uint16_t key_right = 0x4D00;
 constexpr uint16_t key_end = 0x4F00;
 constexpr uint16_t key_down = 0x5000;
 constexpr uint16_t key_page_down = 0x5100;
+constexpr uint16_t key_insert = 0x5200;
+constexpr uint16_t key_delete = 0x5300;
 inline uint8_t ascii_of(uint16_t key) { return uint8_t(key); }
 inline uint8_t scan_of(uint16_t key) { return uint8_t(key >> 8); }
 // An extended key has character 0, or E0h for the separate cursor keys.
@@ -107,8 +109,9 @@ void beep();
 void video_s(int save);
 void video_sp(int save);
 void video_s10(int save);
-// The area under a warning (rows 9-11, columns 10-69).
-void video_sw(int save);
+// A warning in a box of its own on rows 9-11, with a beep; the area under
+// it is back once a key has been pressed.
+void warning_box(const char* message);
 // The first column of the prompt of the item box on screen (row 4).
 extern uint8_t prompt_column;
 // The whole visible page into video_buffer and back, around a mode change.

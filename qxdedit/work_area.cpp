@@ -24,14 +24,6 @@ struct file_survey {
     uint32_t records;  // before the end record, empty ones included
 };
 
-file_result opened(files::open_status status) {
-    switch (status) {
-    case files::open_status::ok: return file_result::ok;
-    case files::open_status::is_device: return file_result::is_device;
-    default: return file_result::cannot_open;
-    }
-}
-
 bool is_script_kind(uint8_t kind) { return kind == 0 || script::is_known_kind(kind); }
 
 file_survey survey(file_stream& stream) {
@@ -84,7 +76,7 @@ bool is_refusal(file_result r) { return r != file_result::ok && r != file_result
 // Opens `name` as "ab+" would and looks through it; the stream is open
 // afterwards only when the file may be taken.
 file_result open_and_survey(const char* name, file_survey& found) {
-    const file_result result = opened(files::open_for_reading(infile, name));
+    const file_result result = result_of_open(files::open_for_reading(infile, name));
     if (result != file_result::ok) return result;
     found = survey(infile);
     if (is_refusal(found.verdict)) close_stream(infile);
@@ -92,6 +84,14 @@ file_result open_and_survey(const char* name, file_survey& found) {
 }
 
 }  // namespace
+
+file_result result_of_open(files::open_status status) {
+    switch (status) {
+    case files::open_status::ok: return file_result::ok;
+    case files::open_status::is_device: return file_result::is_device;
+    default: return file_result::cannot_open;
+    }
+}
 
 void clear_work_area() {
     for (auto& slot : input_data) slot = {};

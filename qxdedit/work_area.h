@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "files/file_stream.h"
 #include "script/records.h"
 
 namespace qxdedit {
@@ -40,6 +41,8 @@ enum class file_result : uint8_t {
     disk_full,         // save: not every byte reached the disk; the old file is untouched
     not_replaced,      // save: written under the temporary name, which could not replace the old file
 };
+
+file_result result_of_open(files::open_status status);
 
 // Open: the header into header_data and the records from slot 0, after the
 // whole file has been checked; a refused file changes nothing. A name that

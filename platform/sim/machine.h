@@ -59,6 +59,11 @@ constexpr uint16_t program_stack_segment = 0x3000;
 // Top of conventional memory (the PSP's memory-size word).
 constexpr uint16_t memory_top_segment = 0xA000;
 
+// Printer status bytes (INT 17h AH): bit 0 time-out, 3 I/O error, 4
+// selected, 5 out of paper, 7 not busy.
+constexpr uint8_t printer_ready = 0x90;
+constexpr uint8_t printer_time_out = 0x01;
+
 // Thrown by INT 21h 4Ch and 31h so that a test running a "program" as a C++
 // function can catch its end. Not derived from std::runtime_error, so that
 // a catch of machine failures does not swallow a normal exit.
@@ -132,6 +137,16 @@ public:
     // Speaker, printer and exec, as recorded by the BIOS and DOS services.
     const std::vector<tone_event>& tones() const;
     const std::string& printer_output() const;
+    // The printer on LPT1 (INT 17h), ready (status 90h) after reset. A
+    // character (AH=00h) reaches printer_output() only while the status says
+    // ready; otherwise the call answers the status with the time-out bit, as
+    // a BIOS does once it has waited. With `after_characters`, that many more
+    // characters are printed before the status changes to `status`.
+    void set_printer_status(uint8_t status, size_t after_characters = 0);
+    // The next `reads` status reads (AH=02h) answer busy; a character sent
+    // meanwhile is printed, the BIOS having waited for the printer.
+    void set_printer_busy_for(uint32_t reads);
+    uint32_t printer_status_reads() const;
     const std::vector<exec_call>& exec_calls() const;
 
     // DOS state that tests may want to force.
@@ -214,6 +229,11 @@ private:
     bool speaker_on_ = false;
     std::vector<tone_event> tones_;
     std::string printer_output_;
+    uint8_t printer_status_ = 0;
+    uint8_t printer_status_later_ = 0;
+    size_t printer_characters_before_change_ = 0;
+    uint32_t printer_busy_reads_ = 0;
+    uint32_t printer_status_reads_ = 0;
     std::vector<exec_call> exec_calls_;
     std::string console_output_;
     std::unique_ptr<dos_state> dos_;

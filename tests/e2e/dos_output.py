@@ -39,8 +39,12 @@ def free_memory(path):
 
 def screen_text(path):
     """The characters of each row of INSPECT's screen dump."""
-    rows = path.read_text().splitlines()[1:]
-    return ["".join(chr(int(cell, 16) & 0xFF) for cell in row.split()) for row in rows]
+    return screen_rows(path.read_text())
+
+
+def screen_rows(dump):
+    """The characters of each row of a screen dump in INSPECT SCREEN's format."""
+    return ["".join(chr(int(cell, 16) & 0xFF) for cell in row.split()) for row in dump.splitlines()[1:]]
 
 
 def resident_split(path):

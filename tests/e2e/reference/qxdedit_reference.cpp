@@ -2,13 +2,15 @@
 // over the folder ROOT with the key words of the file KEYS (hexadecimal, one a
 // line) and writes the screen it shows when the keys are used up to OUT, in
 // the format of INSPECT SCREEN, so that the DOSBox tests can compare the real
-// program's screen with it cell for cell.
+// program's screen with it cell for cell. The printer answers as DOSBox's
+// does without one: status 00h, and every character times out.
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "platform/sim/machine.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     }
     std::deque<uint16_t> keys;
     qxdedit_test::reset_editor(argv[1], keys);
+    platform::sim::pc().set_printer_status(0x00);
     std::ifstream in(argv[2]);
     for (std::string word; in >> word;) keys.push_back(uint16_t(std::stoul(word, nullptr, 16)));
     qxdedit_test::run_editor_until_keys_end(argc > 4 ? argv[4] : "");

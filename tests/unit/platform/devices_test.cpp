@@ -60,4 +60,37 @@ TEST_F(devices, printer_prints_on_lpt1_and_reports_ready) {
     EXPECT_THROW(intcall(0x17, r, r), std::runtime_error);
 }
 
+TEST_F(devices, printer_status_set_by_a_test_decides_what_is_printed) {
+    auto call = [](uint16_t ax) {
+        biosregs r;
+        initregs(r);
+        r.ax = ax;
+        intcall(0x17, r, r);
+        return r.ah;
+    };
+    // Out of paper after two characters: the third times out and is lost.
+    pc().set_printer_status(0x30, 2);
+    EXPECT_EQ(call(0x0061), 0x90);
+    EXPECT_EQ(call(0x0062), 0x90);
+    EXPECT_EQ(call(0x0200), 0x30);
+    EXPECT_EQ(call(0x0063), 0x31);
+    EXPECT_EQ(pc().printer_output(), "ab");
+
+    // As DOSBox answers without a printer: status 00h, every character a time-out.
+    pc().set_printer_status(0x00);
+    EXPECT_EQ(call(0x0200), 0x00);
+    EXPECT_EQ(call(0x0064), 0x01);
+
+    // Busy for three reads, then ready; a character sent while busy waits and is printed.
+    pc().set_printer_status(0x90);
+    pc().set_printer_busy_for(3);
+    const uint32_t before = pc().printer_status_reads();
+    EXPECT_EQ(call(0x0200), 0x10);
+    EXPECT_EQ(call(0x0200), 0x10);
+    EXPECT_EQ(call(0x0065), 0x90);
+    EXPECT_EQ(call(0x0200), 0x90);
+    EXPECT_EQ(pc().printer_status_reads() - before, 3u);
+    EXPECT_EQ(pc().printer_output(), "abe");
+}
+
 }  // namespace

@@ -69,12 +69,15 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     first_line = 1;
     all_keys = 0;
     entry_started = 0;
+    sp_bit = 1;
     menu_level = 0;
     main_item = sub_item = 1;
     set_display(false);
     initialize();
     keys.clear();
     pc().on_idle([&keys] {
+        for (; !keys.empty() && keys.front() >> 8 == 0xFF; keys.pop_front())
+            platform::poke8({0x17, 0x40}, uint8_t(keys.front()));
         if (keys.empty()) throw keys_used_up{};
         platform::biosregs r;
         platform::initregs(r);
@@ -115,6 +118,12 @@ std::vector<uint8_t> editor_fixture::read_host(const std::string& name) {
 
 uint16_t editor_fixture::cell_at(int row, int column) {
     return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::screen_segment});
+}
+
+std::vector<uint16_t> editor_fixture::screen() {
+    std::vector<uint16_t> cells;
+    for (int i = 0; i < 2000; ++i) cells.push_back(cell_at(i / 80, i % 80));
+    return cells;
 }
 
 std::string editor_fixture::row_text(int row, int column, int count) {

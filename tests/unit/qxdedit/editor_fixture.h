@@ -24,6 +24,9 @@ constexpr uint16_t home = 0x4700, end_key = 0x4F00, pg_up = 0x4900, pg_down = 0x
 constexpr uint16_t up_grey = 0x48E0, f1 = 0x3B00;
 // The key word of a character as a US keyboard gives it.
 uint16_t key_of(char c);
+// Not a key: in a key list, sets the BIOS shift flags (0040:0017) for the
+// keys after it. No key has scan code FFh.
+constexpr uint16_t shift_flags(uint8_t flags) { return uint16_t(0xFF00 | flags); }
 
 class editor_fixture : public ::testing::Test {
 protected:
@@ -35,6 +38,7 @@ protected:
 
     // Keys handed out one per wait of the editor.
     void keys(std::initializer_list<uint16_t> words);
+    void keys(const std::vector<uint16_t>& words) { keys_.insert(keys_.end(), words.begin(), words.end()); }
     void type(const std::string& text);
     size_t keys_left() const { return keys_.size(); }
     // Runs the editor until it ends or the keys are used up; true when it ended.
@@ -48,6 +52,8 @@ protected:
     std::string row_text(int row, int column = 0, int count = 80);
     uint16_t cell_at(int row, int column);
     uint8_t attribute_at(int row, int column) { return uint8_t(cell_at(row, column) >> 8); }
+    // All 2000 cells, row by row.
+    std::vector<uint16_t> screen();
     // How many BELs the editor wrote.
     size_t beeps();
 
@@ -62,7 +68,8 @@ script::script_record key(uint16_t word, uint8_t flags = 0);
 std::vector<script::script_record> typed(const std::string& text);
 
 // A fresh machine over `root` and the editor's state as at program start;
-// the editor's waits for a key take them from `keys`.
+// the editor's waits for a key take them from `keys` (with shift_flags
+// words applied on the way).
 void reset_editor(const std::filesystem::path& root, std::deque<uint16_t>& keys);
 // Runs the editor; true when it ended, false when the keys were used up.
 bool run_editor_until_keys_end(const char* argument);

@@ -23,11 +23,6 @@ namespace {
 class editor_menus : public editor_fixture {
 protected:
     uint8_t bios_mode() { return platform::peek8({0x49, 0x40}); }
-    std::vector<uint16_t> screen() {
-        std::vector<uint16_t> cells;
-        for (int i = 0; i < 2000; ++i) cells.push_back(cell_at(i / 80, i % 80));
-        return cells;
-    }
 };
 
 TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a_clean_screen) {

@@ -1,0 +1,96 @@
+"""QXDEDIT.EXE driven with xdotool in DOSBox, for the editor's tests: the
+keys typed with the words the BIOS gives the editor for them, snapshots
+written by the resident INSPECT SNAP on F12, and the same keys run through
+the editor on the simulated PC (qxdedit_reference) to compare cell for cell."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+
+import dosbox
+
+HOST_TOOLS = pathlib.Path(os.environ.get("VELLIMAR_HOST_TOOLS", dosbox.DOS_PROGRAMS.parent / "tests" / "e2e"))
+QXDTOOL = os.environ.get("VELLIMAR_QXDTOOL", str(dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
+ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", dosbox.DOS_PROGRAMS.parent / "e2e-artifacts")) / "editor"
+
+# xdotool's name of a key and the word the BIOS gives the editor for it.
+NAMED = {"Return": 0x1C0D, "Escape": 0x011B, "Down": 0x5000, "Up": 0x4800, "Right": 0x4D00, "Left": 0x4B00,
+         "space": 0x3920, "Next": 0x5100}
+LETTER_SCANS = dict(zip("qwertyuiop", range(0x10, 0x1A))) | dict(zip("asdfghjkl", range(0x1E, 0x27))) | \
+    dict(zip("zxcvbnm", range(0x2C, 0x33))) | dict(zip("1234567890", range(0x02, 0x0C)))
+
+
+def keys(*names):
+    """(xdotool name, key word) for each name: a lower-case letter, a digit or a key of NAMED."""
+    return [(n, NAMED[n]) if n in NAMED else (n, LETTER_SCANS[n] << 8 | ord(n)) for n in names]
+
+
+def letters(text):
+    return keys(*("space" if c == " " else c for c in text))
+
+
+def build_script(folder, name, source):
+    text = pathlib.Path(folder) / (name + ".txt")
+    text.write_text(source)
+    subprocess.run([QXDTOOL, "build", str(text), "-o", str(pathlib.Path(folder) / (name + ".QXD"))], check=True,
+                   capture_output=True)
+    text.unlink()
+
+
+def qxdtool(*args):
+    return subprocess.run([QXDTOOL, *args], capture_output=True, text=True)
+
+
+def reference_screen(files, typed, argument=""):
+    """The editor's screen on the simulated PC after `typed`, over copies of `files`."""
+    with tempfile.TemporaryDirectory() as root:
+        for f in files:
+            shutil.copy(f, root)
+        keys_file = pathlib.Path(root) / "KEYS.TXT"
+        keys_file.write_text("\n".join(f"{word:04X}" for _, word in typed) + "\n")
+        out = pathlib.Path(root) / "SCREEN.TXT"
+        args = [HOST_TOOLS / "qxdedit_reference", root, keys_file, out] + ([argument] if argument else [])
+        subprocess.run(args, check=True)
+        return out.read_text()
+
+
+def run_session(files, argument, steps, shot_prefix, timeout=150):
+    """Starts QXDEDIT under INSPECT SNAP on a drive holding `files` and types
+    each step's keys; a step with a name takes a snapshot and a screenshot
+    after them. Returns the drive, DOSBox's log and the snapshots by name,
+    each with the keys typed before it."""
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    drive = dosbox.scratch_drive(dosbox.dos_program("QXDEDIT.EXE"), dosbox.dos_program("INSPECT.EXE"), *files)
+    command = "QXDEDIT" + (" " + argument if argument else "")
+    typed, shots = [], {}
+    with dosbox.InteractiveDosbox(drive, ["INSPECT SNAP", command, "ECHO done >DONE.TXT"], timeout=timeout) as box:
+        time.sleep(2)
+        for name, step in steps:
+            for key_name, word in step:
+                box.key(key_name)
+                typed.append((key_name, word))
+            if name is None:
+                continue
+            # The editor has taken the keys before the snapshot key reaches INSPECT.
+            time.sleep(0.6)
+            box.key("F12")
+            snap = drive / f"SNAP{len(shots) + 1}.TXT"
+            box.wait_for(lambda: snap.exists() and snap.read_bytes().count(b"\r\n") == 26, f"snapshot {name}")
+            box.screenshot(ARTIFACTS / f"{shot_prefix}-{name}.png")
+            shots[name] = (snap.read_text(), list(typed))
+        box.wait_for(lambda: (drive / "DONE.TXT").exists(), "the editor to end")
+        log = box.wait_for_exit()
+    return drive, log, shots
+
+
+class ScreenComparison:
+    """assert_same_screen for unittest.TestCase subclasses."""
+
+    def assert_same_screen(self, name, dos_screen, reference):
+        dos_rows, ref_rows = dos_screen.splitlines(), reference.splitlines()
+        self.assertEqual(len(dos_rows), 26, name)
+        for row, (got, want) in enumerate(zip(dos_rows, ref_rows)):
+            self.assertEqual(got, want, f"{name}: row {row - 1} differs from the simulated PC")
