@@ -2,11 +2,19 @@
 // installs the tasks of the chosen operation.
 #include "vellimar/main/main_routine.h"
 
+#include "vellimar/engine/settings.h"
+#include "vellimar/frontend/file_dialogs.h"
+#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/menus.h"
+#include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
+#include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/timed_event.h"
+#include "vellimar/kernel/time_services.h"
 #include "vellimar/main/command_line.h"
+#include "vellimar/screen/blocks.h"
 #include "vellimar/screen/markup.h"
 #include "vellimar/screen/screen.h"
 
@@ -15,6 +23,18 @@ namespace kernel {
 namespace {
 
 constexpr uint16_t first_event_ticks = 8;
+
+constexpr char recorder_missing_text[] = "The recorder is not available yet: the new script holds its header only.";
+
+// What the menus started, once they have handed the screen back.
+uint8_t start_chosen_operation() {
+    if (engine::menu_mode == engine::operation_mode::record) {
+        kernel::close_file(frontend::recording_script);
+        show_message(recorder_missing_text);
+        return 1;
+    }
+    return play_from_menus();
+}
 
 }  // namespace
 
@@ -49,11 +69,19 @@ uint8_t run_main_routine() {
         show_message(already_present_text);
         return 1;
     }
-    if (const char* word = single_command_word()) return play_from_command_line(word);
-    // The menus are started here once they exist; until then this start
-    // says so and ends.
-    show_message("The menus are not available yet.");
-    return 1;
+    const char* word = single_command_word();
+    if (word == nullptr) {
+        frontend::display_state.attribute = frontend::desktop_attribute;
+        frontend::clear_screen();
+        // Tones need the calibrated wait, and the menus read the keys of
+        // an enhanced keyboard too.
+        calibrate_delay();
+        detect_enhanced_keyboard();
+    }
+    frontend::load_hot_key();
+    if (word) return play_from_command_line(word);
+    frontend::menu_bar_loop();
+    return start_chosen_operation();
 }
 
 }  // namespace kernel

@@ -13,6 +13,7 @@
 #include "platform/sim/machine.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/directory_line.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
@@ -115,11 +116,11 @@ protected:
 
 TEST_F(command_line_playback, the_directory_is_noted_without_a_closing_backslash) {
     char noted[80];
-    kernel::note_current_directory(noted, sizeof noted);
+    frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:");
     fs::create_directory(root_ / "SCRIPTS");
     kernel::change_directory("\\SCRIPTS");
-    kernel::note_current_directory(noted, sizeof noted);
+    frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:\\SCRIPTS");
 }
 
