@@ -58,6 +58,9 @@ void make_fresh(char* line) {
     line[batch_line_size - 1] = 0;
 }
 
+// A line's bytes after its text are NULs or the blanks before them.
+void copy_line(const char* from, char* to) { text::copy_string_padded(to, from, batch_line_size); }
+
 void show_chosen_line(int16_t index, int16_t row, uint8_t attribute) {
     write_text_at(chosen_window.column, row, batch_list[index], attribute);
 }
@@ -98,7 +101,7 @@ bool put_picked_script() {
     if (total > batch_text_limit) return false;
     char* line = batch_list[chosen_window.index];
     make_fresh(line);
-    text::copy_bytes(path, line + 1, total);
+    for (uint16_t i = 0; i < total; ++i) line[1 + i] = path[i];
     return true;
 }
 
@@ -108,7 +111,7 @@ void grow_count() {
 
 void insert_line() {
     const int16_t at = chosen_window.index;
-    for (int16_t i = batch_line_capacity - 1; i > at; --i) text::copy_bytes(batch_list[i - 1], batch_list[i], batch_line_size);
+    for (int16_t i = batch_line_capacity - 1; i > at; --i) copy_line(batch_list[i - 1], batch_list[i]);
     make_fresh(batch_list[at]);
     grow_count();
     show_chosen_lines();
@@ -117,7 +120,7 @@ void insert_line() {
 
 void delete_line() {
     for (uint16_t i = uint16_t(chosen_window.index); i + 1 < batch_line_capacity; ++i)
-        text::copy_bytes(batch_list[i + 1], batch_list[i], batch_line_size);
+        copy_line(batch_list[i + 1], batch_list[i]);
     make_fresh(batch_list[batch_line_capacity - 1]);
     if (batch_line_count > 1) --batch_line_count;
     // The highlight stays on a line the cursor may reach.

@@ -49,7 +49,7 @@ void scroll_window(const list_window& w, bool up) {
 }  // namespace
 
 void build_pick_list(uint8_t kind) {
-    for (auto& entry : pick_list) text::copy_bytes(blank_entry, entry, pick_entry_size);
+    for (auto& entry : pick_list) text::copy_string(entry, blank_entry);
     pick_count = 0;
     const char* pattern = pattern_table[kind < 2 ? kind : 2];
     kernel::find_result found;
@@ -64,9 +64,9 @@ void build_pick_list(uint8_t kind) {
         for (uint16_t i = 1; i < pick_count; ++i)
             if (sorts_after(pick_list[i - 1], pick_list[i])) {
                 char kept[pick_entry_size];
-                text::copy_bytes(pick_list[i - 1], kept, pick_entry_size);
-                text::copy_bytes(pick_list[i], pick_list[i - 1], pick_entry_size);
-                text::copy_bytes(kept, pick_list[i], pick_entry_size);
+                text::copy_string(kept, pick_list[i - 1]);
+                text::copy_string(pick_list[i - 1], pick_list[i]);
+                text::copy_string(pick_list[i], kept);
                 exchanged = true;
             }
     }
@@ -107,7 +107,7 @@ void highlight_pick_entry(bool name_field) {
     // The name without the blanks that pad the entry.
     uint16_t length = 0;
     while (length < pick_entry_size - 1 && entry[length] != ' ' && entry[length]) ++length;
-    text::copy_bytes(entry, engine::file_name, length);
+    for (uint16_t i = 0; i < length; ++i) engine::file_name[i] = entry[i];
     engine::file_name[length] = 0;
 }
 
