@@ -444,6 +444,7 @@ void repaint_menus() {
 }
 
 void menu_bar_loop() {
+    open_menu = nullptr;
     draw_menu_screen();
     menu_exit = false;
     bar_item = bar_record;
