@@ -332,7 +332,9 @@ bool pick_name() {
             if (!in_pick_box) {
                 text::copy_string(engine::file_name, typed_name);
                 give_extension(picking_batch_lists() ? ".qxb" : ".qxd");
-                if (engine::file_name[0] == 0) {
+                // Only the editor may name a list that does not exist yet, and
+                // a refused name is none.
+                if (engine::file_name[0] == 0 && engine::menu_mode == engine::operation_mode::editors) {
                     show_message_box(invalid_name_box);
                     continue;
                 }

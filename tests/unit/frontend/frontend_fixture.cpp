@@ -1,6 +1,7 @@
 // The menus' test fixture: desktop, DOS folder, scripted keys, expected screens.
 #include "tests/unit/frontend/frontend_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/file_dialogs.h"
 #include "vellimar/frontend/hot_key.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
@@ -79,6 +81,7 @@ void frontend_test::SetUp() {
     engine::need_block = false;
     engine::debug_flash = false;
     frontend::hot_key = frontend::default_hot_key;
+    std::fill(std::begin(frontend::test_description), std::end(frontend::test_description), '\0');
 }
 
 void frontend_test::TearDown() {
