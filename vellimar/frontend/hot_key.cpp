@@ -61,6 +61,12 @@ constexpr coded_key coded_key_table[] = {
 constexpr uint8_t f1_scan = 0x3B;
 constexpr uint8_t f11_scan = 0x57;
 
+// A text may repeat a modifier letter up to its 16 bytes: the name is cut
+// at its buffer rather than run past it.
+void add_to_name(char (&name)[hot_key_name_size], const char* part) {
+    text::append_string_limited(name, part, int16_t(hot_key_name_size - 1 - text::string_length(name)));
+}
+
 // The hot key of `text`, or 0 when the text is invalid.
 uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
     name[0] = 0;
@@ -77,26 +83,26 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
             break;
         case 'S':
             modifiers |= right ? right_shift : left_shift;
-            text::append_string(name, right ? "<Right Shift>" : "<Left Shift>");
+            add_to_name(name, right ? "<Right Shift>" : "<Left Shift>");
             any = true;
             break;
         case 'C':
             if (right && any) return 0;
             modifiers = right ? right_ctrl_byte : uint8_t(modifiers | ctrl);
-            text::append_string(name, right ? "<Right Ctrl>" : "<Left Ctrl>");
+            add_to_name(name, right ? "<Right Ctrl>" : "<Left Ctrl>");
             any = true;
             break;
         case 'A':
             if (right && any) return 0;
             modifiers = right ? right_alt_byte : uint8_t(modifiers | alt);
-            text::append_string(name, right ? "<Right Alt>" : "<Left Alt>");
+            add_to_name(name, right ? "<Right Alt>" : "<Left Alt>");
             any = true;
             break;
         default: return 0;  // another letter, or no "-" before the text ends
         }
     }
     if (modifiers == all_modifiers) return 0;
-    if (any) text::append_string(name, "-");
+    if (any) add_to_name(name, "-");
     ++p;
 
     uint8_t scan = 0;
@@ -106,8 +112,8 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
         scan = uint8_t(number <= 10 ? f1_scan + number - 1 : f11_scan + number - 11);
         char digits[4];
         text::format_text(digits, sizeof digits, "%d", number);
-        text::append_string(name, "F");
-        text::append_string(name, digits);
+        add_to_name(name, "F");
+        add_to_name(name, digits);
     } else if (p[0] == '\\') {
         for (const coded_key& k : coded_key_table)
             if (k.code == p[1]) {
@@ -121,7 +127,7 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
         scan = uint8_t(char_position(p[0], key_cap_string));
         if (scan == 0) return 0;
         const char cap[2] = {p[0], 0};
-        text::append_string(name, cap);
+        add_to_name(name, cap);
     }
     return uint16_t(modifiers << 8 | scan);
 }
