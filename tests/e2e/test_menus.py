@@ -70,7 +70,7 @@ class PlaybackFromTheMenus(unittest.TestCase):
             commands += ["VELLIMAR"]
             if letter == "m":
                 commands += ["INSPECT MCB MCB.TXT"]
-            commands += [f"TARGET B K{letter}.LOG", *wait_for_unload()]
+            commands += [f"TARGET B K{letter.upper()}.LOG", *wait_for_unload()]
         commands += ["VELLIMAR", "TARGET B KOFF.LOG", *wait_for_unload(), "REN ATTR.LOG OFF.LOG",
                      "VELLIMAR", "TARGET B KON.LOG", *wait_for_unload(), "ECHO done >DONE.TXT"]
         with MenuSession(drive, commands, timeout=280) as session:
@@ -83,7 +83,7 @@ class PlaybackFromTheMenus(unittest.TestCase):
                     session.screenshot("menus-speed.png")
                 session.keys(letter)
                 play_named(session, ["d"], "S")
-                session.wait_for_file(f"K{letter}.LOG", lambda t: b"K 011B" in t, f"playback at speed {letter}")
+                session.wait_for_file(f"K{letter.upper()}.LOG", lambda t: b"K 011B" in t, f"playback at speed {letter}")
             session.wait_for_menus()
             session.keys("p", "a", "d")
             play_named(session, ["d"], "ATTR")
@@ -94,7 +94,7 @@ class PlaybackFromTheMenus(unittest.TestCase):
     def test_each_speed_chosen_in_the_menu_scales_the_delays(self):
         for letter, expected in SPEEDS.items():
             with self.subTest(speed=letter):
-                got = waits(self.drive, f"K{letter}.LOG")
+                got = waits(self.drive, f"K{letter.upper()}.LOG")
                 self.assertEqual(len(got), 3, got)
                 for g, w in zip(got, expected):
                     self.assertTrue(w <= g <= w + 1, f"waited {got}, scaled delays {expected}")
@@ -206,6 +206,48 @@ class BatchListsHotKeyEditorAndExit(unittest.TestCase):
         self.assertEqual(exit_box.cursor, (58, 11))
         self.assertEqual(dosbox.read_exit_code(self.drive, "RC.TXT"), 0)
         self.assertTrue((self.drive / "EXIT.TXT").exists())
+
+
+class DebugModesFromTheMenus(unittest.TestCase):
+    """Single Step shows each record's window until a key; Run Until Error
+    holds a miscompared screen until Space. Neither writes a log."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.drive = drive = drive_with()
+        build(drive, "STEP", "key a 18\nkey Esc 18\nend 18\n")
+        wrong = "  text 2 | F2 palette  F3 cursor  F4 columns  Esc EXIT\n"
+        build(drive, "RUE", "key a 5\n" + target_screen(last_key="1E61", echo="a", extra=wrong) + "key Esc 5\nend\n")
+        commands = ["VELLIMAR", "TARGET B KS.LOG", *wait_for_unload(), "VELLIMAR", "TARGET B KR.LOG",
+                    *wait_for_unload(), "ECHO done >DONE.TXT"]
+        cls.windows = []
+        with MenuSession(drive, commands, timeout=200) as session:
+            play_named(session, ["d", "s"], "STEP")
+            for _ in range(3):
+                cls.windows.append(session.wait_for_screen(lambda s: "Hit any key" in s.row(11), "a step window"))
+                session.keys("space")
+                session.wait_for_screen(lambda s: "Hit any key" not in s.row(11), "the window to close")
+            session.screenshot("menus-single-step.png")
+            play_named(session, ["d", "r"], "RUE")
+            session.wait_for_file("KR.LOG", lambda t: b"K 1E61" in t, "RUE's first key")
+            time.sleep(3)
+            cls.held = (drive / "KR.LOG").read_bytes()
+            session.keys("space")
+            session.wait_for_file("KR.LOG", lambda t: b"K 011B" in t, "RUE's Esc after Space")
+            session.wait_for_file("DONE.TXT")
+
+    def test_single_step_shows_each_record_before_acting_on_it(self):
+        texts = [w.row(10, 27, 24).rstrip() for w in self.windows]
+        self.assertEqual(texts[0], "The key = a")
+        self.assertTrue(texts[1].startswith("The key = "), texts)
+        self.assertEqual(texts[2], "End of file")
+        self.assertEqual([k for k, _ in key_log(self.drive / "KS.LOG")], [0x1E61, 0x011B])
+        self.assertFalse((self.drive / "STEP.LOG").exists())
+
+    def test_run_until_error_holds_the_miscompare_until_space(self):
+        self.assertNotIn(b"K 011B", self.held)
+        self.assertEqual([k for k, _ in key_log(self.drive / "KR.LOG")], [0x1E61, 0x011B])
+        self.assertFalse((self.drive / "RUE.LOG").exists())
 
 
 if __name__ == "__main__":

@@ -36,6 +36,18 @@ std::vector<std::string> pick_names() {
 std::string entry_on(int row) { return row_text(row, 11, 12); }
 bool entry_lit(int row) { return attribute_at(11, row) == reversed; }
 
+// BEGIN and CANCEL, frames 16 wide with their shadows, from row `top`.
+void put_buttons(expected_screen& e, int begin_column, int cancel_column, int top) {
+    for (int left : {begin_column, cancel_column}) {
+        e.put(left, top, "╔══════════════╗", 0x17);
+        e.put(left, top + 1, left == begin_column ? "║    BEGIN     ║" : "║    CANCEL    ║", 0x17);
+        e.put(left, top + 2, "╚══════════════╝", 0x17);
+        e.put(left + 16, top + 1, "█", 0x00);
+        e.put(left + 16, top + 2, "█", 0x00);
+        e.put(left + 1, top + 3, "████████████████", 0x00);
+    }
+}
+
 class pick_list_test : public frontend_test {};
 
 TEST_F(pick_list_test, each_kind_lists_its_files_padded_and_in_byte_order) {
@@ -90,14 +102,7 @@ TEST_F(pick_dialog_test, it_is_drawn_with_the_directory_and_the_first_entry_pick
     e.put(38, 7, "┌───── File Name ────┐", 0x1E);
     e.put(38, 8, "│                    │", 0x1E);
     e.put(38, 9, "└────────────────────┘", 0x1E);
-    for (int left : {32, 50}) {
-        e.put(left, 11, "╔══════════════╗", 0x17);
-        e.put(left, 12, left == 32 ? "║    BEGIN     ║" : "║    CANCEL    ║", 0x17);
-        e.put(left, 13, "╚══════════════╝", 0x17);
-        e.put(left + 16, 12, "█", 0x00);
-        e.put(left + 16, 13, "█", 0x00);
-        e.put(left + 1, 14, "████████████████", 0x00);
-    }
+    put_buttons(e, 32, 50, 11);
     e.put_marked(29, 17, "First enter the file name. Then select");
     e.put_marked(29, 18, "either begin or cancel. You can exit at");
     e.put_marked(29, 19, "any point by pressing Esc.");
@@ -323,14 +328,7 @@ TEST_F(record_dialog_test, its_boxes_are_drawn_as_their_layout_says) {
     e.put(32, 6, "┌─ File Name ─┐", 0x1E);
     e.put(32, 7, "│             │", 0x1E);
     e.put(32, 8, "└─────────────┘", 0x1E);
-    for (int left : {23, 41}) {
-        e.put(left, 10, "╔══════════════╗", 0x17);
-        e.put(left, 11, left == 23 ? "║    BEGIN     ║" : "║    CANCEL    ║", 0x17);
-        e.put(left, 12, "╚══════════════╝", 0x17);
-        e.put(left + 16, 11, "█", 0x00);
-        e.put(left + 16, 12, "█", 0x00);
-        e.put(left + 1, 13, "████████████████", 0x00);
-    }
+    put_buttons(e, 23, 41, 10);
     e.put_marked(17, 16, "First enter the file name. Then select either");
     e.put_marked(17, 17, "begin or cancel. You can exit at any time by");
     e.put_marked(17, 18, "pressing Esc.");
