@@ -7,6 +7,7 @@ import pathlib
 import time
 
 import dosbox
+from dos_output import key_log
 
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-artifacts"))
 
@@ -106,3 +107,33 @@ class MenuSession:
     def screenshot(self, name):
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         self.box.screenshot(ARTIFACTS / name)
+
+
+def drive_with(*extra):
+    """A drive with VELLIMAR, SNAPSHOT, TARGET, KTEST (for the unload probe) and `extra`."""
+    names = ("VELLIMAR.EXE", "SNAPSHOT.EXE", "TARGET.EXE", "KTEST.EXE") + extra
+    return dosbox.scratch_drive(*[dosbox.dos_program(p) for p in names])
+
+
+def play_named(session, menu_keys, name):
+    """Opens a file dialog with `menu_keys`, types `name` into its name box and chooses BEGIN."""
+    session.wait_for_menus()
+    session.keys(*menu_keys)
+    # The dialog is up once its name box is drawn.
+    session.wait_for_screen(lambda s: "File Name" in s.row(7), "the pick dialog")
+    session.keys("F3")
+    session.type(name)
+    session.keys("Return")
+    session.wait_for_screen(lambda s: s.lit(35, 12), "BEGIN lit")
+    session.keys("Return")
+
+
+def waits(drive, log):
+    """The ticks between the keys TARGET logged."""
+    ticks = [t for _, t in key_log(drive / log)]
+    return [b - a for a, b in zip(ticks, ticks[1:])]
+
+
+def log_text(drive, name):
+    """A playback log as text."""
+    return (drive / name).read_bytes().decode("ascii")
