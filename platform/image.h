@@ -31,3 +31,6 @@ image_layout read_image_layout();
 // start-up fills when it keeps them.
 #define OPTIONAL_RESIDENT [[gnu::section(".optional.text")]]
 #define OPTIONAL_RESIDENT_DATA [[gnu::section(".optional.bss")]]
+// Constant tables of the optional part (string literals stay in the core:
+// keep texts in arrays marked so).
+#define OPTIONAL_RESIDENT_TABLE [[gnu::section(".optional.rodata")]]

@@ -22,8 +22,11 @@ struct interrupt_frame {
 // The bytes a stub copies; sizeof may add padding behind them.
 constexpr uint16_t interrupt_frame_bytes = offsetof(interrupt_frame, flags) + 2;
 
-// Every stub loads DS and ES from this word at CS:offset, written by the
-// program before its first hook and again when its data moves.
+// The program's header at CS:0000, this many bytes, which the program lays
+// out. Every stub loads DS and ES from its word at data_segment_word,
+// written by the program before its first hook and again when its data
+// moves.
+constexpr uint16_t code_header_bytes = 24;
 constexpr uint16_t data_segment_word = 10;
 
 // The entry stubs: first those a vector points at (entered by INT or a

@@ -12,6 +12,8 @@ section .text.entry progbits alloc exec nowrite align=1
 global _start
 extern program_main
 extern __bss_start
+extern core_data_end
+extern __optional_data_size, __optional_data_load_last, __optional_data_last, __optional_data_end
 extern __bss_end
 
 _start:
@@ -24,9 +26,21 @@ _start:
         movzx   esp, sp                 ; 32-bit code addresses the stack through ESP
         xor     ebp, ebp
 
+        ; The optional data was loaded where the BSS begins, below its
+        ; place: copied from the top down, an overlap is read before it is
+        ; overwritten.
+        mov     cx, __optional_data_size
+        mov     si, __optional_data_load_last
+        mov     di, __optional_data_last
+        std
+        rep movsb
         cld
         xor     al, al
         mov     di, __bss_start
+        mov     cx, core_data_end
+        sub     cx, di
+        rep stosb
+        mov     di, __optional_data_end
         mov     cx, __bss_end
         sub     cx, di
         rep stosb

@@ -1,7 +1,7 @@
 ; void far_copy(far_ptr dst, far_ptr src, uint16_t bytes): a forward byte copy
-; between any two real-mode addresses. Each far_ptr arrives as one 32-bit
-; stack slot, offset in the low word and segment in the high word, which is
-; exactly the operand that LES and LDS take.
+; between any two real-mode addresses. Each far_ptr arrives in one 32-bit
+; register (EAX the destination, EDX the source), offset in the low word and
+; segment in the high word; the count in CX.
 
 bits 16
 section .text
@@ -13,10 +13,12 @@ _ZN8platform8far_copyENS_7far_ptrES0_t:
         push    edi
         push    ds
         push    es
-        ; Stack: [esp] es, ds (2 bytes each), edi, esi, return EIP, then the arguments.
-        les     di, [esp+16]
-        mov     cx, [esp+24]
-        lds     si, [esp+20]
+        mov     di, ax
+        shr     eax, 16
+        mov     es, ax
+        mov     si, dx
+        shr     edx, 16
+        mov     ds, dx
         cld
         rep movsb                       ; 16-bit SI/DI: offsets wrap within their segments
         pop     es

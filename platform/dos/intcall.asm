@@ -24,7 +24,25 @@ extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_sta
 ; void platform_call_far_as_int(uint32_t target, const biosregs& in, biosregs& out)
 ; The same call made to a far address instead of a vector: a hook calling the
 ; handler it displaced, whose vector now points back at the hook.
+; Both take their arguments in EAX, EDX and ECX; the bodies below read them
+; from the stack, where these entries put them.
 platform_call_far_as_int:
+        push    ecx
+        push    edx
+        push    eax
+        call    dword call_far_as_int_body
+        add     esp, 12
+        o32 ret
+
+_ZN8platform7intcallEhRKNS_8biosregsERS0_:
+        push    ecx
+        push    edx
+        push    eax
+        call    dword intcall_body
+        add     esp, 12
+        o32 ret
+
+call_far_as_int_body:
         pushfd
         pushad
         push    ds
@@ -36,7 +54,7 @@ platform_call_far_as_int:
         push    dword [ebp+48]                  ; [ebp-6]: target
         jmp     call_target
 
-_ZN8platform7intcallEhRKNS_8biosregsERS0_:
+intcall_body:
         pushfd
         pushad
         push    ds

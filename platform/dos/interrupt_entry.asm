@@ -39,13 +39,12 @@
 bits 16
 %include "interrupt_frame.inc"
 
+; The program's header at CS:0000, laid out and written by the program
+; before it hooks anything; the stubs read only its data segment word.
 section .text.header progbits alloc exec nowrite align=1
-global resident_header
-resident_header:
-        dw      0                       ; magic, written at start-up
-        times 16 db 0                   ; id, tag, reserved, segments, countdown
-        db      0x7F                    ; active_mask: every task refused
-        times 5 db 0                    ; kernel_requests, reserved
+global platform_code_header
+platform_code_header:
+        times CODE_HEADER_BYTES db 0
 
 section .bss
 alignb 4
@@ -111,13 +110,11 @@ section .text
         mov     word [esp+LINK_OLD_SS], 0
 %%call:
         inc     word [platform_live_entries]
-        mov     eax, [platform_interrupt_handlers + %1*4]
-        test    eax, eax
+        mov     edx, [platform_interrupt_handlers + %1*4]
+        test    edx, edx
         jz      %%no_handler
-        lea     ecx, [esp+LINK_BYTES]
-        push    ecx
-        call    eax                     ; hook_action handler(interrupt_frame&)
-        add     esp, 4
+        lea     eax, [esp+LINK_BYTES]
+        call    edx                     ; hook_action handler(interrupt_frame&), the frame in EAX
         jmp     %%leave
 %%no_handler:
         mov     al, 1                   ; chain

@@ -31,6 +31,7 @@ static_assert(offsetof(interrupt_frame, ip) == frame_inc::FRAME_IP);
 static_assert(offsetof(interrupt_frame, flags) == frame_inc::FRAME_FLAGS);
 static_assert(hook_count == frame_inc::HOOK_COUNT);
 static_assert(data_segment_word == frame_inc::HEADER_DATA_SEGMENT);
+static_assert(code_header_bytes == frame_inc::CODE_HEADER_BYTES);
 static_assert(vector_stub_count == frame_inc::TRAP_FIRST);
 
 namespace {

@@ -1,6 +1,7 @@
 ; memcpy, memmove, memset and memcmp, which g++ calls even when freestanding.
 ; Written in assembly so that the compiler cannot turn a loop back into a call
-; of the function it implements. cdecl with 32-bit slots, as g++ -m16 calls.
+; of the function it implements. Arguments in EAX, EDX and ECX, as g++ -m16
+; -mregparm=3 passes them (its own calls of these functions included).
 
 bits 16
 section .text
@@ -14,10 +15,8 @@ global memcmp
 memcpy:
         push    esi
         push    edi
-        mov     edi, [esp+12]
-        mov     esi, [esp+16]
-        mov     ecx, [esp+20]
-        mov     eax, edi
+        mov     edi, eax
+        mov     esi, edx
         cld
         a32 rep movsb
         pop     edi
@@ -28,10 +27,8 @@ memcpy:
 memmove:
         push    esi
         push    edi
-        mov     edi, [esp+12]
-        mov     esi, [esp+16]
-        mov     ecx, [esp+20]
-        mov     eax, edi
+        mov     edi, eax
+        mov     esi, edx
         cmp     edi, esi
         jbe     .forward
         ; The destination lies above the source: copy from the top down so
@@ -53,10 +50,8 @@ memmove:
 ; void* memset(void* dst, int c, size_t n)
 memset:
         push    edi
-        mov     edi, [esp+8]
-        mov     eax, [esp+12]
-        mov     ecx, [esp+16]
-        mov     edx, edi
+        mov     edi, eax
+        xchg    eax, edx                ; AL the byte, EDX the result
         cld
         a32 rep stosb
         mov     eax, edx
@@ -67,9 +62,8 @@ memset:
 memcmp:
         push    esi
         push    edi
-        mov     esi, [esp+12]
-        mov     edi, [esp+16]
-        mov     ecx, [esp+20]
+        mov     esi, eax
+        mov     edi, edx
         xor     eax, eax
         jecxz   .equal
         cld

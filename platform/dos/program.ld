@@ -4,7 +4,8 @@
    Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
    resident code (its core, then its optional part), then transient code.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
-   data, resident data, BSS (the core's, then the optional part's), stack.
+   data, resident data, BSS (the core's, then the optional part's data and
+   BSS), stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
    keeps everything. Both segments start at offset 0; their load addresses
@@ -56,6 +57,25 @@ SECTIONS
         __bss_start = .;
         *(.bss .bss.* COMMON)
         core_data_end = .;
+    }
+
+    /* The optional part's initialised data lies behind the core's BSS, so
+       that a resident core can drop it; the file carries it right after
+       .data, where the BSS begins, and the start-up moves it into place
+       before it zeroes the BSS around it. */
+    .optional_data : AT(LOADADDR(.data) + SIZEOF(.data))
+    {
+        __optional_data_start = .;
+        *(.optional.rodata .optional.rodata.* .optional.data .optional.data.*)
+        __optional_data_end = .;
+    }
+    /* For the start-up's copy, which runs from the last byte down. */
+    __optional_data_size = SIZEOF(.optional_data);
+    __optional_data_load_last = LOADADDR(.optional_data) - LOADADDR(.data) + SIZEOF(.optional_data) - 1;
+    __optional_data_last = __optional_data_end - 1;
+
+    .optional_bss (NOLOAD) :
+    {
         *(.optional.bss)
         __bss_end = .;
         . = ALIGN(16);
@@ -68,7 +88,7 @@ SECTIONS
     /* What mkexe needs to write the MZ header. */
     __mz_entry = _start;
     __mz_data_paragraph = LOADADDR(.data) / 16;
-    __mz_image_size = LOADADDR(.data) + SIZEOF(.data);
+    __mz_image_size = LOADADDR(.optional_data) + SIZEOF(.optional_data);
     __mz_memory_size = LOADADDR(.data) + __stack_top;
     __mz_stack_top = __stack_top;
 

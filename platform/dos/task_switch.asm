@@ -1,4 +1,4 @@
-; void platform_switch_stack(uint32_t* save_esp, uint32_t load_esp)
+; void platform_switch_stack(uint32_t* save_esp, uint32_t load_esp), in EAX and EDX
 ;
 ; Saves the callee-saved registers on the current stack, stores ESP in
 ; *save_esp, loads load_esp and pops the registers saved there: the one
@@ -15,8 +15,6 @@ extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_sta
 
 global platform_switch_stack
 platform_switch_stack:
-        mov     eax, [esp+4]
-        mov     edx, [esp+8]
         push    ebp
         push    ebx
         push    esi

@@ -1,4 +1,5 @@
 ; void read_video_cells(uint8_t column, uint8_t row, uint16_t count, uint16_t* cells)
+; The first three arrive in AL, DL and CX, `cells` on the stack.
 ;
 ; The loop behind every whole-screen read: per cell INT 10h AH=02h (cursor
 ; to DX, page 0) and AH=08h (character and attribute at the cursor), stored
@@ -12,7 +13,8 @@
 ; its own and take an interrupt there.
 ;
 ; The BIOS keeps every register but AX (BH the page, CX the count, DX the
-; cursor, DI the buffer); the flags, DF among them, come back by IRET.
+; cursor, DI the buffer); the flags, DF among them, come back by IRET. The
+; mark's check below uses only AX, so the arguments are in place before it.
 
 bits 16
 section .text
@@ -23,10 +25,12 @@ extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_sta
 _ZN8platform16read_video_cellsEhhtPt:
         push    ebp
         mov     ebp, esp
-        ; [ebp+4] return EIP, [ebp+8] column, [ebp+12] row, [ebp+16] count,
-        ; [ebp+20] cells
+        ; [ebp+4] return EIP, [ebp+8] cells
         push    ebx
         push    edi
+        mov     dh, dl
+        mov     dl, al
+        mov     di, [ebp+8]
         push    word [platform_interrupt_mark]
         ; The lowest byte live during a call is the INT frame's IP.
         mov     ax, sp
@@ -39,10 +43,6 @@ _ZN8platform16read_video_cellsEhhtPt:
         jae     .mark_kept
         mov     [platform_interrupt_mark], ax
 .mark_kept:
-        mov     dl, [ebp+8]
-        mov     dh, [ebp+12]
-        mov     cx, [ebp+16]
-        mov     di, [ebp+20]
         xor     bh, bh
         cld
         jcxz    .done

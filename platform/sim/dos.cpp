@@ -59,6 +59,10 @@ constexpr uint16_t dta_date = 0x18;
 constexpr uint16_t dta_size = 0x1A;
 constexpr uint16_t dta_name = 0x1E;
 
+// Character devices, which DOS finds under any extension in any directory.
+constexpr std::string_view device_names[] = {"CON", "NUL", "PRN", "AUX", "CLOCK$", "COM1", "COM2", "COM3",
+                                             "COM4", "LPT1", "LPT2", "LPT3"};
+
 constexpr std::string_view invalid_name_characters = " \"*+,/:;<=>?[\\]|";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
@@ -134,6 +138,12 @@ void dos_time_of(const fs::path& path, uint16_t& time, uint16_t& date) {
     date = uint16_t(std::max(0, local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
 }
 
+bool is_read_only(const fs::path& path) {
+    std::error_code error;
+    auto permissions = fs::status(path, error).permissions();
+    return !error && fs::exists(path, error) && (permissions & fs::perms::owner_write) == fs::perms::none;
+}
+
 }  // namespace
 
 // The INT 21h services, with the machine's private parts at hand.
@@ -170,6 +180,8 @@ private:
     void rename_file();
     void seek_file();
     void file_attributes();
+    void device_information();
+    bool open_device(far_ptr name, bool readable, bool writable);
     void find_first();
     void find_next();
     void change_directory();
@@ -231,6 +243,8 @@ void machine::reset_dos(const fs::path& dos_root) {
     write8(psp.advanced(0x80), 0);
     write8(psp.advanced(0x81), '\r');
 }
+
+void machine::set_disk_space(uint64_t bytes) { dos_->disk_space = bytes; }
 
 void machine::set_in_dos(uint8_t value) { write8({in_dos_offset, dos_data_segment}, value); }
 
@@ -324,19 +338,23 @@ fs::path dos_services::resolve(far_ptr name, bool last_may_be_missing) {
 }
 
 dos_state::open_file& dos_services::file_of(uint16_t handle) {
-    if (handle >= d_.files.size() || !d_.files[handle].stream) throw dos_failure{error_invalid_handle};
+    if (handle >= d_.files.size() || !(d_.files[handle].stream || d_.files[handle].device))
+        throw dos_failure{error_invalid_handle};
     return d_.files[handle];
 }
 
 uint16_t dos_services::free_handle() {
     for (size_t h = first_file_handle; h < d_.files.size(); ++h)
-        if (!d_.files[h].stream) return uint16_t(h);
+        if (!d_.files[h].stream && !d_.files[h].device) return uint16_t(h);
     throw dos_failure{error_too_many_handles};
 }
 
 void dos_services::create_file() {
+    if (open_device({r_.dx, r_.ds}, true, true)) return;
     fs::path path = resolve({r_.dx, r_.ds});
-    if (fs::is_directory(path)) throw dos_failure{error_access_denied};
+    // The host's permissions stand for the read-only attribute, also for a
+    // test run by root, whom the host would let write.
+    if (fs::is_directory(path) || is_read_only(path)) throw dos_failure{error_access_denied};
     // The handle first, so that a refused create leaves the file alone.
     uint16_t handle = free_handle();
     std::FILE* stream = std::fopen(path.c_str(), "w+b");
@@ -348,8 +366,9 @@ void dos_services::create_file() {
 void dos_services::open_file() {
     uint8_t access = r_.al & 7;
     if (access > 2) throw dos_failure{error_invalid_access};
+    if (open_device({r_.dx, r_.ds}, access != 1, access != 0)) return;
     fs::path path = resolve({r_.dx, r_.ds}, false);
-    if (fs::is_directory(path)) throw dos_failure{error_access_denied};
+    if (fs::is_directory(path) || (access != 0 && is_read_only(path))) throw dos_failure{error_access_denied};
     uint16_t handle = free_handle();
     std::FILE* stream = std::fopen(path.c_str(), access == 0 ? "rb" : "r+b");
     if (!stream) throw dos_failure{error_access_denied};
@@ -360,7 +379,7 @@ void dos_services::open_file() {
 void dos_services::close_file() {
     if (r_.bx < first_file_handle && r_.bx < d_.files.size()) return;  // the devices stay open
     auto& file = file_of(r_.bx);
-    std::fclose(file.stream);
+    if (file.stream) std::fclose(file.stream);
     file = {};
 }
 
@@ -401,6 +420,10 @@ void dos_services::read_file() {
     }
     auto& file = file_of(r_.bx);
     if (!file.readable) throw dos_failure{error_access_denied};
+    if (file.device) {
+        r_.ax = 0;
+        return;
+    }
     std::vector<uint8_t> data(r_.cx);
     std::fseek(file.stream, 0, SEEK_CUR);  // a read after a write needs a positioning call
     size_t count = std::fread(data.data(), 1, data.size(), file.stream);
@@ -419,6 +442,10 @@ void dos_services::write_file() {
     }
     auto& file = file_of(r_.bx);
     if (!file.writable) throw dos_failure{error_access_denied};
+    if (file.device) {
+        r_.ax = r_.cx;
+        return;
+    }
     std::fseek(file.stream, 0, SEEK_CUR);
     if (r_.cx == 0) {
         // A write of nothing cuts the file at the current position.
@@ -430,6 +457,15 @@ void dos_services::write_file() {
         r_.ax = 0;
         return;
     }
+    if (d_.disk_space) {
+        // Rewriting bytes takes no new room; growing the file does.
+        long position = std::ftell(file.stream);
+        std::error_code error;
+        uint64_t size = fs::file_size(file.path, error);
+        uint64_t growth = position + data.size() > size ? position + data.size() - std::max<uint64_t>(size, position) : 0;
+        if (growth > *d_.disk_space) data.resize(data.size() - size_t(growth - *d_.disk_space));
+        *d_.disk_space -= std::min(growth, *d_.disk_space);
+    }
     r_.ax = uint16_t(std::fwrite(data.data(), 1, data.size(), file.stream));
     std::fflush(file.stream);
 }
@@ -437,7 +473,8 @@ void dos_services::write_file() {
 void dos_services::delete_file() {
     fs::path path = resolve({r_.dx, r_.ds}, false);
     std::error_code error;
-    if (fs::is_directory(path) || !fs::remove(path, error)) throw dos_failure{error_access_denied};
+    if (fs::is_directory(path) || is_read_only(path) || !fs::remove(path, error))
+        throw dos_failure{error_access_denied};
 }
 
 void dos_services::rename_file() {
@@ -468,11 +505,31 @@ void dos_services::file_attributes() {
     fs::path path = resolve({r_.dx, r_.ds}, false);
     // Setting is accepted and forgotten: the host keeps no DOS attributes.
     if (r_.al == 1) return;
-    std::error_code error;
-    auto permissions = fs::status(path, error).permissions();
-    bool read_only = (permissions & fs::perms::owner_write) == fs::perms::none;
     r_.cx = fs::is_directory(path) ? attribute_directory
-                                   : uint16_t(attribute_archive | (read_only ? attribute_read_only : 0));
+                                   : uint16_t(attribute_archive | (is_read_only(path) ? attribute_read_only : 0));
+}
+
+bool dos_services::open_device(far_ptr name, bool readable, bool writable) {
+    std::string path = read_asciiz(name, path_limit);
+    size_t start = path.find_last_of("\\/:");
+    std::string base = upper(path.substr(start == std::string::npos ? 0 : start + 1));
+    base = base.substr(0, base.find('.'));
+    if (std::find(std::begin(device_names), std::end(device_names), base) == std::end(device_names)) return false;
+    uint16_t handle = free_handle();
+    d_.files[handle] = {nullptr, {}, readable, writable, true};
+    r_.ax = handle;
+    return true;
+}
+
+void dos_services::device_information() {
+    if (r_.al != 0) throw dos_failure{error_invalid_function};
+    // Handles 0-4 are the standard devices; bit 7 marks a device, a file
+    // has its drive number (C: = 2) in the low bits.
+    if (r_.bx < first_file_handle) {
+        r_.dx = 0x80;
+        return;
+    }
+    r_.dx = file_of(r_.bx).device ? 0x80 : 0x02;
 }
 
 void dos_services::find_first() {
@@ -770,6 +827,9 @@ void dos_services::serve() {
             break;
         case 0x43:
             file_attributes();
+            break;
+        case 0x44:
+            device_information();
             break;
         case 0x47:
             current_directory();

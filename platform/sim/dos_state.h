@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct dos_state {
         std::filesystem::path path;
         bool readable = false;
         bool writable = false;
+        bool device = false;  // NUL, CON and the like: reads end at once, writes vanish
     };
     // One directory entry as find first/next report it.
     struct found_entry {
@@ -39,6 +41,9 @@ struct dos_state {
     // holds the search's index here and its position.
     std::vector<std::vector<found_entry>> searches;
     std::string console_line;  // the rest of a console line not yet read
+    // Bytes that writes to files may still add, as on a disk that fills up;
+    // unlimited unless a test sets it.
+    std::optional<uint64_t> disk_space;
 
     dos_state() = default;
     dos_state(const dos_state&) = delete;

@@ -136,6 +136,9 @@ public:
 
     // DOS state that tests may want to force.
     void set_in_dos(uint8_t value);
+    // The room left on drive C: for file writes; a write that does not fit
+    // writes what fits and reports the shorter count, as DOS does.
+    void set_disk_space(uint64_t bytes);
     // Ends the current program from inside a DOS call, as Ctrl-C or a
     // critical error answered Abort does: the terminate address in its PSP
     // (offset 0Ah) becomes the INT 22h vector and is run, then

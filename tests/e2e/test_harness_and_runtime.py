@@ -14,7 +14,7 @@ class RuntimeTest(unittest.TestCase):
         report = (drive / "RTTEST.TXT").read_text().split()
         checks = dict(zip(report[0::2], report[1::2]))
         self.assertEqual(
-            set(checks), {"bss", "switch", "function-table", "bios-data-area", "memory-functions",
+            set(checks), {"bss", "optional-data", "switch", "function-table", "bios-data-area", "memory-functions",
                           "file-round-trip", "far-memory"})
         self.assertEqual({name for name, verdict in checks.items() if verdict != "PASS"}, set())
         self.assertEqual(dosbox.read_exit_code(drive, "RC.TXT"), 0)

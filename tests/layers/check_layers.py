@@ -3,17 +3,17 @@
     python3 tests/layers/check_layers.py [ROOT]
 
 The layers, lowest first; each may include its own headers and those of the
-layers below it; `script` and `text` lie beside everything above the platform."""
+layers below it; `script`, `text` and `files` lie beside everything above the platform."""
 
 import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "script", "text", "vellimar/screen", "vellimar/kernel", "vellimar/engine", "vellimar/frontend",
+LAYERS = ["platform", "script", "text", "files", "vellimar/screen", "vellimar/kernel", "vellimar/engine", "vellimar/frontend",
           "vellimar/main"]
 # Programs and tools on top of the layers they name.
 USERS = {"vellimar": LAYERS, "tools/qxdtool": ["platform", "script", "text", "tools/qxdtool"],
-         "qxdedit": ["platform", "script", "text", "qxdedit"]}
+         "qxdedit": ["platform", "script", "text", "files", "qxdedit"]}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

@@ -11,7 +11,7 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
-SECTION_OFFSET = r"\(\.(text|data|bss)\+0x[0-9a-f]+\)"
+SECTION_OFFSET = r"\(\.(text|data|bss|optional_data|optional_bss)\+0x[0-9a-f]+\)"
 SIZE_LINE = re.compile(r"^resident: kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total \d+ bytes$",
                        re.MULTILINE)
 CORE_SIZE_LINE = re.compile(SIZE_LINE.pattern.replace("resident:", "resident core:"), re.MULTILINE)

@@ -1,5 +1,6 @@
 // RTTEST.EXE: proves the real-mode runtime. Writes RTTEST.TXT with one
 // "<check> PASS" or "<check> FAIL" line per check; the end-to-end test reads it.
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "platform/dos/entry.h"
 #include "tests/target/dos_io.h"
@@ -7,6 +8,7 @@
 extern "C" void* memmove(void*, const void*, size_t);
 extern "C" void* memset(void*, int, size_t);
 extern "C" int memcmp(const void*, const void*, size_t);
+extern "C" char __bss_start[], core_data_end[];
 
 namespace {
 
@@ -15,14 +17,29 @@ uint16_t initialised = 0x1234;
 
 const char* report_name = "RTTEST.TXT";
 
+// The optional resident part's data is loaded behind .data, where the BSS
+// begins, and moved behind the BSS by the start-up. Larger than the BSS,
+// so the two places overlap and the move must run from the top.
+constexpr uint16_t optional_pattern_bytes = 4096;
+struct optional_pattern {
+    uint8_t bytes[optional_pattern_bytes];
+};
+constexpr optional_pattern make_optional_pattern() {
+    optional_pattern pattern{};
+    for (uint16_t i = 0; i < optional_pattern_bytes; ++i) pattern.bytes[i] = uint8_t(i * 7 + 3);
+    return pattern;
+}
+OPTIONAL_RESIDENT_TABLE const optional_pattern optional_table = make_optional_pattern();
+OPTIONAL_RESIDENT_DATA uint8_t optional_zeroed[300];
+
 void report(const char* check, bool passed) {
     target::line_buffer line;
     line.text(check).text(passed ? " PASS" : " FAIL");
     target::append_line(report_name, line.c_str());
 }
 
-// Dense cases that each compute something else, so the compiler must emit a
-// jump table (in the data segment) rather than a table of values.
+// Dense cases that each compute something else, so the compiler cannot
+// replace them by a table of values.
 __attribute__((noipa)) int classify(int which, int value) {
     switch (which) {
         case 0: return value + 17;
@@ -52,6 +69,16 @@ bool check_bss() {
     for (uint8_t b : zero_initialised)
         if (b) return false;
     return initialised == 0x1234;
+}
+
+bool check_optional_data() {
+    const uint16_t core_bss = uint16_t(core_data_end - __bss_start);
+    if (core_bss >= optional_pattern_bytes) return false;  // the overlap this check is for
+    for (uint16_t i = 0; i < optional_pattern_bytes; ++i)
+        if (optional_table.bytes[i] != uint8_t(i * 7 + 3)) return false;
+    for (uint8_t b : optional_zeroed)
+        if (b) return false;
+    return true;
 }
 
 bool check_switch() {
@@ -114,6 +141,7 @@ bool check_far_memory() {
 
 extern "C" int program_main() {
     report("bss", check_bss());
+    report("optional-data", check_optional_data());
     report("switch", check_switch());
     report("function-table", check_function_table());
     report("bios-data-area", check_bios_data_area());

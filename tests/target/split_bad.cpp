@@ -2,7 +2,7 @@
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), and from its core into its
 // optional part, which a resident core alone would not have. The two jumps are in
-// split_bad.asm, where the compiler cannot choose them.
+// platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
 #include "tests/target/split_fixture.h"
 
@@ -21,14 +21,16 @@ namespace {
 
 OPTIONAL_RESIDENT_DATA int optional_count;
 
-OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() { ++optional_count; }
-
-// The optional part may use the core: only the reverse is refused.
-OPTIONAL_RESIDENT [[gnu::noinline]] int optional_reads_core() { return startup_value == 7 ? 0 : 1; }
-
 }  // namespace
 
 void (*handlers[])() = {transient_handler};
+
+namespace {
+
+// The optional part may use the core: only the reverse is refused.
+OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() { optional_count += handlers[0] != nullptr; }
+
+}  // namespace
 
 [[gnu::noinline]] int kept_call() {
     transient_called();

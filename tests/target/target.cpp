@@ -1,12 +1,14 @@
 // TARGET.EXE: a deterministic program under test.
-//   TARGET [B|P|E|L] [log file]
+//   TARGET [B|P|E|L] [log file] [CHANGED]
 // B reads keys with INT 16h 00h, P polls 01h then reads 00h, E polls 11h
 // then reads 10h, L reads whole lines from the console with INT 21h 3Fh.
 // Every key (or line) read is echoed on screen and appended to the log
 // (default TARGET.LOG) as "K kkkk T tttttttt" or "L text T tttttttt", with the
 // BIOS tick count at which it was read. F2 (or the line PAL) changes palette
 // register 1, F3 (MOVE) moves the cursor one row down, F4 (COLS) switches
-// between 80 and 40 columns, Esc (EXIT) ends with exit code 0.
+// between 80 and 40 columns, Esc (EXIT) ends with exit code 0. CHANGED
+// puts a "*" in the first cell of the title bar, so that a recording made
+// of the plain screen fails there.
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
@@ -29,6 +31,7 @@ struct state {
     uint16_t echo_column = 0;
     uint16_t cursor_row = echo_row;
     uint8_t palette_value = 1;
+    bool changed = false;
 };
 
 state s;
@@ -60,6 +63,7 @@ void draw_screen() {
     char title[] = "TARGET mode ?";
     title[12] = s.mode;
     put_text(1, 0, title, title_attribute);
+    if (s.changed) put_text(0, 0, "*", title_attribute);
     put_text(1, 2, "F2 palette  F3 cursor  F4 columns  Esc exit", screen_attribute);
     put_text(1, 4, "Keys read:", screen_attribute);
     s.echo_column = 0;
@@ -197,7 +201,7 @@ extern "C" int program_main() {
     if (target::next_word(&cursor, word, sizeof word)) {
         char m = char(word[0] & ~0x20);
         if (word[1] || (m != 'B' && m != 'P' && m != 'E' && m != 'L')) {
-            target::print("usage: TARGET [B|P|E|L] [log file]\r\n");
+            target::print("usage: TARGET [B|P|E|L] [log file] [CHANGED]\r\n");
             return 2;
         }
         s.mode = m;
@@ -205,6 +209,7 @@ extern "C" int program_main() {
     if (target::next_word(&cursor, word, sizeof word)) {
         for (unsigned i = 0; i < sizeof word; ++i) s.log_name[i] = word[i];
     }
+    if (target::next_word(&cursor, word, sizeof word)) s.changed = target::equal_ignoring_case(word, "CHANGED");
     set_video_mode(3);
     draw_screen();
     // A first line tells a test that the program is ready for keys.

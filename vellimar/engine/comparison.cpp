@@ -367,6 +367,9 @@ void make_deferred_comparisons() {
     snapshot_pool_used = 0;
 }
 
+script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
+uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
+
 comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;

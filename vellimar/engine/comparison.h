@@ -6,6 +6,7 @@
 #include "script/blockout_mask.h"
 #include "script/records.h"
 #include "vellimar/engine/highlight.h"
+#include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/settings.h"
 
 namespace engine {
@@ -72,5 +73,12 @@ bool has_deferred_comparisons();
 bool can_defer_comparison();
 // DOS must be usable: reads the captures, compares and logs, in order.
 void make_deferred_comparisons();
+
+// Buffers of the comparison that lie idle while recording, lent to the
+// recorder's mask editor: the mask it edits (which capture_screen then
+// writes), and room for the screen under its help box.
+script::blockout_mask& idle_mask_buffer();
+constexpr uint16_t idle_cell_buffer_cells = live_rows * compared_columns_max;
+uint16_t* idle_cell_buffer();
 
 }  // namespace engine

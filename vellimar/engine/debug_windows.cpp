@@ -2,7 +2,9 @@
 #include "vellimar/engine/debug_windows.h"
 
 #include "platform/image.h"
+#include "text/string_pack.h"
 #include "vellimar/engine/highlight.h"
+#include "vellimar/engine/popup_window.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/markup.h"
@@ -10,7 +12,9 @@
 
 namespace engine {
 
-const char* const key_name_table[key_name_count] = {
+namespace {
+
+constexpr const char* key_name_texts[key_name_count] = {
     "Invalid", "Alt Escape", "Invalid", "Ctrl 2", "Invalid", "Invalid", "Invalid", "Invalid",      // 00-07
     "Invalid", "Invalid", "Invalid", "Invalid", "Invalid", "Invalid", "Alt Backspace", "Shift Tab",  // 08-0F
     "Alt Q", "Alt W", "Alt E", "Alt R", "Alt T", "Alt Y", "Alt U", "Alt I",                      // 10-17
@@ -33,34 +37,24 @@ const char* const key_name_table[key_name_count] = {
     "Alt Up", "Alt PgUp", "Invalid", "Alt Left", "Invalid", "Alt Right", "Invalid", "Alt End",   // 98-9F
     "Alt Down", "Alt PgDn", "Alt Insert", "Alt Delete", "Alt Gray /", "Alt Tab", "Alt Enter",    // A0-A6
 };
+OPTIONAL_RESIDENT_TABLE constexpr auto key_names =
+    text::pack_strings<text::packed_bytes(key_name_texts)>(key_name_texts);
 
-namespace {
-
-// Every window saves and blanks this block and draws its box inside it.
-constexpr int16_t block_column = 20;
-constexpr int16_t block_row = 7;
-constexpr int16_t block_width = 36;
-constexpr int16_t block_height = 15;
-constexpr int16_t box_column = 25;
-constexpr int16_t box_row = 9;
-constexpr uint8_t block_attribute = 0x70;
 // Where the step window's first inner line is overwritten, and where the
 // key's name goes after "The key = ".
 constexpr int16_t step_text_column = 27;
 constexpr int16_t step_text_row = 10;
 constexpr int16_t key_name_column = 37;
 
-OPTIONAL_RESIDENT_DATA uint16_t saved_block[block_width * block_height];
-
 // A double-line box with shadow, 28 columns wide, around two inner lines.
 #define BOX_TOP "`0\xC9\xCD`\x99\xBB`m"
 #define BOX_LINE(text) "\xBA" text "\xBA`6\xDB`0`m"
 #define BOX_BOTTOM "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0"
 
-const char step_window[] = BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
+OPTIONAL_RESIDENT_TABLE const char step_window[] = BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
 
 // The message boxes are as wide as their texts.
-const char* const debug_box_table[] = {
+constexpr const char* debug_box_texts[] = {
     "`0\xC9\xCD`\x98\xBB`m\xBA`1 Palette compare error   `0\xBA`6\xDB`0`m"
     "\xBA`1 Hit any key to continue `0\xBA`6\xDB`0`m"
     "\xC8\xCD`\x98\xBC`6\xDB`0`m`7 `6\xDB`\x9A`n`0",
@@ -74,20 +68,19 @@ const char* const debug_box_table[] = {
     "\xBA`1 Hit any key to continue  `0\xBA`6\xDB`0`m"
     "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0",
 };
+OPTIONAL_RESIDENT_TABLE constexpr auto debug_boxes =
+    text::pack_strings<text::packed_bytes(debug_box_texts)>(debug_box_texts);
 
-struct record_text {
-    script::record_kind kind;
-    const char* text;
+// The step window's first line by the kind of the record shown.
+OPTIONAL_RESIDENT_TABLE constexpr script::record_kind step_text_kinds[] = {
+    script::record_kind::key,   script::record_kind::screen, script::record_kind::delay, script::record_kind::palette,
+    script::record_kind::reset, script::record_kind::end,    script::record_kind::none,
 };
-const record_text step_text_table[] = {
-    {script::record_kind::key, "The key =               "},
-    {script::record_kind::screen, "Action = Capture Screen "},
-    {script::record_kind::delay, "Action = Delay          "},
-    {script::record_kind::palette, "Action = Capture Palette"},
-    {script::record_kind::reset, "Action = Reset          "},
-    {script::record_kind::end, "End of file             "},
-    {script::record_kind::none, "End of file             "},
+constexpr const char* step_texts[] = {
+    "The key =               ", "Action = Capture Screen ", "Action = Delay          ", "Action = Capture Palette",
+    "Action = Reset          ", "End of file             ", "End of file             ",
 };
+OPTIONAL_RESIDENT_TABLE constexpr auto step_lines = text::pack_strings<text::packed_bytes(step_texts)>(step_texts);
 
 OPTIONAL_RESIDENT void place_pen(int16_t column, int16_t row) {
     frontend::display_state.column = column;
@@ -100,30 +93,28 @@ OPTIONAL_RESIDENT void open_window(const char* box) {
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
-    place_pen(block_column, block_row);
-    frontend::save_block(block_width, block_height, saved_block);
-    const uint8_t attribute = frontend::display_state.attribute;
-    frontend::display_state.attribute = block_attribute;
-    frontend::fill_block(block_width, block_height, ' ');
-    place_pen(box_column, box_row);
-    frontend::draw_markup(box, frontend::attr_table);
-    frontend::display_state.attribute = attribute;
+    save_popup_block();
+    show_in_popup_block(box);
 }
 
 // The key that closes a window is the tester's, never the program's.
 OPTIONAL_RESIDENT void close_window_after_key() {
     frontend::get_key();
-    place_pen(block_column, block_row);
-    frontend::restore_block(block_width, block_height, saved_block);
+    restore_popup_block();
     frontend::pop_cursor();
 }
 
 }  // namespace
 
+// Scan code 0 has no name: its entry reads "Invalid".
+OPTIONAL_RESIDENT const char* key_name(uint8_t scan_code) {
+    return key_names[scan_code < key_name_count ? scan_code : 0];
+}
+
 OPTIONAL_RESIDENT const char* describe_key(uint16_t key_word, char (&out)[3]) {
     const uint8_t character = uint8_t(key_word);
     const uint8_t scan = uint8_t(key_word >> 8);
-    if (character == 0 || character == 0xE0) return scan < key_name_count ? key_name_table[scan] : "Invalid";
+    if (character == 0 || character == 0xE0) return key_name(scan);
     if (character == ' ') return "Space";
     if (character < 0x20) {
         out[0] = '^';
@@ -139,13 +130,13 @@ OPTIONAL_RESIDENT const char* describe_key(uint16_t key_word, char (&out)[3]) {
 OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
     open_window(step_window);
     const script::record_kind kind = script::kind_of(record);
-    for (const record_text& entry : step_text_table) {
-        if (entry.kind != kind) continue;
+    for (uint16_t entry = 0; entry < sizeof step_text_kinds; ++entry) {
+        if (step_text_kinds[entry] != kind) continue;
         // Plain text rather than markup, so that a backquote key shows as itself.
         const uint8_t attribute = frontend::display_state.attribute;
         frontend::display_state.attribute = frontend::attr_table[0];
         place_pen(step_text_column, step_text_row);
-        frontend::write_text(entry.text);
+        frontend::write_text(step_lines[entry]);
         if (kind == script::record_kind::key) {
             char text[3];
             place_pen(key_name_column, step_text_row);
@@ -158,7 +149,7 @@ OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
 }
 
 OPTIONAL_RESIDENT void debug_box(debug_message which) {
-    open_window(debug_box_table[uint8_t(which)]);
+    open_window(debug_boxes[uint8_t(which)]);
     close_window_after_key();
 }
 

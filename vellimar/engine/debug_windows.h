@@ -8,9 +8,10 @@
 
 namespace engine {
 
-// Names of the extended keys (character 0 or E0h) by scan code.
+// Names of the extended keys (character 0 or E0h) by scan code; "Invalid"
+// for a code without a name and for codes from key_name_count on.
 constexpr uint16_t key_name_count = 0xA7;
-extern const char* const key_name_table[key_name_count];
+const char* key_name(uint8_t scan_code);
 
 // The text naming a key word: the character itself, "^" and a letter for a
 // control character, "Space", or the table entry for an extended key

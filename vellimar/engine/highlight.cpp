@@ -35,13 +35,6 @@ constexpr highlight_choice every_background_used = {0x8F, 0xF0};
 
 constexpr uint8_t space_character = 0x20;
 
-OPTIONAL_RESIDENT void swap_marked_cells(const script::blockout_mask& mask, uint16_t columns) {
-    for (uint16_t row = 0; row < live_rows; ++row)
-        for (uint16_t column = 0; column < columns; ++column)
-            if (is_cell_compared(mask, columns, column, row))
-                swap_with_copy(column, row, read_live_cell(column, row));
-}
-
 }  // namespace
 
 OPTIONAL_RESIDENT void read_highlight_copy(uint16_t columns) {
@@ -71,6 +64,13 @@ OPTIONAL_RESIDENT void swap_with_copy(uint16_t column, uint16_t row, uint16_t li
     uint16_t* const cells = copy_row(row);
     write_live_cell(column, row, cells[column]);
     cells[column] = live;
+}
+
+OPTIONAL_RESIDENT void swap_marked_cells(const script::blockout_mask& mask, uint16_t columns) {
+    for (uint16_t row = 0; row < live_rows; ++row)
+        for (uint16_t column = 0; column < columns; ++column)
+            if (is_cell_compared(mask, columns, column, row))
+                swap_with_copy(column, row, read_live_cell(column, row));
 }
 
 // One flash period is two swaps; the keyboard is looked at only when the

@@ -26,6 +26,8 @@ void read_highlight_copy(uint16_t columns);
 // The live cell shows the highlighted one and the copy keeps `live`, the
 // cell as the program wrote it; the next swap undoes it.
 void swap_with_copy(uint16_t column, uint16_t row, uint16_t live);
+// Swaps every cell `mask` marks with the copy.
+void swap_marked_cells(const script::blockout_mask& mask, uint16_t columns);
 // Flashes the cells `mask` marks until the tester presses Space.
 void flash_until_space(const script::blockout_mask& mask, uint16_t columns);
 

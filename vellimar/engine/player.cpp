@@ -38,13 +38,12 @@ constexpr platform::far_ptr reset_entry = {0x0000, 0xFFFF};
 
 uint16_t script_handle;
 bool script_open = false;
-script::script_header header;
 
 // The block the current record is in and the blocks after it, read ahead
 // whenever DOS may be used: a console line of 128 keys with its records
 // reaches at most three blocks further, so a block boundary inside the
 // line never waits for a DOS that is busy with the read.
-constexpr uint8_t block_ring = 4;
+constexpr uint8_t block_ring = block_ring_blocks;
 uint8_t blocks[block_ring][script::block_size];
 uint16_t block_counts[block_ring];
 uint8_t current_block = 0;
@@ -350,6 +349,10 @@ bool start_script() {
         return false;
     }
     script_open = true;
+    // Only its revision is needed, so the header goes where the first
+    // records will.
+    static_assert(sizeof(script::script_header) <= script::block_size);
+    auto& header = *reinterpret_cast<script::script_header*>(blocks[current_block]);
     for (uint8_t& byte : header.bytes) byte = 0;
     kernel::read_file(script_handle, header.bytes, script::header_size);
     if (batch_mode) log_formatted("\r\nStarting playback of %s.\r\n", file_name);
@@ -397,8 +400,6 @@ uint16_t player_activation(uint16_t argument) {
     return 0;
 }
 
-void playback_hot_key() {
-    if (unload_armed) kernel::request_unload();
-}
+uint8_t* idle_block_ring() { return blocks[0]; }
 
 }  // namespace engine

@@ -43,7 +43,9 @@ void start_playback();
 // activation or asked for the removal of the resident copy.
 uint16_t player_activation(uint16_t unused);
 
-// The hot key's one meaning during playback.
-void playback_hot_key();
+// The block ring lies idle while recording: the recorder keeps its record
+// buffers in it.
+constexpr uint16_t block_ring_blocks = 4;
+uint8_t* idle_block_ring();
 
 }  // namespace engine

@@ -131,6 +131,12 @@ bool reads_have_taken_keys() {
     return taken;
 }
 
+void discount_own_key_read(uint16_t head_before) {
+    const uint16_t head = platform::peek16(bda_keyboard_head);
+    for (uint8_t i = 0; i < read_count; ++i)
+        if (!reads[i].keys_taken && reads[i].keyboard_head == head_before) reads[i].keyboard_head = head;
+}
+
 void reset_console_reads() {
     read_count = 0;
     write_slot(hook_slot::dos_return, {0xFFFF, 0xFFFF});

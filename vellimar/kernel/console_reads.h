@@ -38,6 +38,12 @@ uint16_t console_reads_in_progress();
 // file read of ours during any console read ends the echo of the rest of
 // the line. Writes during a read that has taken no key harm nothing.
 bool reads_have_taken_keys();
+// The front end's own key reads below the key hook (a popup's keys while the
+// program is inside a read) move the buffer's head too, but take nothing
+// from the read: `head_before` is the head before one of them, and a read
+// that had taken nothing then still has taken nothing.
+void discount_own_key_read(uint16_t head_before);
+
 void reset_console_reads();
 
 }  // namespace kernel

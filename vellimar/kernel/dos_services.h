@@ -1,51 +1,35 @@
-// Files, directories, drives and child programs through DOS (INT 21h).
+// Memory blocks, the PSP, termination, drives, directories and child programs through DOS (INT 21h).
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 
 namespace kernel {
 
-// 0 after a file, directory or drive operation that succeeded, else the DOS
-// error code it returned. Callers test it after the call.
-extern uint16_t dos_error;
-
-// The 43-byte area that find first and find next fill; the first 21 bytes
-// are DOS's own, where find next picks up.
-struct [[gnu::packed]] find_result {
-    uint8_t reserved[21];
-    uint8_t attribute;
-    uint16_t time;
-    uint16_t date;
-    uint32_t size;
-    char name[13];
-};
-static_assert(sizeof(find_result) == 43, "find_result is the DOS search area");
-
-// Every operation below stores dos_error and returns AX as DOS left it:
-// the handle, the byte count, or the error code on failure.
-uint16_t open_file(const char* name);  // read/write
-uint16_t open_file_for_reading(const char* name);  // read only: a read-only file opens too
-uint16_t create_file(const char* name, uint16_t attribute);
-uint16_t close_file(uint16_t handle);
-uint16_t read_file(uint16_t handle, void* buffer, uint16_t count);
-uint16_t write_file(uint16_t handle, const void* buffer, uint16_t count);
-// The new position (DX:AX), or the error code.
-uint32_t seek_file(uint16_t handle, uint16_t offset_low, uint16_t offset_high, uint8_t method);
-constexpr uint8_t seek_from_start = 0;
-constexpr uint8_t seek_from_current = 1;
-constexpr uint8_t seek_from_end = 2;
-
-// The result area is the transfer area for the call only; the caller's
-// transfer area is back in place afterwards.
-uint16_t find_first(const char* pattern, uint16_t attribute, find_result* result);
-uint16_t find_next(find_result* result);
-
-uint16_t rename_file(const char* old_name, const char* new_name);
-uint16_t delete_file(const char* name);
-uint16_t change_directory(const char* path);
+// The file, search, directory and drive services live in files/, shared
+// with the editor; the kernel's callers keep their names.
+using files::dos_error;
+using files::find_result;
+using files::open_file;
+using files::open_file_for_reading;
+using files::create_file;
+using files::close_file;
+using files::read_file;
+using files::write_file;
+using files::seek_file;
+using files::seek_from_start;
+using files::seek_from_current;
+using files::seek_from_end;
+using files::find_first;
+using files::find_next;
+using files::rename_file;
+using files::delete_file;
+using files::change_directory;
+using files::current_drive;
+using files::select_drive;
 
 // The major DOS version (INT 21h AH=30h).
 uint8_t dos_major_version();
@@ -67,10 +51,6 @@ platform::far_ptr in_dos_address();
 [[noreturn]] void terminate_program(uint8_t code);
 [[noreturn]] void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs);
 
-// The current drive as a letter "A", "B", ...; dos_error := 0.
-char current_drive();
-// Selects the drive with that letter; dos_error := 0.
-void select_drive(char letter);
 
 // Room for "\", the path, a closing "\" and the NUL: DOS keeps 64 bytes of
 // path, DOSBox up to 80.

@@ -95,7 +95,7 @@ hook_action on_hot_key(interrupt_frame&) {
 
 // INT 16h status of the family of `function`: the waiting key, or no key.
 // Asked with interrupts enabled, since the caller may wait here for a key.
-bool previous_status(uint8_t function, uint16_t& key) {
+OPTIONAL_RESIDENT bool previous_status(uint8_t function, uint16_t& key) {
     platform::biosregs r = platform::service_registers(function >= 0x10 ? 0x1100 : 0x0100);
     platform::enable_interrupts();
     platform::call_previous(hook_slot::key_service, r);
@@ -104,12 +104,13 @@ bool previous_status(uint8_t function, uint16_t& key) {
     return !r.zero();
 }
 
-void report_no_key(interrupt_frame& frame) {
+OPTIONAL_RESIDENT void report_no_key(interrupt_frame& frame) {
     frame.regs.ax = 0;
     frame.flags |= platform::flag_zero;
 }
 
-hook_action on_key_service(interrupt_frame& frame) {
+// Hooked only while recording, which keeps the optional part.
+OPTIONAL_RESIDENT hook_action on_key_service(interrupt_frame& frame) {
     uint8_t function = frame.regs.ah;
     if (function != 0x00 && function != 0x01 && function != 0x10 && function != 0x11) return hook_action::chain;
     bool read = function == 0x00 || function == 0x10;

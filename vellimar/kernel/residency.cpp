@@ -67,7 +67,7 @@ STARTUP_ONLY void exit_program(uint8_t code) {
     terminate_program(code);
 }
 
-resident_layout compute_resident_layout() {
+STARTUP_ONLY resident_layout compute_resident_layout() {
     platform::image_layout image = platform::read_image_layout();
     const bool core_only = kept_part == resident_part::core;
     uint16_t kept_code = round_up_16(core_only ? image.core_code_end : image.resident_code_end);

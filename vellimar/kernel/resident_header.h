@@ -22,7 +22,7 @@ constexpr uint16_t header_active_mask = 18;
 constexpr uint16_t header_kernel_requests = 19;
 constexpr uint16_t header_reserved_a = 20;
 constexpr uint16_t header_reserved_b = 22;
-constexpr uint16_t header_bytes = 24;
+constexpr uint16_t header_bytes = platform::code_header_bytes;
 
 constexpr uint16_t resident_magic = 0x5452;  // "RT"
 constexpr uint16_t resident_tag = 8;

@@ -55,6 +55,7 @@ bool break_swap_enabled = false;
 platform::far_ptr dos_busy_word = {};
 
 constexpr int8_t resumed_from_idle = -128;
+constexpr platform::far_ptr bda_keyboard_head = {0x1A, 0x40};
 
 task_record& record_of(task_kind kind) { return task_table[uint8_t(kind)]; }
 
@@ -85,8 +86,19 @@ void resume_with(uint16_t result, int8_t dos_state, resumption path) {
 }
 
 // The front end's key routines come here once the key hook is in place:
-// keys the engine's popups read must not be recorded.
-void call_keyboard_below_hook(platform::biosregs& r) { platform::call_previous(hook_slot::key_service, r); }
+// keys the engine's popups read must not be recorded, nor count as keys a
+// read of the program has taken. A read is asked for only once a key
+// waits, so it returns at once and no tick can see the head in between.
+void call_keyboard_below_hook(platform::biosregs& r) {
+    if (r.ah != 0x00 && r.ah != 0x10) {
+        platform::call_previous(hook_slot::key_service, r);
+        return;
+    }
+    platform::interrupt_guard no_interrupts;
+    const uint16_t head = platform::peek16(bda_keyboard_head);
+    platform::call_previous(hook_slot::key_service, r);
+    discount_own_key_read(head);
+}
 
 STARTUP_ONLY void set_task(task_kind kind, task_entry entry, uint16_t stack_size, uint8_t refusal) {
     record_of(kind).entry = entry;

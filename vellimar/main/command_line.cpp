@@ -5,6 +5,7 @@
 #include "script/companion_names.h"
 #include "text/strings.h"
 #include "vellimar/engine/debug_windows.h"
+#include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/directory_line.h"
@@ -27,11 +28,6 @@ char program_path[program_path_capacity];
 // The words point into this copy of the tail.
 char tail_words[128];
 command_args args;
-
-uint16_t playback_hot_key_body(uint16_t) {
-    engine::playback_hot_key();
-    return 0;
-}
 
 }  // namespace
 
@@ -126,7 +122,7 @@ uint8_t install_command_line_playback() {
     // debug modes draw does not stay resident for it.
     if (engine::debug_flash) engine::use_debug_display();
     playback_hot_keys[0] = frontend::hot_key;
-    install_playback(engine::player_activation, playback_hot_key_body, playback_hot_keys,
+    install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
                      engine::debug_flash ? resident_part::core_and_optional : resident_part::core);
     return 0;
 }

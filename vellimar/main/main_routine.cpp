@@ -2,17 +2,18 @@
 // installs the tasks of the chosen operation.
 #include "vellimar/main/main_routine.h"
 
+#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/recorder.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/file_dialogs.h"
 #include "vellimar/frontend/hot_key.h"
 #include "vellimar/frontend/menus.h"
-#include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
-#include "vellimar/kernel/timed_event.h"
 #include "vellimar/kernel/time_services.h"
+#include "vellimar/kernel/timed_event.h"
 #include "vellimar/main/command_line.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/markup.h"
@@ -23,18 +24,6 @@ namespace kernel {
 namespace {
 
 constexpr uint16_t first_event_ticks = 8;
-
-constexpr char recorder_missing_text[] = "The recorder is not available yet: the new script holds its header only.";
-
-// What the menus started, once they have handed the screen back.
-uint8_t start_chosen_operation() {
-    if (engine::menu_mode == engine::operation_mode::record) {
-        kernel::close_file(frontend::recording_script);
-        show_message(recorder_missing_text);
-        return 1;
-    }
-    return play_from_menus();
-}
 
 }  // namespace
 
@@ -64,6 +53,17 @@ void install_playback(task_entry player_activation, task_entry hot_key_body, con
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
 }
 
+uint8_t start_recording(uint16_t script_handle, uint16_t hot_key) {
+    // Tones need the calibrated wait, and the popup reads the keys of an
+    // enhanced keyboard too.
+    calibrate_delay();
+    detect_enhanced_keyboard();
+    engine::begin_recording(script_handle);
+    const uint16_t hot_keys[] = {hot_key, 0};
+    install_recording(engine::record_key, engine::hot_key_body, hot_keys);
+    return 0;
+}
+
 uint8_t run_main_routine() {
     if (find_resident_copy(program_id) != 0) {
         show_message(already_present_text);
@@ -81,7 +81,10 @@ uint8_t run_main_routine() {
     frontend::load_hot_key();
     if (word) return play_from_command_line(word);
     frontend::menu_bar_loop();
-    return start_chosen_operation();
+    // What the menus started, once they have handed the screen back.
+    if (engine::menu_mode == engine::operation_mode::record)
+        return start_recording(frontend::recording_script, frontend::hot_key);
+    return play_from_menus();
 }
 
 }  // namespace kernel

@@ -24,4 +24,11 @@ void install_recording(task_entry record_key, task_entry hot_key_body, const uin
 void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys,
                       resident_part part);
 
+// The record path, for a script that the front end's Record BEGIN has
+// created: `script_handle` open, the header written, engine::file_name and
+// engine::noted_directory naming it. Installs the key task and the hot-key
+// task with `hot_key`, switches recording on and leaves the program to stay
+// resident. The result is the main routine's.
+uint8_t start_recording(uint16_t script_handle, uint16_t hot_key);
+
 }  // namespace kernel

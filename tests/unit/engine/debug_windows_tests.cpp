@@ -11,7 +11,6 @@
 namespace {
 
 using namespace engine_test;
-using engine::key_name_table;
 
 TEST(key_name_table, invalid_stands_exactly_at_the_codes_without_a_name) {
     const std::vector<int> invalid = {0x00, 0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
@@ -19,7 +18,7 @@ TEST(key_name_table, invalid_stands_exactly_at_the_codes_without_a_name) {
                                       0x4E, 0x72, 0x8E, 0x8F, 0x90, 0x96, 0x9A, 0x9C, 0x9E};
     for (int code = 0; code < engine::key_name_count; ++code) {
         const bool listed = std::find(invalid.begin(), invalid.end(), code) != invalid.end();
-        EXPECT_EQ(std::string(key_name_table[code]) == "Invalid", listed) << "scan code " << code;
+        EXPECT_EQ(std::string(engine::key_name(uint8_t(code))) == "Invalid", listed) << "scan code " << code;
     }
 }
 
@@ -39,7 +38,7 @@ TEST(key_name_table, names_stand_at_their_scan_codes) {
         {0x8C, "Alt F12"},    {0x8D, "Ctrl Up"},     {0x91, "Ctrl Down"},   {0x95, "Ctrl Gray /"},
         {0x97, "Alt Home"},   {0x9F, "Alt End"},     {0xA5, "Alt Tab"},     {0xA6, "Alt Enter"},
     };
-    for (const name_case& c : name_case_table) EXPECT_STREQ(key_name_table[c.code], c.name) << c.code;
+    for (const name_case& c : name_case_table) EXPECT_STREQ(engine::key_name(uint8_t(c.code)), c.name) << c.code;
 }
 
 TEST(describe_key, characters_controls_space_and_extended_keys) {

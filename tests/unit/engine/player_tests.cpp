@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/engine_fixture.h"
+#include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
@@ -355,12 +356,12 @@ TEST_F(player, a_reset_writes_the_lines_held_back_while_dos_was_busy_if_dos_free
 TEST_F(player, the_hot_key_ends_playback_only_after_a_script_ended_with_the_copy_removable) {
     write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_end_record(0)});
     start("DEMO.QXD");
-    engine::playback_hot_key();
+    engine::hot_key_body(0x0614);
     EXPECT_EQ(kernel::read_kernel_requests() & kernel::request_unload_bit, 0);
     activate();
     take_key();
     activate();
-    engine::playback_hot_key();
+    engine::hot_key_body(0x0614);
     EXPECT_NE(kernel::read_kernel_requests() & kernel::request_unload_bit, 0);
 }
 

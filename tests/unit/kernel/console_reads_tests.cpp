@@ -7,6 +7,7 @@
 
 #include "tests/unit/kernel/resident_fixture.h"
 #include "vellimar/kernel/console_reads.h"
+#include "vellimar/screen/keyboard.h"
 
 namespace {
 
@@ -163,6 +164,30 @@ TEST_F(ConsoleReadsTest, DosIsBusyDuringAReadAndMoreSoOnceItHasTakenAKey) {
     EXPECT_EQ(busy, (std::vector<bool>{false, true, true}));
     EXPECT_FALSE(kernel::dos_busy());
     EXPECT_FALSE(kernel::dos_busy_with_a_read_that_took_keys());
+}
+
+TEST_F(ConsoleReadsTest, KeysThatAPopupReadsBelowTheKeyHookAreNotTakenByTheRead) {
+    // The route the key task's installer gives the front end's key routines;
+    // the console read here asks the BIOS itself, so that it waits as DOS does.
+    const platform::far_ptr bios = pc().vector(0x16);
+    kernel::install_key_task([](uint16_t) -> uint16_t { return 0; }, kernel::task_pool_bytes, kernel::key_refusal);
+    pc().set_vector(0x16, bios);
+    std::vector<bool> busy;
+    int polls = 0;
+    pc().on_idle([&] {
+        busy.push_back(kernel::dos_busy_with_a_read_that_took_keys());
+        if (polls++ == 0) {
+            pc().type_text("pq");
+            EXPECT_EQ(frontend::get_key(), 0x1970);
+            EXPECT_EQ(frontend::get_key(), 0x1071);
+            busy.push_back(kernel::dos_busy_with_a_read_that_took_keys());
+            pc().type_text("a");
+        } else if (polls == 2) {
+            pc().type_text("\r");
+        }
+    });
+    EXPECT_EQ(read_line(), "a\r\n");
+    EXPECT_EQ(busy, (std::vector<bool>{false, false, true}));
 }
 
 TEST_F(ConsoleReadsTest, ATaskWaitingForDosResumesAtTheEndOfTheRead) {

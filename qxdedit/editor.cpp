@@ -1,0 +1,41 @@
+// Start-up and shut-down of the editor.
+#include "qxdedit/editor.h"
+
+#include "platform/pc.h"
+#include "qxdedit/data_tr.h"
+#include "qxdedit/file_tr.h"
+#include "qxdedit/menu_tr.h"
+#include "qxdedit/page_tr.h"
+#include "qxdedit/video_tr.h"
+
+namespace qxdedit {
+
+namespace {
+
+// The BIOS video mode byte at 0040:0049.
+uint8_t bios_mode_byte() { return platform::peek8({0x49, 0x40}); }
+
+}  // namespace
+
+void editor_main(const char* argument) {
+    initialize();
+    const uint8_t mode = bios_mode_byte();
+    if (argument[0] == 'M' || argument[0] == 'm' || mode == 7 || mode == 15)
+        vidd('N');
+    else
+        set_display(bios_video_mode() == 7);
+    all_keys = 0;
+    menu_level = 0;
+    main_item = 1;
+    sub_item = 1;
+    dual_mode = 0;
+    clear(screen_cells - 1, cell(0xDB, 0x07));
+    fill_cells(0, 0, screen_columns, cell(' ', 0x17));
+    put_up_top_line();
+    while (start_loop() != exit_confirmed) {
+    }
+    clear(screen_cells - 1, cell(' ', 0x07));
+    cursor_pos(0, 0);
+}
+
+}  // namespace qxdedit

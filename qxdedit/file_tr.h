@@ -1,0 +1,46 @@
+// The File menu's actions on the work area, Auto Save, the file-name prompt and the work-area reset.
+#pragma once
+
+#include <stdint.h>
+
+#include "qxdedit/work_area.h"
+
+namespace qxdedit {
+
+extern uint16_t auto_save;  // Auto Save mode on (1) or off (0)
+extern uint16_t time_save;  // the minute of the last auto save or of switching it on
+constexpr uint16_t dir_string_size = 81;
+extern char dir_string[dir_string_size];  // the last directory changed to with File > Directory
+
+// The actions of the File menu; the menu runs an action again while it returns non-zero.
+uint16_t open_file();
+uint16_t directory();
+uint16_t delete_file();
+uint16_t merge_file();
+uint16_t close_file();
+uint16_t header_file();
+uint16_t directory_file();
+// The open script and the current directory on rows 10 and 12.
+void get_direct();
+
+void save_time();
+// Auto-saves when a script is open and five minutes have passed.
+void compare_time();
+// Writes the work area as Close does, but the script stays open and its
+// revision byte is left alone.
+void auto_file();
+
+// A base name typed at (row, column): letters, digits, "*" and "_", at most
+// 8. Returns its length, 0 when cancelled; the name is in typed_name.
+uint16_t get_name_of_file(uint8_t row, uint8_t column);
+extern char typed_name[9];
+
+// Line 1 current and on top, the cursor on the first data row, and an empty
+// work area unless a script is open.
+void initialize();
+
+// Tells what went wrong with `name` in a box of its own, beeps and waits
+// for a key; nothing for ok.
+void warn(file_result result, const char* name, bool saving);
+
+}  // namespace qxdedit

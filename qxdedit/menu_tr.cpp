@@ -1,0 +1,406 @@
+// Menu bars, submenu windows and item boxes driven by tables, and the actions of Special and Exit.
+#include "qxdedit/menu_tr.h"
+
+#include "qxdedit/data_tr.h"
+#include "qxdedit/file_tr.h"
+#include "qxdedit/page_tr.h"
+#include "qxdedit/status_tr.h"
+#include "qxdedit/video_tr.h"
+#include "qxdedit/work_area.h"
+#include "text/format.h"
+#include "text/strings.h"
+
+namespace qxdedit {
+
+uint16_t menu_level = 0;
+uint16_t main_item = 1;
+uint16_t sub_item = 1;
+
+namespace {
+
+constexpr uint16_t desktop = cell(0xDB, 0x07);
+constexpr uint16_t bar_fill = cell(' ', 0x17);
+constexpr uint8_t bar_attribute = 0x17;
+constexpr uint8_t hot_attribute = 0x1E;
+constexpr uint8_t selected_attribute = 0x21;
+constexpr uint8_t blinking_item = 0xA1;
+
+struct bar_item {
+    uint8_t first;   // column of the item's first character
+    uint8_t hot;     // column of its hot letter
+    uint8_t width;   // width less one
+};
+
+struct menu_bar {
+    const char* text;
+    uint8_t row, column;
+    uint8_t count;
+    const bar_item* items;
+};
+
+constexpr bar_item main_items[] = {{0, 0, 3}, {6, 6, 3}, {12, 12, 6}, {21, 21, 3}, {27, 28, 3}};
+constexpr bar_item data_items[] = {{2, 2, 5},   {10, 10, 7}, {20, 21, 6}, {29, 29, 4},
+                                   {36, 36, 3}, {42, 43, 3}, {48, 48, 4}, {55, 55, 3}};
+constexpr bar_item file_items[] = {{4, 4, 3},   {10, 10, 3}, {16, 16, 5}, {24, 24, 4},
+                                   {31, 31, 4}, {38, 40, 5}, {46, 47, 8}, {57, 57, 3}};
+constexpr bar_item special_items[] = {{14, 14, 4}, {21, 21, 3}, {27, 27, 4}, {34, 34, 3}};
+
+// By menu level: 0 main, 1 Data, 2 File, 3 Special.
+constexpr menu_bar menu_bars[] = {
+    {"Data  File  Special  Help  Exit", 0, 0, 5, main_items},
+    {"Escape  All-Keys  Special  Reset  Fn11  Fn12  Setup  Help", 2, 2, 8, data_items},
+    {"Open  List  Delete  Merge  Close  Header  Directory  Help", 2, 4, 8, file_items},
+    {"Color  Auto  Print  Help", 2, 14, 4, special_items},
+};
+
+struct window_spec {
+    rectangle area;
+    uint16_t fill;
+};
+// By menu level 1-5.
+constexpr window_spec submenu_windows[] = {
+    {{1, 0, 22, 75}, cell(' ', 0x17)},  {{1, 1, 18, 75}, cell(' ', 0x17)}, {{1, 12, 16, 75}, cell(' ', 0x17)},
+    {{1, 21, 17, 75}, cell(' ', 0x07)}, {{1, 20, 4, 75}, cell(' ', 0x07)},
+};
+
+struct item_box {
+    rectangle area;
+    const char* prompt;
+};
+constexpr item_box data_boxes[] = {
+    {{3, 1, 20, 68}, "Status & Modes:"},
+    {{3, 7, 5, 30}, "Every Key Mode"},
+    {{3, 10, 5, 60}, "Alt-C-Del  Capture  Delay  Goto  Escape  Palette"},
+    {{3, 24, 5, 50}, "Reset Work Area (Y/N)?:"},
+    {{3, 30, 5, 40}, "F11 Key"},
+    {{3, 34, 5, 44}, "F12 Key"},
+    {{3, 40, 7, 65}, "Single  Dual  View"},
+    {{3, 20, 19, 68}, ""},
+};
+constexpr item_box file_boxes[] = {
+    {{3, 3, 7, 48}, "Enter File to Open:<enter>"},
+    {{3, 9, 16, 49}, "Enter File to List:<enter>"},
+    {{3, 15, 5, 57}, "Enter File to Delete:<enter>"},
+    {{3, 23, 5, 63}, "Enter File to Merge:<enter>"},
+    {{3, 29, 5, 72}, "Enter File to Close:<enter>"},
+    {{3, 2, 7, 72}, "Enter Comments 70 characters or less: <enter>"},
+    {{3, 2, 7, 72}, "Enter Directory name:<enter>"},
+    {{3, 25, 16, 70}, ""},
+};
+constexpr item_box special_boxes[] = {
+    {{3, 13, 5, 33}, "Color Mode: "},
+    {{3, 20, 5, 45}, "Auto Save Mode: "},
+    {{3, 26, 5, 66}, "Enter File to Print <enter>"},
+    {{3, 28, 14, 72}, ""},
+};
+// By menu level 1-3.
+constexpr const item_box* item_boxes[] = {data_boxes, file_boxes, special_boxes};
+
+enum data_item : uint16_t { escape_item = 1, all_keys_item, special_item, reset_item, fn11_item, fn12_item, setup_item, data_help_item };
+enum special_item_number : uint16_t { color_item = 1, auto_item };
+
+const window_spec& active_window() { return submenu_windows[menu_level - 1]; }
+const item_box& box_of(uint16_t item) { return item_boxes[menu_level - 1][item - 1]; }
+
+void draw_bar(const menu_bar& bar, uint16_t selected) {
+    put_text(bar.row, bar.column, bar.text, bar_attribute);
+    for (uint8_t i = 0; i < bar.count; ++i) set_attributes(bar.row, bar.items[i].hot, 1, hot_attribute);
+    const bar_item& chosen = bar.items[selected - 1];
+    set_attributes(bar.row, chosen.first, uint16_t(chosen.width + 1), selected_attribute);
+}
+
+char hot_letter(const menu_bar& bar, uint8_t item) {
+    const char c = bar.text[bar.items[item].hot - bar.column];
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+void draw_window(const rectangle& area, uint16_t fill, uint8_t frame) {
+    put_up_window_data(area, fill);
+    put_up_shade_data(area, cell(0xDB, 0x08));
+    put_up_box_data(area, frame);
+}
+
+void win() {
+    for (uint8_t row = 1; row < screen_rows; ++row) fill_cells(row, 0, screen_columns, desktop);
+    put_up_top_line();
+}
+
+void win_box() {
+    const window_spec& w = active_window();
+    draw_window(w.area, w.fill, 0x1F);
+}
+
+void back_to_main_bar(bool escape) {
+    menu_level = 0;
+    sub_item = 1;
+    if (escape) main_item = 1;
+    clear(screen_cells - 1, desktop);
+    fill_cells(0, 0, screen_columns, bar_fill);
+    put_up_top_line();
+}
+
+void place_box_data(uint16_t item) {
+    sub_item = item;
+    put_up_second_line();
+    const item_box& box = box_of(item);
+    draw_window(box.area, cell(0xDB, 0x07), 0x7F);
+    prompt_column = uint8_t(box.area.left + 1);
+    put_chars(4, prompt_column, box.prompt);
+    if (menu_level == 1 && item == escape_item) set_attributes(4, prompt_column, 16, 0x1F);
+}
+
+void erase_box(uint16_t item) {
+    const rectangle& area = box_of(item).area;
+    put_up_window_data(area, active_window().fill);
+    put_up_shade_data(area, active_window().fill);
+}
+
+// The data window as it was when entry was suspended, under the Data bar.
+void redraw_suspended_entry() {
+    place_box_data(escape_item);
+    video_s(0);
+    status_routine();
+    cursor_off();
+}
+
+void win_d(uint16_t item) {
+    erase_box(sub_item);
+    sub_item = item;
+    put_up_second_line();
+}
+
+// The key that ends an explanation box.
+void wait_for_key() { read_key(); }
+
+// The keys every submenu bar shares; `activate` runs an item. Returns 0
+// when the bar is left.
+uint16_t submenu_key(uint16_t key, void (*activate)(uint16_t), void (*selection_moved)()) {
+    const menu_bar& bar = menu_bars[menu_level];
+    const uint16_t k = plain_key(key);
+    if (k == key_right || key == key_tab || key == key_space) {
+        win_d(uint16_t(sub_item % bar.count + 1));
+        selection_moved();
+    } else if (k == key_left || key == key_shift_tab) {
+        win_d(uint16_t((sub_item + bar.count - 2) % bar.count + 1));
+        selection_moved();
+    } else if (key == key_enter || k == key_down) {
+        activate(sub_item);
+    } else if (k == key_f1) {
+        activate(bar.count);
+    } else if (k == key_up || key == key_escape) {
+        back_to_main_bar(key == key_escape);
+        return 0;
+    } else {
+        for (uint8_t i = 0; i < bar.count; ++i)
+            if (!is_extended(key) && upper_letter(key) == hot_letter(bar, i)) {
+                activate(uint16_t(i + 1));
+                break;
+            }
+    }
+    cursor_off();
+    return 1;
+}
+
+void end_entry_mode() {
+    if (!entry_started) return;
+    entry_started = 0;
+    // The suspended data window lay in the Escape box.
+    const rectangle& area = data_boxes[escape_item - 1].area;
+    put_up_window_data(area, active_window().fill);
+    put_up_shade_data(area, active_window().fill);
+    put_up_second_line();
+}
+
+void run_data_item(uint16_t item) {
+    if (item == escape_item) {
+        place_box_data(item);
+        DATA();
+        put_up_second_line();
+        return;
+    }
+    if (item == all_keys_item && entry_started) {
+        all_keys = !all_keys;
+        status_routine();
+        cursor_off();
+        return;
+    }
+    place_box_data(item);
+    switch (item) {
+    case all_keys_item:
+        all_keys = !all_keys;
+        if (!all_keys) put_chars(4, 8, " Not All Keys ");
+        wait_for_key();
+        break;
+    case reset_item:
+        if (upper_letter(read_key()) == 'Y') {
+            first_time = 0;
+            const uint16_t open = f_open;
+            f_open = 0;
+            initialize();
+            f_open = open;
+            end_entry_mode();
+        }
+        break;
+    case setup_item:
+        setup();
+        // View mode's window covers more than the Setup box.
+        erase_box(escape_item);
+        break;
+    default:
+        // Special, Fn11, Fn12 and Help explain themselves in their box.
+        wait_for_key();
+        break;
+    }
+    erase_box(item);
+    put_up_second_line();
+    if (entry_started) redraw_suspended_entry();
+}
+
+void run_file_item(uint16_t item) {
+    static uint16_t (*const actions[])() = {open_file,  directory,   delete_file,    merge_file,
+                                            close_file, header_file, directory_file, nullptr};
+    uint16_t again;
+    do {
+        place_box_data(item);
+        again = actions[item - 1] ? actions[item - 1]() : (wait_for_key(), uint16_t(0));
+        erase_box(item);
+    } while (again != 0);
+    put_up_second_line();
+}
+
+void show_color_prompt() {
+    put_chars(4, prompt_column, color_mode ? "Color Mode: " : " Mono Mode:");
+}
+
+void run_special_item(uint16_t item) {
+    place_box_data(item);
+    if (item == color_item) {
+        for (show_color_prompt(); ascii_of(read_key()) == '\r'; show_color_prompt()) vidd(color_mode ? 'N' : 'Y');
+    } else if (item == auto_item) {
+        for (;;) {
+            put_chars(4, 37, auto_save ? "On " : "Off");
+            if (ascii_of(read_key()) != '\r') break;
+            auto_save = !auto_save;
+        }
+        if (auto_save) save_time();
+    } else {
+        // Print and Help.
+        wait_for_key();
+    }
+    erase_box(item);
+    put_up_second_line();
+}
+
+void no_change() {}
+
+}  // namespace
+
+void put_up_top_line() {
+    set_attributes(0, 0, screen_columns, bar_attribute);
+    draw_bar(menu_bars[0], main_item);
+    fill_cells(24, 0, screen_columns, bar_fill);
+    put_text(24, 3, "F1 - Help", bar_attribute);
+    set_attributes(24, 3, 2, hot_attribute);
+    put_text(24, 18, "Vellimar", bar_attribute);
+    put_text(24, 28, "v1.00", bar_attribute);
+    put_cell(24, 79, bar_fill);
+    cursor_off();
+}
+
+void put_up_second_line() {
+    draw_bar(menu_bars[menu_level], sub_item);
+    if (menu_level == 1 && entry_started) set_attributes(2, 2, 6, blinking_item);
+}
+
+void vidd(char letter) {
+    video_save_1();
+    set_display(letter == 'N' || letter == 'n');
+    video_save_2();
+    cursor_off();
+}
+
+uint16_t main_menu(uint16_t key) {
+    const uint16_t k = plain_key(key);
+    uint16_t chosen = 0;
+    if (k == key_right || key == key_tab || key == key_space) {
+        main_item = uint16_t(main_item % 5 + 1);
+        win();
+    } else if (k == key_left || key == key_shift_tab) {
+        main_item = uint16_t((main_item + 3) % 5 + 1);
+        win();
+    } else if (key == key_enter || k == key_down) {
+        chosen = main_item;
+    } else if (k == key_f1) {
+        chosen = 4;
+    } else if (k == key_up || key == key_escape) {
+        chosen = 5;
+    } else if (!is_extended(key)) {
+        for (uint8_t i = 0; i < 5; ++i)
+            if (upper_letter(key) == hot_letter(menu_bars[0], i)) chosen = uint16_t(i + 1);
+    }
+    if (chosen != 0) {
+        main_item = chosen;
+        put_up_top_line();
+        menu_level = chosen;
+        if (chosen != 5) win_box();
+    }
+    return 0;
+}
+
+uint16_t data_menu(uint16_t key) {
+    if (key == key_escape) entry_started = 0;
+    return submenu_key(key, run_data_item, end_entry_mode);
+}
+
+uint16_t file_menu(uint16_t key) { return submenu_key(key, run_file_item, no_change); }
+
+uint16_t special_menu(uint16_t key) { return submenu_key(key, run_special_item, no_change); }
+
+uint16_t help_menu(uint16_t) {
+    back_to_main_bar(false);
+    return 0;
+}
+
+uint16_t exit_menu() {
+    win_box();
+    const uint8_t after = put_chars(2, 22, "Are you sure (Y/N)?  ");
+    if (f_open) {
+        char open[32];
+        text::format_text(open, sizeof open, "File Open: %s.", string);
+        put_chars(2, after, open);
+        put_chars(3, 22, "Please Close or Y (Yes) to Exit");
+    }
+    for (uint8_t row = 2; row <= 3; ++row) set_attributes(row, 21, 54, 0x17);
+    if (upper_letter(read_key()) == 'Y') return exit_confirmed;
+    back_to_main_bar(false);
+    return 0;
+}
+
+uint16_t start_loop() {
+    switch (menu_level) {
+    case 0: main_menu(read_key()); break;
+    case 1:
+        put_up_second_line();
+        while (data_menu(read_key())) {
+        }
+        break;
+    case 2:
+        put_up_second_line();
+        do get_direct();
+        while (file_menu(read_key()));
+        break;
+    case 3:
+        put_up_second_line();
+        while (special_menu(read_key())) {
+        }
+        break;
+    case 4:
+        while (help_menu(read_key())) {
+        }
+        break;
+    default: return exit_menu();
+    }
+    return 0;
+}
+
+}  // namespace qxdedit

@@ -1,0 +1,59 @@
+// Display modes of the work area: records as line text, the Single, Dual and View windows, the cursor motions and Data > Setup.
+#pragma once
+
+#include <stdint.h>
+
+#include "script/records.h"
+
+namespace qxdedit {
+
+// Display state, one instance each.
+extern uint16_t dual_mode;      // 1 Dual, 0 Single
+extern uint16_t pointer_to;     // the current line, from 1: slot pointer_to - 1
+extern uint16_t pointer_to_to;  // the line on the first data row
+extern uint16_t first_time;     // 0: the data-entry screen is built afresh from line 1 next time
+extern uint16_t end_colf;       // Dual: the cursor is in the right column
+extern uint16_t end_cols;       // Dual: the cursor has reached the last row of the right column
+extern uint16_t end_row_col;    // Single: the cursor has reached the last row
+extern uint8_t save_row;        // the cursor's row (7-16) and column
+extern uint8_t save_col;
+extern uint16_t first_line;     // View: the view line on the first row
+
+constexpr uint8_t first_data_row = 7;
+constexpr uint8_t last_data_row = 16;
+constexpr uint8_t data_rows = 10;
+constexpr uint8_t left_line_column = 4;
+constexpr uint8_t right_line_column = 25;
+constexpr uint8_t line_cells = 10;
+// The highest line Go to puts at the top: 2028 + 19 lines of Dual mode
+// stay within the work area.
+constexpr uint16_t last_top_line = 2028;
+
+// The text after "n:" for a record in Single and Dual mode; `out` holds
+// the longest, a key name and three blanks.
+void record_text(const script::script_record& record, char (&out)[12]);
+// "n:" and the record's text for line n (1-2048).
+void line_text(uint16_t line, char (&out)[18]);
+
+// View mode: the text after "n:" of the view line starting at `slot`;
+// returns the slot where the next view line starts.
+constexpr uint16_t view_text_size = 64;
+uint16_t view_line(uint16_t slot, char (&out)[view_text_size]);
+// The slot at which view line n (from 1) starts.
+uint16_t view_line_start(uint16_t line);
+
+void repaint_s(uint8_t row, uint8_t column, uint16_t line);
+void go_to_10(uint16_t first);
+// Highlights the cursor row's line and puts the cursor after its ":".
+void show_cursor_line();
+// Line `line` on the first row and current (Go to, Home, the start of data entry).
+void show_from_line(uint16_t line);
+void update_screen();
+void cursor_motions(uint16_t key);
+void page_up();
+void page_down();
+void setup();
+void page_update();
+void go_to_page(uint16_t first);
+
+}  // namespace qxdedit

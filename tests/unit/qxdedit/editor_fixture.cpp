@@ -1,0 +1,172 @@
+// The editor fixture: machine and editor state reset, keys fed through the BIOS buffer, screen read back.
+#include "tests/unit/qxdedit/editor_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/pc.h"
+#include "platform/sim/machine.h"
+#include "qxdedit/data_tr.h"
+#include "qxdedit/editor.h"
+#include "qxdedit/file_tr.h"
+#include "qxdedit/menu_tr.h"
+#include "qxdedit/page_tr.h"
+#include "qxdedit/video_tr.h"
+#include "qxdedit/work_area.h"
+
+namespace qxdedit_test {
+
+using platform::sim::pc;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Scan codes of a US keyboard for the characters the tests type.
+uint8_t scan_of_char(char c) {
+    static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
+    static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
+    static const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; rows[r][i]; ++i)
+            if (rows[r][i] == c || shifted[r][i] == c) return uint8_t(starts[r] + i);
+    if (c == ' ') return 0x39;
+    if (c == '\\' || c == '|') return 0x2B;
+    return 0;
+}
+
+}  // namespace
+
+uint16_t key_of(char c) { return uint16_t(scan_of_char(c) << 8 | uint8_t(c)); }
+
+void editor_fixture::SetUp() {
+    char pattern[] = "/tmp/qxdedit_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    reset();
+}
+
+void editor_fixture::TearDown() {
+    std::error_code error;
+    fs::permissions(root_, fs::perms::all, error);
+    for (auto& entry : fs::recursive_directory_iterator(root_, error)) fs::permissions(entry.path(), fs::perms::all, error);
+    fs::remove_all(root_);
+}
+
+void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
+    pc().reset(root);
+    using namespace qxdedit;
+    clear_work_area();
+    header_data = {};
+    string[0] = 0;
+    f_open = 0;
+    auto_save = 0;
+    time_save = 0;
+    dir_string[0] = 0;
+    dual_mode = 0;
+    first_time = 0;
+    pointer_to = pointer_to_to = 1;
+    end_colf = end_cols = end_row_col = 0;
+    first_line = 1;
+    all_keys = 0;
+    entry_started = 0;
+    menu_level = 0;
+    main_item = sub_item = 1;
+    set_display(false);
+    initialize();
+    keys.clear();
+    pc().on_idle([&keys] {
+        if (keys.empty()) throw keys_used_up{};
+        platform::biosregs r;
+        platform::initregs(r);
+        r.ah = 0x05;  // INT 16h AH=05h: store a key word
+        r.cx = keys.front();
+        keys.pop_front();
+        platform::intcall(0x16, r, r);
+    });
+}
+
+bool run_editor_until_keys_end(const char* argument) {
+    try {
+        qxdedit::editor_main(argument);
+        return true;
+    } catch (const keys_used_up&) {
+        return false;
+    }
+}
+
+void editor_fixture::reset() { reset_editor(root_, keys_); }
+
+void editor_fixture::keys(std::initializer_list<uint16_t> words) { keys_.insert(keys_.end(), words); }
+
+void editor_fixture::type(const std::string& text) {
+    for (char c : text) keys_.push_back(key_of(c));
+}
+
+bool editor_fixture::run_editor(const char* argument) { return run_editor_until_keys_end(argument); }
+
+void editor_fixture::write_host(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(root_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+std::vector<uint8_t> editor_fixture::read_host(const std::string& name) {
+    std::ifstream in(root_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint16_t editor_fixture::cell_at(int row, int column) {
+    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::screen_segment});
+}
+
+std::string editor_fixture::row_text(int row, int column, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += char(cell_at(row, column + i) & 0xFF);
+    return text;
+}
+
+size_t editor_fixture::beeps() {
+    size_t n = 0;
+    for (char c : pc().console_output()) n += c == '\a';
+    return n;
+}
+
+std::vector<uint8_t> script_bytes(const std::string& description, uint16_t revision,
+                                  const std::vector<script::script_record>& records, bool with_end) {
+    script::script_header header;
+    script::init_header(header, description.c_str());
+    script::set_header_revision(header, revision);
+    std::vector<uint8_t> bytes(header.bytes, header.bytes + script::header_size);
+    for (const auto& r : records) bytes.insert(bytes.end(), r.bytes, r.bytes + script::record_size);
+    if (with_end) {
+        const auto end = script::make_end_record(0);
+        bytes.insert(bytes.end(), end.bytes, end.bytes + script::record_size);
+    }
+    return bytes;
+}
+
+script::script_record key(uint16_t word, uint8_t flags) { return script::make_key_record(flags, 0, word, 5); }
+
+std::vector<script::script_record> typed(const std::string& text) {
+    std::vector<script::script_record> records;
+    for (char c : text) records.push_back(key(key_of(c)));
+    return records;
+}
+
+std::string screen_dump() {
+    const uint8_t mode = platform::peek8({0x49, 0x40});
+    const uint16_t cursor = platform::peek16({0x50, 0x40});
+    const uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
+    char line[64];
+    std::snprintf(line, sizeof line, "SCREEN 80 25 %u %u\r\n", cursor & 0xFF, cursor >> 8);
+    std::string dump = line;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            std::snprintf(line, sizeof line, column + 1 < 80 ? "%04X " : "%04X",
+                          platform::peek16({uint16_t((row * 80 + column) * 2), segment}));
+            dump += line;
+        }
+        dump += "\r\n";
+    }
+    return dump;
+}
+
+}  // namespace qxdedit_test

@@ -1,0 +1,276 @@
+// The File menu's actions on screen: the name prompt, Open, Merge, Close, Header, List, Delete, Directory and Auto Save.
+#include "qxdedit/file_tr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/sim/machine.h"
+#include "qxdedit/page_tr.h"
+#include "qxdedit/video_tr.h"
+#include "qxdedit/work_area.h"
+#include "tests/unit/qxdedit/editor_fixture.h"
+
+using namespace qxdedit;
+using namespace qxdedit_test;
+namespace fs = std::filesystem;
+using platform::sim::pc;
+
+namespace {
+
+// One minute of BIOS ticks, and a little more so that the minute has turned.
+constexpr uint32_t ticks_per_minute = 1093;
+
+class file_actions : public editor_fixture {
+protected:
+    // The prompt as the menu writes it into an item box at row 4.
+    void prompt(const char* text, uint8_t column) {
+        put_chars(4, column, text);
+        prompt_column = column;
+    }
+    static uint8_t minutes() {
+        platform::biosregs r;
+        platform::initregs(r);
+        r.ah = 0x2C;  // INT 21h AH=2Ch: time, minutes in CL
+        platform::intcall(0x21, r, r);
+        return r.cl;
+    }
+    // `after`: the keys that the open's warning, if any, takes.
+    void open(const char* base, std::initializer_list<uint16_t> after = {}) {
+        prompt("Enter File to Open:<enter>", 4);
+        type(base);
+        keys({enter});
+        keys(after);
+        open_file();
+    }
+};
+
+TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
+    struct {
+        const char* what;
+        std::vector<uint16_t> keys;
+        const char* name;  // nullptr: cancelled
+        size_t beeps;
+    } cases[] = {
+        {"a name and Enter", {key_of('d'), key_of('_'), key_of('9'), enter}, "d_9", 0},
+        {"a ninth character ends it", {key_of('a'), key_of('b'), key_of('c'), key_of('d'), key_of('e'), key_of('f'), key_of('g'), key_of('h'), key_of('i')}, "abcdefgh", 0},
+        {"Backspace", {key_of('a'), key_of('b'), backspace, key_of('c'), enter}, "ac", 0},
+        {"Enter alone", {enter}, nullptr, 0},
+        {"Esc", {key_of('a'), escape}, nullptr, 0},
+        {"Up", {key_of('a'), up}, nullptr, 0},
+        {"other keys beep", {key_of('.'), key_of(' '), down, key_of('*'), enter}, "*", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        for (uint16_t k : c.keys) keys({k});
+        const uint16_t length = get_name_of_file(4, 31);
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(beeps(), c.beeps);
+        if (c.name) {
+            EXPECT_EQ(std::string(typed_name, length), c.name);
+            EXPECT_EQ(row_text(4, 31, length), c.name);
+            EXPECT_EQ(attribute_at(4, 31), 0x07);
+        } else {
+            EXPECT_EQ(length, 0);
+        }
+    }
+}
+
+TEST_F(file_actions, open_binds_the_work_area_and_refuses_a_second_open) {
+    write_host("DEMO.QXD", script_bytes("the demo", 1, typed("abc")));
+    pointer_to = 7;
+    first_time = 1;
+    open("demo");
+    EXPECT_EQ(f_open, 1);
+    EXPECT_STREQ(string, "demo.qxd");
+    EXPECT_EQ(input_data[2].bytes[3], 'c');
+    EXPECT_EQ(pointer_to, 1);
+    EXPECT_EQ(first_time, 0);
+    EXPECT_EQ(row_text(6, 5, 18), "Opened File: None!");
+    EXPECT_EQ(attribute_at(4, 29), 0x7F) << "the prompt is highlighted up to its >";
+    EXPECT_EQ(row_text(4, 31, 4), "demo");
+
+    write_host("OTHER.QXD", script_bytes("other", 1, typed("x")));
+    keys({escape});
+    prompt("Enter File to Open:<enter>", 4);
+    open_file();
+    EXPECT_EQ(row_text(5, 5, 37), "File: demo.qxd is Opened! Close First");
+    EXPECT_EQ(beeps(), 1u);
+    EXPECT_STREQ(string, "demo.qxd");
+}
+
+TEST_F(file_actions, a_refused_open_warns_and_changes_nothing) {
+    write_host("TEXT.QXD", std::vector<uint8_t>(300, 'T'));
+    input_data[0] = key(key_of('k'));
+    put_chars(10, 12, "under the warning");
+    const std::string before = row_text(10, 10, 60);
+    open("text", {key_of(' ')});
+    EXPECT_EQ(f_open, 0);
+    EXPECT_EQ(input_data[0].bytes[3], 'k');
+    EXPECT_EQ(beeps(), 1u);
+    EXPECT_EQ(keys_left(), 0u);
+    // The warning is gone again and the box is as it was.
+    EXPECT_EQ(row_text(10, 10, 60), before);
+}
+
+TEST_F(file_actions, merge_and_close_write_the_merged_script_and_keep_its_name) {
+    write_host("BASE.QXD", script_bytes("base", 0, typed("ab")));
+    write_host("MORE.QXD", script_bytes("more", 1, typed("cd")));
+    open("base");
+    prompt("Enter File to Merge:<enter>", 24);
+    type("more");
+    keys({enter});
+    merge_file();
+    EXPECT_EQ(input_data[3].bytes[3], 'd');
+    EXPECT_EQ(f_open, 1);
+
+    prompt("Enter File to Close:<enter>", 30);
+    keys({key_of('n')});
+    close_file();
+    EXPECT_EQ(row_text(4, 58, 8), "base.qxd");
+    EXPECT_EQ(f_open, 1) << "only Enter closes";
+    keys({enter});
+    close_file();
+    EXPECT_EQ(f_open, 0);
+    EXPECT_STREQ(string, "base.qxd");
+    EXPECT_EQ(read_host("BASE.QXD"), script_bytes("base", 1, typed("abcd")));
+
+    keys({enter});
+    close_file();
+    EXPECT_EQ(row_text(4, 58, 9), "None Open");
+}
+
+TEST_F(file_actions, a_close_that_cannot_write_warns_and_the_script_stays_open) {
+    write_host("KEEP.QXD", script_bytes("keep", 1, typed("ab")));
+    open("keep");
+    input_data[2] = key(key_of('c'));
+    fs::permissions(root() / "KEEP.QXD", fs::perms::owner_read);
+    prompt("Enter File to Close:<enter>", 30);
+    keys({enter, key_of(' ')});
+    close_file();
+    EXPECT_EQ(f_open, 1);
+    EXPECT_EQ(read_host("KEEP.QXD"), script_bytes("keep", 1, typed("ab")));
+    EXPECT_EQ(beeps(), 1u);
+}
+
+TEST_F(file_actions, header_overtypes_up_to_69_positions_and_esc_empties_it) {
+    script::init_header(header_data, "old text here");
+    prompt("Enter Comments 70 characters or less: <enter>", 3);
+    type("NEW");
+    keys({backspace});
+    type("w!");
+    keys({enter});
+    header_file();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header_data.bytes), 13), "NEw!text here");
+    EXPECT_EQ(row_text(6, 3, 6), "NEw!te");
+    EXPECT_EQ(attribute_at(6, 3), 0x07);
+    EXPECT_EQ(attribute_at(6, 8), 0x7F);
+
+    type(std::string(70, 'z'));
+    header_file();
+    EXPECT_EQ(keys_left(), 0u) << "the 70th character ends the entry";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header_data.bytes), 69), std::string(69, 'z'));
+    EXPECT_EQ(header_data.bytes[70], 0);
+
+    type("ab");
+    keys({escape});
+    header_file();
+    EXPECT_EQ(header_data.bytes[0], 0);
+    EXPECT_EQ(header_data.bytes[1], 'b');
+}
+
+TEST_F(file_actions, list_shows_six_scripts_at_a_time) {
+    for (char c = 'A'; c <= 'G'; ++c) write_host(std::string(1, c) + ".QXD", std::vector<uint8_t>(size_t(c - 'A' + 264), 0));
+    write_host("NOTME.TXT", {});
+    prompt("Enter File to List:<enter>", 10);
+    keys({key_of('*'), enter, enter, enter});
+    EXPECT_EQ(directory(), 1);
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(row_text(9, 37, 5), "None!");
+    EXPECT_EQ(row_text(8, 12, 20), "G.QXD           270 ");
+    EXPECT_EQ(row_text(9, 12, 5), "     ");
+    EXPECT_EQ(beeps(), 2u);
+
+    prompt("Enter File to List:<enter>", 10);
+    keys({key_of('*'), enter, escape});
+    EXPECT_EQ(directory(), 0);
+    EXPECT_EQ(row_text(13, 12, 5), "F.QXD");
+    EXPECT_EQ(row_text(15, 12, 26), "Press <Enter> to Continue:");
+
+    prompt("Enter File to List:<enter>", 10);
+    keys({key_of('z'), enter});
+    EXPECT_EQ(directory(), 0);
+    EXPECT_EQ(row_text(6, 12, 9), "No files!");
+}
+
+TEST_F(file_actions, delete_removes_the_typed_script_and_directory_changes_or_asks_again) {
+    write_host("GONE.QXD", {1});
+    prompt("Enter File to Delete:<enter>", 16);
+    type("gone");
+    keys({enter});
+    delete_file();
+    EXPECT_FALSE(fs::exists(root() / "GONE.QXD"));
+
+    fs::create_directory(root() / "SUB");
+    keys({key_of('n'), key_of('o'), key_of('.'), enter});
+    EXPECT_NE(directory_file(), 0) << "a failed change asks again";
+    EXPECT_STREQ(dir_string, "") << "and shows the directory as it was";
+    EXPECT_EQ(beeps(), 1u) << "a dot cannot be typed";
+    type("c:\\sub");
+    keys({enter});
+    EXPECT_EQ(directory_file(), 0);
+    EXPECT_STREQ(dir_string, "c:\\sub");
+    write_host("SUB/IN.QXD", script_bytes("in", 1, typed("i")));
+    open("in");
+    EXPECT_EQ(input_data[0].bytes[3], 'i');
+    get_direct();
+    EXPECT_EQ(row_text(12, 10, 26), "Current Directory:  c:\\sub");
+    EXPECT_EQ(row_text(10, 10, 20), "Opened File:  in.qxd");
+}
+
+TEST_F(file_actions, auto_save_writes_every_five_minutes_while_a_script_is_open) {
+    input_data[0] = key(key_of('a'));
+    save_time();
+    pc().advance_ticks(6 * ticks_per_minute);
+    compare_time();
+    EXPECT_TRUE(fs::directory_iterator(root()) == fs::directory_iterator()) << "nothing is written with no script open";
+
+    write_host("AUTO.QXD", script_bytes("auto", 0, typed("ab")));
+    open("auto");
+    save_time();
+    struct {
+        uint32_t minutes;
+        bool written;
+    } steps[] = {{1, false}, {3, false}, {1, true}, {4, false}, {1, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.minutes);
+        const char mark = char('c' + step.minutes);
+        input_data[2] = key(key_of(mark));
+        const size_t beeps_before = beeps();
+        pc().advance_ticks(step.minutes * ticks_per_minute);
+        compare_time();
+        EXPECT_EQ(beeps() - beeps_before, step.written ? 1u : 0u);
+        const auto file = read_host("AUTO.QXD");
+        const bool holds_the_mark = file.size() == 256 + 4 * 8 && file[256 + 16 + 3] == mark;
+        EXPECT_EQ(holds_the_mark, step.written);
+    }
+    EXPECT_EQ(read_host("AUTO.QXD")[254], 0) << "an auto save leaves the revision byte alone";
+    EXPECT_EQ(f_open, 1);
+
+    // The distance is taken between minutes of the hour: from 57 to 0 it is 57.
+    while (minutes() != 0) pc().advance_ticks(50);
+    time_save = 57;
+    size_t before = beeps();
+    compare_time();
+    EXPECT_EQ(beeps() - before, 1u);
+    EXPECT_EQ(time_save, 0);
+    time_save = 58;
+    while (minutes() != 59) pc().advance_ticks(50);
+    before = beeps();
+    compare_time();
+    EXPECT_EQ(beeps() - before, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Marking cells by swapping them with the highlight copy, the help box that keeps out of the cursor's way, and the mask that results.
+#include "vellimar/engine/mask_editor.h"
+
+#include "platform/image.h"
+#include "platform/pc.h"
+#include "text/string_pack.h"
+#include "vellimar/engine/comparison.h"
+#include "vellimar/engine/highlight.h"
+#include "vellimar/engine/live_screen.h"
+#include "vellimar/screen/blocks.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/screen.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint8_t key_esc = 0x1B;
+constexpr uint8_t key_enter = 0x0D;
+constexpr uint8_t key_space = 0x20;
+// Each cursor key by its own scan code and the one the BIOS gives it with Ctrl.
+constexpr uint8_t scan_home = 0x47, scan_home_2 = 0x71;
+constexpr uint8_t scan_end = 0x4F, scan_end_2 = 0x79;
+constexpr uint8_t scan_up = 0x48, scan_up_2 = 0x72;
+constexpr uint8_t scan_down = 0x50, scan_down_2 = 0x80;
+constexpr uint8_t scan_left = 0x4B, scan_left_2 = 0x75;
+constexpr uint8_t scan_right = 0x4D, scan_right_2 = 0x77;
+// Right and left Shift in the BIOS flag byte at 0040:0017, read when the
+// key is acted on.
+constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
+constexpr uint8_t either_shift = 0x03;
+
+// The help box, 54 x 7 with a shadow one cell right and below.
+constexpr int16_t help_width = 54;
+constexpr int16_t help_height = 7;
+constexpr int16_t help_text_column = 2;
+constexpr int16_t help_bottom_row = int16_t(live_rows - 8);
+// The box goes to the top once the cursor is below this row, and back to
+// the bottom once the cursor is in the upper half again, so that it never
+// covers the cursor.
+constexpr int16_t last_row_above_top_move = 12;
+constexpr int16_t last_row_of_upper_half = 10;
+constexpr const char* help_texts[] = {
+    "Define the screen blockout mask.",
+    "Use Arrow keys to select position; hold down",
+    "Shift while pressing arrow key to toggle blockout.",
+    "Press RETURN when done; press ESC to abort.",
+};
+OPTIONAL_RESIDENT_TABLE constexpr auto help_lines = text::pack_strings<text::packed_bytes(help_texts)>(help_texts);
+constexpr uint8_t shadow_character = 0xDB;
+
+struct editor_state {
+    script::blockout_mask* mask;
+    uint16_t columns;
+    int16_t column;
+    int16_t row;
+    int16_t box_column;
+    int16_t box_row;
+};
+
+OPTIONAL_RESIDENT void place_pen(int16_t column, int16_t row) {
+    frontend::display_state.column = column;
+    frontend::display_state.row = row;
+}
+
+// One row of the box: `left`, the inner cells filled with `fill`, `right`.
+OPTIONAL_RESIDENT void draw_box_row(int16_t column, int16_t row, char left, uint8_t fill, char right) {
+    const char end[2][2] = {{left, 0}, {right, 0}};
+    place_pen(column, row);
+    frontend::write_text(end[0]);
+    frontend::fill_block(help_width - 2, 1, fill);
+    place_pen(int16_t(column + help_width - 1), row);
+    frontend::write_text(end[1]);
+}
+
+// The screen under the box (shadow included) goes to the comparison's cell
+// buffer, idle while recording.
+OPTIONAL_RESIDENT void show_help_box(editor_state& editor) {
+    place_pen(editor.box_column, editor.box_row);
+    frontend::save_block(help_width + 1, help_height + 1, idle_cell_buffer());
+    const uint8_t attribute = frontend::display_state.attribute;
+    frontend::display_state.attribute = highlight_attribute;
+    const int16_t left = editor.box_column, top = editor.box_row;
+    draw_box_row(left, top, '\xDA', 0xC4, '\xBF');
+    for (int16_t line = 1; line < help_height - 1; ++line) draw_box_row(left, int16_t(top + line), '\xB3', ' ', '\xB3');
+    draw_box_row(left, int16_t(top + help_height - 1), '\xC0', 0xC4, '\xD9');
+    for (int16_t line = 0; line < 4; ++line) {
+        place_pen(int16_t(left + help_text_column), int16_t(top + 1 + line));
+        frontend::write_text(help_lines[line]);
+    }
+    frontend::display_state.attribute = highlight_shadow_attribute;
+    place_pen(int16_t(left + help_width), int16_t(top + 1));
+    frontend::fill_block(1, help_height, shadow_character);
+    place_pen(int16_t(left + 1), int16_t(top + help_height));
+    frontend::fill_block(help_width, 1, shadow_character);
+    frontend::display_state.attribute = attribute;
+}
+
+OPTIONAL_RESIDENT void take_help_box_away(const editor_state& editor) {
+    place_pen(editor.box_column, editor.box_row);
+    frontend::restore_block(help_width + 1, help_height + 1, idle_cell_buffer());
+}
+
+OPTIONAL_RESIDENT void place_help_box(editor_state& editor, bool at_bottom) {
+    editor.box_column = at_bottom ? int16_t(editor.columns - help_width - 1) : 0;
+    editor.box_row = at_bottom ? help_bottom_row : 0;
+}
+
+OPTIONAL_RESIDENT void keep_help_box_from_cursor(editor_state& editor) {
+    const bool at_bottom = editor.box_row != 0;
+    if (at_bottom ? editor.row <= last_row_above_top_move : editor.row > last_row_of_upper_half) return;
+    take_help_box_away(editor);
+    place_help_box(editor, !at_bottom);
+    show_help_box(editor);
+}
+
+OPTIONAL_RESIDENT void toggle_cell(editor_state& editor) {
+    const uint16_t column = uint16_t(editor.column), row = uint16_t(editor.row);
+    const bool marked = is_cell_compared(*editor.mask, editor.columns, column, row);
+    set_cell_compared(*editor.mask, editor.columns, column, row, !marked);
+    swap_with_copy(column, row, read_live_cell(column, row));
+}
+
+// A step of the cursor, toggling the cell it leaves when a Shift is held;
+// nothing at the edge of the screen.
+OPTIONAL_RESIDENT void step(editor_state& editor, int16_t columns, int16_t rows) {
+    const int16_t column = int16_t(editor.column + columns), row = int16_t(editor.row + rows);
+    if (column < 0 || column >= int16_t(editor.columns) || row < 0 || row >= int16_t(live_rows)) return;
+    if ((platform::peek8(bda_shift_flags) & either_shift) != 0) toggle_cell(editor);
+    editor.column = column;
+    editor.row = row;
+}
+
+// Acts on one key; false when it ends the editing.
+OPTIONAL_RESIDENT bool act_on_key(editor_state& editor, uint16_t key) {
+    const uint8_t character = uint8_t(key);
+    if (character == key_esc || character == key_enter) return false;
+    if (character == key_space) {
+        toggle_cell(editor);
+        return true;
+    }
+    switch (uint8_t(key >> 8)) {
+    case scan_home:
+    case scan_home_2: editor.column = editor.row = 0; break;
+    case scan_end:
+    case scan_end_2:
+        editor.column = 0;
+        editor.row = int16_t(live_rows - 1);
+        break;
+    case scan_down:
+    case scan_down_2: step(editor, 0, 1); break;
+    case scan_up:
+    case scan_up_2: step(editor, 0, -1); break;
+    case scan_right:
+    case scan_right_2: step(editor, 1, 0); break;
+    case scan_left:
+    case scan_left_2: step(editor, -1, 0); break;
+    default: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+OPTIONAL_RESIDENT bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
+    const uint16_t columns = read_live_columns();
+    if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return false;
+    script::fill_mask(mask, false);
+    read_highlight_copy(columns);
+    editor_state editor = {&mask, columns, 0, 0, 0, 0};
+    place_help_box(editor, true);
+    show_help_box(editor);
+    frontend::set_cursor_shape(frontend::display_state.normal_cursor);
+    uint16_t key;
+    do {
+        keep_help_box_from_cursor(editor);
+        frontend::place_cursor(editor.column, editor.row);
+        key = frontend::get_key();
+    } while (act_on_key(editor, key));
+    frontend::hide_cursor();
+    take_help_box_away(editor);
+    swap_marked_cells(mask, columns);
+    if (!enable_areas)
+        for (uint8_t& byte : mask.bytes) byte = uint8_t(~byte);
+    return uint8_t(key) == key_enter;
+}
+
+}  // namespace engine
