@@ -22,7 +22,9 @@ uint16_t call_dos_with_name(uint8_t ah, const char* name) {
 
 // A search writes its result into the transfer area; the caller's own
 // (often a child's PSP after an exec, or the engine's) must survive it.
-uint16_t search_in(find_result* result, biosregs& r) {
+// Inlined, so that the resident find first keeps no routine it shares only
+// with the front end's find next.
+[[gnu::always_inline]] inline uint16_t search_in(find_result* result, biosregs& r) {
     far_ptr previous = get_transfer_area();
     set_transfer_area(to_far(result));
     uint16_t ax = call_dos(r);
@@ -129,7 +131,8 @@ uint16_t find_first(const char* pattern, uint16_t attribute, find_result* result
     return search_in(result, r);
 }
 
-uint16_t find_next(find_result* result) {
+// Only the menus list a directory: find next goes when going resident.
+STARTUP_ONLY uint16_t find_next(find_result* result) {
     biosregs r = platform::service_registers(0x4F00);  // INT 21h AH=4Fh: find next
     return search_in(result, r);
 }

@@ -1,6 +1,8 @@
 // The formatting core and decimal parsing; bounded, no floating point, no 64-bit arithmetic.
 #include "text/format.h"
 
+#include "platform/image.h"
+
 namespace text {
 
 namespace {
@@ -216,7 +218,9 @@ int format_text_args(char* out, uint16_t capacity, const char* format, const for
     return result;
 }
 
-bool parse_unsigned(const char* text, uint16_t& value, const char*& end) {
+// Only start-up and menu code parses numbers in the resident program, so
+// the parsers go when it goes resident.
+STARTUP_ONLY bool parse_unsigned(const char* text, uint16_t& value, const char*& end) {
     uint16_t v = 0;
     const char* p = text;
     for (; is_digit(*p); ++p) {
@@ -233,7 +237,7 @@ bool parse_unsigned(const char* text, uint16_t& value, const char*& end) {
     return true;
 }
 
-const char* parse_signed(const char* text, int16_t& value) {
+STARTUP_ONLY const char* parse_signed(const char* text, int16_t& value) {
     const char* p = text;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;

@@ -197,6 +197,7 @@ private:
     void free_memory();
     void resize_memory();
     void exec();
+    void parse_file_name();
     void get_time();
 
     machine& m_;
@@ -720,6 +721,27 @@ void dos_services::exec() {
         }
 }
 
+// Enough of AH=29h for a program's command tail: leading separators are
+// skipped and the next word is put into the FCB as a blank-padded name.
+void dos_services::parse_file_name() {
+    far_ptr text{r_.si, r_.ds};
+    uint16_t at = 0;
+    auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=' || c == '+'; };
+    if (r_.al & 0x01)
+        while (separator(char(m_.read8(text.advanced(at))))) ++at;
+    far_ptr fcb{r_.di, r_.es};
+    m_.write8(fcb, 0);
+    for (uint16_t i = 1; i < 12; ++i) m_.write8(fcb.advanced(i), ' ');
+    for (uint16_t i = 1; i < 12; ++i) {
+        const char c = char(m_.read8(text.advanced(at)));
+        if (c == 0 || c == '\r' || separator(c)) break;
+        m_.write8(fcb.advanced(i), uint8_t(upper(c)));
+        ++at;
+    }
+    r_.si = uint16_t(r_.si + at);
+    r_.al = 0;
+}
+
 void dos_services::get_time() {
     // 1,193,180 / 65,536 ticks per second.
     uint64_t hundredths = uint64_t(m_.tick_count()) * 6553600 / 1193180;
@@ -820,6 +842,9 @@ void dos_services::serve() {
             break;
         case 0x4A:
             resize_memory();
+            break;
+        case 0x29:
+            parse_file_name();
             break;
         case 0x4B:
             exec();

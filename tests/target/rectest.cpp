@@ -9,6 +9,8 @@
 #include "script/companion_names.h"
 #include "script/records.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/directory_line.h"
+#include "vellimar/frontend/hot_key.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/residency.h"
@@ -45,7 +47,7 @@ char words[128];
         kernel::show_message("usage: RECTEST NAME [description]");
         return 1;
     }
-    kernel::note_current_directory(engine::noted_directory, engine::path_capacity);
+    frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
     delete_companion(script::screen_file_extension);
     delete_companion(script::log_file_extension);
     const uint16_t handle = kernel::create_file(engine::file_name, 0);
@@ -58,7 +60,7 @@ char words[128];
     kernel::write_file(handle, header.bytes, script::header_size);
     engine::menu_mode = engine::operation_mode::record;
     engine::batch_mode = 0;
-    return kernel::start_recording(handle, kernel::default_hot_key);
+    return kernel::start_recording(handle, frontend::default_hot_key);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/directory_line.h"
+#include "vellimar/frontend/hot_key.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/time_services.h"
@@ -20,7 +22,8 @@ namespace {
 
 constexpr uint16_t environment_scan_limit = 32768;
 constexpr char script_extension[] = ".QXD";
-const uint16_t playback_hot_keys[] = {default_hot_key, 0};
+// The one hot key, as loaded from its file; the list ends with 0.
+uint16_t playback_hot_keys[] = {frontend::default_hot_key, 0};
 char program_path[program_path_capacity];
 // The words point into this copy of the tail.
 char tail_words[128];
@@ -72,20 +75,6 @@ command_file name_command_file(const char* word, char* name, uint16_t capacity) 
     return command_file::script;
 }
 
-void note_current_directory(char* out, uint16_t capacity) {
-    char directory[current_directory_size];
-    char* end = current_directory(0, directory);
-    // Without its closing backslash; the root is the drive alone.
-    if (end - directory > 1 && end[-1] == '\\') end[-1] = 0;
-    const char* path = directory[1] == 0 ? "" : directory;
-    out[0] = 0;
-    if (capacity < 3) return;
-    out[0] = current_drive();
-    out[1] = ':';
-    out[2] = 0;
-    text::append_string_limited(out, path, int16_t(capacity - 3));
-}
-
 const char* single_command_word() {
     text::copy_string_padded(tail_words, command_tail(), int16_t(sizeof tail_words - 1));
     tail_words[sizeof tail_words - 1] = 0;
@@ -115,7 +104,7 @@ bool prepare_command_line_playback(const char* word) {
         show_message(refusal);
         return false;
     }
-    note_current_directory(engine::noted_directory, engine::path_capacity);
+    frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
     engine::menu_mode = engine::operation_mode::playback;
     engine::batch_mode = kind == command_file::batch_list ? 1 : 0;
     engine::debug_flash = false;
@@ -132,9 +121,19 @@ uint8_t install_command_line_playback() {
     // Plain playback never draws over the program under test, so what the
     // debug modes draw does not stay resident for it.
     if (engine::debug_flash) engine::use_debug_display();
+    playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
                      engine::debug_flash ? resident_part::core_and_optional : resident_part::core);
     return 0;
+}
+
+uint8_t play_from_menus() {
+    if (const char* refusal = refusal_of(command_file::script, engine::file_name)) {
+        show_message(refusal);
+        return 1;
+    }
+    frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
+    return install_command_line_playback();
 }
 
 uint8_t play_from_command_line(const char* word) {

@@ -33,10 +33,6 @@ enum class command_file : uint8_t { script, batch_list, unusable };
 // when the name does not fit `capacity` bytes.
 command_file name_command_file(const char* word, char* name, uint16_t capacity);
 
-// The current drive and directory as companion names are based on them:
-// "C:" for a root, "C:\SCRIPTS" below it.
-void note_current_directory(char* out, uint16_t capacity);
-
 // The one word of the start-up's command tail, or null when there are none
 // or several (the menus' case).
 const char* single_command_word();
@@ -51,5 +47,9 @@ uint8_t play_from_command_line(const char* word);
 // second starts whatever the settings then say and installs the tasks.
 bool prepare_command_line_playback(const char* word);
 uint8_t install_command_line_playback();
+
+// The playback or debug run the menus chose, through the same start: the
+// chosen name is checked as a command word is, the directory noted.
+uint8_t play_from_menus();
 
 }  // namespace kernel

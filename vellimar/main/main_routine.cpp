@@ -4,6 +4,10 @@
 
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/recorder.h"
+#include "vellimar/engine/settings.h"
+#include "vellimar/frontend/file_dialogs.h"
+#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/menus.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
@@ -11,6 +15,7 @@
 #include "vellimar/kernel/time_services.h"
 #include "vellimar/kernel/timed_event.h"
 #include "vellimar/main/command_line.h"
+#include "vellimar/screen/blocks.h"
 #include "vellimar/screen/markup.h"
 #include "vellimar/screen/screen.h"
 
@@ -64,11 +69,22 @@ uint8_t run_main_routine() {
         show_message(already_present_text);
         return 1;
     }
-    if (const char* word = single_command_word()) return play_from_command_line(word);
-    // The menus are started here once they exist; until then this start
-    // says so and ends.
-    show_message("The menus are not available yet.");
-    return 1;
+    const char* word = single_command_word();
+    if (word == nullptr) {
+        frontend::display_state.attribute = frontend::desktop_attribute;
+        frontend::clear_screen();
+        // Tones need the calibrated wait, and the menus read the keys of
+        // an enhanced keyboard too.
+        calibrate_delay();
+        detect_enhanced_keyboard();
+    }
+    frontend::load_hot_key();
+    if (word) return play_from_command_line(word);
+    frontend::menu_bar_loop();
+    // What the menus started, once they have handed the screen back.
+    if (engine::menu_mode == engine::operation_mode::record)
+        return start_recording(frontend::recording_script, frontend::hot_key);
+    return play_from_menus();
 }
 
 }  // namespace kernel

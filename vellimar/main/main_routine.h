@@ -10,8 +10,6 @@
 namespace kernel {
 
 constexpr char already_present_text[] = "Vellimar is already present.";
-// Until the hot key is loaded from its file: Ctrl, left Shift and T.
-constexpr uint16_t default_hot_key = 0x0614;
 
 // 0: an operation is set up and the program stays resident; 1: a copy is
 // resident already (or nothing could be started).

@@ -47,7 +47,8 @@ OPTIONAL_RESIDENT void xor_block_attr(int16_t width, int16_t height, uint8_t mas
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t) { xor_attributes(offset, w, mask); });
 }
 
-void clear_screen() { fill_cells(0, display_state.cells_per_screen, uint16_t(display_state.attribute << 8 | ' ')); }
+// The menus' and the main routine's: nothing resident clears the screen.
+STARTUP_ONLY void clear_screen() { fill_cells(0, display_state.cells_per_screen, uint16_t(display_state.attribute << 8 | ' ')); }
 
 void write_text(const char* text) {
     const uint16_t length = text_length(text);

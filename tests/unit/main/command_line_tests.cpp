@@ -13,6 +13,9 @@
 #include "platform/sim/machine.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/directory_line.h"
+#include "vellimar/frontend/hot_key.h"
+#include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
@@ -115,11 +118,11 @@ protected:
 
 TEST_F(command_line_playback, the_directory_is_noted_without_a_closing_backslash) {
     char noted[80];
-    kernel::note_current_directory(noted, sizeof noted);
+    frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:");
     fs::create_directory(root_ / "SCRIPTS");
     kernel::change_directory("\\SCRIPTS");
-    kernel::note_current_directory(noted, sizeof noted);
+    frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:\\SCRIPTS");
 }
 
@@ -185,6 +188,34 @@ TEST_F(command_line_playback, a_dotted_name_without_qxd_is_played_as_a_batch_lis
     EXPECT_EQ(engine::batch_mode, 1);
     std::ifstream log(root_ / "SUITE.LOG", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "\r\nTesting completed: SUITE.LST.\r\n");
+}
+
+TEST_F(command_line_playback, what_the_menus_chose_starts_as_the_command_word_does_with_the_hot_key_loaded) {
+    std::ofstream(root_ / "DEMO.QXD", std::ios::binary) << std::string(256, '\0');
+    std::ofstream(root_ / "HOTKEY.DAT", std::ios::binary) << "A-Q";
+    frontend::load_hot_key();
+    // As the pick dialog leaves them for Data File Playback at Half Speed.
+    std::strcpy(engine::file_name, "DEMO.QXD");
+    engine::menu_mode = engine::operation_mode::playback;
+    engine::batch_mode = 0;
+    engine::debug_flash = false;
+    engine::playback_speed = engine::speed::half;
+    EXPECT_EQ(kernel::play_from_menus(), 0);
+    EXPECT_STREQ(engine::noted_directory, "C:");
+    EXPECT_EQ(engine::playback_speed, engine::speed::half);
+    EXPECT_TRUE(kernel::task_installed(kernel::task_kind::timer));
+    EXPECT_TRUE(kernel::task_installed(kernel::task_kind::hot_key));
+    // The scan table holds the loaded hot key, Alt+Q: make code 10h with Alt.
+    EXPECT_EQ(kernel::read_scan_entry(0x10) & 0x0F, 0x08);
+    EXPECT_EQ(kernel::read_scan_entry(0x14), 0xFF);
+    engine::playback_speed = engine::speed::same;
+
+    pc().reset(root_);
+    kernel::reset_tasks();
+    std::strcpy(engine::file_name, "*.qxd");
+    EXPECT_EQ(kernel::play_from_menus(), 1);
+    EXPECT_EQ(screen_row_text().rfind("Wild cards are not allowed.", 0), 0u) << screen_row_text();
+    EXPECT_FALSE(kernel::task_installed(kernel::task_kind::timer));
 }
 
 }  // namespace

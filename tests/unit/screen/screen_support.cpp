@@ -12,8 +12,8 @@ namespace frontend_test {
 
 using frontend::display_state;
 
-void reset_screen(uint8_t bios_last_row) {
-    platform::sim::pc().reset();
+void reset_screen(uint8_t bios_last_row, const std::filesystem::path& dos_root) {
+    platform::sim::pc().reset(dos_root);
     platform::poke8({0x84, platform::sim::bios_data_segment}, bios_last_row);
     display_state.video_segment = platform::sim::colour_video_segment;
     display_state.status_port = 0x3DA;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,10 @@ constexpr uint8_t background_attribute = 0x02;
 constexpr uint8_t drawing_attribute = 0x07;
 
 // Resets the machine (80x25 colour, or the row count given through the
-// BIOS data area), the shared screen record and the entry field's mode,
-// then fills every cell of the page with its background.
-void reset_screen(uint8_t bios_last_row = 24);
+// BIOS data area; DOS over `dos_root` if given), the shared screen record
+// and the entry field's mode, then fills every cell of the page with its
+// background.
+void reset_screen(uint8_t bios_last_row = 24, const std::filesystem::path& dos_root = {});
 
 // A background that differs from cell to cell along a row and from row to
 // row, so that a shifted copy or a scrolled row shows.

@@ -1,0 +1,139 @@
+"""VELLIMAR's menus in DOSBox under Xvfb: keys typed with xdotool, and the
+text screen read cell for cell through SNAPSHOT.EXE, which copies it while
+Scroll Lock is held down (tests/target/snapshot.cpp)."""
+
+import os
+import pathlib
+import time
+
+import dosbox
+from dos_output import key_log
+
+ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-artifacts"))
+
+
+class Screen:
+    """One copy of the text screen: 80 x 25 cells and the BIOS cursor."""
+
+    def __init__(self, data):
+        self.cursor = (data[0], data[1])  # column, row
+        self.cursor_shape = data[2] | data[3] << 8
+        self.cells = data[4:]
+
+    def char(self, column, row):
+        return self.cells[(row * 80 + column) * 2]
+
+    def attribute(self, column, row):
+        return self.cells[(row * 80 + column) * 2 + 1]
+
+    def row(self, row, start=0, count=80):
+        return "".join(chr(self.char(c, row)) for c in range(start, start + count))
+
+    def lit(self, column, row):
+        """Whether the highlight bar lies on a blank of a box (17h XOR 3Eh)."""
+        return self.attribute(column, row) == 0x17 ^ 0x3E
+
+    def text(self):
+        return "\n".join(self.row(r) for r in range(25))
+
+
+class MenuSession:
+    """A DOSBox that runs SNAPSHOT and then `commands`, with the menus' keys."""
+
+    def __init__(self, drive, commands, timeout=240):
+        self.drive = pathlib.Path(drive)
+        self.box = dosbox.InteractiveDosbox(self.drive, ["SNAPSHOT", *commands], timeout=timeout)
+        self.snapshots = 0
+
+    def close(self):
+        self.box.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def keys(self, *names, delay_ms=150):
+        self.box.key(*names, delay_ms=delay_ms)
+
+    def type(self, text):
+        self.box.type(text, delay_ms=150)
+
+    def snap(self, attempts=4):
+        """The screen now. A copy is taken at the next keyboard call, so a
+        program that does not read keys yet is asked again."""
+        # The copy is taken at a keyboard call before the program reads what
+        # was typed last: give it time to act on those keys first.
+        time.sleep(0.4)
+        for _ in range(attempts):
+            path = self.drive / f"SNAP{self.snapshots:03d}.BIN"
+            # Held long enough for a keyboard call to see it held.
+            self.box._xdotool("keydown", "Scroll_Lock")
+            time.sleep(0.2)
+            self.box._xdotool("keyup", "Scroll_Lock")
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                if path.exists() and path.stat().st_size == 4004:
+                    self.snapshots += 1
+                    return Screen(path.read_bytes())
+                time.sleep(0.1)
+        raise dosbox.DosboxError("no screen copy was taken")
+
+    def wait_for_screen(self, condition, what):
+        """Copies the screen until `condition(screen)` holds."""
+        found = []
+
+        def check():
+            screen = self.snap()
+            found[:] = [screen]
+            return condition(screen)
+        self.box.wait_for(check, what)
+        return found[0]
+
+    def wait_for_menus(self):
+        return self.wait_for_screen(lambda s: s.row(0, 4, 6) == "Record" and "F1 - Help" in s.row(24),
+                                    "the menu screen")
+
+    def wait_for_file(self, name, condition=lambda text: True, what=None):
+        path = self.drive / name
+
+        def ready():
+            return path.exists() and condition(path.read_bytes())
+        self.box.wait_for(ready, what or name)
+        return path.read_bytes()
+
+    def screenshot(self, name):
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        self.box.screenshot(ARTIFACTS / name)
+
+
+def drive_with(*extra):
+    """A drive with VELLIMAR, SNAPSHOT, TARGET, KTEST (for the unload probe) and `extra`."""
+    names = ("VELLIMAR.EXE", "SNAPSHOT.EXE", "TARGET.EXE", "KTEST.EXE") + extra
+    return dosbox.scratch_drive(*[dosbox.dos_program(p) for p in names])
+
+
+def play_named(session, menu_keys, name):
+    """Opens a file dialog with `menu_keys`, types `name` into its name box and chooses BEGIN."""
+    session.wait_for_menus()
+    session.keys(*menu_keys)
+    # The dialog is up once its name box is drawn.
+    session.wait_for_screen(lambda s: "File Name" in s.row(7), "the pick dialog")
+    session.keys("F3")
+    session.type(name)
+    session.keys("Return")
+    session.wait_for_screen(lambda s: s.lit(35, 12), "BEGIN lit")
+    session.keys("Return")
+
+
+def waits(drive, log):
+    """The ticks between the keys TARGET logged."""
+    ticks = [t for _, t in key_log(drive / log)]
+    return [b - a for a, b in zip(ticks, ticks[1:])]
+
+
+def log_text(drive, name):
+    """A playback log as text."""
+    return (drive / name).read_bytes().decode("ascii")

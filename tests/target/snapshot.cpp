@@ -1,0 +1,95 @@
+// SNAPSHOT.EXE: a resident test program that copies the text screen when
+// the tester presses Scroll Lock, so that a test reads what a program shows
+// cell for cell instead of from a screenshot.
+//   SNAPSHOT       stays resident and hooks INT 16h
+// At the first keyboard service call that finds the Scroll Lock key held
+// (bit 4 of 0040:0018) after it was not, it writes SNAPnnn.BIN (000, 001, ...): the BIOS cursor position word of page
+// 0, the BIOS cursor shape word, then the 80 x 25 cells of B800:0000 (4000
+// bytes), and chains. A program that waits for keys calls INT 16h all the
+// time, so the copy is taken where it waits, never inside DOS. The held bit,
+// not the lock's state, because a player restores the flag bytes of its
+// records: that may clear the bit, never set it.
+#include "platform/dos/entry.h"
+#include "platform/image.h"
+#include "platform/interrupts.h"
+#include "platform/pc.h"
+#include "tests/target/dos_io.h"
+
+namespace {
+
+using platform::biosregs;
+using platform::far_ptr;
+
+constexpr platform::hook_id key_stub = platform::vector_stub(0);
+constexpr far_ptr bda_held_flags = {0x18, 0x40};
+constexpr far_ptr bda_cursor = {0x50, 0x40};
+constexpr far_ptr bda_shape = {0x60, 0x40};
+constexpr uint8_t scroll_lock_held = 0x10;
+constexpr uint16_t screen_cells = 80 * 25;
+
+uint8_t was_held = 0;
+uint16_t snapshots = 0;
+uint16_t own_psp = 0;
+uint16_t cells[2 + screen_cells];
+bool copying = false;
+
+uint16_t swap_psp(uint16_t psp) {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x51;  // INT 21h AH=51h: current PSP
+    platform::intcall(0x21, r, r);
+    const uint16_t previous = r.bx;
+    platform::initregs(r);
+    r.ah = 0x50;  // INT 21h AH=50h: set the current PSP, so the file uses our handle table
+    r.bx = psp;
+    platform::intcall(0x21, r, r);
+    return previous;
+}
+
+void write_snapshot() {
+    cells[0] = platform::peek16(bda_cursor);
+    cells[1] = platform::peek16(bda_shape);
+    for (uint16_t i = 0; i < screen_cells; ++i) cells[2 + i] = platform::peek16({uint16_t(i * 2), 0xB800});
+    char name[] = "SNAP000.BIN";
+    name[4] = char('0' + snapshots / 100 % 10);
+    name[5] = char('0' + snapshots / 10 % 10);
+    name[6] = char('0' + snapshots % 10);
+    const uint16_t previous = swap_psp(own_psp);
+    const int handle = target::create_file(name);
+    if (handle >= 0) {
+        target::write_file(handle, cells, sizeof cells);
+        target::close_file(handle);
+        ++snapshots;
+    }
+    swap_psp(previous);
+}
+
+platform::hook_action on_key_service(platform::interrupt_frame& frame) {
+    const uint8_t function = frame.regs.ah;
+    const bool reads_keys = function == 0x00 || function == 0x01 || function == 0x10 || function == 0x11;
+    const uint8_t held = platform::peek8(bda_held_flags) & scroll_lock_held;
+    const bool pressed = held && !was_held;
+    was_held = held;
+    if (reads_keys && pressed && !copying) {
+        copying = true;
+        write_snapshot();
+        copying = false;
+    }
+    return platform::hook_action::chain;
+}
+
+}  // namespace
+
+extern "C" int program_main() {
+    own_psp = platform::psp_segment();
+    was_held = platform::peek8(bda_held_flags) & scroll_lock_held;
+    target::install_hook(0x16, key_stub, on_key_service);
+    biosregs r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the environment block
+    r.es = platform::environment_segment();
+    platform::intcall(0x21, r, r);
+    const uint16_t data_end = platform::read_image_layout().data_end;
+    r = platform::service_registers(0x3100);  // INT 21h AH=31h: stay resident with DX paragraphs
+    r.dx = uint16_t(platform::data_segment() - platform::psp_segment() + (data_end + 15) / 16);
+    platform::intcall(0x21, r, r);
+    return 1;
+}

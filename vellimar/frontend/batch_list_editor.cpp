@@ -1,0 +1,253 @@
+// Loading, editing and saving a batch list.
+#include "vellimar/frontend/batch_list_editor.h"
+
+#include "text/strings.h"
+#include "vellimar/engine/settings.h"
+#include "vellimar/frontend/desktop.h"
+#include "vellimar/frontend/directory_line.h"
+#include "vellimar/frontend/file_dialogs.h"
+#include "vellimar/frontend/help_texts.h"
+#include "vellimar/frontend/keys.h"
+#include "vellimar/frontend/menus.h"
+#include "vellimar/frontend/pick_box.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/screen.h"
+#include "vellimar/screen/sound.h"
+
+namespace frontend {
+
+char batch_list[batch_line_capacity][batch_line_size];
+uint16_t batch_line_count = 0;
+
+namespace {
+
+const char batch_editor_box[] =
+    "`0\xC9\xCD`\xC5\xBB`m"
+    "\xBA   Current Directory:                                                 \xBA`6\xDB`0`m"
+    "\xBA      Pick Box                          Chosen Files                  \xBA`6\xDB`0`m"
+    "\xBA   \xC9\xCD`\x8D\xBB      \xC9\xCD`\xA7\xBB   \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0     \xBA                                        \xBA`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA   \xC8\xCD`\x8D\xBC`8\xDB`0     \xC8\xCD`\xA7\xBC`8\xDB`0  \xBA`6\xDB`0`m"
+    "\xBA    `8\xDB`\x8F`0      `8\xDB`\xA8`0   \xBA`6\xDB`0`m"
+    "\xBA                                                                      \xBA`6\xDB`0`m"
+    "\xBA `1F2`0 - Change Dir   `1F10`0 - Save File   `1Ins`0 - Ins Line   `1Del`0 - Del Line  \xBA`6\xDB`0`m"
+    "\xC8\xCD`\xC5\xBC`6\xDB`0`m"
+    "`7 `6\xDB`\xC7`n`0";
+
+constexpr int16_t box_column = 5;
+constexpr int16_t box_row = 4;
+constexpr int16_t box_erase_width = 74;
+constexpr int16_t box_erase_height = 20;
+
+list_window chosen_window = {32, 40, 0, list_first_row};
+bool in_pick_box = true;
+
+void make_fresh(char* line) {
+    for (uint16_t i = 0; i < batch_line_size - 2; ++i) line[i] = ' ';
+    line[batch_line_size - 2] = 0;
+    line[batch_line_size - 1] = 0;
+}
+
+// A line's bytes after its text are NULs or the blanks before them.
+void copy_line(const char* from, char* to) { text::copy_string_padded(to, from, batch_line_size); }
+
+void show_chosen_line(int16_t index, int16_t row, uint8_t attribute) {
+    write_text_at(chosen_window.column, row, batch_list[index], attribute);
+}
+
+void show_chosen_lines() {
+    const int16_t top = top_index(chosen_window);
+    for (int16_t i = 0; i < list_rows; ++i) show_chosen_line(int16_t(top + i), int16_t(list_first_row + i), attr_table[0]);
+}
+
+void highlight(bool on) {
+    if (in_pick_box) {
+        if (on)
+            highlight_pick_entry(false);
+        else
+            unhighlight_pick_entry(false);
+    } else {
+        show_chosen_line(chosen_window.index, chosen_window.row, on ? reversed_attribute() : attr_table[0]);
+    }
+}
+
+list_window& active_window() { return in_pick_box ? pick_window : chosen_window; }
+int16_t active_count() { return in_pick_box ? int16_t(pick_count) : int16_t(batch_line_count); }
+
+// The picked script's full path into the current line: directory,
+// backslash, name, a blank to end it. A path the line cannot hold whole is
+// refused rather than cut into another name.
+bool put_picked_script() {
+    if (pick_count == 0) return false;
+    char path[batch_line_size + pick_entry_size + engine::path_capacity];
+    text::copy_string(path, directory_line());
+    text::append_string(path, "\\");
+    const char* entry = pick_list[pick_window.index];
+    const uint16_t at = text::string_length(path);
+    uint16_t length = 0;
+    for (; length < pick_entry_size - 1 && entry[length] != ' '; ++length) path[at + length] = entry[length];
+    path[at + length] = 0;
+    const uint16_t total = text::string_length(path);
+    if (total > batch_text_limit) return false;
+    char* line = batch_list[chosen_window.index];
+    make_fresh(line);
+    for (uint16_t i = 0; i < total; ++i) line[1 + i] = path[i];
+    return true;
+}
+
+void grow_count() {
+    if (batch_line_count < batch_line_capacity) ++batch_line_count;
+}
+
+void insert_line() {
+    const int16_t at = chosen_window.index;
+    for (int16_t i = batch_line_capacity - 1; i > at; --i) copy_line(batch_list[i - 1], batch_list[i]);
+    make_fresh(batch_list[at]);
+    grow_count();
+    show_chosen_lines();
+    highlight(true);
+}
+
+void delete_line() {
+    for (uint16_t i = uint16_t(chosen_window.index); i + 1 < batch_line_capacity; ++i)
+        copy_line(batch_list[i + 1], batch_list[i]);
+    make_fresh(batch_list[batch_line_capacity - 1]);
+    if (batch_line_count > 1) --batch_line_count;
+    // The highlight stays on a line the cursor may reach.
+    if (chosen_window.index >= int16_t(batch_line_count)) {
+        --chosen_window.index;
+        if (chosen_window.row > list_first_row) --chosen_window.row;
+    }
+    show_chosen_lines();
+    highlight(true);
+}
+
+void change_directory_and_rescan() {
+    open_message_area();
+    change_directory_dialog();
+    close_message_area();
+    build_pick_list(pick_scripts);
+    draw_pick_box();
+    if (in_pick_box) highlight(true);
+}
+
+}  // namespace
+
+void load_batch_list() {
+    for (auto& line : batch_list) make_fresh(line);
+    batch_line_count = 0;
+    kernel::find_result found;
+    kernel::find_first(engine::file_name, 0, &found);
+    if (kernel::dos_error == 0) {
+        const uint16_t handle = kernel::open_file_for_reading(engine::file_name);
+        if (kernel::dos_error == 0) {
+            uint16_t at = 1;
+            bool after_cr = false;
+            char c;
+            while (batch_line_count < batch_line_capacity - 1 && kernel::read_file(handle, &c, 1) == 1 &&
+                   kernel::dos_error == 0) {
+                // CR LF ends a line, as a lone LF does for the batch player.
+                const bool lf_of_cr = after_cr && c == '\n';
+                after_cr = c == '\r';
+                if (lf_of_cr) continue;
+                if (c == '\r' || c == '\n') {
+                    ++batch_line_count;
+                    at = 1;
+                } else if (at <= batch_text_limit) {
+                    batch_list[batch_line_count][at++] = c;
+                }
+            }
+            kernel::close_file(handle);
+        }
+    }
+    ++batch_line_count;
+}
+
+bool save_batch_list() {
+    // Creating truncates an existing list; a list that cannot be created is
+    // left as it was.
+    const uint16_t handle = kernel::create_file(engine::file_name, 0);
+    if (kernel::dos_error != 0) return false;
+    for (const auto& line : batch_list) {
+        if (line[1] == ' ') continue;
+        uint16_t length = 0;
+        while (line[1 + length] != ' ' && line[1 + length] != 0) ++length;
+        kernel::write_file(handle, line + 1, length);
+        kernel::write_file(handle, "\r\n", 2);
+    }
+    kernel::close_file(handle);
+    return true;
+}
+
+void batch_list_editor() {
+    draw_box(box_column, box_row, batch_editor_box);
+    load_batch_list();
+    show_directory_line(28, 5);
+    draw_pick_box();
+    chosen_window.index = 0;
+    chosen_window.row = list_first_row;
+    show_chosen_lines();
+    in_pick_box = true;
+    highlight(true);
+    for (;;) {
+        hide_cursor();
+        const uint16_t key = get_key();
+        const uint16_t plain = without_e0(key);
+        if (key == key_esc) break;
+        if (key == key_f10) {
+            if (save_batch_list()) break;
+            error_beep();
+        } else if (plain == key_tab || plain == key_f3 || plain == key_left || plain == key_right) {
+            highlight(false);
+            in_pick_box = !in_pick_box;
+            highlight(true);
+        } else if (key == key_enter && in_pick_box) {
+            if (put_picked_script()) {
+                grow_count();
+                show_chosen_line(chosen_window.index, chosen_window.row, attr_table[0]);
+            } else {
+                error_beep();
+            }
+        } else if (plain == key_up) {
+            if (active_window().index > 0) {
+                highlight(false);
+                step_up(active_window());
+                highlight(true);
+            } else {
+                error_beep();
+            }
+        } else if (plain == key_down) {
+            if (active_window().index < active_count() - 1) {
+                highlight(false);
+                step_down(active_window());
+                highlight(true);
+            } else {
+                error_beep();
+            }
+        } else if (plain == key_insert && !in_pick_box) {
+            insert_line();
+        } else if (plain == key_delete && !in_pick_box) {
+            delete_line();
+        } else if (key == key_f1) {
+            show_help_box(pick_dialog_help_text);
+        } else if (key == key_f2) {
+            change_directory_and_rescan();
+        } else {
+            error_beep();
+        }
+    }
+    erase_to_desktop(box_column, box_row, box_erase_width, box_erase_height);
+    redraw_open_menu();
+}
+
+}  // namespace frontend
