@@ -8,7 +8,8 @@ namespace platform {
 
 struct image_layout {
     uint16_t core_code_end;        // end of the code every resident layout keeps
-    uint16_t resident_code_end;    // end of the optional resident code after it
+    uint16_t optional_code_end;    // end of the optional code before its last part
+    uint16_t resident_code_end;    // end of the optional code, last part included
     uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
     uint16_t core_data_end;        // end of the data every resident layout keeps
@@ -30,6 +31,9 @@ image_layout read_image_layout();
 // refers to them, so the core reaches them only through pointers that the
 // start-up fills when it keeps them.
 #define OPTIONAL_RESIDENT [[gnu::section(".optional.text")]]
+// Optional code placed last, so that the rest of the optional part may be
+// kept without it; the check fails the link if the rest refers to it.
+#define OPTIONAL_RESIDENT_LAST [[gnu::section(".optional.last.text")]]
 #define OPTIONAL_RESIDENT_DATA [[gnu::section(".optional.bss")]]
 // Constant tables of the optional part (string literals stay in the core:
 // keep texts in arrays marked so).

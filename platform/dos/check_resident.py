@@ -11,10 +11,11 @@ address, so calls, jumps and branches, addresses stored in tables, and
 reads and writes are all covered. The start-up entry is exempt: it runs
 once, before going resident.
 
-A program may also stay resident with its core only, the code up to
-core_code_end and the data up to core_data_end: then the core must not
-refer to the optional part behind those marks either, and the core's size
-is printed on a second line.
+A program may also stay resident without the optional part's last code,
+the code up to optional_code_end, or with its core only, the code up to
+core_code_end and the data up to core_data_end: what those layouts keep
+must not refer to what they drop either, and their sizes are printed on
+lines of their own.
 
 usage: check_resident.py program.elf"""
 import subprocess
@@ -36,11 +37,17 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 
 # The linker script's marks: code may take them as numbers (the layout's
 # bounds), which refers to nothing behind them.
-MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "resident_code_end",
+MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "optional_code_end",
+         "resident_code_end",
          "resident_data_start", "core_data_end", "__init_array_start", "__init_array_end", "__bss_start", "__bss_end",
          "__stack_bottom", "__stack_top"}
 
-POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
+POOL = "_ZN6kernel12_GLOBAL__N_14poolE"
+
+ALL, NO_LAST, CORE = "all", "without the last part", "core"
+# A place kept by the layout referring to what it drops is named by the
+# part its target lies in.
+LAYOUT_FAULTS = ((ALL, "dropped"), (NO_LAST, "last optional"), (CORE, "optional"))  # kernel::(anonymous namespace)::pool
 
 
 def is_code(section):
@@ -61,10 +68,14 @@ class Image:
         values = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
         # The marks exactly: going resident rounds both ranges out to
         # paragraphs, which adds padding or the first bytes of what is dropped.
-        self.code_end = {False: values["resident_code_end"], True: values["core_code_end"]}
+        # By layout: everything, the optional part without its last code,
+        # the core alone.
+        self.code_end = {ALL: values["resident_code_end"], NO_LAST: values["optional_code_end"],
+                         CORE: values["core_code_end"]}
         self.startup = (values["startup_code_start"], values["startup_code_end"])
-        self.data = {False: (values["resident_data_start"], values["__bss_end"]),
-                     True: (values["resident_data_start"], values["core_data_end"])}
+        self.data = {ALL: (values["resident_data_start"], values["__bss_end"]),
+                     NO_LAST: (values["resident_data_start"], values["__bss_end"]),
+                     CORE: (values["resident_data_start"], values["core_data_end"])}
         # Named things per segment, for messages.
         self.named = {True: [], False: []}
         for s in self.symtab.iter_symbols():
@@ -73,32 +84,32 @@ class Image:
                 section = elf.get_section(s["st_shndx"])
                 self.named[is_code(section)].append((s["st_value"], s["st_size"], s.name))
 
-    def kept(self, code, address, core=False):
+    def kept(self, code, address, layout=ALL):
         if code:
-            return address < self.code_end[core]
-        return self.data[core][0] <= address < self.data[core][1]
+            return address < self.code_end[layout]
+        return self.data[layout][0] <= address < self.data[layout][1]
 
-    def reaches_kept(self, code, address, by_section, core=False):
+    def reaches_kept(self, code, address, by_section, layout=ALL):
         """The address is kept, or, reached by section and offset, is the end
         of a kept data object: a loop's end pointer, which the compiler may
         form but never reads. A named target must itself be kept."""
-        if self.kept(code, address, core):
+        if self.kept(code, address, layout):
             return True
-        return by_section and not code and any(size and value + size == address and self.kept(code, value, core)
+        return by_section and not code and any(size and value + size == address and self.kept(code, value, layout)
                                 for value, size, _ in self.named[code])
 
-    def checked_place(self, code, address, core=False):
+    def checked_place(self, code, address, layout=ALL):
         if code and self.startup[0] <= address < self.startup[1]:
             return False
-        return self.kept(code, address, core)
+        return self.kept(code, address, layout)
 
-    def has_optional_part(self):
-        return self.code_end[True] != self.code_end[False] or self.data[True] != self.data[False]
+    def differs(self, layout, wider):
+        return self.code_end[layout] != self.code_end[wider] or self.data[layout] != self.data[wider]
 
-    def sizes(self, core=False):
+    def sizes(self, layout=ALL):
         """kept code and moved data in bytes, as going resident rounds them."""
-        data = self.data[core]
-        return (self.code_end[core] + 15) & ~15, ((data[1] + 15) & ~15) - (data[0] & ~15)
+        data = self.data[layout]
+        return (self.code_end[layout] + 15) & ~15, ((data[1] + 15) & ~15) - (data[0] & ~15)
 
     def section_at(self, code, address):
         for section in self.elf.iter_sections():
@@ -168,11 +179,10 @@ def main():
         faults = []
         for code, place, target_code, target, name, kind in references(image):
             by_section = name is None
-            if image.checked_place(code, place) and not image.reaches_kept(target_code, target, by_section):
-                part = "dropped"
-            elif image.checked_place(code, place, core=True) and \
-                    not image.reaches_kept(target_code, target, by_section, core=True):
-                part = "optional"
+            for layout, part in LAYOUT_FAULTS:
+                if image.checked_place(code, place, layout) and \
+                        not image.reaches_kept(target_code, target, by_section, layout):
+                    break
             else:
                 continue
             faults.append((image.locate(code, place), image.locate(target_code, target, name), target_code, kind,
@@ -192,10 +202,11 @@ def main():
 
         pool = [s["st_size"] for s in image.symtab.iter_symbols() if s.name == POOL]
         pool_note = f" (task stack pool {pool[0]} of them)" if pool else ""
-        for core, name in ((False, "resident"), (True, "resident core")):
-            if core and not image.has_optional_part():
-                break
-            kept_code, moved_data = image.sizes(core)
+        for layout, name, wider in ((ALL, "resident", None), (NO_LAST, "resident without the last part", ALL),
+                                    (CORE, "resident core", NO_LAST)):
+            if wider is not None and not image.differs(layout, wider):
+                continue
+            kept_code, moved_data = image.sizes(layout)
             print(f"{name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         return 1 if faults else 0

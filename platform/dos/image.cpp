@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 extern "C" char core_code_end[];
+extern "C" char optional_code_end[];
 extern "C" char resident_code_end[];
 extern "C" char startup_tables_end[];
 extern "C" char resident_data_start[];
@@ -19,8 +20,9 @@ uint16_t offset_of(const char* mark) { return uint16_t(reinterpret_cast<uintptr_
 }  // namespace
 
 image_layout read_image_layout() {
-    return {offset_of(core_code_end),       offset_of(resident_code_end), offset_of(startup_tables_end),
-            offset_of(resident_data_start), offset_of(core_data_end),     offset_of(__bss_end)};
+    return {offset_of(core_code_end),      offset_of(optional_code_end),   offset_of(resident_code_end),
+            offset_of(startup_tables_end), offset_of(resident_data_start), offset_of(core_data_end),
+            offset_of(__bss_end)};
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
    script after it sets STACK_SIZE.
 
    Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
-   resident code (its core, then its optional part), then transient code.
+   resident code (its core, then its optional part with its last part at
+   the end), then transient code.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
    data, resident data, BSS (the core's, then the optional part's data and
    BSS), stack.
@@ -29,6 +30,8 @@ SECTIONS
         *(.text .text.*)
         core_code_end = .;
         *(.optional.text)
+        optional_code_end = .;
+        *(.optional.last.text)
         resident_code_end = .;
         *(.transient.text .transient.text.*)
     }

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-image_layout read_image_layout() { return {0x4E11, 0x5A31, 0x0040, 0x2100, 0x3A08, 0x3F08}; }
+image_layout read_image_layout() { return {0x4E11, 0x5211, 0x5A31, 0x0040, 0x2100, 0x3A08, 0x3F08}; }
 
 }  // namespace platform

@@ -21,11 +21,12 @@ DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__fil
                                         / "dos-build"))
 
 # mode -> the command that goes resident, the ELF the link checked and the
-# check's line for what that mode keeps: plain playback keeps the core only.
+# check's line for what that mode keeps: plain playback keeps the core only,
+# the debug modes all but the optional part's last (the recorder).
 MODES = {
     "playback (VELLIMAR)": ("VELLIMAR SIZE", "VELLIMAR", DOS_BUILD / "vellimar" / "vellimar.elf", "resident core"),
     "Run Until Error (PLAYTEST R)": ("PLAYTEST R SIZE", "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
-                                     "resident"),
+                                     "resident without the last part"),
 }
 
 

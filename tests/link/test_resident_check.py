@@ -34,6 +34,9 @@ SPLITBAD_FAULTS = {
                                          "R_386_PC32"),
     "core read of the optional data": ("split::core_uses_optional()",
                                        "split::(anonymous namespace)::optional_count", "optional data", "R_386_16"),
+    "optional call into its last part": ("split::(anonymous namespace)::optional_work()",
+                                         "split::(anonymous namespace)::last_work()", "last optional code",
+                                         "R_386_PC16"),  # a tail jump
 }
 
 

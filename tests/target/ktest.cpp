@@ -18,6 +18,7 @@
 // KTEST.END is created when the task is done. KTEST.LAY, written before
 // going resident, holds "kept-code moved-data stack-pool paragraphs" of
 // the resident copy, in hex.
+#include "platform/image.h"
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "vellimar/kernel/console_reads.h"
@@ -109,7 +110,8 @@ constexpr uint16_t held_keys_max = 64;
 uint16_t held_keys[held_keys_max];
 uint16_t held_count = 0;
 
-uint16_t record_key(uint16_t key) {
+// Kept only by the record layout, as the recorder is.
+OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key) {
     if (held_count < held_keys_max) held_keys[held_count++] = key;
     if (kernel::wait_for_dos(busy_ticks) == 0) {
         for (uint16_t i = 0; i < held_count; ++i) {

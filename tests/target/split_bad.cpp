@@ -1,7 +1,8 @@
 // SPLITBAD's kept half: one reference of each kind into the transient half,
 // two into start-up-only pieces of its own that lie in dropped ranges
-// (those the link names by section and offset), and from its core into its
-// optional part, which a resident core alone would not have. The two jumps are in
+// (those the link names by section and offset), from its core into its
+// optional part, which a resident core alone would not have, and from the
+// optional part into its last part. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
 #include "tests/target/split_fixture.h"
@@ -27,8 +28,14 @@ void (*handlers[])() = {transient_handler};
 
 namespace {
 
-// The optional part may use the core: only the reverse is refused.
-OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() { optional_count += handlers[0] != nullptr; }
+OPTIONAL_RESIDENT_LAST [[gnu::noinline]] void last_work() { ++optional_count; }
+
+// The optional part may use the core: only the reverse is refused, and so
+// is its use of its own last part.
+OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() {
+    optional_count += handlers[0] != nullptr;
+    last_work();
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Capturing the live screen and palette into the screen file and comparing them back, cell by cell under the mask.
 #include "vellimar/engine/comparison.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "script/captures.h"
 #include "script/cell_packing.h"
@@ -162,7 +163,7 @@ comparison_result take_loaded_capture(const script::script_record& record) {
 
 }  // namespace
 
-uint8_t capture_screen(const script::blockout_mask& mask) {
+OPTIONAL_RESIDENT_LAST uint8_t capture_screen(const script::blockout_mask& mask) {
     uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
     const uint16_t columns = read_live_columns();
@@ -173,7 +174,7 @@ uint8_t capture_screen(const script::blockout_mask& mask) {
     return written ? 0 : 1;
 }
 
-uint8_t capture_palette() {
+OPTIONAL_RESIDENT_LAST uint8_t capture_palette() {
     uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
     read_live_palette(live_palette);
@@ -367,8 +368,8 @@ void make_deferred_comparisons() {
     snapshot_pool_used = 0;
 }
 
-script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
-uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
+OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
+OPTIONAL_RESIDENT_LAST uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
 
 comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);

@@ -58,13 +58,13 @@ struct editor_state {
     int16_t box_row;
 };
 
-OPTIONAL_RESIDENT void place_pen(int16_t column, int16_t row) {
+OPTIONAL_RESIDENT_LAST void place_pen(int16_t column, int16_t row) {
     frontend::display_state.column = column;
     frontend::display_state.row = row;
 }
 
 // One row of the box: `left`, the inner cells filled with `fill`, `right`.
-OPTIONAL_RESIDENT void draw_box_row(int16_t column, int16_t row, char left, uint8_t fill, char right) {
+OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t column, int16_t row, char left, uint8_t fill, char right) {
     const char end[2][2] = {{left, 0}, {right, 0}};
     place_pen(column, row);
     frontend::write_text(end[0]);
@@ -75,7 +75,7 @@ OPTIONAL_RESIDENT void draw_box_row(int16_t column, int16_t row, char left, uint
 
 // The screen under the box (shadow included) goes to the comparison's cell
 // buffer, idle while recording.
-OPTIONAL_RESIDENT void show_help_box(editor_state& editor) {
+OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
     place_pen(editor.box_column, editor.box_row);
     frontend::save_block(help_width + 1, help_height + 1, idle_cell_buffer());
     const uint8_t attribute = frontend::display_state.attribute;
@@ -96,17 +96,17 @@ OPTIONAL_RESIDENT void show_help_box(editor_state& editor) {
     frontend::display_state.attribute = attribute;
 }
 
-OPTIONAL_RESIDENT void take_help_box_away(const editor_state& editor) {
+OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
     place_pen(editor.box_column, editor.box_row);
     frontend::restore_block(help_width + 1, help_height + 1, idle_cell_buffer());
 }
 
-OPTIONAL_RESIDENT void place_help_box(editor_state& editor, bool at_bottom) {
+OPTIONAL_RESIDENT_LAST void place_help_box(editor_state& editor, bool at_bottom) {
     editor.box_column = at_bottom ? int16_t(editor.columns - help_width - 1) : 0;
     editor.box_row = at_bottom ? help_bottom_row : 0;
 }
 
-OPTIONAL_RESIDENT void keep_help_box_from_cursor(editor_state& editor) {
+OPTIONAL_RESIDENT_LAST void keep_help_box_from_cursor(editor_state& editor) {
     const bool at_bottom = editor.box_row != 0;
     if (at_bottom ? editor.row <= last_row_above_top_move : editor.row > last_row_of_upper_half) return;
     take_help_box_away(editor);
@@ -114,7 +114,7 @@ OPTIONAL_RESIDENT void keep_help_box_from_cursor(editor_state& editor) {
     show_help_box(editor);
 }
 
-OPTIONAL_RESIDENT void toggle_cell(editor_state& editor) {
+OPTIONAL_RESIDENT_LAST void toggle_cell(editor_state& editor) {
     const uint16_t column = uint16_t(editor.column), row = uint16_t(editor.row);
     const bool marked = is_cell_compared(*editor.mask, editor.columns, column, row);
     set_cell_compared(*editor.mask, editor.columns, column, row, !marked);
@@ -123,7 +123,7 @@ OPTIONAL_RESIDENT void toggle_cell(editor_state& editor) {
 
 // A step of the cursor, toggling the cell it leaves when a Shift is held;
 // nothing at the edge of the screen.
-OPTIONAL_RESIDENT void step(editor_state& editor, int16_t columns, int16_t rows) {
+OPTIONAL_RESIDENT_LAST void step(editor_state& editor, int16_t columns, int16_t rows) {
     const int16_t column = int16_t(editor.column + columns), row = int16_t(editor.row + rows);
     if (column < 0 || column >= int16_t(editor.columns) || row < 0 || row >= int16_t(live_rows)) return;
     if ((platform::peek8(bda_shift_flags) & either_shift) != 0) toggle_cell(editor);
@@ -132,7 +132,7 @@ OPTIONAL_RESIDENT void step(editor_state& editor, int16_t columns, int16_t rows)
 }
 
 // Acts on one key; false when it ends the editing.
-OPTIONAL_RESIDENT bool act_on_key(editor_state& editor, uint16_t key) {
+OPTIONAL_RESIDENT_LAST bool act_on_key(editor_state& editor, uint16_t key) {
     const uint8_t character = uint8_t(key);
     if (character == key_esc || character == key_enter) return false;
     if (character == key_space) {
@@ -162,7 +162,7 @@ OPTIONAL_RESIDENT bool act_on_key(editor_state& editor, uint16_t key) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
+OPTIONAL_RESIDENT_LAST bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
     const uint16_t columns = read_live_columns();
     if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return false;
     script::fill_mask(mask, false);

@@ -53,19 +53,19 @@ uint16_t current_used = 0;
 uint32_t written_length = script::header_size;
 
 uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % record_blocks) * script::block_size; }
-uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
+OPTIONAL_RESIDENT_LAST uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
 
 // Cuts the script back to what was written whole (INT 21h AH=40h with no
 // bytes cuts at the file pointer), so that a short write leaves no record
 // in pieces, and stops recording into it.
-OPTIONAL_RESIDENT void give_up_script() {
+OPTIONAL_RESIDENT_LAST void give_up_script() {
     kernel::seek_file(script_handle, uint16_t(written_length), uint16_t(written_length >> 16), kernel::seek_from_start);
     kernel::write_file(script_handle, block_at(0), 0);
     script_failed = true;
     frontend::error_beep();
 }
 
-OPTIONAL_RESIDENT bool write_bytes(const uint8_t* bytes, uint16_t count) {
+OPTIONAL_RESIDENT_LAST bool write_bytes(const uint8_t* bytes, uint16_t count) {
     const uint16_t written = kernel::write_file(script_handle, bytes, count);
     if (kernel::dos_error == 0 && written == count) {
         written_length += count;
@@ -76,19 +76,19 @@ OPTIONAL_RESIDENT bool write_bytes(const uint8_t* bytes, uint16_t count) {
 }
 
 // DOS must be usable and this program's PSP current.
-OPTIONAL_RESIDENT void write_full_blocks() {
+OPTIONAL_RESIDENT_LAST void write_full_blocks() {
     for (; full_blocks != 0 && !script_failed; --full_blocks, oldest_full = uint8_t((oldest_full + 1) % record_blocks))
         write_bytes(block_at(oldest_full), script::block_size);
 }
 
 // The key task may wait for DOS; a read of the program that has taken no
 // key yet loses nothing to a write, and it may be waiting for this very key.
-OPTIONAL_RESIDENT bool may_write_now() {
+OPTIONAL_RESIDENT_LAST bool may_write_now() {
     return kernel::wait_for_dos(0) == 0 || !kernel::dos_busy_with_a_read_that_took_keys() ||
            kernel::wait_for_dos(dos_wait_ticks) == 0;
 }
 
-OPTIONAL_RESIDENT void write_full_blocks_when_dos_allows() {
+OPTIONAL_RESIDENT_LAST void write_full_blocks_when_dos_allows() {
     if (full_blocks == 0 || script_failed || !may_write_now()) return;
     const uint16_t psp = kernel::switch_to_own_psp();
     write_full_blocks();
@@ -110,7 +110,7 @@ STARTUP_ONLY void begin_recording(uint16_t handle) {
     last_event_time = frontend::read_ticks();
 }
 
-OPTIONAL_RESIDENT void measure_delay(script::record_kind kind) {
+OPTIONAL_RESIDENT_LAST void measure_delay(script::record_kind kind) {
     const uint32_t now = frontend::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     last_event_time = now;
@@ -124,7 +124,7 @@ OPTIONAL_RESIDENT void measure_delay(script::record_kind kind) {
     current_delay = ticks;
 }
 
-OPTIONAL_RESIDENT void append_record(const script::script_record& record) {
+OPTIONAL_RESIDENT_LAST void append_record(const script::script_record& record) {
     if (!script_open || script_failed) return;
     if (current_used == script::block_size) {
         // Every block is full and DOS has not been usable since: the record
@@ -141,7 +141,7 @@ OPTIONAL_RESIDENT void append_record(const script::script_record& record) {
     }
 }
 
-OPTIONAL_RESIDENT uint16_t record_key(uint16_t key_word) {
+OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key_word) {
     if (!popup_active && recording_active && script_open) {
         measure_delay(script::record_kind::delay);
         append_record(script::make_key_record(platform::peek8(bda_shift_flags), platform::peek8(bda_shift_flags_2),
@@ -152,14 +152,14 @@ OPTIONAL_RESIDENT uint16_t record_key(uint16_t key_word) {
     return 0;
 }
 
-OPTIONAL_RESIDENT script::script_record prepare_screen_record() {
+OPTIONAL_RESIDENT_LAST script::script_record prepare_screen_record() {
     measure_delay(script::record_kind::delay);
     return script::make_screen_record(platform::peek8(bda_columns), platform::peek16(bda_page_length),
                                       uint8_t(cursor_position), uint8_t(cursor_position >> 8),
                                       uint16_t(current_delay));
 }
 
-OPTIONAL_RESIDENT uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {
+OPTIONAL_RESIDENT_LAST uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {
     script::blockout_mask& mask = idle_mask_buffer();
     script::fill_mask(mask, true);
     if (kind != capture_kind::full_screen && !mask_editor(mask, kind == capture_kind::enable_areas)) return 1;
@@ -168,18 +168,18 @@ OPTIONAL_RESIDENT uint8_t record_screen_capture(const script::script_record& rec
     return 0;
 }
 
-OPTIONAL_RESIDENT uint8_t record_palette_capture() {
+OPTIONAL_RESIDENT_LAST uint8_t record_palette_capture() {
     if (capture_palette() != 0) return 1;
     append_record(script::make_palette_record(uint16_t(current_delay)));
     return 0;
 }
 
-OPTIONAL_RESIDENT void record_time_delay(uint32_t ticks) {
+OPTIONAL_RESIDENT_LAST void record_time_delay(uint32_t ticks) {
     append_record(script::make_delay_record(ticks));
     current_delay = ticks;
 }
 
-OPTIONAL_RESIDENT void reset_timer() {
+OPTIONAL_RESIDENT_LAST void reset_timer() {
     const uint32_t now = frontend::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     if (delay < 0) delay += int32_t(ticks_per_day);
@@ -187,14 +187,14 @@ OPTIONAL_RESIDENT void reset_timer() {
     last_event_time = now;
 }
 
-OPTIONAL_RESIDENT void suspend_recording() { recording_active = false; }
+OPTIONAL_RESIDENT_LAST void suspend_recording() { recording_active = false; }
 
-OPTIONAL_RESIDENT void resume_recording() {
+OPTIONAL_RESIDENT_LAST void resume_recording() {
     recording_active = true;
     reset_timer();
 }
 
-OPTIONAL_RESIDENT void exit_recording() {
+OPTIONAL_RESIDENT_LAST void exit_recording() {
     measure_delay(script::record_kind::end);
     if (script_open) {
         write_full_blocks();
@@ -210,12 +210,12 @@ OPTIONAL_RESIDENT void exit_recording() {
         frontend::error_beep();
 }
 
-OPTIONAL_RESIDENT void record_warm_boot() {
+OPTIONAL_RESIDENT_LAST void record_warm_boot() {
     append_record(script::make_reset_record(uint16_t(current_delay)));
     exit_recording();
 }
 
-OPTIONAL_RESIDENT bool recording_ended() { return ended; }
+OPTIONAL_RESIDENT_LAST bool recording_ended() { return ended; }
 
 STARTUP_ONLY void reset_recorder() {
     script_handle = 0;

@@ -95,7 +95,7 @@ hook_action on_hot_key(interrupt_frame&) {
 
 // INT 16h status of the family of `function`: the waiting key, or no key.
 // Asked with interrupts enabled, since the caller may wait here for a key.
-OPTIONAL_RESIDENT bool previous_status(uint8_t function, uint16_t& key) {
+OPTIONAL_RESIDENT_LAST bool previous_status(uint8_t function, uint16_t& key) {
     platform::biosregs r = platform::service_registers(function >= 0x10 ? 0x1100 : 0x0100);
     platform::enable_interrupts();
     platform::call_previous(hook_slot::key_service, r);
@@ -104,13 +104,13 @@ OPTIONAL_RESIDENT bool previous_status(uint8_t function, uint16_t& key) {
     return !r.zero();
 }
 
-OPTIONAL_RESIDENT void report_no_key(interrupt_frame& frame) {
+OPTIONAL_RESIDENT_LAST void report_no_key(interrupt_frame& frame) {
     frame.regs.ax = 0;
     frame.flags |= platform::flag_zero;
 }
 
 // Hooked only while recording, which keeps the optional part.
-OPTIONAL_RESIDENT hook_action on_key_service(interrupt_frame& frame) {
+OPTIONAL_RESIDENT_LAST hook_action on_key_service(interrupt_frame& frame) {
     uint8_t function = frame.regs.ah;
     if (function != 0x00 && function != 0x01 && function != 0x10 && function != 0x11) return hook_action::chain;
     bool read = function == 0x00 || function == 0x10;
@@ -238,8 +238,8 @@ void recording_on() {
     pass_next_key = false;
 }
 
-void recording_off() { recording = false; }
-void release_key() { pass_next_key = true; }
+OPTIONAL_RESIDENT_LAST void recording_off() { recording = false; }
+OPTIONAL_RESIDENT_LAST void release_key() { pass_next_key = true; }
 
 uint8_t read_scan_entry(uint8_t scan_code) {
     return platform::peek8({uint16_t(0x80 + (scan_code & 0x7F)), platform::psp_segment()});

@@ -14,7 +14,7 @@ namespace kernel {
 namespace {
 
 bool stay_resident = false;
-resident_part kept_part = resident_part::core_and_optional;
+resident_part kept_part = resident_part::everything;
 
 constexpr uint16_t upper_memory_low = 0xC001;
 constexpr uint16_t upper_memory_start = 0xC011;
@@ -70,7 +70,9 @@ STARTUP_ONLY void exit_program(uint8_t code) {
 STARTUP_ONLY resident_layout compute_resident_layout() {
     platform::image_layout image = platform::read_image_layout();
     const bool core_only = kept_part == resident_part::core;
-    uint16_t kept_code = round_up_16(core_only ? image.core_code_end : image.resident_code_end);
+    uint16_t kept_code = round_up_16(core_only                                          ? image.core_code_end
+                                     : kept_part == resident_part::optional_without_last ? image.optional_code_end
+                                                                                         : image.resident_code_end);
     // The data's offsets must survive the move, so it starts on a paragraph;
     // what lies below the start-up tables' end is never needed again.
     uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start

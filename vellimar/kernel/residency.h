@@ -9,8 +9,10 @@ namespace kernel {
 uint16_t find_resident_copy(const char id[4]);
 
 // What stays resident besides the core: the optional part (code and data
-// marked OPTIONAL_RESIDENT) holds what only some operations run.
-enum class resident_part : uint8_t { core, core_and_optional };
+// marked OPTIONAL_RESIDENT) holds what only some operations run, its last
+// part (OPTIONAL_RESIDENT_LAST) what only the operation keeping everything
+// runs.
+enum class resident_part : uint8_t { core, optional_without_last, everything };
 
 // The task stack pool's top becomes start + size rounded up to even, and
 // the program will stay resident with `part` when the main routine returns.

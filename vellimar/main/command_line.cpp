@@ -119,11 +119,12 @@ uint8_t install_command_line_playback() {
     detect_enhanced_keyboard();
     engine::start_playback();
     // Plain playback never draws over the program under test, so what the
-    // debug modes draw does not stay resident for it.
+    // debug modes draw does not stay resident for it; the recorder, the
+    // optional part's last, stays only while recording.
     if (engine::debug_flash) engine::use_debug_display();
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
-                     engine::debug_flash ? resident_part::core_and_optional : resident_part::core);
+                     engine::debug_flash ? resident_part::optional_without_last : resident_part::core);
     return 0;
 }
 

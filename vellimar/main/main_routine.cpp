@@ -39,7 +39,7 @@ void show_message(const char* text) {
 }
 
 void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys) {
-    keep_resident(task_stack_pool(), task_pool_bytes, resident_part::core_and_optional);
+    keep_resident(task_stack_pool(), task_pool_bytes, resident_part::everything);
     install_key_task(record_key, task_pool_bytes, key_refusal);
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
     recording_on();

@@ -134,7 +134,7 @@ protected:
         kernel::set_up_break_and_dos_busy();
         kernel::prepare_substitute_break_handlers();
         kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes,
-                              kernel::resident_part::core_and_optional);
+                              kernel::resident_part::everything);
         // Time passes while the key hook polls the BIOS for a key.
         const platform::far_ptr bios = platform::get_vector(0x16);
         platform::set_vector(0x16, pc().install_code([this, bios](platform::biosregs& r) {

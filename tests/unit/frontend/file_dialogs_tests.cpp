@@ -241,7 +241,9 @@ TEST_F(pick_dialog_test, a_missing_name_shows_the_missing_file_box_with_a_beep) 
     e.box(18, 10, 45, {"    This file doesn't exist. Hit any       ", "    key to continue.                       "});
     for (int r = 10; r < 15; ++r)
         for (int c = 18; c < 64; ++c)
-            if (!(r == 10 && c == 63)) EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            if (!(r == 10 && c == 63)) {
+                EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            }
     // The saved area around it is cleared to desktop spaces.
     EXPECT_EQ(cell_at(13, 8), 0x7020);
     EXPECT_EQ(cell_at(67, 15), 0x7020);
@@ -274,7 +276,9 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     e.box(18, 10, 42, {"`1                                        "}, " Enter New Directory ");
     for (int r = 10; r < 14; ++r)
         for (int c = 18; c < 61; ++c)
-            if (!(r == 10 && c == 60)) EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            if (!(r == 10 && c == 60)) {
+                EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            }
     restart();
     fs::create_directory(root_ / "SUB");
     write_file("SUB/IN.QXD", "");
@@ -350,7 +354,9 @@ TEST_F(record_dialog_test, its_boxes_are_drawn_as_their_layout_says) {
           " Enter Test File Description ");
     for (int r = 10; r < 14; ++r)
         for (int c = 2; c < 77; ++c)
-            if (!(r == 10 && c == 76)) EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            if (!(r == 10 && c == 76)) {
+                EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            }
 }
 
 TEST_F(record_dialog_test, a_name_with_a_dot_gives_the_invalid_name_box_and_the_name_is_asked_again) {
@@ -362,7 +368,9 @@ TEST_F(record_dialog_test, a_name_with_a_dot_gives_the_invalid_name_box_and_the_
     e.box(18, 10, 38, {"   You must enter a valid filename. ", "   Please hit any key to continue.  "});
     for (int r = 10; r < 15; ++r)
         for (int c = 18; c < 57; ++c)
-            if (!(r == 10 && c == 56)) EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            if (!(r == 10 && c == 56)) {
+                EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            }
     EXPECT_EQ(beeps(), 1);
     restart();
     keys({ch('r'), ch('s')});
@@ -388,7 +396,9 @@ TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begi
     e.box(18, 10, 45, {"        This file already exists.         ", " Do you want to overwrite it (Y or N)? `1N"});
     for (int r = 10; r < 15; ++r)
         for (int c = 18; c < 64; ++c)
-            if (!(r == 10 && c == 63)) EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            if (!(r == 10 && c == 63)) {
+                EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            }
     EXPECT_EQ(beeps(), 1);
 
     struct overwrite_case {

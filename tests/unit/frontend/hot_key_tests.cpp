@@ -198,7 +198,9 @@ TEST_F(hot_key_test, the_dialog_shows_the_current_hot_key) {
     e.put(28, 9, "<Right Alt>-F12", 0x1E);
     for (int r = 8; r < 15; ++r)
         for (int c = 7; c < 70; ++c)
-            if (!(r == 8 && c == 69)) EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            if (!(r == 8 && c == 69)) {
+                EXPECT_EQ(cell_at(c, r), e.at(c, r)) << c << "," << r;
+            }
 }
 
 }  // namespace
