@@ -113,6 +113,9 @@ call_target:
         ; The handler's IRET popped IP, CS and the flags; [esp] is the vector.
 
         pushfd
+        ; A handler may return with IF set: no interrupt may come once the
+        ; mark is back up and the caller's frames below it are exposed.
+        cli
         push    ds
         push    es
         push    fs

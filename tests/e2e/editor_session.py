@@ -1,7 +1,8 @@
 """QXDEDIT.EXE driven with xdotool in DOSBox, for the editor's tests: the
-keys typed with the words the BIOS gives the editor for them, snapshots
-written by the resident INSPECT SNAP on F12, and the same keys run through
-the editor on the simulated PC (qxdedit_reference) to compare cell for cell."""
+keys typed with the words the BIOS gives the editor for them, screen copies
+taken by the resident SNAPSHOT (screen_snapshot), and the same keys run
+through the editor on the simulated PC (qxdedit_reference) to compare cell
+for cell."""
 
 import os
 import pathlib
@@ -11,6 +12,7 @@ import tempfile
 import time
 
 import dosbox
+from screen_snapshot import Screen, Snapshots, differences
 
 HOST_TOOLS = pathlib.Path(os.environ.get("VELLIMAR_HOST_TOOLS", dosbox.DOS_PROGRAMS.parent / "tests" / "e2e"))
 QXDTOOL = os.environ.get("VELLIMAR_QXDTOOL", str(dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
@@ -51,22 +53,23 @@ def reference_screen(files, typed, argument=""):
             shutil.copy(f, root)
         keys_file = pathlib.Path(root) / "KEYS.TXT"
         keys_file.write_text("\n".join(f"{word:04X}" for _, word in typed) + "\n")
-        out = pathlib.Path(root) / "SCREEN.TXT"
+        out = pathlib.Path(root) / "SCREEN.BIN"
         args = [HOST_TOOLS / "qxdedit_reference", root, keys_file, out] + ([argument] if argument else [])
         subprocess.run(args, check=True)
-        return out.read_text()
+        return Screen(out.read_bytes())
 
 
 def run_session(files, argument, steps, shot_prefix, timeout=150):
-    """Starts QXDEDIT under INSPECT SNAP on a drive holding `files` and types
-    each step's keys; a step with a name takes a snapshot and a screenshot
-    after them. Returns the drive, DOSBox's log and the snapshots by name,
-    each with the keys typed before it."""
+    """Starts QXDEDIT under SNAPSHOT on a drive holding `files` and types
+    each step's keys; a step with a name takes a screen copy and a
+    screenshot after them. Returns the drive, DOSBox's log and the copies
+    (Screen) by name, each with the keys typed before it."""
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
-    drive = dosbox.scratch_drive(dosbox.dos_program("QXDEDIT.EXE"), dosbox.dos_program("INSPECT.EXE"), *files)
+    drive = dosbox.scratch_drive(dosbox.dos_program("QXDEDIT.EXE"), dosbox.dos_program("SNAPSHOT.EXE"), *files)
     command = "QXDEDIT" + (" " + argument if argument else "")
     typed, shots = [], {}
-    with dosbox.InteractiveDosbox(drive, ["INSPECT SNAP", command, "ECHO done >DONE.TXT"], timeout=timeout) as box:
+    with dosbox.InteractiveDosbox(drive, ["SNAPSHOT", command, "ECHO done >DONE.TXT"], timeout=timeout) as box:
+        snapshots = Snapshots(box, drive)
         time.sleep(2)
         for name, step in steps:
             for key_name, word in step:
@@ -74,13 +77,11 @@ def run_session(files, argument, steps, shot_prefix, timeout=150):
                 typed.append((key_name, word))
             if name is None:
                 continue
-            # The editor has taken the keys before the snapshot key reaches INSPECT.
-            time.sleep(0.6)
-            box.key("F12")
-            snap = drive / f"SNAP{len(shots) + 1}.TXT"
-            box.wait_for(lambda: snap.exists() and snap.read_bytes().count(b"\r\n") == 26, f"snapshot {name}")
+            # The editor has taken the keys before the copy is asked for.
+            time.sleep(0.2)
+            screen = snapshots.take()
             box.screenshot(ARTIFACTS / f"{shot_prefix}-{name}.png")
-            shots[name] = (snap.read_text(), list(typed))
+            shots[name] = (screen, list(typed))
         box.wait_for(lambda: (drive / "DONE.TXT").exists(), "the editor to end")
         log = box.wait_for_exit()
     return drive, log, shots
@@ -89,8 +90,8 @@ def run_session(files, argument, steps, shot_prefix, timeout=150):
 class ScreenComparison:
     """assert_same_screen for unittest.TestCase subclasses."""
 
+    maxDiff = None
+
     def assert_same_screen(self, name, dos_screen, reference):
-        dos_rows, ref_rows = dos_screen.splitlines(), reference.splitlines()
-        self.assertEqual(len(dos_rows), 26, name)
-        for row, (got, want) in enumerate(zip(dos_rows, ref_rows)):
-            self.assertEqual(got, want, f"{name}: row {row - 1} differs from the simulated PC")
+        found = differences(dos_screen, reference)
+        self.assertEqual(found, [], f"{name}: differs from the simulated PC")

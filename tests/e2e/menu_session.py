@@ -1,40 +1,14 @@
 """VELLIMAR's menus in DOSBox under Xvfb: keys typed with xdotool, and the
-text screen read cell for cell through SNAPSHOT.EXE, which copies it while
-Scroll Lock is held down (tests/target/snapshot.cpp)."""
+text screen read cell for cell through SNAPSHOT.EXE (screen_snapshot)."""
 
 import os
 import pathlib
-import time
 
 import dosbox
 from dos_output import key_log
+from screen_snapshot import Snapshots
 
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-artifacts"))
-
-
-class Screen:
-    """One copy of the text screen: 80 x 25 cells and the BIOS cursor."""
-
-    def __init__(self, data):
-        self.cursor = (data[0], data[1])  # column, row
-        self.cursor_shape = data[2] | data[3] << 8
-        self.cells = data[4:]
-
-    def char(self, column, row):
-        return self.cells[(row * 80 + column) * 2]
-
-    def attribute(self, column, row):
-        return self.cells[(row * 80 + column) * 2 + 1]
-
-    def row(self, row, start=0, count=80):
-        return "".join(chr(self.char(c, row)) for c in range(start, start + count))
-
-    def lit(self, column, row):
-        """Whether the highlight bar lies on a blank of a box (17h XOR 3Eh)."""
-        return self.attribute(column, row) == 0x17 ^ 0x3E
-
-    def text(self):
-        return "\n".join(self.row(r) for r in range(25))
 
 
 class MenuSession:
@@ -43,7 +17,7 @@ class MenuSession:
     def __init__(self, drive, commands, timeout=240):
         self.drive = pathlib.Path(drive)
         self.box = dosbox.InteractiveDosbox(self.drive, ["SNAPSHOT", *commands], timeout=timeout)
-        self.snapshots = 0
+        self.snapshots = Snapshots(self.box, self.drive)
 
     def close(self):
         self.box.close()
@@ -62,24 +36,7 @@ class MenuSession:
         self.box.type(text, delay_ms=150)
 
     def snap(self, attempts=4):
-        """The screen now. A copy is taken at the next keyboard call, so a
-        program that does not read keys yet is asked again."""
-        # The copy is taken at a keyboard call before the program reads what
-        # was typed last: give it time to act on those keys first.
-        time.sleep(0.4)
-        for _ in range(attempts):
-            path = self.drive / f"SNAP{self.snapshots:03d}.BIN"
-            # Held long enough for a keyboard call to see it held.
-            self.box._xdotool("keydown", "Scroll_Lock")
-            time.sleep(0.2)
-            self.box._xdotool("keyup", "Scroll_Lock")
-            deadline = time.monotonic() + 3
-            while time.monotonic() < deadline:
-                if path.exists() and path.stat().st_size == 4004:
-                    self.snapshots += 1
-                    return Screen(path.read_bytes())
-                time.sleep(0.1)
-        raise dosbox.DosboxError("no screen copy was taken")
+        return self.snapshots.take(attempts)
 
     def wait_for_screen(self, condition, what):
         """Copies the screen until `condition(screen)` holds."""

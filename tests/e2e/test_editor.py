@@ -1,7 +1,7 @@
 """QXDEDIT.EXE in DOSBox, typed at with xdotool: a script built with qxdtool
 is opened, walked in Single, Dual and View mode, described, merged with
 another and saved, in colour and with the mono word. At chosen moments the
-resident INSPECT SNAP writes the screen cell by cell; each is compared with
+resident SNAPSHOT copies the screen cell by cell; each is compared with
 the editor's screen on the simulated PC after the same keys
 (qxdedit_reference). The saved file is checked with qxdtool check and dump;
 screenshots of the modes and menus go to the artefacts folder."""
@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 from editor_session import ScreenComparison, build_script, keys, letters, qxdtool, reference_screen, run_session
+from screen_snapshot import differences
 
 WALK_SOURCE = """\
 description built by qxdtool
@@ -64,7 +65,7 @@ class EditorInDosbox(ScreenComparison, unittest.TestCase):
                 self.assert_same_screen(name, screen, self.reference_screen(typed))
         # The comparison tells screens apart: Single mode is not the screen one key earlier.
         single, typed = shots["single-mode"]
-        self.assertNotEqual(single, self.reference_screen(typed[:-1]))
+        self.assertNotEqual(differences(single, self.reference_screen(typed[:-1])), [])
 
         saved = drive / "WALK.QXD"
         check = qxdtool("check", str(saved))
@@ -91,7 +92,6 @@ class EditorInDosbox(ScreenComparison, unittest.TestCase):
         _, shots = self.run_session("M", steps)
         for name, (screen, typed) in shots.items():
             with self.subTest(snapshot=name):
-                self.assertIn(" ", screen.splitlines()[0])
                 self.assert_same_screen(name, screen, self.reference_screen(typed, "M"))
         self.assertEqual((self.scripts / "WALK.QXD").read_bytes(), self.original)
 

@@ -1,5 +1,5 @@
 """The editor's help screens in DOSBox: the main bar's three pages and the
-Data, File and Special help boxes, each snapshot by INSPECT SNAP compared
+Data, File and Special help boxes, each copied by SNAPSHOT and compared
 cell for cell with the editor on the simulated PC, with a screenshot of
 each in the artefacts folder."""
 

@@ -8,7 +8,7 @@ are compared cell for cell with the editor on the simulated PC."""
 import unittest
 
 import dosbox
-from dos_output import screen_rows, wait_for_unload
+from dos_output import wait_for_unload
 from editor_session import ARTIFACTS, ScreenComparison, keys, letters, qxdtool, reference_screen, run_session
 
 COMMAND = "md played"
@@ -32,7 +32,7 @@ class TypedScriptPlays(ScreenComparison, unittest.TestCase):
         for name, (screen, typed) in shots.items():
             with self.subTest(snapshot=name):
                 self.assert_same_screen(name, screen, reference_screen([], typed))
-        warning_row = screen_rows(shots["printer-not-ready"][0])[10]
+        warning_row = shots["printer-not-ready"][0].row(10)
         self.assertIn("Printer not ready: 0 lines of typed.qxd printed", warning_row)
         self.assertNotEqual(shots["after-print"][0], shots["printer-not-ready"][0], "a key took the warning away")
 

@@ -2,13 +2,8 @@
 //   INSPECT IVT file      the 256 interrupt vectors, "NN SSSS:OOOO"
 //   INSPECT MCB file      the memory control block chain and free memory
 //   INSPECT SCREEN file   the text screen: geometry, cursor and every cell
-//   INSPECT SNAP          stays resident; every F12 then writes the screen
-//                         of the program running at that moment to SNAP1.TXT,
-//                         SNAP2.TXT, ... and the key goes no further
-// Several pairs may follow each other on one command line; SNAP ends it.
+// Several pairs may follow each other on one command line.
 #include "platform/dos/entry.h"
-#include "platform/image.h"
-#include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
 
@@ -108,42 +103,6 @@ void dump_screen(int handle) {
     }
 }
 
-// The screen of whatever program runs, taken from inside its key wait:
-// F12 reaches no program through INT 16h AH=00h, and DOSBox runs the file
-// calls of INT 21h atomically, so writing from the keyboard interrupt is safe.
-constexpr uint8_t f12_make = 0x58;
-constexpr uint8_t f12_break = 0xD8;
-constexpr platform::hook_id snapshot_stub = platform::vector_stub(0);
-uint16_t snapshots_taken = 0;
-
-platform::hook_action on_keyboard(platform::interrupt_frame&) {
-    const uint8_t scan = platform::inb(0x60);
-    if (scan != f12_make && scan != f12_break) return platform::hook_action::chain;
-    if (scan == f12_make) {
-        line_buffer name;
-        name.text("SNAP").dec(++snapshots_taken).text(".TXT");
-        int handle = target::create_file(name.c_str());
-        if (handle >= 0) {
-            dump_screen(handle);
-            flush(handle);
-            target::close_file(handle);
-        }
-    }
-    platform::outb(0x20, 0x20);  // end of interrupt: the key goes no further
-    return platform::hook_action::return_from_interrupt;
-}
-
-int stay_resident_for_snapshots() {
-    target::install_hook(0x09, snapshot_stub, on_keyboard);
-    // Everything up to the end of the zero-initialised data stays, with the
-    // interrupt stack in it.
-    const uint16_t data_end = platform::read_image_layout().data_end;
-    auto r = platform::service_registers(0x3100);  // INT 21h AH=31h: stay resident with DX paragraphs
-    r.dx = uint16_t(platform::data_segment() - platform::psp_segment() + (data_end + 15) / 16);
-    platform::intcall(0x21, r, r);
-    return 1;
-}
-
 }  // namespace
 
 extern "C" int program_main() {
@@ -153,7 +112,6 @@ extern "C" int program_main() {
     char what[16], file[80];
     int result = 0;
     while (target::next_word(&cursor, what, sizeof what)) {
-        if (target::equal_ignoring_case(what, "SNAP")) return stay_resident_for_snapshots();
         if (!target::next_word(&cursor, file, sizeof file)) {
             target::print("INSPECT: missing file name\r\n");
             return 2;

@@ -2,13 +2,15 @@
 // the tester presses Scroll Lock, so that a test reads what a program shows
 // cell for cell instead of from a screenshot.
 //   SNAPSHOT       stays resident and hooks INT 16h
-// At the first keyboard service call that finds the Scroll Lock key held
-// (bit 4 of 0040:0018) after it was not, it writes SNAPnnn.BIN (000, 001, ...): the BIOS cursor position word of page
-// 0, the BIOS cursor shape word, then the 80 x 25 cells of B800:0000 (4000
-// bytes), and chains. A program that waits for keys calls INT 16h all the
-// time, so the copy is taken where it waits, never inside DOS. The held bit,
-// not the lock's state, because a player restores the flag bytes of its
-// records: that may clear the bit, never set it.
+// At the first key read or key check (INT 16h AH=00h, 01h, 10h, 11h) that
+// finds the Scroll Lock key held (bit 4 of 0040:0018) after it was not, it
+// writes SNAPnnn.BIN (000, 001, ...): the BIOS cursor position word of page
+// 0, the BIOS cursor shape word, then the 80 x 25 cells of page 0 (4000
+// bytes, from B000:0000 in mode 7, else B800:0000), and chains. No key is
+// taken: a program that waits for keys calls INT 16h all the time, so the
+// copy is taken where it waits. The held bit, not the
+// lock's state, because a player restores the flag bytes of its records:
+// that may clear the bit, never set it.
 #include "platform/dos/entry.h"
 #include "platform/image.h"
 #include "platform/interrupts.h"
@@ -21,11 +23,15 @@ using platform::biosregs;
 using platform::far_ptr;
 
 constexpr platform::hook_id key_stub = platform::vector_stub(0);
+constexpr far_ptr bda_lock_flags = {0x17, 0x40};
 constexpr far_ptr bda_held_flags = {0x18, 0x40};
+constexpr far_ptr bda_video_mode = {0x49, 0x40};
 constexpr far_ptr bda_cursor = {0x50, 0x40};
 constexpr far_ptr bda_shape = {0x60, 0x40};
-constexpr uint8_t scroll_lock_held = 0x10;
+constexpr uint8_t scroll_lock = 0x10;  // held in 0040:0018, the lock's state in 0040:0017
 constexpr uint16_t screen_cells = 80 * 25;
+// DOSBox's own DOS asks for keys from its callbacks in the BIOS segment.
+constexpr uint16_t dosbox_callback_segment = 0xF000;
 
 uint8_t was_held = 0;
 uint16_t snapshots = 0;
@@ -47,9 +53,10 @@ uint16_t swap_psp(uint16_t psp) {
 }
 
 void write_snapshot() {
+    const uint16_t video = platform::peek8(bda_video_mode) == 7 ? 0xB000 : 0xB800;
     cells[0] = platform::peek16(bda_cursor);
     cells[1] = platform::peek16(bda_shape);
-    for (uint16_t i = 0; i < screen_cells; ++i) cells[2 + i] = platform::peek16({uint16_t(i * 2), 0xB800});
+    for (uint16_t i = 0; i < screen_cells; ++i) cells[2 + i] = platform::peek16({uint16_t(i * 2), video});
     char name[] = "SNAP000.BIN";
     name[4] = char('0' + snapshots / 100 % 10);
     name[5] = char('0' + snapshots / 10 % 10);
@@ -64,17 +71,47 @@ void write_snapshot() {
     swap_psp(previous);
 }
 
-platform::hook_action on_key_service(platform::interrupt_frame& frame) {
-    const uint8_t function = frame.regs.ah;
-    const bool reads_keys = function == 0x00 || function == 0x01 || function == 0x10 || function == 0x11;
-    const uint8_t held = platform::peek8(bda_held_flags) & scroll_lock_held;
+// Only for key reads and checks: a shift-status call between them must not
+// use a press up unseen.
+void copy_if_pressed() {
+    const uint8_t held = platform::peek8(bda_held_flags) & scroll_lock;
     const bool pressed = held && !was_held;
     was_held = held;
-    if (reads_keys && pressed && !copying) {
-        copying = true;
-        write_snapshot();
-        copying = false;
+    if (!pressed || copying) return;
+    copying = true;
+    // The press toggled the lock: put it back, or a program that shows or
+    // records the keyboard flags would see every snapshot.
+    platform::poke8(bda_lock_flags, uint8_t(platform::peek8(bda_lock_flags) ^ scroll_lock));
+    write_snapshot();
+    copying = false;
+}
+
+// The BIOS waits for a key inside its own handler, where no press would be
+// seen until the next key came: a program's blocking read waits here instead,
+// asking the BIOS whether a key is there, and is passed on once one is.
+// Interrupts stay off in this code: the BIOS enables them inside its
+// handler, where a nested entry of this stub cannot land on our frame.
+void wait_for_a_key(uint8_t check_function) {
+    for (;;) {
+        copy_if_pressed();
+        biosregs r;
+        platform::initregs(r);
+        r.ah = check_function;
+        r.eflags |= platform::flag_zero;
+        platform::call_previous(key_stub, r);
+        if (!r.zero()) return;
     }
+}
+
+platform::hook_action on_key_service(platform::interrupt_frame& frame) {
+    const uint8_t function = frame.regs.ah;
+    if (function != 0x00 && function != 0x01 && function != 0x10 && function != 0x11)
+        return platform::hook_action::chain;
+    copy_if_pressed();
+    // DOS's reads wait in the BIOS as they always did: a copy from inside
+    // them would share DOS's buffers with the read.
+    if ((function == 0x00 || function == 0x10) && frame.cs != dosbox_callback_segment)
+        wait_for_a_key(uint8_t(function + 1));
     return platform::hook_action::chain;
 }
 
@@ -82,7 +119,7 @@ platform::hook_action on_key_service(platform::interrupt_frame& frame) {
 
 extern "C" int program_main() {
     own_psp = platform::psp_segment();
-    was_held = platform::peek8(bda_held_flags) & scroll_lock_held;
+    was_held = platform::peek8(bda_held_flags) & scroll_lock;
     target::install_hook(0x16, key_stub, on_key_service);
     biosregs r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the environment block
     r.es = platform::environment_segment();

@@ -1,8 +1,8 @@
 // qxdedit_reference ROOT KEYS OUT [ARGUMENT]: runs the editor on the simulated PC
 // over the folder ROOT with the key words of the file KEYS (hexadecimal, one a
-// line) and writes the screen it shows when the keys are used up to OUT, in
-// the format of INSPECT SCREEN, so that the DOSBox tests can compare the real
-// program's screen with it cell for cell. The printer answers as DOSBox's
+// line) and writes the screen it shows when the keys are used up to OUT as
+// SNAPSHOT.EXE copies the real one, so that the DOSBox tests can compare the
+// real program's screen with it cell for cell. The printer answers as DOSBox's
 // does without one: status 00h, and every character times out.
 #include <cstdio>
 #include <deque>
@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[2]);
     for (std::string word; in >> word;) keys.push_back(uint16_t(std::stoul(word, nullptr, 16)));
     qxdedit_test::run_editor_until_keys_end(argc > 4 ? argv[4] : "");
-    std::ofstream(argv[3], std::ios::binary) << qxdedit_test::screen_dump();
+    std::ofstream(argv[3], std::ios::binary) << qxdedit_test::screen_snapshot();
     return 0;
 }

@@ -160,22 +160,14 @@ std::vector<script::script_record> typed(const std::string& text) {
     return records;
 }
 
-std::string screen_dump() {
-    const uint8_t mode = platform::peek8({0x49, 0x40});
-    const uint16_t cursor = platform::peek16({0x50, 0x40});
-    const uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
-    char line[64];
-    std::snprintf(line, sizeof line, "SCREEN 80 25 %u %u\r\n", cursor & 0xFF, cursor >> 8);
-    std::string dump = line;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            std::snprintf(line, sizeof line, column + 1 < 80 ? "%04X " : "%04X",
-                          platform::peek16({uint16_t((row * 80 + column) * 2), segment}));
-            dump += line;
-        }
-        dump += "\r\n";
-    }
-    return dump;
+std::string screen_snapshot() {
+    const uint16_t segment = platform::peek8({0x49, 0x40}) == 7 ? 0xB000 : 0xB800;
+    std::string bytes;
+    const auto put = [&bytes](uint16_t word) { bytes += {char(word & 0xFF), char(word >> 8)}; };
+    put(platform::peek16({0x50, 0x40}));
+    put(platform::peek16({0x60, 0x40}));
+    for (uint16_t cell = 0; cell < 80 * 25; ++cell) put(platform::peek16({uint16_t(cell * 2), segment}));
+    return bytes;
 }
 
 }  // namespace qxdedit_test

@@ -74,7 +74,8 @@ void reset_editor(const std::filesystem::path& root, std::deque<uint16_t>& keys)
 // Runs the editor; true when it ended, false when the keys were used up.
 bool run_editor_until_keys_end(const char* argument);
 
-// The screen in INSPECT SCREEN's format.
-std::string screen_dump();
+// The screen as SNAPSHOT.EXE writes it: the cursor word, the cursor shape
+// word and the 80 x 25 cells, little-endian.
+std::string screen_snapshot();
 
 }  // namespace qxdedit_test
