@@ -93,6 +93,11 @@ class EditorInDosbox(ScreenComparison, unittest.TestCase):
         for name, (screen, typed) in shots.items():
             with self.subTest(snapshot=name):
                 self.assert_same_screen(name, screen, self.reference_screen(typed, "M"))
+        # The comparison above would pass as well if both sides ignored the
+        # word: the mono screen must be one the colour editor does not draw.
+        screen, typed = shots["single-mode"]
+        self.assertNotEqual(differences(screen, self.reference_screen(typed)), [],
+                            "the mono word leaves the screen as in colour")
         self.assertEqual((self.scripts / "WALK.QXD").read_bytes(), self.original)
 
 
