@@ -82,11 +82,6 @@ constexpr const char* step_texts[] = {
 };
 OPTIONAL_RESIDENT_TABLE constexpr auto step_lines = text::pack_strings<text::packed_bytes(step_texts)>(step_texts);
 
-OPTIONAL_RESIDENT void place_pen(int16_t column, int16_t row) {
-    frontend::display_state.column = column;
-    frontend::display_state.row = row;
-}
-
 // The program under test may have changed mode or page since the last
 // window, and its cursor must come back as it was.
 OPTIONAL_RESIDENT void open_window(const char* box) {
@@ -135,11 +130,11 @@ OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
         // Plain text rather than markup, so that a backquote key shows as itself.
         const uint8_t attribute = frontend::display_state.attribute;
         frontend::display_state.attribute = frontend::attr_table[0];
-        place_pen(step_text_column, step_text_row);
+        frontend::move_pen(step_text_column, step_text_row);
         frontend::write_text(step_lines[entry]);
         if (kind == script::record_kind::key) {
             char text[3];
-            place_pen(key_name_column, step_text_row);
+            frontend::move_pen(key_name_column, step_text_row);
             frontend::write_text(describe_key(script::key_word_of(record), text));
         }
         frontend::display_state.attribute = attribute;

@@ -41,9 +41,10 @@ OPTIONAL_RESIDENT void read_highlight_copy(uint16_t columns) {
     if (columns > compared_columns_max) columns = compared_columns_max;
     uint8_t backgrounds = 0;
     for (uint16_t row = 0; row < live_rows; ++row) {
-        read_live_row(row, columns, copy_row(row));
+        uint16_t* const cells = copy_row(row);
+        read_live_row(row, columns, cells);
         for (uint16_t column = 0; column < columns; ++column)
-            backgrounds = uint8_t(backgrounds | 1 << ((copy_row(row)[column] >> 12) & 7));
+            backgrounds = uint8_t(backgrounds | 1 << ((cells[column] >> 12) & 7));
     }
     highlight_choice choice = every_background_used;
     for (uint8_t background = 8; background-- > 0;)

@@ -58,25 +58,20 @@ struct editor_state {
     int16_t box_row;
 };
 
-OPTIONAL_RESIDENT_LAST void place_pen(int16_t column, int16_t row) {
-    frontend::display_state.column = column;
-    frontend::display_state.row = row;
-}
-
 // One row of the box: `left`, the inner cells filled with `fill`, `right`.
 OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t column, int16_t row, char left, uint8_t fill, char right) {
     const char end[2][2] = {{left, 0}, {right, 0}};
-    place_pen(column, row);
+    frontend::move_pen(column, row);
     frontend::write_text(end[0]);
     frontend::fill_block(help_width - 2, 1, fill);
-    place_pen(int16_t(column + help_width - 1), row);
+    frontend::move_pen(int16_t(column + help_width - 1), row);
     frontend::write_text(end[1]);
 }
 
 // The screen under the box (shadow included) goes to the comparison's cell
 // buffer, idle while recording.
 OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
-    place_pen(editor.box_column, editor.box_row);
+    frontend::move_pen(editor.box_column, editor.box_row);
     frontend::save_block(help_width + 1, help_height + 1, idle_cell_buffer());
     const uint8_t attribute = frontend::display_state.attribute;
     frontend::display_state.attribute = highlight_attribute;
@@ -85,19 +80,19 @@ OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
     for (int16_t line = 1; line < help_height - 1; ++line) draw_box_row(left, int16_t(top + line), '\xB3', ' ', '\xB3');
     draw_box_row(left, int16_t(top + help_height - 1), '\xC0', 0xC4, '\xD9');
     for (int16_t line = 0; line < 4; ++line) {
-        place_pen(int16_t(left + help_text_column), int16_t(top + 1 + line));
+        frontend::move_pen(int16_t(left + help_text_column), int16_t(top + 1 + line));
         frontend::write_text(help_lines[line]);
     }
     frontend::display_state.attribute = highlight_shadow_attribute;
-    place_pen(int16_t(left + help_width), int16_t(top + 1));
+    frontend::move_pen(int16_t(left + help_width), int16_t(top + 1));
     frontend::fill_block(1, help_height, shadow_character);
-    place_pen(int16_t(left + 1), int16_t(top + help_height));
+    frontend::move_pen(int16_t(left + 1), int16_t(top + help_height));
     frontend::fill_block(help_width, 1, shadow_character);
     frontend::display_state.attribute = attribute;
 }
 
 OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
-    place_pen(editor.box_column, editor.box_row);
+    frontend::move_pen(editor.box_column, editor.box_row);
     frontend::restore_block(help_width + 1, help_height + 1, idle_cell_buffer());
 }
 

@@ -12,30 +12,25 @@ namespace {
 
 OPTIONAL_RESIDENT_DATA uint16_t saved_block[popup_block_width * popup_block_height];
 
-OPTIONAL_RESIDENT void place_pen(int16_t column, int16_t row) {
-    frontend::display_state.column = column;
-    frontend::display_state.row = row;
-}
-
 }  // namespace
 
 OPTIONAL_RESIDENT void save_popup_block() {
-    place_pen(popup_block_column, popup_block_row);
+    frontend::move_pen(popup_block_column, popup_block_row);
     frontend::save_block(popup_block_width, popup_block_height, saved_block);
 }
 
 OPTIONAL_RESIDENT void show_in_popup_block(const char* box, int16_t column, int16_t row) {
-    place_pen(popup_block_column, popup_block_row);
+    frontend::move_pen(popup_block_column, popup_block_row);
     const uint8_t attribute = frontend::display_state.attribute;
     frontend::display_state.attribute = popup_block_attribute;
     frontend::fill_block(popup_block_width, popup_block_height, ' ');
-    place_pen(column, row);
+    frontend::move_pen(column, row);
     frontend::draw_markup(box, frontend::attr_table);
     frontend::display_state.attribute = attribute;
 }
 
 OPTIONAL_RESIDENT void restore_popup_block() {
-    place_pen(popup_block_column, popup_block_row);
+    frontend::move_pen(popup_block_column, popup_block_row);
     frontend::restore_block(popup_block_width, popup_block_height, saved_block);
 }
 

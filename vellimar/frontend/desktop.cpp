@@ -17,11 +17,6 @@ static_assert(message_area_width * message_area_height <= help_area_width * help
 
 }  // namespace
 
-void move_pen(int16_t column, int16_t row) {
-    display_state.column = column;
-    display_state.row = row;
-}
-
 void draw_box(int16_t column, int16_t row, const char* text) {
     move_pen(column, row);
     draw_markup(text, attr_table);

@@ -21,7 +21,6 @@ constexpr int16_t message_area_height = 8;
 constexpr int16_t message_box_column = 18;
 constexpr int16_t message_box_row = 10;
 
-void move_pen(int16_t column, int16_t row);
 // A box text in the house style, drawn with the attribute table.
 void draw_box(int16_t column, int16_t row, const char* text);
 // Plain text (no markup: a name may hold a backquote) in `attribute`.

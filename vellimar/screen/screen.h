@@ -43,6 +43,12 @@ struct display_info {
 
 extern display_info display_state;
 
+// Moves the logical cursor, where markup and text are drawn next.
+inline void move_pen(int16_t column, int16_t row) {
+    display_state.column = column;
+    display_state.row = row;
+}
+
 constexpr int attribute_count = 10;
 extern const uint8_t colour_attributes[attribute_count];
 extern const uint8_t mono_attributes[attribute_count];
