@@ -16,7 +16,7 @@ struct blockout_mask {
 };
 
 inline bool is_valid_column_count(uint16_t columns) { return columns >= 1 && columns <= max_columns; }
-inline uint16_t mask_row_bytes(uint16_t columns) { return uint16_t((columns + 7) / 8); }
+constexpr uint16_t mask_row_bytes(uint16_t columns) { return uint16_t((columns + 7) / 8); }
 
 // Every byte set (all compared) or clear (all blocked out), the two states
 // the recorder starts a mask from.

@@ -11,15 +11,16 @@ constexpr uint16_t filler_chunk = 32;
 
 }  // namespace
 
-bool write_palette_capture(const byte_sink& sink, const palette_capture& palette) {
+bool write_palette_capture(const byte_sink& sink, const palette_capture& palette, const uint8_t* block_end) {
     if (!sink.write(sink.context, palette.registers, palette_registers)) return false;
     uint8_t zeros[filler_chunk] = {};
-    for (uint16_t left = palette_capture_size - palette_registers; left > 0;) {
+    const uint16_t filler = uint16_t(palette_capture_size - palette_registers - (block_end ? palette_block_end_size : 0));
+    for (uint16_t left = filler; left > 0;) {
         uint16_t n = left < filler_chunk ? left : filler_chunk;
         if (!sink.write(sink.context, zeros, n)) return false;
         left = uint16_t(left - n);
     }
-    return true;
+    return !block_end || sink.write(sink.context, block_end, palette_block_end_size);
 }
 
 bool read_palette_capture(const byte_source& source, palette_capture& palette) {

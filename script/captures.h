@@ -16,7 +16,10 @@ struct palette_capture {
     uint8_t registers[palette_registers];
 };
 
-bool write_palette_capture(const byte_sink& sink, const palette_capture& palette);
+// The block's other bytes are zero, but for its last 8, which are
+// `block_end` when given.
+bool write_palette_capture(const byte_sink& sink, const palette_capture& palette, const uint8_t* block_end = nullptr);
+constexpr uint16_t palette_block_end_size = 8;
 // False when the block is not all there.
 bool read_palette_capture(const byte_source& source, palette_capture& palette);
 
