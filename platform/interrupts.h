@@ -57,6 +57,10 @@ far_ptr chain_slot(hook_id hook);
 // Calls the previous handler as INT would (flags pushed, IF cleared for it)
 // with `r`, which receives its results.
 void call_previous(hook_id hook, biosregs& r);
+// The same for a caller that keeps interrupts off for itself: the handler's
+// IRET sets IF, and nothing nested can meet this program's frames before
+// the call is safely under way.
+void call_previous_interruptible(hook_id hook, biosregs& r);
 
 // How many entry stubs are running now, the caller's included: code of this
 // program that an unload must not free.

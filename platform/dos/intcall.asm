@@ -18,28 +18,42 @@ bits 16
 section .text
 
 global _ZN8platform7intcallEhRKNS_8biosregsERS0_
-global platform_call_far_as_int
+global platform_call_far_as_int, platform_call_far_as_int_interruptible
 extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_stack_top
 
 ; void platform_call_far_as_int(uint32_t target, const biosregs& in, biosregs& out)
 ; The same call made to a far address instead of a vector: a hook calling the
 ; handler it displaced, whose vector now points back at the hook.
-; Both take their arguments in EAX, EDX and ECX; the bodies below read them
-; from the stack, where these entries put them.
+; platform_call_far_as_int_interruptible gives the handler IF set although
+; the caller has interrupts off: set only once the mark is down, so nothing
+; nested lands on the caller's frames in between.
+; All take their arguments in EAX, EDX and ECX; the bodies below read them
+; from the stack, where these entries put them, with the IF to add for the call.
 platform_call_far_as_int:
+        push    dword 0
         push    ecx
         push    edx
         push    eax
         call    dword call_far_as_int_body
-        add     esp, 12
+        add     esp, 16
+        o32 ret
+
+platform_call_far_as_int_interruptible:
+        push    dword 0x0200
+        push    ecx
+        push    edx
+        push    eax
+        call    dword call_far_as_int_body
+        add     esp, 16
         o32 ret
 
 _ZN8platform7intcallEhRKNS_8biosregsERS0_:
+        push    dword 0
         push    ecx
         push    edx
         push    eax
         call    dword intcall_body
-        add     esp, 12
+        add     esp, 16
         o32 ret
 
 call_far_as_int_body:
@@ -63,7 +77,8 @@ intcall_body:
         push    gs
         mov     ebp, esp
         ; [ebp+0] gs fs es ds, [ebp+8] pushad, [ebp+40] caller's eflags,
-        ; [ebp+44] return EIP, [ebp+48] number, [ebp+52] &in, [ebp+56] &out
+        ; [ebp+44] return EIP, [ebp+48] number, [ebp+52] &in, [ebp+56] &out,
+        ; [ebp+60] IF to add
 
         ; The target vector, kept on the stack as the far pointer to call.
         movzx   bx, byte [ebp+48]
@@ -93,8 +108,9 @@ call_target:
         mov     ecx, 11
         cld
         a32 rep movsd
-        ; Take IF from the caller, not from `in`.
+        ; Take IF from the caller (or the entry), not from `in`.
         mov     eax, [ebp+40]
+        or      eax, [ebp+60]
         and     eax, 0x0200
         and     dword [esp+40], ~0x0300         ; also clears TF
         or      [esp+40], eax

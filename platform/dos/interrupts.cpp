@@ -22,6 +22,7 @@ void platform_chain_slot_5();
 void platform_chain_slot_6();
 extern uint16_t platform_live_entries;
 void platform_call_far_as_int(uint32_t target, const platform::biosregs& in, platform::biosregs& out);
+void platform_call_far_as_int_interruptible(uint32_t target, const platform::biosregs& in, platform::biosregs& out);
 }
 
 namespace platform {
@@ -56,6 +57,9 @@ far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
 far_ptr chain_slot(hook_id hook) { return in_code(slot_table[uint8_t(hook)]); }
 
 void call_previous(hook_id hook, biosregs& r) { platform_call_far_as_int(peek32(chain_slot(hook)), r, r); }
+void call_previous_interruptible(hook_id hook, biosregs& r) {
+    platform_call_far_as_int_interruptible(peek32(chain_slot(hook)), r, r);
+}
 
 uint16_t live_entries() { return platform_live_entries; }
 

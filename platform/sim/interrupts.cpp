@@ -82,4 +82,13 @@ void call_previous(hook_id hook, biosregs& r) {
     if (was_enabled) enable_interrupts();
 }
 
+// Interrupts pending on the simulated PC are taken as the handler would
+// take them; the window the real entry closes does not exist here.
+void call_previous_interruptible(hook_id hook, biosregs& r) {
+    bool was_enabled = interrupts_enabled();
+    enable_interrupts();
+    call_previous(hook, r);
+    if (!was_enabled) disable_interrupts();
+}
+
 }  // namespace platform

@@ -94,12 +94,10 @@ hook_action on_hot_key(interrupt_frame&) {
 }
 
 // INT 16h status of the family of `function`: the waiting key, or no key.
-// Asked with interrupts enabled, since the caller may wait here for a key.
+// The handler may take interrupts, since the caller may wait here for a key.
 OPTIONAL_RESIDENT_LAST bool previous_status(uint8_t function, uint16_t& key) {
     platform::biosregs r = platform::service_registers(function >= 0x10 ? 0x1100 : 0x0100);
-    platform::enable_interrupts();
-    platform::call_previous(hook_slot::key_service, r);
-    platform::disable_interrupts();
+    platform::call_previous_interruptible(hook_slot::key_service, r);
     key = r.ax;
     return !r.zero();
 }
