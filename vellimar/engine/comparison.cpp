@@ -10,6 +10,7 @@
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/screen.h"
 
@@ -140,18 +141,6 @@ bool run_pass(uint16_t columns) {
     return differed;
 }
 
-// Every live cell, row by row, packed into `sink` as the screen file holds
-// them.
-bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
-    start_packing(packer, sink);
-    bool packed = true;
-    for (uint16_t row = 0; row < live_rows && packed; ++row) {
-        read_live_row(row, columns, live_row);
-        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(packer, live_row[column]);
-    }
-    return finish_packing(packer) && packed;
-}
-
 // The capture of `record`, read now unless it was read ahead; a capture
 // that is not there fails the comparison.
 comparison_result take_loaded_capture(const script::script_record& record) {
@@ -162,6 +151,16 @@ comparison_result take_loaded_capture(const script::script_record& record) {
 }
 
 }  // namespace
+
+bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
+    start_packing(packer, sink);
+    bool packed = true;
+    for (uint16_t row = 0; row < live_rows && packed; ++row) {
+        read_live_row(row, columns, live_row);
+        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(packer, live_row[column]);
+    }
+    return finish_packing(packer) && packed;
+}
 
 OPTIONAL_RESIDENT_LAST uint8_t capture_screen(const script::blockout_mask& mask) {
     uint16_t handle = open_for_appending(screen_file_name);
@@ -237,7 +236,8 @@ namespace {
 
 void check_screen_record_against(const script::script_record& record, comparison_result result,
                                  uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
-                                 int16_t screen_number) {
+                                 int16_t screen_number, const uint8_t* snapshot = nullptr,
+                                 uint16_t snapshot_size = 0) {
     const capture_found found = result.found;
     // Both debug modes say why a comparison could not be made; Run Until
     // Error would otherwise look clean.
@@ -249,15 +249,18 @@ void check_screen_record_against(const script::script_record& record, comparison
         log_formatted("\tComparison of screen #%d - ", screen_number);
         log_verdict(result.failed);
     }
-    if (script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length) {
+    if (screen_size_differs(record, live_columns, page_length)) {
         log_line("\t\tScreen size incorrect\r\n");
         if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
             debug_display.show_box(debug_message::size);
     }
-    if (uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position) {
+    if (cursor_differs(record, cursor_position)) {
         log_line("\t\tCursor location incorrect\r\n");
         if (is_single_step()) debug_display.show_box(debug_message::cursor);
     }
+    if (playback_options)
+        playback_options->keep_screen(record, result, cursor_position, live_columns, page_length, screen_number,
+                                      snapshot, snapshot_size);
 }
 
 // Keeps the live screen packed in the pool; false when it does not fit.
@@ -318,7 +321,7 @@ void make_deferred_screen(const deferred_comparison& entry) {
         }
     }
     check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
-                                entry.number);
+                                entry.number, snapshot_pool + entry.snapshot_start, entry.snapshot_size);
 }
 
 void make_deferred_palette(const deferred_comparison& entry) {
@@ -332,7 +335,7 @@ void make_deferred_palette(const deferred_comparison& entry) {
         for (uint16_t i = 0; i < entry.snapshot_size; ++i)
             if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) result.failed = true;
     }
-    check_palette_record(result, entry.number);
+    check_palette_record(result, entry.number, entry.snapshot_size ? snapshot_pool + entry.snapshot_start : nullptr);
 }
 
 }  // namespace
@@ -381,13 +384,18 @@ comparison_result compare_palette(const script::script_record& record) {
     return result;
 }
 
-void check_palette_record(comparison_result result, int16_t palette_number) {
+void check_palette_record(comparison_result result, int16_t palette_number, const uint8_t* kept_registers) {
     if (result.found == capture_found::no_screen_file) {
         log_formatted("Error opening %s\r\n", screen_file_name);
         return;
     }
     log_formatted("\tComparison of palette #%d - ", palette_number);
     log_verdict(result.failed);
+    if (playback_options) playback_options->keep_palette(result, palette_number, kept_registers);
 }
+
+OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return mask_buffer; }
+
+OPTIONAL_RESIDENT void hold_screen_capture() { screen_slot.loaded = true; }
 
 }  // namespace engine

@@ -54,8 +54,28 @@ comparison_result compare_screen(const script::script_record& record);
 void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number);
 
+// The size and cursor checks that follow a screen comparison's line.
+inline bool screen_size_differs(const script::script_record& record, uint16_t live_columns, uint16_t page_length) {
+    return script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length;
+}
+inline bool cursor_differs(const script::script_record& record, uint16_t cursor_position) {
+    return uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position;
+}
+
 comparison_result compare_palette(const script::script_record& record);
-void check_palette_record(comparison_result result, int16_t palette_number);
+// `kept_registers`: the live palette of a comparison kept for later, null
+// when it was compared as it is now.
+void check_palette_record(comparison_result result, int16_t palette_number, const uint8_t* kept_registers = nullptr);
+
+// Every live cell, row by row, packed into `sink` as the screen file holds
+// them; 25 rows of `columns` cells.
+bool pack_live_screen(const script::byte_sink& sink, uint16_t columns);
+
+// For the options (playback_options.h): the mask of the capture compared
+// last, and the screen capture handed back so that the same record can be
+// compared with it again.
+const script::blockout_mask& compared_mask();
+void hold_screen_capture();
 
 // A screen or palette record that falls due while DOS may not be used (the
 // program under test inside a console read) and whose capture is not in

@@ -1,0 +1,57 @@
+// What a headless run may ask of playback beyond the plain one: comparisons
+// retried while the screen settles, and the live screens of comparisons that
+// did not pass kept in the actual-screens file. All of it is in the optional
+// part (platform/image.h), which plain playback drops; the core reaches it
+// through `playback_options`, null unless an option was given.
+#pragma once
+
+#include <stdint.h>
+
+#include "script/records.h"
+#include "vellimar/engine/comparison.h"
+
+namespace engine {
+
+struct playback_option_routines {
+    // Acts on a screen record in place of the plain player; false when the
+    // record is held (the next activation is scheduled) and acted on again.
+    bool (*act_on_screen)(const script::script_record& record, bool later);
+    // A script starts playing: its actual-screens file goes.
+    void (*start_script)();
+    // A screen comparison has been logged. `snapshot` holds the packed live
+    // screen of a comparison kept for later, null when the live screen is
+    // the one compared.
+    void (*keep_screen)(const script::script_record& record, comparison_result result, uint16_t cursor_position,
+                        uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
+                        uint16_t snapshot_size);
+    // A palette comparison has been logged; `registers` as kept for later, or
+    // null for the live palette.
+    void (*keep_palette)(comparison_result result, int16_t number, const uint8_t* registers);
+    // DOS may be used: what waited in memory goes to the file.
+    void (*write_pending)();
+};
+extern const playback_option_routines* playback_options;
+
+// Given from the VELLIMAR variable before going resident; any option makes
+// the playback keep the optional part.
+extern uint16_t settle_ticks;
+extern bool keep_actual_screens;
+void choose_playback_options(uint16_t settle, bool keep_actual);
+bool playback_options_chosen();
+// Fills `playback_options` when an option was chosen; plain playback only.
+void use_playback_options();
+
+// The live screens of failed comparisons made while DOS was busy wait here
+// until it may be used. The room is checked before such a comparison is
+// logged: one that does not fit waits for DOS as a 17th kept comparison does.
+constexpr uint16_t pending_actuals_bytes = 4096;
+// The packer fills a block with at least this many cells, whatever they
+// are: two bytes a cell and a header per 128, until fewer than 5 are left.
+constexpr uint16_t packed_cells_per_block_least = 240;
+// The bytes a packed screen of `cells` cells can take at most.
+constexpr uint16_t packed_screen_bound(uint16_t cells) {
+    return uint16_t((cells / packed_cells_per_block_least + 1) * script::block_size);
+}
+bool has_room_for_actual_screen(uint16_t live_columns);
+
+}  // namespace engine
