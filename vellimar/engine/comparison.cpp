@@ -40,17 +40,6 @@ loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
 
-// Comparisons kept for later; the debug modes keep no snapshot, since they
-// flash the cells on the screen itself.
-struct deferred_comparison {
-    script::script_record record;
-    uint16_t cursor_position;
-    uint16_t live_columns;
-    uint16_t page_length;
-    int16_t number;
-    uint16_t snapshot_start;
-    uint16_t snapshot_size;  // 0: no snapshot was kept
-};
 deferred_comparison deferred[deferred_comparisons_max];
 uint16_t deferred_count = 0;
 uint16_t snapshot_pool_used = 0;
@@ -236,8 +225,7 @@ namespace {
 
 void check_screen_record_against(const script::script_record& record, comparison_result result,
                                  uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
-                                 int16_t screen_number, const uint8_t* snapshot = nullptr,
-                                 uint16_t snapshot_size = 0) {
+                                 int16_t screen_number) {
     const capture_found found = result.found;
     // Both debug modes say why a comparison could not be made; Run Until
     // Error would otherwise look clean.
@@ -258,9 +246,6 @@ void check_screen_record_against(const script::script_record& record, comparison
         log_line("\t\tCursor location incorrect\r\n");
         if (is_single_step()) debug_display.show_box(debug_message::cursor);
     }
-    if (playback_options)
-        playback_options->keep_screen(record, result, cursor_position, live_columns, page_length, screen_number,
-                                      snapshot, snapshot_size);
 }
 
 // Keeps the live screen packed in the pool; false when it does not fit.
@@ -305,11 +290,12 @@ bool snapshot_differs(const deferred_comparison& entry) {
     return differed;
 }
 
-void make_deferred_screen(const deferred_comparison& entry) {
+comparison_result make_deferred_screen(const deferred_comparison& entry) {
     if (debug_flash) {
         // The debug modes flash on the screen as it is now.
-        check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
-        return;
+        const comparison_result result = compare_screen(entry.record);
+        check_screen_record(entry.record, result, entry.cursor_position, entry.number);
+        return result;
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared) {
@@ -321,13 +307,15 @@ void make_deferred_screen(const deferred_comparison& entry) {
         }
     }
     check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
-                                entry.number, snapshot_pool + entry.snapshot_start, entry.snapshot_size);
+                                entry.number);
+    return result;
 }
 
-void make_deferred_palette(const deferred_comparison& entry) {
+comparison_result make_deferred_palette(const deferred_comparison& entry) {
     if (debug_flash) {
-        check_palette_record(compare_palette(entry.record), entry.number);
-        return;
+        const comparison_result result = compare_palette(entry.record);
+        check_palette_record(result, entry.number);
+        return result;
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared) {
@@ -335,7 +323,8 @@ void make_deferred_palette(const deferred_comparison& entry) {
         for (uint16_t i = 0; i < entry.snapshot_size; ++i)
             if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) result.failed = true;
     }
-    check_palette_record(result, entry.number, entry.snapshot_size ? snapshot_pool + entry.snapshot_start : nullptr);
+    check_palette_record(result, entry.number);
+    return result;
 }
 
 }  // namespace
@@ -362,10 +351,10 @@ bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; 
 
 void make_deferred_comparisons() {
     for (uint16_t i = 0; i < deferred_count; ++i) {
-        if (script::kind_of(deferred[i].record) == script::record_kind::screen)
-            make_deferred_screen(deferred[i]);
-        else
-            make_deferred_palette(deferred[i]);
+        const comparison_result result = script::kind_of(deferred[i].record) == script::record_kind::screen
+                                             ? make_deferred_screen(deferred[i])
+                                             : make_deferred_palette(deferred[i]);
+        if (playback_options) playback_options->keep_kept_comparison(deferred[i], result);
     }
     deferred_count = 0;
     snapshot_pool_used = 0;
@@ -384,14 +373,13 @@ comparison_result compare_palette(const script::script_record& record) {
     return result;
 }
 
-void check_palette_record(comparison_result result, int16_t palette_number, const uint8_t* kept_registers) {
+void check_palette_record(comparison_result result, int16_t palette_number) {
     if (result.found == capture_found::no_screen_file) {
         log_formatted("Error opening %s\r\n", screen_file_name);
         return;
     }
     log_formatted("\tComparison of palette #%d - ", palette_number);
     log_verdict(result.failed);
-    if (playback_options) playback_options->keep_palette(result, palette_number, kept_registers);
 }
 
 OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return mask_buffer; }

@@ -63,9 +63,7 @@ inline bool cursor_differs(const script::script_record& record, uint16_t cursor_
 }
 
 comparison_result compare_palette(const script::script_record& record);
-// `kept_registers`: the live palette of a comparison kept for later, null
-// when it was compared as it is now.
-void check_palette_record(comparison_result result, int16_t palette_number, const uint8_t* kept_registers = nullptr);
+void check_palette_record(comparison_result result, int16_t palette_number);
 
 // Every live cell, row by row, packed into `sink` as the screen file holds
 // them; 25 rows of `columns` cells.
@@ -85,6 +83,18 @@ void hold_screen_capture();
 // script's order. False when the queue is full; a screen that does not fit
 // the snapshot pool is queued without it and reported Failed.
 constexpr uint16_t deferred_comparisons_max = 16;
+// Comparisons kept for later; the debug modes keep no snapshot, since they
+// flash the cells on the screen itself.
+struct deferred_comparison {
+    script::script_record record;
+    uint16_t cursor_position;
+    uint16_t live_columns;
+    uint16_t page_length;
+    int16_t number;
+    uint16_t snapshot_start;
+    uint16_t snapshot_size;  // 0: no snapshot was kept
+};
+
 constexpr uint16_t snapshot_pool_bytes = 4096;
 // The debug modes keep no snapshot and lend the pool to the highlight copy.
 extern uint8_t snapshot_pool[snapshot_pool_bytes];

@@ -70,6 +70,8 @@ OPTIONAL_RESIDENT void append_to_actual_file(const uint8_t* bytes, uint16_t coun
     kernel::close_file(handle);
 }
 
+}  // namespace
+
 OPTIONAL_RESIDENT void keep_actual_screen(const script::script_record& record, comparison_result result,
                                           uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
                                           int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
@@ -95,6 +97,8 @@ OPTIONAL_RESIDENT void keep_actual_screen(const script::script_record& record, c
     kernel::close_file(handle);
 }
 
+namespace {
+
 OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t number, const uint8_t* registers) {
     if (!keep_actual_screens || !result.failed || result.found == capture_found::no_screen_file) return;
     if (registers)
@@ -113,6 +117,20 @@ OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t num
     kernel::close_file(handle);
 }
 
+OPTIONAL_RESIDENT void keep_live_palette(comparison_result result, int16_t number) {
+    keep_actual_palette(result, number, nullptr);
+}
+
+OPTIONAL_RESIDENT void keep_kept_comparison(const deferred_comparison& entry, comparison_result result) {
+    // A kept palette that did not fit the pool has no registers to show.
+    const uint8_t* snapshot = snapshot_pool + entry.snapshot_start;
+    if (script::kind_of(entry.record) == script::record_kind::screen)
+        keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
+                           entry.number, snapshot, entry.snapshot_size);
+    else if (entry.snapshot_size != 0)
+        keep_actual_palette(result, entry.number, snapshot);
+}
+
 OPTIONAL_RESIDENT void write_pending_actuals() {
     if (pending_used == 0) return;
     append_to_actual_file(pending_actuals, pending_used);
@@ -128,7 +146,7 @@ OPTIONAL_RESIDENT void start_actual_file() {
 }
 
 OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
-    act_on_screen_with_options, start_actual_file, keep_actual_screen, keep_actual_palette, write_pending_actuals,
+    act_on_screen_with_options, start_actual_file, keep_kept_comparison, keep_live_palette, write_pending_actuals,
 };
 
 }  // namespace

@@ -18,15 +18,10 @@ struct playback_option_routines {
     bool (*act_on_screen)(const script::script_record& record, bool later);
     // A script starts playing: its actual-screens file goes.
     void (*start_script)();
-    // A screen comparison has been logged. `snapshot` holds the packed live
-    // screen of a comparison kept for later, null when the live screen is
-    // the one compared.
-    void (*keep_screen)(const script::script_record& record, comparison_result result, uint16_t cursor_position,
-                        uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
-                        uint16_t snapshot_size);
-    // A palette comparison has been logged; `registers` as kept for later, or
-    // null for the live palette.
-    void (*keep_palette)(comparison_result result, int16_t number, const uint8_t* registers);
+    // A comparison kept for later has been made and logged.
+    void (*keep_kept_comparison)(const deferred_comparison& entry, comparison_result result);
+    // A palette comparison on the live palette has been logged.
+    void (*keep_palette)(comparison_result result, int16_t number);
     // DOS may be used: what waited in memory goes to the file.
     void (*write_pending)();
 };
@@ -53,5 +48,9 @@ constexpr uint16_t packed_screen_bound(uint16_t cells) {
     return uint16_t((cells / packed_cells_per_block_least + 1) * script::block_size);
 }
 bool has_room_for_actual_screen(uint16_t live_columns);
+// After a screen comparison on the live screen has been logged.
+void keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t cursor_position,
+                        uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
+                        uint16_t snapshot_size);
 
 }  // namespace engine

@@ -249,7 +249,9 @@ bool act_on(const script::script_record& record, dos_access& dos, bool later) {
             break;
         }
         if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
-        check_palette_record(compare_palette(record), palette_number);
+        const comparison_result result = compare_palette(record);
+        check_palette_record(result, palette_number);
+        if (playback_options) playback_options->keep_palette(result, palette_number);
         break;
     }
     case script::record_kind::reset:
@@ -357,6 +359,8 @@ OPTIONAL_RESIDENT bool act_on_screen_with_options(const script::script_record& r
     }
     settling = false;
     check_screen_record(record, result, cursor_position, screen_number);
+    keep_actual_screen(record, result, cursor_position, live_columns, platform::peek16(bda_page_length),
+                       screen_number, nullptr, 0);
     return true;
 }
 
