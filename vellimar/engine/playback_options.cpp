@@ -72,29 +72,31 @@ OPTIONAL_RESIDENT void append_to_actual_file(const uint8_t* bytes, uint16_t coun
 
 }  // namespace
 
-OPTIONAL_RESIDENT void keep_actual_screen(const script::script_record& record, comparison_result result,
+OPTIONAL_RESIDENT bool keep_actual_screen(const script::script_record& record, comparison_result result,
                                           uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
                                           int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
-    if (!keep_actual_screens || result.found == capture_found::no_screen_file) return;
+    if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
     if (!result.failed && !screen_size_differs(record, live_columns, page_length) &&
         !cursor_differs(record, cursor_position))
-        return;
+        return true;
     // A kept comparison whose live screen did not fit the pool has no cells
     // to show.
-    if (snapshot && snapshot_size == 0) return;
+    if (snapshot && snapshot_size == 0) return true;
     const script::script_record tail = script::make_actual_screen_tail(
         uint8_t(live_columns), page_length, uint8_t(cursor_position), uint8_t(cursor_position >> 8), uint16_t(number));
     const script::blockout_mask* mask = result.found == capture_found::no_capture ? nullptr : &compared_mask();
     if (log_deferred) {
         script::memory_sink memory{pending_actuals + pending_used, size_t(pending_actuals_bytes - pending_used), 0};
-        if (write_screen_capture(script::make_byte_sink(memory), mask, tail, live_columns, snapshot, snapshot_size))
-            pending_used = uint16_t(pending_used + memory.size);
-        return;
+        if (!write_screen_capture(script::make_byte_sink(memory), mask, tail, live_columns, snapshot, snapshot_size))
+            return false;
+        pending_used = uint16_t(pending_used + memory.size);
+        return true;
     }
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error != 0) return;
+    if (kernel::dos_error != 0) return true;
     write_screen_capture(make_file_sink(handle), mask, tail, live_columns, snapshot, snapshot_size);
     kernel::close_file(handle);
+    return true;
 }
 
 namespace {
@@ -139,6 +141,7 @@ OPTIONAL_RESIDENT void write_pending_actuals() {
 
 OPTIONAL_RESIDENT void start_actual_file() {
     pending_used = 0;
+    stop_settling();
     if (!keep_actual_screens) return;
     script::make_companion_name(actual_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::actual_file_extension);
@@ -150,11 +153,6 @@ OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
 };
 
 }  // namespace
-
-OPTIONAL_RESIDENT bool has_room_for_actual_screen(uint16_t live_columns) {
-    const uint16_t needed = uint16_t(script::mask_size + packed_screen_bound(uint16_t(live_columns * live_rows)));
-    return !keep_actual_screens || !log_deferred || pending_actuals_bytes - pending_used >= needed;
-}
 
 STARTUP_ONLY void choose_playback_options(uint16_t settle, bool keep_actual) {
     settle_ticks = settle;

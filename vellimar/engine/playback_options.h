@@ -37,19 +37,13 @@ bool playback_options_chosen();
 void use_playback_options();
 
 // The live screens of failed comparisons made while DOS was busy wait here
-// until it may be used. The room is checked before such a comparison is
-// logged: one that does not fit waits for DOS as a 17th kept comparison does.
+// until it may be used. One that does not fit is not logged yet: the
+// comparison waits for DOS as a 17th kept comparison does.
 constexpr uint16_t pending_actuals_bytes = 4096;
-// The packer fills a block with at least this many cells, whatever they
-// are: two bytes a cell and a header per 128, until fewer than 5 are left.
-constexpr uint16_t packed_cells_per_block_least = 240;
-// The bytes a packed screen of `cells` cells can take at most.
-constexpr uint16_t packed_screen_bound(uint16_t cells) {
-    return uint16_t((cells / packed_cells_per_block_least + 1) * script::block_size);
-}
-bool has_room_for_actual_screen(uint16_t live_columns);
-// After a screen comparison on the live screen has been logged.
-void keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t cursor_position,
+
+// Before a screen comparison on the live screen is logged; false when its
+// actual screen has no room to wait in.
+bool keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                         uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
                         uint16_t snapshot_size);
 

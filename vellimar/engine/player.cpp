@@ -349,7 +349,11 @@ OPTIONAL_RESIDENT bool act_on_screen_with_options(const script::script_record& r
     const bool comparable = result.found == capture_found::compared || result.found == capture_found::other_geometry;
     if (!settling) settle_left = settle_ticks;
     const bool settle = !passed && comparable && settle_left > 0;
-    if (settle || (!passed && result.found != capture_found::no_screen_file && !has_room_for_actual_screen(live_columns))) {
+    // The actual screen is kept before the lines are logged, so that one
+    // with no room to wait in is compared again rather than lost.
+    const uint16_t page_length = platform::peek16(bda_page_length);
+    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length,
+                                                  screen_number, nullptr, 0)) {
         settling = true;
         hold_screen_capture();
         ++captures_read_ahead;
@@ -359,10 +363,10 @@ OPTIONAL_RESIDENT bool act_on_screen_with_options(const script::script_record& r
     }
     settling = false;
     check_screen_record(record, result, cursor_position, screen_number);
-    keep_actual_screen(record, result, cursor_position, live_columns, platform::peek16(bda_page_length),
-                       screen_number, nullptr, 0);
     return true;
 }
+
+OPTIONAL_RESIDENT void stop_settling() { settling = false; }
 
 uint32_t scale_delay(speed chosen, uint32_t delay) {
     auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };

@@ -49,6 +49,8 @@ uint16_t player_activation(uint16_t unused);
 // up to settle_ticks; one whose actual screen has no room to wait in memory
 // waits for DOS.
 bool act_on_screen_with_options(const script::script_record& record, bool later);
+// A new script settles none of the last one's screens.
+void stop_settling();
 
 // The block ring lies idle while recording: the recorder keeps its record
 // buffers in it.
