@@ -361,7 +361,7 @@ void make_deferred_comparisons() {
 }
 
 OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
-OPTIONAL_RESIDENT_LAST uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
+OPTIONAL_RESIDENT uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
 
 comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);

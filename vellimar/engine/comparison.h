@@ -106,7 +106,8 @@ void make_deferred_comparisons();
 
 // Buffers of the comparison that lie idle while recording, lent to the
 // recorder's mask editor: the mask it edits (which capture_screen then
-// writes), and room for the screen under its help box.
+// writes), and room for the screen under its help box. The cell buffer also
+// holds an actual screen waiting for DOS once its comparison is made.
 script::blockout_mask& idle_mask_buffer();
 constexpr uint16_t idle_cell_buffer_cells = live_rows * compared_columns_max;
 uint16_t* idle_cell_buffer();

@@ -36,13 +36,9 @@ bool playback_options_chosen();
 // Fills `playback_options` when an option was chosen; plain playback only.
 void use_playback_options();
 
-// The live screens of failed comparisons made while DOS was busy wait here
-// until it may be used. One that does not fit is not logged yet: the
-// comparison waits for DOS as a 17th kept comparison does.
-constexpr uint16_t pending_actuals_bytes = 4096;
-
 // Before a screen comparison on the live screen is logged; false when its
-// actual screen has no room to wait in.
+// actual screen has no room to wait for DOS in (the capture's cell buffer),
+// and the comparison is then made again once DOS may be used.
 bool keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                         uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
                         uint16_t snapshot_size);
