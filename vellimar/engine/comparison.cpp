@@ -290,12 +290,11 @@ bool snapshot_differs(const deferred_comparison& entry) {
     return differed;
 }
 
-comparison_result make_deferred_screen(const deferred_comparison& entry) {
+void make_deferred_screen(const deferred_comparison& entry) {
     if (debug_flash) {
         // The debug modes flash on the screen as it is now.
-        const comparison_result result = compare_screen(entry.record);
-        check_screen_record(entry.record, result, entry.cursor_position, entry.number);
-        return result;
+        check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
+        return;
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared) {
@@ -308,14 +307,13 @@ comparison_result make_deferred_screen(const deferred_comparison& entry) {
     }
     check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                                 entry.number);
-    return result;
+    if (playback_options) playback_options->keep_kept_comparison(entry, result);
 }
 
-comparison_result make_deferred_palette(const deferred_comparison& entry) {
+void make_deferred_palette(const deferred_comparison& entry) {
     if (debug_flash) {
-        const comparison_result result = compare_palette(entry.record);
-        check_palette_record(result, entry.number);
-        return result;
+        check_palette_record(compare_palette(entry.record), entry.number);
+        return;
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared) {
@@ -324,7 +322,7 @@ comparison_result make_deferred_palette(const deferred_comparison& entry) {
             if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) result.failed = true;
     }
     check_palette_record(result, entry.number);
-    return result;
+    if (playback_options) playback_options->keep_kept_comparison(entry, result);
 }
 
 }  // namespace
@@ -351,10 +349,10 @@ bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; 
 
 void make_deferred_comparisons() {
     for (uint16_t i = 0; i < deferred_count; ++i) {
-        const comparison_result result = script::kind_of(deferred[i].record) == script::record_kind::screen
-                                             ? make_deferred_screen(deferred[i])
-                                             : make_deferred_palette(deferred[i]);
-        if (playback_options) playback_options->keep_kept_comparison(deferred[i], result);
+        if (script::kind_of(deferred[i].record) == script::record_kind::screen)
+            make_deferred_screen(deferred[i]);
+        else
+            make_deferred_palette(deferred[i]);
     }
     deferred_count = 0;
     snapshot_pool_used = 0;

@@ -140,9 +140,13 @@ OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t num
     kernel::close_file(handle);
 }
 
-OPTIONAL_RESIDENT void keep_live_palette(comparison_result result, int16_t number) {
+}  // namespace
+
+OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t number) {
     keep_actual_palette(result, number, nullptr);
 }
+
+namespace {
 
 OPTIONAL_RESIDENT void keep_kept_comparison(const deferred_comparison& entry, comparison_result result) {
     const uint8_t* snapshot = snapshot_pool + entry.snapshot_start;
@@ -181,7 +185,7 @@ OPTIONAL_RESIDENT void start_actual_file() {
 }
 
 OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
-    act_on_screen_with_options, start_actual_file, keep_kept_comparison, keep_live_palette, write_pending_actuals,
+    act_on_comparison_with_options, start_actual_file, keep_kept_comparison, write_pending_actuals,
 };
 
 }  // namespace

@@ -13,15 +13,14 @@
 namespace engine {
 
 struct playback_option_routines {
-    // Acts on a screen record in place of the plain player; false when the
-    // record is held (the next activation is scheduled) and acted on again.
-    bool (*act_on_screen)(const script::script_record& record, bool later);
+    // Acts on a screen or palette record in place of the plain player; false
+    // when the record is held (the next activation is scheduled) and acted
+    // on again.
+    bool (*act_on_comparison)(const script::script_record& record, bool later);
     // A script starts playing: its actual-screens file goes.
     void (*start_script)();
     // A comparison kept for later has been made and logged.
     void (*keep_kept_comparison)(const deferred_comparison& entry, comparison_result result);
-    // A palette comparison on the live palette has been logged.
-    void (*keep_palette)(comparison_result result, int16_t number);
     // DOS may be used: what waited in memory goes to the file.
     void (*write_pending)();
 };
@@ -36,6 +35,8 @@ bool playback_options_chosen();
 // Fills `playback_options` when an option was chosen; plain playback only.
 void use_playback_options();
 
+// After a palette comparison on the live palette has been logged.
+void keep_actual_palette(comparison_result result, int16_t number);
 // Before a screen comparison on the live screen is logged; false when its
 // actual screen has no room to wait for DOS in (the capture's cell buffer),
 // and the comparison is then made again once DOS may be used.

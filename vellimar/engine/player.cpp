@@ -242,33 +242,27 @@ bool act_on(const script::script_record& record, dos_access& dos, bool later) {
     case script::record_kind::none: end_script(); return false;
     case script::record_kind::delay: break;  // its delay has been waited already
     case script::record_kind::key: feed_key(record); break;
-    case script::record_kind::palette: {
-        ++palette_number;
-        if (later) {
-            defer_comparison(record, cursor_position, palette_number);
-            break;
-        }
-        if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
-        const comparison_result result = compare_palette(record);
-        check_palette_record(result, palette_number);
-        if (playback_options) playback_options->keep_palette(result, palette_number);
-        break;
-    }
     case script::record_kind::reset:
         // The lines of this run must reach the log before the restart; the
         // wait for DOS is bounded, since a program waiting in a console read
         // for keys that will never come would hold it for ever.
         if (is_log_pending() || has_deferred_comparisons()) use_dos(dos);
         restart_machine();
+    case script::record_kind::palette:
     case script::record_kind::screen: {
-        if (playback_options) return playback_options->act_on_screen(record, later);
-        ++screen_number;
+        if (playback_options) return playback_options->act_on_comparison(record, later);
+        const bool screen = kind_of(record) == script::record_kind::screen;
+        int16_t& number = screen ? screen_number : palette_number;
+        ++number;
         if (later) {
-            defer_comparison(record, cursor_position, screen_number);
+            defer_comparison(record, cursor_position, number);
             break;
         }
-        if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
-        check_screen_record(record, compare_screen(record), cursor_position, screen_number);
+        if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
+        if (screen)
+            check_screen_record(record, compare_screen(record), cursor_position, number);
+        else
+            check_palette_record(compare_palette(record), number);
         break;
     }
     default: frontend::error_beep(); break;
@@ -333,14 +327,22 @@ OPTIONAL_RESIDENT_DATA bool settling;
 
 }  // namespace
 
-OPTIONAL_RESIDENT bool act_on_screen_with_options(const script::script_record& record, bool later) {
-    if (!settling) ++screen_number;
+OPTIONAL_RESIDENT bool act_on_comparison_with_options(const script::script_record& record, bool later) {
+    const bool screen = kind_of(record) == script::record_kind::screen;
+    int16_t& number = screen ? screen_number : palette_number;
+    if (!settling) ++number;
     // A comparison kept for later is made once, on the screen as it was.
     if (later) {
-        defer_comparison(record, cursor_position, screen_number);
+        defer_comparison(record, cursor_position, number);
         return true;
     }
-    if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
+    if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
+    if (!screen) {
+        const comparison_result result = compare_palette(record);
+        check_palette_record(result, number);
+        keep_actual_palette(result, number);
+        return true;
+    }
     const comparison_result result = compare_screen(record);
     const uint16_t live_columns = read_live_columns();
     const bool passed = !result.failed && !cursor_differs(record, cursor_position) &&

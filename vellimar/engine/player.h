@@ -44,11 +44,11 @@ void start_playback();
 // activation or asked for the removal of the resident copy.
 uint16_t player_activation(uint16_t unused);
 
-// The screen record as the options act on it (playback_options.h): a
-// comparison that does not pass is tried again each tick, no key fed, for
-// up to settle_ticks; one whose actual screen has no room to wait in memory
-// waits for DOS.
-bool act_on_screen_with_options(const script::script_record& record, bool later);
+// A screen or palette record as the options act on it (playback_options.h):
+// a screen comparison that does not pass is tried again each tick, no key
+// fed, for up to settle_ticks; one whose actual screen has no room to wait
+// in memory waits for DOS.
+bool act_on_comparison_with_options(const script::script_record& record, bool later);
 // A new script settles none of the last one's screens.
 void stop_settling();
 
