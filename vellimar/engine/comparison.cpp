@@ -269,7 +269,8 @@ bool keep_live_palette(deferred_comparison& entry) {
     read_live_palette(live_palette);
     entry.snapshot_start = snapshot_pool_used;
     entry.snapshot_size = script::palette_registers;
-    for (uint16_t i = 0; i < script::palette_registers; ++i) snapshot_pool[snapshot_pool_used++] = live_palette.registers[i];
+    __builtin_memcpy(snapshot_pool + snapshot_pool_used, live_palette.registers, script::palette_registers);
+    snapshot_pool_used = uint16_t(snapshot_pool_used + script::palette_registers);
     return true;
 }
 
@@ -290,11 +291,12 @@ bool snapshot_differs(const deferred_comparison& entry) {
     return differed;
 }
 
-void make_deferred_screen(const deferred_comparison& entry) {
+comparison_result make_deferred_screen(const deferred_comparison& entry) {
     if (debug_flash) {
         // The debug modes flash on the screen as it is now.
-        check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
-        return;
+        const comparison_result result = compare_screen(entry.record);
+        check_screen_record(entry.record, result, entry.cursor_position, entry.number);
+        return result;
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared) {
@@ -307,22 +309,22 @@ void make_deferred_screen(const deferred_comparison& entry) {
     }
     check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                                 entry.number);
-    if (playback_options) playback_options->keep_kept_comparison(entry, result);
+    return result;
 }
 
-void make_deferred_palette(const deferred_comparison& entry) {
+comparison_result make_deferred_palette(const deferred_comparison& entry) {
     if (debug_flash) {
-        check_palette_record(compare_palette(entry.record), entry.number);
-        return;
+        const comparison_result result = compare_palette(entry.record);
+        check_palette_record(result, entry.number);
+        return result;
     }
     comparison_result result = take_loaded_capture(entry.record);
-    if (result.found == capture_found::compared) {
-        if (entry.snapshot_size == 0) result.failed = true;
-        for (uint16_t i = 0; i < entry.snapshot_size; ++i)
-            if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) result.failed = true;
-    }
+    if (result.found == capture_found::compared)
+        result.failed = entry.snapshot_size == 0 ||
+                        __builtin_memcmp(stored_palette.registers, snapshot_pool + entry.snapshot_start,
+                                         script::palette_registers) != 0;
     check_palette_record(result, entry.number);
-    if (playback_options) playback_options->keep_kept_comparison(entry, result);
+    return result;
 }
 
 }  // namespace
@@ -347,13 +349,19 @@ bool defer_comparison(const script::script_record& record, uint16_t cursor_posit
 bool has_deferred_comparisons() { return deferred_count != 0; }
 bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; }
 
+comparison_result make_deferred_comparison(const deferred_comparison& entry) {
+    return script::kind_of(entry.record) == script::record_kind::screen ? make_deferred_screen(entry)
+                                                                         : make_deferred_palette(entry);
+}
+
 void make_deferred_comparisons() {
-    for (uint16_t i = 0; i < deferred_count; ++i) {
-        if (script::kind_of(deferred[i].record) == script::record_kind::screen)
-            make_deferred_screen(deferred[i]);
-        else
-            make_deferred_palette(deferred[i]);
-    }
+    for (uint16_t i = 0; i < deferred_count; ++i) make_deferred_comparison(deferred[i]);
+    deferred_count = 0;
+    snapshot_pool_used = 0;
+}
+
+OPTIONAL_RESIDENT void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparison_result)) {
+    for (uint16_t i = 0; i < deferred_count; ++i) made(deferred[i], make_deferred_comparison(deferred[i]));
     deferred_count = 0;
     snapshot_pool_used = 0;
 }
@@ -365,8 +373,7 @@ comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;
     read_live_palette(live_palette);
-    for (uint16_t i = 0; i < script::palette_registers; ++i)
-        if (stored_palette.registers[i] != live_palette.registers[i]) result.failed = true;
+    result.failed = __builtin_memcmp(stored_palette.registers, live_palette.registers, script::palette_registers) != 0;
     if (result.failed && debug_flash) debug_display.show_box(debug_message::palette);
     return result;
 }

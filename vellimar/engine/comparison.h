@@ -103,6 +103,9 @@ bool has_deferred_comparisons();
 bool can_defer_comparison();
 // DOS must be usable: reads the captures, compares and logs, in order.
 void make_deferred_comparisons();
+// The same, `made` told of each comparison once it is logged.
+void make_deferred_comparisons(void (*made)(const deferred_comparison& entry, comparison_result result));
+comparison_result make_deferred_comparison(const deferred_comparison& entry);
 
 // Buffers of the comparison that lie idle while recording, lent to the
 // recorder's mask editor: the mask it edits (which capture_screen then

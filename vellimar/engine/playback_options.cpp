@@ -172,6 +172,7 @@ OPTIONAL_RESIDENT void write_pending_actuals() {
     }
     waiting_screen.waiting = false;
     palette_waiting = false;
+    make_deferred_comparisons(keep_kept_comparison);
 }
 
 OPTIONAL_RESIDENT void start_actual_file() {
@@ -185,7 +186,7 @@ OPTIONAL_RESIDENT void start_actual_file() {
 }
 
 OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
-    act_on_comparison_with_options, start_actual_file, keep_kept_comparison, write_pending_actuals,
+    act_on_comparison_with_options, start_actual_file, write_pending_actuals,
 };
 
 }  // namespace

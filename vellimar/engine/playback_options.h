@@ -19,9 +19,8 @@ struct playback_option_routines {
     bool (*act_on_comparison)(const script::script_record& record, bool later);
     // A script starts playing: its actual-screens file goes.
     void (*start_script)();
-    // A comparison kept for later has been made and logged.
-    void (*keep_kept_comparison)(const deferred_comparison& entry, comparison_result result);
-    // DOS may be used: what waited in memory goes to the file.
+    // DOS may be used: what waited in memory goes to the file, and the
+    // comparisons kept for later are made.
     void (*write_pending)();
 };
 extern const playback_option_routines* playback_options;
