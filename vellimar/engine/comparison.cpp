@@ -367,7 +367,7 @@ OPTIONAL_RESIDENT void make_deferred_comparisons(void (*made)(const deferred_com
 }
 
 OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
-OPTIONAL_RESIDENT uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
+OPTIONAL_RESIDENT_LAST uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
 
 comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
@@ -390,5 +390,7 @@ void check_palette_record(comparison_result result, int16_t palette_number) {
 OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return mask_buffer; }
 
 OPTIONAL_RESIDENT void hold_screen_capture() { screen_slot.loaded = true; }
+
+OPTIONAL_RESIDENT uint8_t* compared_cell_buffer() { return reinterpret_cast<uint8_t*>(stored_cells); }
 
 }  // namespace engine

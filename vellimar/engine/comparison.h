@@ -74,6 +74,10 @@ bool pack_live_screen(const script::byte_sink& sink, uint16_t columns);
 // compared with it again.
 const script::blockout_mask& compared_mask();
 void hold_screen_capture();
+// The compared capture's cells, which nothing reads again until the next
+// capture is loaded: room for an actual screen waiting for DOS.
+uint8_t* compared_cell_buffer();
+constexpr uint16_t compared_cell_buffer_bytes = live_rows * compared_columns_max * 2;
 
 // A screen or palette record that falls due while DOS may not be used (the
 // program under test inside a console read) and whose capture is not in
@@ -109,8 +113,7 @@ comparison_result make_deferred_comparison(const deferred_comparison& entry);
 
 // Buffers of the comparison that lie idle while recording, lent to the
 // recorder's mask editor: the mask it edits (which capture_screen then
-// writes), and room for the screen under its help box. The cell buffer also
-// holds an actual screen waiting for DOS once its comparison is made.
+// writes), and room for the screen under its help box.
 script::blockout_mask& idle_mask_buffer();
 constexpr uint16_t idle_cell_buffer_cells = live_rows * compared_columns_max;
 uint16_t* idle_cell_buffer();

@@ -16,8 +16,6 @@
 namespace engine {
 
 const playback_option_routines* playback_options = nullptr;
-OPTIONAL_RESIDENT_DATA uint16_t settle_ticks;
-OPTIONAL_RESIDENT_DATA bool keep_actual_screens;
 
 namespace {
 
@@ -40,8 +38,8 @@ OPTIONAL_RESIDENT_DATA bool palette_waiting;
 OPTIONAL_RESIDENT_DATA uint16_t waiting_palette_number;
 OPTIONAL_RESIDENT_DATA script::palette_capture actual_palette;
 
-OPTIONAL_RESIDENT uint8_t* pending_cells() { return reinterpret_cast<uint8_t*>(idle_cell_buffer()); }
-constexpr uint16_t pending_cells_bytes = idle_cell_buffer_cells * 2;
+OPTIONAL_RESIDENT uint8_t* pending_cells() { return compared_cell_buffer(); }
+constexpr uint16_t pending_cells_bytes = compared_cell_buffer_bytes;
 
 // A capture with no expected one to take the mask from shows every cell as
 // compared.
@@ -191,15 +189,8 @@ OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
 
 }  // namespace
 
-STARTUP_ONLY void choose_playback_options(uint16_t settle, bool keep_actual) {
-    settle_ticks = settle;
-    keep_actual_screens = keep_actual;
-}
-
-STARTUP_ONLY bool playback_options_chosen() { return settle_ticks != 0 || keep_actual_screens; }
-
 STARTUP_ONLY void use_playback_options() {
-    if (playback_options_chosen()) playback_options = &option_routines;
+    if (settle_ticks != 0 || keep_actual_screens) playback_options = &option_routines;
 }
 
 }  // namespace engine

@@ -25,13 +25,8 @@ struct playback_option_routines {
 };
 extern const playback_option_routines* playback_options;
 
-// Given from the VELLIMAR variable before going resident; any option makes
-// the playback keep the optional part.
-extern uint16_t settle_ticks;
-extern bool keep_actual_screens;
-void choose_playback_options(uint16_t settle, bool keep_actual);
-bool playback_options_chosen();
-// Fills `playback_options` when an option was chosen; plain playback only.
+// Fills `playback_options` when an option was chosen (settings.h); plain
+// playback only, which then keeps the optional part.
 void use_playback_options();
 
 // After a palette comparison on the live palette has been logged.

@@ -4,7 +4,6 @@
 #include "platform/pc.h"
 #include "text/format.h"
 #include "text/strings.h"
-#include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 
 namespace kernel {
@@ -132,7 +131,8 @@ bool apply_options_variable(bool from_command_line) {
     }
     // The menus choose their own speed.
     if (from_command_line && options.speed_given) engine::playback_speed = options.speed;
-    engine::choose_playback_options(options.settle_ticks, options.keep_actual_screens);
+    engine::settle_ticks = options.settle_ticks;
+    engine::keep_actual_screens = options.keep_actual_screens;
     return true;
 }
 

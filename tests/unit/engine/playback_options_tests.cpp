@@ -33,11 +33,13 @@ struct actual_capture {
 class playback_options : public engine_fixture {
 protected:
     void use(uint16_t settle, bool actual) {
-        engine::choose_playback_options(settle, actual);
+        engine::settle_ticks = settle;
+        engine::keep_actual_screens = actual;
         engine::use_playback_options();
     }
     void TearDown() override {
-        engine::choose_playback_options(0, false);
+        engine::settle_ticks = 0;
+        engine::keep_actual_screens = false;
         engine::playback_options = nullptr;
         engine_fixture::TearDown();
     }
