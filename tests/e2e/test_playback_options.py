@@ -128,13 +128,20 @@ class ActualScreens(unittest.TestCase):
         self.assertEqual(actual[3]["registers"], [int(r, 16) for r in START_PALETTE.split()])
 
     def test_failed_comparisons_inside_a_line_read_keep_the_screens_they_saw_until_dos_is_free(self):
-        # TARGET L is inside INT 21h 3Fh all the time: the first comparison in
-        # the line is made at once with its capture read ahead and its screen
-        # waits for the end of the read; the second is kept for later with
-        # the screen as it was.
+        # TARGET L is inside INT 21h 3Fh all the time. In each line the first
+        # comparison is made at once with its capture read ahead (its screen
+        # waits in memory for the end of the read), the second is kept for
+        # later with the screen as it was. In the second line only the one
+        # kept for later fails.
+        def title_blocked(screen):
+            return screen.replace("endscreen", "  mask 0 |.\nendscreen")
+
         script_text = ('type "one" 5\nkey Enter 5\n'
                        + 'type "t" 5\n' + line_screen(["one"], typed="t")
                        + 'type "wo" 5\n' + line_screen(["one"], typed="two")
+                       + 'key Enter 5\n'
+                       + 'type "s" 5\n' + title_blocked(line_screen(["one", "two"], typed="s"))
+                       + 'type "ix" 5\n' + line_screen(["one", "two"], typed="six")
                        + 'key Enter 5\ntype "EXIT" 5\nkey Enter 5\nend\n')
         drive = drive_with()
         build(drive, "LINE", script_text)
@@ -143,11 +150,14 @@ class ActualScreens(unittest.TestCase):
         self.assertEqual(log_lines(drive, "LINE.LOG"), [
             "\tComparison of screen #1 - Failed",
             "\tComparison of screen #2 - Failed",
+            "\tComparison of screen #3 - Passed",
+            "\tComparison of screen #4 - Failed",
             ""])
-        expected = read_captures(drive / "LINE.scn", "SS")
-        actual = read_captures(drive / "LINE.ACT", "SS")
-        for number, (want, got, cursor) in enumerate(zip(expected, actual, [(1, 7), (3, 7)]), 1):
+        expected = read_captures(drive / "LINE.scn", "SSSS")
+        actual = read_captures(drive / "LINE.ACT", "SSS")
+        for (number, cursor), got in zip([(1, (1, 7)), (2, (3, 7)), (4, (3, 8))], actual):
             with self.subTest(screen=number):
+                want = expected[number - 1]
                 live = list(want["cells"])
                 live[0] = cell("*", 0x70)
                 self.assertEqual(got["cells"], live)

@@ -155,7 +155,7 @@ OPTIONAL_RESIDENT void keep_kept_comparison(const deferred_comparison& entry, co
         keep_actual_palette(result, entry.number, snapshot);
 }
 
-OPTIONAL_RESIDENT void write_pending_actuals() {
+OPTIONAL_RESIDENT void write_waiting_captures() {
     if (!waiting_screen.waiting && !palette_waiting) return;
     uint16_t handle = open_for_appending(actual_file_name);
     if (kernel::dos_error == 0) {
@@ -170,6 +170,12 @@ OPTIONAL_RESIDENT void write_pending_actuals() {
     }
     waiting_screen.waiting = false;
     palette_waiting = false;
+}
+
+// The comparisons kept for later were compared after those that waited, and
+// each is written as it is made.
+OPTIONAL_RESIDENT void write_pending_actuals() {
+    write_waiting_captures();
     make_deferred_comparisons(keep_kept_comparison);
 }
 

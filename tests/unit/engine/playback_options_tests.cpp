@@ -187,34 +187,60 @@ TEST_F(playback_options, without_actual_or_without_a_screen_file_no_actual_file_
     }
 }
 
-TEST_F(playback_options, a_failed_comparison_inside_a_console_read_keeps_the_screen_it_saw_until_dos_is_free) {
-    // A plain screen packs small enough to wait in memory.
-    for (int i = 0; i < 80 * 25; ++i) put_live_cell(i % 80, i / 80, i < 12 ? uint16_t(0x7041 + i) : 0x1F20);
-    write_screen_file("DEMO.SCN", {live_screen_capture()});
-    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
-                              make_key_record(0, 0, 0x1C0D, 9), make_end_record(0)});
-    use(0, true);
-    start("DEMO.QXD");
-    kernel::set_up_break_and_dos_busy();
-    pc().set_in_dos(1);
-    ASSERT_EQ(kernel::wait_for_dos(0), 1) << "the test needs DOS to read as busy";
-    activate();
-    take_key();
-    put_live_cell(0, 0, 0x0758);
-    const std::vector<uint16_t> seen = live_cells();
-    EXPECT_NE(activate(), engine::retry_delay) << "the comparison is made inside the read";
-    EXPECT_FALSE(host_exists("DEMO.ACT")) << "no file work while DOS is busy";
-    put_live_cell(0, 0, 0x0759);  // the screen goes on changing before the read ends
-    activate();
-    take_key();
-    pc().set_in_dos(0);
-    kernel::reset_timed_event();
-    engine::player_activation(kernel::dos_turn_argument);
-    play_to_end();
-    EXPECT_EQ(read_host("DEMO.LOG"), "\tComparison of screen #1 - Failed\r\n");
-    const std::vector<actual_capture> actuals = read_actuals("DEMO.ACT", "S");
-    ASSERT_EQ(actuals.size(), 1u);
-    EXPECT_EQ(actuals[0].cells, seen);
+TEST_F(playback_options, failed_comparisons_inside_a_console_read_keep_the_screens_they_saw_until_dos_is_free) {
+    struct read_case {
+        const char* what;
+        bool first_fails;  // the first comparison, made at once with its capture read ahead
+    };
+    const read_case read_case_table[] = {
+        {"the first waits in memory, the second is kept for later", true},
+        {"only the one kept for later fails", false},
+    };
+    for (const read_case& c : read_case_table) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // A plain screen packs small enough to wait in memory.
+        for (int i = 0; i < 80 * 25; ++i) put_live_cell(i % 80, i / 80, i < 12 ? uint16_t(0x7041 + i) : 0x1F20);
+        write_screen_file("DEMO.SCN", {live_screen_capture(), live_screen_capture()});
+        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
+                                  make_key_record(0, 0, 0x3062, 9), matching_screen_record(7),
+                                  make_key_record(0, 0, 0x1C0D, 9), make_end_record(0)});
+        use(0, true);
+        start("DEMO.QXD");
+        kernel::set_up_break_and_dos_busy();
+        pc().set_in_dos(1);
+        ASSERT_EQ(kernel::wait_for_dos(0), 1) << "the test needs DOS to read as busy";
+        activate();
+        take_key();
+        if (c.first_fails) put_live_cell(0, 0, 0x0758);
+        const std::vector<uint16_t> first = live_cells();
+        EXPECT_NE(activate(), engine::retry_delay) << "the first comparison is made inside the read";
+        activate();
+        take_key();
+        put_live_cell(1, 0, 0x0759);
+        const std::vector<uint16_t> second = live_cells();
+        EXPECT_NE(activate(), engine::retry_delay) << "the second is kept for later";
+        EXPECT_FALSE(host_exists("DEMO.ACT")) << "no file work while DOS is busy";
+        put_live_cell(2, 0, 0x075A);  // the screen goes on changing before the read ends
+        activate();
+        take_key();
+        pc().set_in_dos(0);
+        kernel::reset_timed_event();
+        engine::player_activation(kernel::dos_turn_argument);
+        play_to_end();
+        EXPECT_EQ(read_host("DEMO.LOG"), std::string("\tComparison of screen #1 - ") +
+                                             (c.first_fails ? "Failed" : "Passed") +
+                                             "\r\n\tComparison of screen #2 - Failed\r\n");
+        const std::vector<actual_capture> actuals = read_actuals("DEMO.ACT", c.first_fails ? "SS" : "S");
+        ASSERT_EQ(actuals.size(), c.first_fails ? 2u : 1u);
+        if (c.first_fails) {
+            EXPECT_EQ(actuals[0].cells, first);
+            EXPECT_EQ(script::actual_number_of(actuals[0].tail), 1);
+        }
+        EXPECT_EQ(actuals.back().cells, second);
+        EXPECT_EQ(script::actual_number_of(actuals.back().tail), 2);
+    }
 }
 
 // A screen that becomes right only a few ticks after its capture point.
