@@ -1,5 +1,5 @@
-// The actual-screens file and the choice of options; what the player does to
-// settle a screen is in the player.
+// The actual-screens file, and the table that turns the options on; what the
+// player does to settle a screen is in the player.
 #include "vellimar/engine/playback_options.h"
 
 #include "platform/image.h"
@@ -121,7 +121,7 @@ OPTIONAL_RESIDENT bool keep_actual_screen(const script::script_record& record, c
 
 namespace {
 
-OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t number, const uint8_t* registers) {
+OPTIONAL_RESIDENT void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
     if (!keep_actual_screens || !result.failed || result.found == capture_found::no_screen_file) return;
     if (registers)
         for (uint16_t i = 0; i < script::palette_registers; ++i) actual_palette.registers[i] = registers[i];
@@ -141,18 +141,18 @@ OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t num
 }  // namespace
 
 OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t number) {
-    keep_actual_palette(result, number, nullptr);
+    keep_palette_capture(result, number, nullptr);
 }
 
 namespace {
 
-OPTIONAL_RESIDENT void keep_kept_comparison(const deferred_comparison& entry, comparison_result result) {
+OPTIONAL_RESIDENT void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
     const uint8_t* snapshot = snapshot_pool + entry.snapshot_start;
     if (script::kind_of(entry.record) == script::record_kind::screen)
         keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                            entry.number, snapshot, entry.snapshot_size);
     else if (entry.snapshot_size != 0)  // a kept palette that did not fit the pool has no registers to show
-        keep_actual_palette(result, entry.number, snapshot);
+        keep_palette_capture(result, entry.number, snapshot);
 }
 
 OPTIONAL_RESIDENT void write_waiting_captures() {
@@ -176,7 +176,7 @@ OPTIONAL_RESIDENT void write_waiting_captures() {
 // each is written as it is made.
 OPTIONAL_RESIDENT void write_pending_actuals() {
     write_waiting_captures();
-    make_deferred_comparisons(keep_kept_comparison);
+    make_deferred_comparisons(keep_deferred_capture);
 }
 
 OPTIONAL_RESIDENT void start_actual_file() {

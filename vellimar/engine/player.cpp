@@ -345,17 +345,16 @@ OPTIONAL_RESIDENT bool act_on_comparison_with_options(const script::script_recor
     }
     const comparison_result result = compare_screen(record);
     const uint16_t live_columns = read_live_columns();
+    const uint16_t page_length = platform::peek16(bda_page_length);
     const bool passed = !result.failed && !cursor_differs(record, cursor_position) &&
-                        !screen_size_differs(record, live_columns, platform::peek16(bda_page_length));
+                        !screen_size_differs(record, live_columns, page_length);
     // Only a comparison that was made can pass on a later tick.
     const bool comparable = result.found == capture_found::compared || result.found == capture_found::other_geometry;
     if (!settling) settle_left = settle_ticks;
     const bool settle = !passed && comparable && settle_left > 0;
     // The actual screen is kept before the lines are logged, so that one
     // with no room to wait in is compared again rather than lost.
-    const uint16_t page_length = platform::peek16(bda_page_length);
-    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length,
-                                                  screen_number, nullptr, 0)) {
+    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, number, nullptr, 0)) {
         settling = true;
         hold_screen_capture();
         ++captures_read_ahead;
@@ -364,7 +363,7 @@ OPTIONAL_RESIDENT bool act_on_comparison_with_options(const script::script_recor
         return false;
     }
     settling = false;
-    check_screen_record(record, result, cursor_position, screen_number);
+    check_screen_record(record, result, cursor_position, number);
     return true;
 }
 
