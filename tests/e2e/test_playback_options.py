@@ -72,7 +72,7 @@ def cell(char, attribute):
     return ord(char) | attribute << 8
 
 
-def options_run(drive, variable, commands):
+def options_run(variable, commands):
     """`commands` with the VELLIMAR variable set to `variable` (none when None)."""
     return ([] if variable is None else [f"SET VELLIMAR={variable}"]) + commands + ["SET VELLIMAR="]
 
@@ -83,6 +83,21 @@ CHANGED_ATTRIBUTE = "  legend x=4E\n  attr 6 |x\n"
 
 class ActualScreens(unittest.TestCase):
     shim = None
+
+    def play_with_actual(self, name, script_text, target):
+        drive = drive_with()
+        build(drive, name, script_text)
+        (drive / f"{name}.ACT").write_bytes(b"an earlier run")
+        dosbox.run(options_run("actual", [f"VELLIMAR {name}", target, *wait_for_unload()]), drive, timeout=60,
+                   shim=self.shim)
+        return drive
+
+    def check_screen(self, got, expected, cells, cursor, number):
+        """An actual capture against the live screen it should hold and its expected capture's mask."""
+        with self.subTest(screen=number):
+            self.assertEqual(screen_tail(got["tail"]), ("S", 80, 0x1000, *cursor, number))
+            self.assertEqual(got["cells"], cells)
+            self.assertEqual(got["mask"][:TAIL_AT], expected["mask"][:TAIL_AT])
 
     def test_each_comparison_that_did_not_pass_leaves_the_live_screen_it_saw(self):
         # TARGET CHANGED shows "*" in the title's first cell, which the first
@@ -96,11 +111,7 @@ class ActualScreens(unittest.TestCase):
                                        extra=BLOCK_TITLE_CELL + "  text 10 |elsewhere\n  mask 10 |.........\n")
                        + f"palette 5 {PALETTE_AFTER_F2}\n"
                        + "key Esc 5\nend\n")
-        drive = drive_with()
-        build(drive, "ACT", script_text)
-        (drive / "ACT.ACT").write_bytes(b"an earlier run")
-        dosbox.run(options_run(drive, "actual", ["VELLIMAR ACT", "TARGET B KEYS.LOG CHANGED", *wait_for_unload()]),
-                   drive, timeout=60, shim=self.shim)
+        drive = self.play_with_actual("ACT", script_text, "TARGET B KEYS.LOG CHANGED")
         self.assertEqual(log_lines(drive, "ACT.LOG"), [
             "\tComparison of screen #1 - Failed",
             "\tComparison of screen #2 - Failed",
@@ -118,11 +129,8 @@ class ActualScreens(unittest.TestCase):
         for cells in live:
             cells[0] = cell("*", 0x70)
         live[1][6 * 80] = cell("a", 0x1F)
-        for number, (capture, cells, cursor) in enumerate(zip(actual[:3], live, [(1, 6), (1, 6), (2, 7)]), 1):
-            with self.subTest(screen=number):
-                self.assertEqual(screen_tail(capture["tail"]), ("S", 80, 0x1000, *cursor, number))
-                self.assertEqual(capture["cells"], cells)
-                self.assertEqual(capture["mask"][:TAIL_AT], expected[number - 1]["mask"][:TAIL_AT])
+        for number, (got, cells, cursor) in enumerate(zip(actual[:3], live, [(1, 6), (1, 6), (2, 7)]), 1):
+            self.check_screen(got, expected[number - 1], cells, cursor, number)
         self.assertNotEqual(expected[0]["mask"][0], expected[1]["mask"][0], "the masks differ where they should")
         self.assertEqual(palette_tail(actual[3]["tail"]), ("P", 1))
         self.assertEqual(actual[3]["registers"], [int(r, 16) for r in START_PALETTE.split()])
@@ -143,10 +151,7 @@ class ActualScreens(unittest.TestCase):
                        + 'type "s" 5\n' + title_blocked(line_screen(["one", "two"], typed="s"))
                        + 'type "ix" 5\n' + line_screen(["one", "two"], typed="six")
                        + 'key Enter 5\ntype "EXIT" 5\nkey Enter 5\nend\n')
-        drive = drive_with()
-        build(drive, "LINE", script_text)
-        dosbox.run(options_run(drive, "ACTUAL", ["VELLIMAR LINE", "TARGET L TL.LOG CHANGED", *wait_for_unload()]),
-                   drive, timeout=60, shim=self.shim)
+        drive = self.play_with_actual("LINE", script_text, "TARGET L TL.LOG CHANGED")
         self.assertEqual(log_lines(drive, "LINE.LOG"), [
             "\tComparison of screen #1 - Failed",
             "\tComparison of screen #2 - Failed",
@@ -156,20 +161,13 @@ class ActualScreens(unittest.TestCase):
         expected = read_captures(drive / "LINE.scn", "SSSS")
         actual = read_captures(drive / "LINE.ACT", "SSS")
         for (number, cursor), got in zip([(1, (1, 7)), (2, (3, 7)), (4, (3, 8))], actual):
-            with self.subTest(screen=number):
-                want = expected[number - 1]
-                live = list(want["cells"])
-                live[0] = cell("*", 0x70)
-                self.assertEqual(got["cells"], live)
-                self.assertEqual(screen_tail(got["tail"]), ("S", 80, 0x1000, *cursor, number))
-                self.assertEqual(got["mask"][:TAIL_AT], want["mask"][:TAIL_AT])
+            live = list(expected[number - 1]["cells"])
+            live[0] = cell("*", 0x70)
+            self.check_screen(got, expected[number - 1], live, cursor, number)
 
     def test_a_run_where_everything_passes_leaves_no_actual_screens(self):
-        drive = drive_with()
-        build(drive, "OK", "key a 5\n" + target_screen(last_key="1E61", echo="a") + "key Esc 5\nend\n")
-        (drive / "OK.ACT").write_bytes(b"an earlier run")
-        dosbox.run(options_run(drive, "ACTUAL", ["VELLIMAR OK", "TARGET B KEYS.LOG", *wait_for_unload()]),
-                   drive, timeout=60, shim=self.shim)
+        drive = self.play_with_actual("OK", "key a 5\n" + target_screen(last_key="1E61", echo="a") + "key Esc 5\nend\n",
+                                      "TARGET B KEYS.LOG")
         self.assertEqual(log_lines(drive, "OK.LOG"), ["\tComparison of screen #1 - Passed", ""])
         self.assertFalse((drive / "OK.ACT").exists())
 
@@ -185,7 +183,7 @@ class Settling(unittest.TestCase):
             with self.subTest(variable=variable):
                 drive = drive_with()
                 build(drive, "LATE", "key F5 5\n" + LATE_SCREEN + "key Esc 5\nend\n")
-                dosbox.run(options_run(drive, variable, ["VELLIMAR LATE", "TARGET B KEYS.LOG", *wait_for_unload()]),
+                dosbox.run(options_run(variable, ["VELLIMAR LATE", "TARGET B KEYS.LOG", *wait_for_unload()]),
                            drive, timeout=60)
                 self.assertEqual(log_lines(drive, "LATE.LOG"), [f"\tComparison of screen #1 - {verdict}", ""])
                 self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x3F00, 0x011B])
@@ -199,7 +197,7 @@ class SpeedAndBadWords(unittest.TestCase):
         for variable in (None, "SPEED=MAXIMUM"):
             drive = drive_with()
             build(drive, "SPD", "key a 5\nkey b 20\nkey c 20\nkey Esc 20\nend\n")
-            dosbox.run(options_run(drive, variable, ["VELLIMAR SPD", "TARGET B KEYS.LOG", *wait_for_unload()]),
+            dosbox.run(options_run(variable, ["VELLIMAR SPD", "TARGET B KEYS.LOG", *wait_for_unload()]),
                        drive, timeout=60)
             keys = key_log(drive / "KEYS.LOG")
             self.assertEqual([k for k, _ in keys], [0x1E61, 0x3062, 0x2E63, 0x011B])
@@ -214,7 +212,7 @@ class SpeedAndBadWords(unittest.TestCase):
             with self.subTest(variable=variable):
                 drive = drive_with("INSPECT.EXE")
                 build(drive, "BAD", "key a 5\nend\n")
-                dosbox.run(options_run(drive, variable, ["VELLIMAR BAD >OUT.TXT", *dosbox.exit_code_probe("RC.TXT"),
+                dosbox.run(options_run(variable, ["VELLIMAR BAD >OUT.TXT", *dosbox.exit_code_probe("RC.TXT"),
                                                          "INSPECT MCB MCB.TXT"]), drive, timeout=60)
                 self.assertEqual(dosbox.read_exit_code(drive, "RC.TXT"), 2)
                 self.assertEqual((drive / "OUT.TXT").read_bytes(), line.encode() + b"\r\n")
