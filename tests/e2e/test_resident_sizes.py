@@ -20,12 +20,18 @@ CHECK = pathlib.Path(__file__).resolve().parents[2] / "platform" / "dos" / "chec
 DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__file__).resolve().parents[2] / "build"
                                         / "dos-build"))
 
-# mode -> the command that goes resident, the ELF the link checked and the
+# mode -> the commands that go resident, the ELF the link checked and the
 # check's line for what that mode keeps: plain playback keeps the core only,
 # the debug modes all but the optional part's last (the recorder).
+VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
-    "playback (VELLIMAR)": ("VELLIMAR SIZE", "VELLIMAR", DOS_BUILD / "vellimar" / "vellimar.elf", "resident core"),
-    "Run Until Error (PLAYTEST R)": ("PLAYTEST R SIZE", "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
+    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core"),
+    # The options of a headless run keep the optional part as the debug modes do.
+    "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident without the last part"),
+    "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
+                                            VELLIMAR_ELF, "resident core"),
+    "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
                                      "resident without the last part"),
 }
 
@@ -42,14 +48,14 @@ def computed_split(elf, kept):
 class ResidentSizes(unittest.TestCase):
     def test_the_block_in_the_memory_chain_is_what_the_link_computed_in_every_mode(self):
         rows = []
-        for mode, (command, owner, elf, kept) in MODES.items():
+        for mode, (commands, owner, elf, kept) in MODES.items():
             with self.subTest(mode=mode):
                 drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in
                                                ("VELLIMAR.EXE", "PLAYTEST.EXE", "TARGET.EXE", "INSPECT.EXE",
                                                 "KTEST.EXE")])
                 # Long enough for the dump to be taken while the copy is resident.
                 build(drive, "SIZE", "key Esc 20\nend\n")
-                dosbox.run([command, "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG", *wait_for_unload()], drive,
+                dosbox.run([*commands, "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG", *wait_for_unload()], drive,
                            timeout=60)
                 code, data, total = computed_split(elf, kept)
                 measured = resident_block_paragraphs(drive / "MCB.TXT", owner) * 16

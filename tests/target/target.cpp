@@ -6,7 +6,8 @@
 // (default TARGET.LOG) as "K kkkk T tttttttt" or "L text T tttttttt", with the
 // BIOS tick count at which it was read. F2 (or the line PAL) changes palette
 // register 1, F3 (MOVE) moves the cursor one row down, F4 (COLS) switches
-// between 80 and 40 columns, Esc (EXIT) ends with exit code 0. CHANGED
+// between 80 and 40 columns, F5 (LATE) shows "LATE" on row 8 only
+// late_ticks after it was read, Esc (EXIT) ends with exit code 0. CHANGED
 // puts a "*" in the first cell of the title bar, so that a recording made
 // of the plain screen fails there.
 #include "platform/dos/entry.h"
@@ -21,8 +22,11 @@ constexpr uint16_t bda = 0x40;
 constexpr uint8_t screen_attribute = 0x1F;
 constexpr uint8_t title_attribute = 0x70;
 constexpr uint16_t echo_row = 6;
+// A screen that is right only this long after the key that asks for it.
+constexpr uint32_t late_ticks = 9;
+constexpr uint16_t late_row = 8;
 
-enum class action { none, palette, move_cursor, columns, exit };
+enum class action { none, palette, move_cursor, columns, late, exit };
 
 struct state {
     char mode = 'B';
@@ -97,6 +101,13 @@ action perform(action a) {
             set_video_mode(s.columns == 80 ? 1 : 3);
             draw_screen();
             break;
+        case action::late: {
+            const uint32_t start = target::bios_ticks();
+            while (target::bios_ticks() - start < late_ticks) {
+            }
+            put_text(0, late_row, "LATE", screen_attribute);
+            break;
+        }
         default:
             break;
     }
@@ -108,6 +119,7 @@ action key_action(uint16_t key) {
         case 0x3C: return action::palette;
         case 0x3D: return action::move_cursor;
         case 0x3E: return action::columns;
+        case 0x3F: return action::late;
         case 0x01: return action::exit;
         default: return action::none;
     }
@@ -158,6 +170,7 @@ action line_action(const char* text) {
            : target::equal_ignoring_case(text, "PAL")  ? action::palette
            : target::equal_ignoring_case(text, "MOVE") ? action::move_cursor
            : target::equal_ignoring_case(text, "COLS") ? action::columns
+           : target::equal_ignoring_case(text, "LATE") ? action::late
                                                         : action::none;
 }
 

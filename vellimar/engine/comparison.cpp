@@ -10,6 +10,7 @@
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/screen.h"
 
@@ -39,17 +40,6 @@ loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
 
-// Comparisons kept for later; the debug modes keep no snapshot, since they
-// flash the cells on the screen itself.
-struct deferred_comparison {
-    script::script_record record;
-    uint16_t cursor_position;
-    uint16_t live_columns;
-    uint16_t page_length;
-    int16_t number;
-    uint16_t snapshot_start;
-    uint16_t snapshot_size;  // 0: no snapshot was kept
-};
 deferred_comparison deferred[deferred_comparisons_max];
 uint16_t deferred_count = 0;
 uint16_t snapshot_pool_used = 0;
@@ -140,18 +130,6 @@ bool run_pass(uint16_t columns) {
     return differed;
 }
 
-// Every live cell, row by row, packed into `sink` as the screen file holds
-// them.
-bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
-    start_packing(packer, sink);
-    bool packed = true;
-    for (uint16_t row = 0; row < live_rows && packed; ++row) {
-        read_live_row(row, columns, live_row);
-        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(packer, live_row[column]);
-    }
-    return finish_packing(packer) && packed;
-}
-
 // The capture of `record`, read now unless it was read ahead; a capture
 // that is not there fails the comparison.
 comparison_result take_loaded_capture(const script::script_record& record) {
@@ -162,6 +140,16 @@ comparison_result take_loaded_capture(const script::script_record& record) {
 }
 
 }  // namespace
+
+bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
+    start_packing(packer, sink);
+    bool packed = true;
+    for (uint16_t row = 0; row < live_rows && packed; ++row) {
+        read_live_row(row, columns, live_row);
+        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(packer, live_row[column]);
+    }
+    return finish_packing(packer) && packed;
+}
 
 OPTIONAL_RESIDENT_LAST uint8_t capture_screen(const script::blockout_mask& mask) {
     uint16_t handle = open_for_appending(screen_file_name);
@@ -249,12 +237,12 @@ void check_screen_record_against(const script::script_record& record, comparison
         log_formatted("\tComparison of screen #%d - ", screen_number);
         log_verdict(result.failed);
     }
-    if (script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length) {
+    if (screen_size_differs(record, live_columns, page_length)) {
         log_line("\t\tScreen size incorrect\r\n");
         if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
             debug_display.show_box(debug_message::size);
     }
-    if (uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position) {
+    if (cursor_differs(record, cursor_position)) {
         log_line("\t\tCursor location incorrect\r\n");
         if (is_single_step()) debug_display.show_box(debug_message::cursor);
     }
@@ -281,7 +269,8 @@ bool keep_live_palette(deferred_comparison& entry) {
     read_live_palette(live_palette);
     entry.snapshot_start = snapshot_pool_used;
     entry.snapshot_size = script::palette_registers;
-    for (uint16_t i = 0; i < script::palette_registers; ++i) snapshot_pool[snapshot_pool_used++] = live_palette.registers[i];
+    __builtin_memcpy(snapshot_pool + snapshot_pool_used, live_palette.registers, script::palette_registers);
+    snapshot_pool_used = uint16_t(snapshot_pool_used + script::palette_registers);
     return true;
 }
 
@@ -302,11 +291,12 @@ bool snapshot_differs(const deferred_comparison& entry) {
     return differed;
 }
 
-void make_deferred_screen(const deferred_comparison& entry) {
+comparison_result make_deferred_screen(const deferred_comparison& entry) {
     if (debug_flash) {
         // The debug modes flash on the screen as it is now.
-        check_screen_record(entry.record, compare_screen(entry.record), entry.cursor_position, entry.number);
-        return;
+        const comparison_result result = compare_screen(entry.record);
+        check_screen_record(entry.record, result, entry.cursor_position, entry.number);
+        return result;
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared) {
@@ -319,20 +309,22 @@ void make_deferred_screen(const deferred_comparison& entry) {
     }
     check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                                 entry.number);
+    return result;
 }
 
-void make_deferred_palette(const deferred_comparison& entry) {
+comparison_result make_deferred_palette(const deferred_comparison& entry) {
     if (debug_flash) {
-        check_palette_record(compare_palette(entry.record), entry.number);
-        return;
+        const comparison_result result = compare_palette(entry.record);
+        check_palette_record(result, entry.number);
+        return result;
     }
     comparison_result result = take_loaded_capture(entry.record);
-    if (result.found == capture_found::compared) {
-        if (entry.snapshot_size == 0) result.failed = true;
-        for (uint16_t i = 0; i < entry.snapshot_size; ++i)
-            if (stored_palette.registers[i] != snapshot_pool[entry.snapshot_start + i]) result.failed = true;
-    }
+    if (result.found == capture_found::compared)
+        result.failed = entry.snapshot_size == 0 ||
+                        __builtin_memcmp(stored_palette.registers, snapshot_pool + entry.snapshot_start,
+                                         script::palette_registers) != 0;
     check_palette_record(result, entry.number);
+    return result;
 }
 
 }  // namespace
@@ -357,13 +349,19 @@ bool defer_comparison(const script::script_record& record, uint16_t cursor_posit
 bool has_deferred_comparisons() { return deferred_count != 0; }
 bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; }
 
+comparison_result make_deferred_comparison(const deferred_comparison& entry) {
+    return script::kind_of(entry.record) == script::record_kind::screen ? make_deferred_screen(entry)
+                                                                         : make_deferred_palette(entry);
+}
+
 void make_deferred_comparisons() {
-    for (uint16_t i = 0; i < deferred_count; ++i) {
-        if (script::kind_of(deferred[i].record) == script::record_kind::screen)
-            make_deferred_screen(deferred[i]);
-        else
-            make_deferred_palette(deferred[i]);
-    }
+    for (uint16_t i = 0; i < deferred_count; ++i) make_deferred_comparison(deferred[i]);
+    deferred_count = 0;
+    snapshot_pool_used = 0;
+}
+
+OPTIONAL_RESIDENT void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparison_result)) {
+    for (uint16_t i = 0; i < deferred_count; ++i) made(deferred[i], make_deferred_comparison(deferred[i]));
     deferred_count = 0;
     snapshot_pool_used = 0;
 }
@@ -375,8 +373,7 @@ comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;
     read_live_palette(live_palette);
-    for (uint16_t i = 0; i < script::palette_registers; ++i)
-        if (stored_palette.registers[i] != live_palette.registers[i]) result.failed = true;
+    result.failed = __builtin_memcmp(stored_palette.registers, live_palette.registers, script::palette_registers) != 0;
     if (result.failed && debug_flash) debug_display.show_box(debug_message::palette);
     return result;
 }
@@ -389,5 +386,11 @@ void check_palette_record(comparison_result result, int16_t palette_number) {
     log_formatted("\tComparison of palette #%d - ", palette_number);
     log_verdict(result.failed);
 }
+
+OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return mask_buffer; }
+
+OPTIONAL_RESIDENT void hold_screen_capture() { screen_slot.loaded = true; }
+
+OPTIONAL_RESIDENT uint8_t* compared_cell_buffer() { return reinterpret_cast<uint8_t*>(stored_cells); }
 
 }  // namespace engine

@@ -54,8 +54,30 @@ comparison_result compare_screen(const script::script_record& record);
 void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number);
 
+// The size and cursor checks that follow a screen comparison's line.
+inline bool screen_size_differs(const script::script_record& record, uint16_t live_columns, uint16_t page_length) {
+    return script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length;
+}
+inline bool cursor_differs(const script::script_record& record, uint16_t cursor_position) {
+    return uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position;
+}
+
 comparison_result compare_palette(const script::script_record& record);
 void check_palette_record(comparison_result result, int16_t palette_number);
+
+// Every live cell, row by row, packed into `sink` as the screen file holds
+// them; 25 rows of `columns` cells.
+bool pack_live_screen(const script::byte_sink& sink, uint16_t columns);
+
+// For the options (playback_options.h): the mask of the capture compared
+// last, and the screen capture handed back so that the same record can be
+// compared with it again.
+const script::blockout_mask& compared_mask();
+void hold_screen_capture();
+// The compared capture's cells, which nothing reads again until the next
+// capture is loaded: room for an actual screen waiting for DOS.
+uint8_t* compared_cell_buffer();
+constexpr uint16_t compared_cell_buffer_bytes = live_rows * compared_columns_max * 2;
 
 // A screen or palette record that falls due while DOS may not be used (the
 // program under test inside a console read) and whose capture is not in
@@ -65,6 +87,18 @@ void check_palette_record(comparison_result result, int16_t palette_number);
 // script's order. False when the queue is full; a screen that does not fit
 // the snapshot pool is queued without it and reported Failed.
 constexpr uint16_t deferred_comparisons_max = 16;
+// Comparisons kept for later; the debug modes keep no snapshot, since they
+// flash the cells on the screen itself.
+struct deferred_comparison {
+    script::script_record record;
+    uint16_t cursor_position;
+    uint16_t live_columns;
+    uint16_t page_length;
+    int16_t number;
+    uint16_t snapshot_start;
+    uint16_t snapshot_size;  // 0: no snapshot was kept
+};
+
 constexpr uint16_t snapshot_pool_bytes = 4096;
 // The debug modes keep no snapshot and lend the pool to the highlight copy.
 extern uint8_t snapshot_pool[snapshot_pool_bytes];
@@ -73,6 +107,9 @@ bool has_deferred_comparisons();
 bool can_defer_comparison();
 // DOS must be usable: reads the captures, compares and logs, in order.
 void make_deferred_comparisons();
+// The same, `made` told of each comparison once it is logged.
+void make_deferred_comparisons(void (*made)(const deferred_comparison& entry, comparison_result result));
+comparison_result make_deferred_comparison(const deferred_comparison& entry);
 
 // Buffers of the comparison that lie idle while recording, lent to the
 // recorder's mask editor: the mask it edits (which capture_screen then

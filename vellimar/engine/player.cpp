@@ -1,6 +1,7 @@
 // The player: one record per timer activation, keys into the BIOS buffer, comparisons at capture points.
 #include "vellimar/engine/player.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
 #include "script/records.h"
@@ -10,6 +11,7 @@
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/residency.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
 constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
+constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 constexpr uint16_t dos_wait_ticks = 5;
 // Any vector will do to reach the reset entry: the restart rebuilds the
 // whole table.
@@ -82,6 +85,7 @@ bool use_dos(dos_access& dos) {
     log_deferred = false;
     // Lines kept back come before those of the comparisons kept for later.
     flush_pending_log();
+    if (playback_options) playback_options->write_pending();
     make_deferred_comparisons();
     return true;
 }
@@ -238,30 +242,27 @@ bool act_on(const script::script_record& record, dos_access& dos, bool later) {
     case script::record_kind::none: end_script(); return false;
     case script::record_kind::delay: break;  // its delay has been waited already
     case script::record_kind::key: feed_key(record); break;
-    case script::record_kind::palette: {
-        ++palette_number;
-        if (later) {
-            defer_comparison(record, cursor_position, palette_number);
-            break;
-        }
-        if (is_capture_loaded(script::record_kind::palette)) --captures_read_ahead;
-        check_palette_record(compare_palette(record), palette_number);
-        break;
-    }
     case script::record_kind::reset:
         // The lines of this run must reach the log before the restart; the
         // wait for DOS is bounded, since a program waiting in a console read
         // for keys that will never come would hold it for ever.
         if (is_log_pending() || has_deferred_comparisons()) use_dos(dos);
         restart_machine();
+    case script::record_kind::palette:
     case script::record_kind::screen: {
-        ++screen_number;
+        if (playback_options) return playback_options->act_on_comparison(record, later);
+        const bool screen = kind_of(record) == script::record_kind::screen;
+        int16_t& number = screen ? screen_number : palette_number;
+        ++number;
         if (later) {
-            defer_comparison(record, cursor_position, screen_number);
+            defer_comparison(record, cursor_position, number);
             break;
         }
-        if (is_capture_loaded(script::record_kind::screen)) --captures_read_ahead;
-        check_screen_record(record, compare_screen(record), cursor_position, screen_number);
+        if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
+        if (screen)
+            check_screen_record(record, compare_screen(record), cursor_position, number);
+        else
+            check_palette_record(compare_palette(record), number);
         break;
     }
     default: frontend::error_beep(); break;
@@ -318,6 +319,56 @@ void play_one_record(dos_access& dos) {
 
 }  // namespace
 
+namespace {
+
+// The retries left to the screen record being settled.
+OPTIONAL_RESIDENT_DATA uint16_t settle_left;
+OPTIONAL_RESIDENT_DATA bool settling;
+
+}  // namespace
+
+OPTIONAL_RESIDENT bool act_on_comparison_with_options(const script::script_record& record, bool later) {
+    const bool screen = kind_of(record) == script::record_kind::screen;
+    int16_t& number = screen ? screen_number : palette_number;
+    if (!settling) ++number;
+    // A comparison kept for later is made once, on the screen as it was.
+    if (later) {
+        defer_comparison(record, cursor_position, number);
+        return true;
+    }
+    if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
+    if (!screen) {
+        const comparison_result result = compare_palette(record);
+        check_palette_record(result, number);
+        keep_actual_palette(result, number);
+        return true;
+    }
+    const comparison_result result = compare_screen(record);
+    const uint16_t live_columns = read_live_columns();
+    const uint16_t page_length = platform::peek16(bda_page_length);
+    const bool passed = !result.failed && !cursor_differs(record, cursor_position) &&
+                        !screen_size_differs(record, live_columns, page_length);
+    // Only a comparison that was made can pass on a later tick.
+    const bool comparable = result.found == capture_found::compared || result.found == capture_found::other_geometry;
+    if (!settling) settle_left = settle_ticks;
+    const bool settle = !passed && comparable && settle_left > 0;
+    // The actual screen is kept before the lines are logged, so that one
+    // with no room to wait in is compared again rather than lost.
+    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, number, nullptr, 0)) {
+        settling = true;
+        hold_screen_capture();
+        ++captures_read_ahead;
+        if (settle) --settle_left;
+        kernel::schedule_event(settle ? 1 : retry_delay);
+        return false;
+    }
+    settling = false;
+    check_screen_record(record, result, cursor_position, number);
+    return true;
+}
+
+OPTIONAL_RESIDENT void stop_settling() { settling = false; }
+
 uint32_t scale_delay(speed chosen, uint32_t delay) {
     auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };
     switch (chosen) {
@@ -362,6 +413,7 @@ bool start_script() {
         script_open = false;
         return false;
     }
+    if (playback_options) playback_options->start_script();
     // DOS is free now; in a console read of the program under test it may
     // not be when the first record falls due.
     take_block(read_block_into(blocks[current_block]));

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "script/records.h"
 #include "vellimar/engine/settings.h"
 
 namespace engine {
@@ -42,6 +43,14 @@ void start_playback();
 // The timer task's body. Before it returns it has either scheduled its next
 // activation or asked for the removal of the resident copy.
 uint16_t player_activation(uint16_t unused);
+
+// A screen or palette record as the options act on it (playback_options.h):
+// a screen comparison that does not pass is tried again each tick, no key
+// fed, for up to settle_ticks; one whose actual screen has no room to wait
+// in memory waits for DOS.
+bool act_on_comparison_with_options(const script::script_record& record, bool later);
+// A new script settles none of the last one's screens.
+void stop_settling();
 
 // The block ring lies idle while recording: the recorder keeps its record
 // buffers in it.

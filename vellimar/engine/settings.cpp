@@ -1,6 +1,8 @@
 // The shared playback settings, in the resident data because the engine reads them after going resident.
 #include "vellimar/engine/settings.h"
 
+#include "platform/image.h"
+
 namespace engine {
 
 operation_mode menu_mode = operation_mode::playback;
@@ -12,5 +14,7 @@ char file_name[path_capacity];
 char noted_directory[path_capacity];
 bool need_block = true;
 bool debug_flash = false;
+OPTIONAL_RESIDENT_DATA uint16_t settle_ticks;
+OPTIONAL_RESIDENT_DATA bool keep_actual_screens;
 
 }  // namespace engine

@@ -31,6 +31,14 @@ extern bool need_block;
 // Set when the Debug menu started the playback: cells flash, no log is kept.
 extern bool debug_flash;
 
+// The options of a headless run (the VELLIMAR variable): a screen
+// comparison that does not pass is tried again each tick for up to
+// settle_ticks; the live screens of comparisons that did not pass are kept
+// in the actual-screens file. In the optional part, which plain playback
+// keeps only when one of them is given.
+extern uint16_t settle_ticks;
+extern bool keep_actual_screens;
+
 inline bool is_single_step() { return debug_flash && debug_kind == debug_mode::single_step; }
 
 }  // namespace engine

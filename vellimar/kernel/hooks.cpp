@@ -230,7 +230,7 @@ STARTUP_ONLY void hook_timer() { hook(0x08, hook_slot::timer, on_timer); }
 STARTUP_ONLY void hook_key_service() { hook(0x16, hook_slot::key_service, on_key_service); }
 STARTUP_ONLY void hook_hot_key() { hook(0x09, hook_slot::hot_key, on_hot_key); }
 
-void recording_on() {
+OPTIONAL_RESIDENT_LAST void recording_on() {
     platform::interrupt_guard guard;
     recording = true;
     pass_next_key = false;

@@ -6,6 +6,7 @@
 #include "text/strings.h"
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/directory_line.h"
@@ -117,14 +118,18 @@ uint8_t install_command_line_playback() {
     // see enhanced keys too.
     calibrate_delay();
     detect_enhanced_keyboard();
+    // The options of a headless run, in the optional part like the debug
+    // windows; the debug modes keep no log and ignore them.
+    if (!engine::debug_flash) engine::use_playback_options();
     engine::start_playback();
     // Plain playback never draws over the program under test, so what the
     // debug modes draw does not stay resident for it; the recorder, the
     // optional part's last, stays only while recording.
     if (engine::debug_flash) engine::use_debug_display();
+    const bool optional = engine::debug_flash || engine::playback_options;
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
-                     engine::debug_flash ? resident_part::optional_without_last : resident_part::core);
+                     optional ? resident_part::optional_without_last : resident_part::core);
     return 0;
 }
 

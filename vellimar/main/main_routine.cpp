@@ -15,6 +15,7 @@
 #include "vellimar/kernel/time_services.h"
 #include "vellimar/kernel/timed_event.h"
 #include "vellimar/main/command_line.h"
+#include "vellimar/main/options_variable.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/markup.h"
 #include "vellimar/screen/screen.h"
@@ -70,6 +71,9 @@ uint8_t run_main_routine() {
         return 1;
     }
     const char* word = single_command_word();
+    // A headless run's options; a word there that means nothing ends the
+    // start, so that a typo never passes for a plain run.
+    if (!apply_options_variable(word != nullptr)) return 2;
     if (word == nullptr) {
         frontend::display_state.attribute = frontend::desktop_attribute;
         frontend::clear_screen();

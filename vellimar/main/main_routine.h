@@ -12,7 +12,8 @@ namespace kernel {
 constexpr char already_present_text[] = "Vellimar is already present.";
 
 // 0: an operation is set up and the program stays resident; 1: a copy is
-// resident already (or nothing could be started).
+// resident already (or nothing could be started); 2: the VELLIMAR
+// variable holds a bad word.
 uint8_t run_main_routine();
 
 // Draws `text` at the cursor in attribute 07h and puts the cursor behind it.

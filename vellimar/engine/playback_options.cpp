@@ -1,0 +1,202 @@
+// The actual-screens file, and the table that turns the options on; what the
+// player does to settle a screen is in the player.
+#include "vellimar/engine/playback_options.h"
+
+#include "platform/image.h"
+#include "platform/pc.h"
+#include "script/actual_screens.h"
+#include "script/companion_names.h"
+#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/live_screen.h"
+#include "vellimar/engine/playback_log.h"
+#include "vellimar/engine/player.h"
+#include "vellimar/kernel/dos_services.h"
+#include "vellimar/screen/screen.h"
+
+namespace engine {
+
+const playback_option_routines* playback_options = nullptr;
+
+namespace {
+
+OPTIONAL_RESIDENT_DATA char actual_file_name[companion_name_capacity];
+
+// What waits for DOS. A comparison on the live screen inside a console read
+// is made only with the capture read ahead, and there is one of each kind:
+// so at most one screen and one palette wait, and the screen's mask is still
+// the compared one when DOS comes. Its cells, packed, wait in the capture's
+// cell buffer, which nothing reads again before the next capture is loaded.
+struct pending_screen {
+    bool waiting;
+    bool full_mask;      // no expected capture to take the mask from
+    bool after_palette;  // a palette waited already when the screen came
+    script::script_record tail;
+    uint16_t size;
+};
+OPTIONAL_RESIDENT_DATA pending_screen waiting_screen;
+OPTIONAL_RESIDENT_DATA bool palette_waiting;
+OPTIONAL_RESIDENT_DATA uint16_t waiting_palette_number;
+OPTIONAL_RESIDENT_DATA script::palette_capture actual_palette;
+
+OPTIONAL_RESIDENT uint8_t* pending_cells() { return compared_cell_buffer(); }
+constexpr uint16_t pending_cells_bytes = compared_cell_buffer_bytes;
+
+// A capture with no expected one to take the mask from shows every cell as
+// compared.
+OPTIONAL_RESIDENT bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
+    uint8_t full[64];
+    for (uint8_t& byte : full) byte = 0xFF;
+    const uint8_t* mask = compared_mask().bytes;
+    for (uint16_t at = 0; at < script::actual_screen_tail_offset; at = uint16_t(at + sizeof full)) {
+        uint16_t count = uint16_t(script::actual_screen_tail_offset - at);
+        if (count > sizeof full) count = sizeof full;
+        if (!sink.write(sink.context, full_mask ? full : mask + at, count)) return false;
+    }
+    return sink.write(sink.context, tail.bytes, script::record_size);
+}
+
+// Packs the live screen as compared, the cursor kept where it is.
+OPTIONAL_RESIDENT bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
+    frontend::read_video_state();
+    frontend::push_cursor();
+    frontend::hide_cursor();
+    const bool packed = pack_live_screen(sink, columns);
+    frontend::pop_cursor();
+    return packed;
+}
+
+// A sink that only counts, so that the cells are packed into the waiting
+// room only when they fit it whole.
+OPTIONAL_RESIDENT bool count_bytes(void* context, const uint8_t*, uint16_t count) {
+    *static_cast<uint32_t*>(context) += count;
+    return true;
+}
+
+// Holds the live screen until DOS may be used; false when it does not fit.
+OPTIONAL_RESIDENT bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
+    if (waiting_screen.waiting) return false;
+    uint32_t size = 0;
+    pack_screen_now({&size, count_bytes}, columns);
+    if (size > pending_cells_bytes) return false;
+    script::memory_sink memory{pending_cells(), pending_cells_bytes, 0};
+    if (!pack_screen_now(script::make_byte_sink(memory), columns)) return false;
+    waiting_screen = {true, full_mask, palette_waiting, tail, uint16_t(memory.size)};
+    return true;
+}
+
+OPTIONAL_RESIDENT void write_waiting_screen(const script::byte_sink& sink) {
+    if (write_mask(sink, waiting_screen.full_mask, waiting_screen.tail))
+        sink.write(sink.context, pending_cells(), waiting_screen.size);
+}
+
+}  // namespace
+
+OPTIONAL_RESIDENT bool keep_actual_screen(const script::script_record& record, comparison_result result,
+                                          uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
+                                          int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
+    if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
+    if (!result.failed && !screen_size_differs(record, live_columns, page_length) &&
+        !cursor_differs(record, cursor_position))
+        return true;
+    // A kept comparison whose live screen did not fit the pool has no cells
+    // to show.
+    if (snapshot && snapshot_size == 0) return true;
+    const script::script_record tail = script::make_actual_screen_tail(
+        uint8_t(live_columns), page_length, uint8_t(cursor_position), uint8_t(cursor_position >> 8), uint16_t(number));
+    const bool full_mask = result.found == capture_found::no_capture;
+    // Kept comparisons are made when DOS may be used.
+    if (log_deferred) return hold_live_screen(full_mask, tail, live_columns);
+    uint16_t handle = open_for_appending(actual_file_name);
+    if (kernel::dos_error != 0) return true;
+    const script::byte_sink sink = make_file_sink(handle);
+    if (write_mask(sink, full_mask, tail)) {
+        if (snapshot)
+            sink.write(sink.context, snapshot, snapshot_size);
+        else
+            pack_screen_now(sink, live_columns);
+    }
+    kernel::close_file(handle);
+    return true;
+}
+
+namespace {
+
+OPTIONAL_RESIDENT void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
+    if (!keep_actual_screens || !result.failed || result.found == capture_found::no_screen_file) return;
+    if (registers)
+        for (uint16_t i = 0; i < script::palette_registers; ++i) actual_palette.registers[i] = registers[i];
+    else
+        read_live_palette(actual_palette);
+    waiting_palette_number = uint16_t(number);
+    if (log_deferred) {
+        palette_waiting = true;
+        return;
+    }
+    uint16_t handle = open_for_appending(actual_file_name);
+    if (kernel::dos_error != 0) return;
+    script::write_actual_palette_capture(make_file_sink(handle), actual_palette, waiting_palette_number);
+    kernel::close_file(handle);
+}
+
+}  // namespace
+
+OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t number) {
+    keep_palette_capture(result, number, nullptr);
+}
+
+namespace {
+
+OPTIONAL_RESIDENT void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
+    const uint8_t* snapshot = snapshot_pool + entry.snapshot_start;
+    if (script::kind_of(entry.record) == script::record_kind::screen)
+        keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
+                           entry.number, snapshot, entry.snapshot_size);
+    else if (entry.snapshot_size != 0)  // a kept palette that did not fit the pool has no registers to show
+        keep_palette_capture(result, entry.number, snapshot);
+}
+
+OPTIONAL_RESIDENT void write_waiting_captures() {
+    if (!waiting_screen.waiting && !palette_waiting) return;
+    uint16_t handle = open_for_appending(actual_file_name);
+    if (kernel::dos_error == 0) {
+        const script::byte_sink sink = make_file_sink(handle);
+        // In the order they were compared.
+        if (palette_waiting && waiting_screen.after_palette)
+            script::write_actual_palette_capture(sink, actual_palette, waiting_palette_number);
+        if (waiting_screen.waiting) write_waiting_screen(sink);
+        if (palette_waiting && !waiting_screen.after_palette)
+            script::write_actual_palette_capture(sink, actual_palette, waiting_palette_number);
+        kernel::close_file(handle);
+    }
+    waiting_screen.waiting = false;
+    palette_waiting = false;
+}
+
+// The comparisons kept for later were compared after those that waited, and
+// each is written as it is made.
+OPTIONAL_RESIDENT void write_pending_actuals() {
+    write_waiting_captures();
+    make_deferred_comparisons(keep_deferred_capture);
+}
+
+OPTIONAL_RESIDENT void start_actual_file() {
+    waiting_screen.waiting = false;
+    palette_waiting = false;
+    stop_settling();
+    if (!keep_actual_screens) return;
+    script::make_companion_name(actual_file_name, companion_name_capacity, file_name, noted_directory,
+                                script::actual_file_extension);
+    kernel::delete_file(actual_file_name);
+}
+
+OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
+    act_on_comparison_with_options, start_actual_file, write_pending_actuals,
+};
+
+}  // namespace
+
+STARTUP_ONLY void use_playback_options() {
+    if (settle_ticks != 0 || keep_actual_screens) playback_options = &option_routines;
+}
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+// Reading the VELLIMAR variable from the environment and turning its words into playback settings.
+#include "vellimar/main/options_variable.h"
+
+#include "platform/pc.h"
+#include "text/format.h"
+#include "text/strings.h"
+#include "vellimar/kernel/dos_services.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint16_t environment_scan_limit = 32768;
+constexpr uint16_t standard_output = 1;
+
+struct speed_word {
+    const char* word;
+    engine::speed speed;
+};
+constexpr speed_word speed_word_table[] = {
+    {"MAXIMUM", engine::speed::maximum}, {"FOUR", engine::speed::four_times}, {"TWO", engine::speed::two_times},
+    {"SAME", engine::speed::same},       {"HALF", engine::speed::half},       {"SLOW", engine::speed::slow},
+};
+
+char option_value[options_value_capacity];
+
+// `word` (already upper-cased) is `key` followed by "=": the value after it,
+// or null.
+const char* value_after(const char* word, const char* key) {
+    while (*key)
+        if (*word++ != *key++) return nullptr;
+    return *word == '=' ? word + 1 : nullptr;
+}
+
+bool same_text(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+bool parse_speed(const char* value, engine::speed& speed) {
+    for (const speed_word& entry : speed_word_table)
+        if (same_text(value, entry.word)) {
+            speed = entry.speed;
+            return true;
+        }
+    return false;
+}
+
+bool parse_ticks(const char* value, uint16_t& ticks) {
+    const char* end;
+    return *value && text::parse_unsigned(value, ticks, end) && *end == 0 && ticks > 0;
+}
+
+// One word, NUL-terminated, in its upper-case copy.
+options_fault parse_word(const char* word, playback_options& options) {
+    if (same_text(word, "ACTUAL")) {
+        options.keep_actual_screens = true;
+        return options_fault::none;
+    }
+    if (const char* value = value_after(word, "SPEED")) {
+        options.speed_given = true;
+        return parse_speed(value, options.speed) ? options_fault::none : options_fault::bad_value;
+    }
+    if (const char* value = value_after(word, "SETTLE"))
+        return parse_ticks(value, options.settle_ticks) ? options_fault::none : options_fault::bad_value;
+    return options_fault::unknown_word;
+}
+
+}  // namespace
+
+bool read_environment_variable(const char* name, char (&value)[options_value_capacity]) {
+    value[0] = 0;
+    const platform::far_ptr environment{0, platform::environment_segment()};
+    auto at = [&](uint16_t offset) { return char(platform::peek8(environment.advanced(offset))); };
+    // NAME=value strings, the last followed by an empty one.
+    for (uint16_t start = 0; start < environment_scan_limit && at(start) != 0;) {
+        uint16_t offset = start;
+        const char* wanted = name;
+        while (*wanted && at(offset) == *wanted) ++offset, ++wanted;
+        const bool found = *wanted == 0 && at(offset) == '=';
+        if (found) {
+            ++offset;
+            uint16_t length = 0;
+            while (length + 1 < options_value_capacity && at(offset) != 0) value[length++] = at(offset++);
+            value[length] = 0;
+            return true;
+        }
+        while (offset < environment_scan_limit && at(offset) != 0) ++offset;
+        start = uint16_t(offset + 1);
+    }
+    return false;
+}
+
+options_verdict parse_playback_options(char* value, playback_options& options) {
+    for (char* at = value; *at;) {
+        if (*at == ' ' || *at == '\t') {
+            ++at;
+            continue;
+        }
+        char* const word = at;
+        while (*at && *at != ' ' && *at != '\t') ++at;
+        const bool last = *at == 0;
+        *at = 0;
+        // The fault names the word as it was written.
+        char upper[options_value_capacity];
+        text::upper_case(text::copy_string(upper, word));
+        const options_fault fault = parse_word(upper, options);
+        if (fault != options_fault::none) return {fault, word};
+        if (!last) ++at;
+    }
+    return {options_fault::none, nullptr};
+}
+
+void describe_options_fault(const options_verdict& verdict, char* line, uint16_t capacity) {
+    text::format_text(line, capacity,
+                      verdict.fault == options_fault::bad_value ? "VELLIMAR: bad value in the VELLIMAR variable: %s\r\n"
+                                                                : "VELLIMAR: unknown word in the VELLIMAR variable: %s\r\n",
+                      verdict.word);
+}
+
+bool apply_options_variable(bool from_command_line) {
+    playback_options options{false, engine::playback_speed, 0, false};
+    if (!read_environment_variable(options_variable_name, option_value)) return true;
+    const options_verdict verdict = parse_playback_options(option_value, options);
+    if (verdict.fault != options_fault::none) {
+        char line[options_value_capacity + 56];
+        describe_options_fault(verdict, line, sizeof line);
+        // Standard output, so that a run can redirect it into a file.
+        write_file(standard_output, line, text::string_length(line));
+        return false;
+    }
+    // The menus choose their own speed.
+    if (from_command_line && options.speed_given) engine::playback_speed = options.speed;
+    engine::settle_ticks = options.settle_ticks;
+    engine::keep_actual_screens = options.keep_actual_screens;
+    return true;
+}
+
+}  // namespace kernel
