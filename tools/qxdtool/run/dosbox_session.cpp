@@ -29,12 +29,10 @@ const char configuration[] =
     "[sdl]\nfullscreen=false\noutput=surface\n"
     "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
     "[render]\nframeskip=0\n"
-    "[cpu]\ncore=normal\ncputype=386\ncycles=fixed 20000\n"
     "[mixer]\nnosound=true\n"
     "[speaker]\npcspeaker=false\n"
     "[serial]\nserial1=disabled\nserial2=disabled\n"
-    "[dos]\nkeyboardlayout=none\n"
-    "[autoexec]\n";
+    "[dos]\nkeyboardlayout=none\n";
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
@@ -53,7 +51,10 @@ std::string tail_of(const std::string& text, size_t count = 2000) {
 
 bool write_configuration(const session_request& r, const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
-    out << configuration << "mount c \"" << r.program_drive.string() << "\"\r\n"
+    // Fast-forwarded, the emulation runs as fast as the host lets it.
+    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (r.fast ? "max" : "fixed 20000") << "\n"
+        << "[autoexec]\n"
+        << "mount c \"" << r.program_drive.string() << "\"\r\n"
         << "mount d \"" << r.tool_drive.string() << "\"\r\n"
         << "c:\r\n";
     for (const auto& command : r.commands) out << command << "\r\n";
@@ -119,27 +120,31 @@ int xdotool(const std::string& display, const std::vector<std::string>& words, s
 }
 
 // Holds DOSBox's fast-forward key down in its window; the tick pacing stays
-// exact, only the wall clock between the ticks shrinks.
-bool hold_fast_forward(const std::string& display, child_process& dosbox, clock::time_point deadline,
-                       std::string& error) {
-    std::string output;
-    while (!past(deadline) && dosbox.running()) {
+// exact, only the wall clock between the ticks shrinks. DOSBox drops keys
+// that come before it has started its own start-up commands, so the key
+// waits for the log, which exists from the list's first line on; a key
+// pressed again while held cancels the hold, so it is pressed once.
+bool hold_fast_forward(const std::string& display, const session_request& r, child_process& dosbox,
+                       clock::time_point deadline, std::string& error) {
+    std::string output, window;
+    while (!past(deadline) && dosbox.running() && window.empty()) {
         if (xdotool(display, {"search", "--name", "DOSBox"}, output) == 0) {
             std::istringstream ids(output);
-            std::string window, id;
-            while (ids >> id) window = id;
-            if (!window.empty()) {
-                // Without a window manager the keyboard follows the pointer.
-                xdotool(display, {"mousemove", "--window", window, "20", "20"}, output);
-                xdotool(display, {"windowfocus", "--sync", window}, output);
-                if (xdotool(display, {"keydown", "alt+F12"}, output) == 0) return true;
-                error = "xdotool could not hold the fast-forward key";
-                return false;
-            }
+            for (std::string id; ids >> id;) window = id;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    error = "the DOSBox window did not appear";
+    if (window.empty()) {
+        error = "the DOSBox window did not appear";
+        return false;
+    }
+    while (!past(deadline) && dosbox.running() && !fs::exists(find_ignoring_case(r.tool_drive, r.log_name)))
+        std::this_thread::sleep_for(poll_interval);
+    // Without a window manager the keyboard follows the pointer.
+    xdotool(display, {"mousemove", "--window", window, "20", "20"}, output);
+    xdotool(display, {"windowfocus", "--sync", window}, output);
+    if (xdotool(display, {"keydown", "alt+F12"}, output) == 0) return true;
+    error = "xdotool could not hold the fast-forward key";
     return false;
 }
 
@@ -171,7 +176,7 @@ session_result play_in_dosbox(const session_request& r) {
     }
     child_process dosbox;
     if (!dosbox.start(spec, result.message)) return result;
-    if (r.fast && !hold_fast_forward(display.name, dosbox, deadline, result.message)) {
+    if (r.fast && !hold_fast_forward(display.name, r, dosbox, deadline, result.message)) {
         dosbox.stop();
         result.log = read_text(find_ignoring_case(r.tool_drive, r.log_name));
         result.end = session_end::cannot_start;
@@ -184,11 +189,12 @@ session_result play_in_dosbox(const session_request& r) {
             result.end = session_end::closed;
             break;
         }
-        const fs::path failure = find_ignoring_case(r.tool_drive, r.resident_failure);
-        if (fs::exists(failure)) {
-            std::istringstream codes(read_text(failure));
-            std::string code, last = "?";
-            while (codes >> code) last = code;
+        // The shell creates a redirection's file before it evaluates the IF,
+        // so only a code written into it tells that VELLIMAR did not stay.
+        std::istringstream codes(read_text(find_ignoring_case(r.tool_drive, r.resident_failure)));
+        std::string code, last;
+        while (codes >> code) last = code;
+        if (!last.empty()) {
             result.end = session_end::not_resident;
             result.message = "VELLIMAR.EXE ended with exit code " + last + " instead of staying resident";
             break;

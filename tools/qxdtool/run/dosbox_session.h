@@ -17,7 +17,7 @@ struct session_request {
     std::vector<std::string> commands;    // DOS commands after the mounts
     std::string log_name;                 // the list's log in the tool drive ("RUN.LOG")
     std::string closing_line;             // the text the log ends with when the run is over
-    std::string resident_failure;         // a file in the tool drive whose existence means VELLIMAR stopped
+    std::string resident_failure;         // a file in the tool drive that gets VELLIMAR.EXE's exit code when it did not stay resident
     double timeout_seconds = 120;
     bool fast = false;
     const std::atomic<bool>* interrupted = nullptr;
