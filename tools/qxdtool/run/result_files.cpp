@@ -1,6 +1,7 @@
 #include "tools/qxdtool/run/result_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,13 @@ std::string trimmed(const std::string& line) {
     return start == std::string::npos ? std::string() : line.substr(start);
 }
 
+// Milliseconds are all a CI page shows.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
 bool written(bool ok, const std::string& path, std::string& error) {
     if (!ok) error = path + ": cannot write: " + std::strerror(errno ? errno : EIO);
     return ok;
@@ -59,17 +67,17 @@ bool write_junit(const std::string& path, const suite& plan, const std::vector<s
     suite_node.append_attribute("failures") = failures;
     suite_node.append_attribute("errors") = errors;
     suite_node.append_attribute("skipped") = 0;
-    suite_node.append_attribute("time") = seconds;
+    suite_node.append_attribute("time") = seconds_text(seconds).c_str();
     suites.append_attribute("tests") = results.size();
     suites.append_attribute("failures") = failures;
     suites.append_attribute("errors") = errors;
-    suites.append_attribute("time") = seconds;
+    suites.append_attribute("time") = seconds_text(seconds).c_str();
 
     for (const auto& r : results) {
         auto test = suite_node.append_child("testcase");
         test.append_attribute("name") = r.plan.name.c_str();
         test.append_attribute("classname") = plan.word.c_str();
-        test.append_attribute("time") = r.seconds;
+        test.append_attribute("time") = seconds_text(r.seconds).c_str();
         if (r.verdict == "failed" && r.note.empty()) {
             for (const auto& line : r.outcome.failures) {
                 auto failure = test.append_child("failure");

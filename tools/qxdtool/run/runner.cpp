@@ -169,12 +169,12 @@ std::string progress_text(const script_result& r) {
     }
     line += "\n";
     if (r.verdict == "timed out" || (r.verdict == "failed" && !r.note.empty())) {
-        line += "  the log so far:\n";
+        line += r.log.empty() ? "  the log so far is empty\n" : "  the log so far:\n";
         size_t start = 0;
-        while (start < r.section.size()) {
-            size_t end = r.section.find("\r\n", start);
-            if (end == std::string::npos) end = r.section.size();
-            line += "  | " + r.section.substr(start, end - start) + "\n";
+        while (start < r.log.size()) {
+            size_t end = r.log.find("\r\n", start);
+            if (end == std::string::npos) end = r.log.size();
+            line += "  | " + r.log.substr(start, end - start) + "\n";
             start = end + 2;
         }
     }
