@@ -18,10 +18,13 @@ _SCREEN = target_screen(last_key="256B", echo="ok")
 SOURCES = {
     "PASS": _TYPED + _SCREEN + "key Esc 5\nend\n",
     "TEXT": _TYPED + target_screen(last_key="256B", echo="no") + "key Esc 5\nend\n",
+    "NOSCN": _TYPED + _SCREEN + "key Esc 5\nend\n",  # its screen file is taken away
     "CURSOR": _TYPED + target_screen(last_key="256B", echo="ok", cursor=(2, 7)) + "key Esc 5\nend\n",
     # LOOP.BAT never reads a key: the keys after it stay in the buffer and
     # the player waits for ever before its next record.
     "LOOPS": 'type "LOOP" 2\nkey Enter 2\ntype "xyz" 5\n' + _SCREEN + "end\n",
+    # Nothing but its end: a run of it is DOSBox's and VELLIMAR's own time.
+    "EMPTY": "end\n",
     "PALETTE": _TYPED + "palette 5 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00\nkey Esc 5\nend\n",
 }
 

@@ -18,7 +18,8 @@ PASS_LOG = "\tComparison of screen #1 - Passed\r\n"
 class RunStatusTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", revision_2=["PALETTE"])
+        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", "NOSCN", revision_2=["PALETTE"])
+        (cls.folder / "NOSCN.scn").unlink()
 
     def test_single_scripts_give_their_status_lines_and_log(self):
         cases = [
@@ -30,6 +31,7 @@ class RunStatusTest(unittest.TestCase):
              "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n"),
             ("PALETTE.QXD", 1, "PALETTE.QXD: incompatible\n",
              "File PALETTE.QXD is not compatible with this revision\r\n"),
+            ("NOSCN.QXD", 1, "NOSCN.QXD: failed: error opening C:\\NOSCN.scn\n", "Error opening C:\\NOSCN.scn\r\n"),
             ("NOPE.QXD", 1, "NOPE.QXD: cannot open: no such file\n", "Can't open NOPE.QXD"),
         ]
         for script, status, line, log in cases:

@@ -8,6 +8,7 @@ import subprocess
 import time
 import unittest
 
+from run_sample_suite import play_sample_suite, sample_folder
 from runner_scripts import program_folder, run_tool, write_list
 
 SCRIPTS = ["PASS.QXD", "TEXT.QXD", "CURSOR.QXD", "P2.QXD", "T2.QXD", "C2.QXD"]
@@ -83,6 +84,12 @@ class ParallelTest(unittest.TestCase):
                 self.assertEqual(run_tool(self.folder / "PASS.QXD", *options),
                                  (0, expected_out(["PASS.QXD"]), ""))
                 self.assertEqual((self.folder / "TARGET.LOG").exists(), writes_there)
+
+    def test_the_sample_suite_gives_the_log_batch_playback_writes(self):
+        folder = sample_folder()
+        status, out, err = run_tool(folder / "SUITE.QXB", "-j", 3)
+        self.assertEqual((status, out.splitlines()[-1], err), (1, "0 passed, 3 failed", ""))
+        self.assertEqual((folder / "SUITE.LOG").read_bytes().decode("ascii"), play_sample_suite())
 
     def test_nothing_is_left_running_after_a_timeout(self):
         folder = program_folder("LOOPS")

@@ -116,6 +116,9 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     std::string error;
     if (!run::plan_suite(target, drive_c, part, plan, error)) return fail(err, error);
 
+    // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
+    if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
+
     bool fast = o.fast;
     if (fast && !run::can_fast_forward()) {
         err << "qxdtool: run: --fast needs Xvfb and xdotool, which are not installed; playing in real time\n";

@@ -64,6 +64,11 @@ void bring_back_actual_screens(const fs::path& scratch_script, const fs::path& h
 script_result play_one(const planned_script& script, size_t index, const run_setup& setup) {
     script_result r;
     r.plan = script;
+    if (setup.interrupted && setup.interrupted->load()) {
+        r.verdict = "failed";
+        r.note = "interrupted";
+        return r;
+    }
     if (script.host.empty()) {
         r.verdict = "cannot open";
         r.note = script.problem;
