@@ -43,25 +43,36 @@ def timed(list_path, *options, passed):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scripts", type=int, default=30)
-    count = parser.parse_args().scripts
+    parser.add_argument("--parts", default="jobs,fast,overhead,long")
+    arguments = parser.parse_args()
+    count, parts = arguments.scripts, arguments.parts.split(",")
     cores = os.cpu_count()
     _, list_path = suite(count, "PASS")
 
     print(f"{count} scripts, {cores} cores")
-    base = None
-    for jobs in sorted({1, 2, 4, 8, cores}):
-        seconds = timed(list_path, "-j", jobs, passed=count)
-        base = base or seconds
-        print(f"-j {jobs:2}: {seconds:6.1f} s, parallel efficiency {base / (jobs * seconds):.2f}")
+    if "jobs" in parts:
+        base = None
+        for jobs in sorted({1, 2, 4, 8, cores}):
+            seconds = timed(list_path, "-j", jobs, passed=count)
+            base = base or seconds
+            print(f"-j {jobs:2}: {seconds:6.1f} s, parallel efficiency {base / (jobs * seconds):.2f}")
 
-    for jobs in (cores, 1):
-        real = base if jobs == 1 else timed(list_path, "-j", jobs, passed=count)
-        fast = timed(list_path, "-j", jobs, "--fast", passed=count)
-        print(f"--fast at -j {jobs:2}: {fast:6.1f} s against {real:6.1f} s in real time: {real / fast:.1f} times faster")
+    if "fast" in parts:
+        for jobs in (cores, 1):
+            real = timed(list_path, "-j", jobs, passed=count)
+            fast = timed(list_path, "-j", jobs, "--fast", passed=count)
+            print(f"--fast at -j {jobs:2}: {fast:6.1f} s against {real:6.1f} s in real time: {real / fast:.1f} times faster")
 
-    _, empty_list = suite(count, "EMPTY")
-    seconds = timed(empty_list, "-j", 1, passed=count)
-    print(f"DOSBox overhead: {seconds / count:.2f} s per script (scripts of one end record, -j 1)")
+    if "overhead" in parts:
+        _, empty_list = suite(count, "EMPTY")
+        seconds = timed(empty_list, "-j", 1, passed=count)
+        print(f"DOSBox overhead: {seconds / count:.2f} s per script (scripts of one end record, -j 1)")
+
+    if "long" in parts:
+        _, long_list = suite(8, "LONG")
+        real = timed(long_list, "-j", 8, passed=8)
+        fast = timed(long_list, "-j", 8, "--fast", passed=8)
+        print(f"8 scripts of about 330 ticks, -j 8: --fast {fast:.1f} s against {real:.1f} s: {real / fast:.1f} times faster")
 
 
 if __name__ == "__main__":

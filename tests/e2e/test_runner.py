@@ -18,7 +18,8 @@ PASS_LOG = "\tComparison of screen #1 - Passed\r\n"
 class RunStatusTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", "NOSCN", revision_2=["PALETTE"])
+        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", "NOSCN", "WRITES",
+                                    revision_2=["PALETTE"])
         (cls.folder / "NOSCN.scn").unlink()
 
     def test_single_scripts_give_their_status_lines_and_log(self):
@@ -47,6 +48,20 @@ class RunStatusTest(unittest.TestCase):
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(out, "LOOPS.QXD: timed out: the log was not complete after 6 s\n"
                               "  the log so far is empty\n0 passed, 1 failed\n")
+
+    def test_the_variable_and_the_actual_screens_file_come_back_beside_the_script(self):
+        # What the scratch copy's WRITES.ACT holds (VAR.BAT writes the
+        # variable there) is what the folder gets.
+        cases = [
+            ([], "ACTUAL"),
+            (["--speed", "maximum", "--settle", 5], "ACTUAL SPEED=MAXIMUM SETTLE=5"),
+            (["--speed", "Half"], "ACTUAL SPEED=HALF"),
+        ]
+        for options, variable in cases:
+            with self.subTest(options=options):
+                self.assertEqual(run_tool(self.folder / "WRITES.QXD", *options),
+                                 (0, "WRITES.QXD: passed (0 comparisons)\n1 passed, 0 failed\n", ""))
+                self.assertEqual((self.folder / "WRITES.ACT").read_bytes(), variable.encode() + b"\r\n")
 
     def test_usage_errors_and_a_missing_dosbox_give_2(self):
         write_list(self.folder, "ONE.QXB", "PASS.QXD")

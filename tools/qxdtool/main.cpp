@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         std::cout << run->help();
         return qxdtool::exit_ok;
     } catch (const CLI::ParseError& e) {
-        if (asks_for_run) return qxdtool::run_usage_error(*run, e.what());
+        if (asks_for_run) return qxdtool::run_usage_error(e.what());
         if (build->parsed()) return usage_error("build needs SOURCE.txt -o NAME.QXD");
         for (const auto& c : one_script)
             if (c.app->parsed()) return usage_error(std::string(c.name) + " needs exactly one script");

@@ -93,9 +93,8 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     return run;
 }
 
-int run_usage_error(const CLI::App& run, const std::string& message) {
+int run_usage_error(const std::string& message) {
     std::cerr << "qxdtool: run: " << message << "\nusage: qxdtool run SCRIPT.QXD|LIST.QXB [options]; qxdtool run --help\n";
-    (void)run;
     return exit_usage;
 }
 

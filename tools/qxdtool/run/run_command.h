@@ -27,7 +27,7 @@ struct run_options {
 };
 
 CLI::App* add_run_command(CLI::App& app, run_options& options);
-int run_usage_error(const CLI::App& run, const std::string& message);
+int run_usage_error(const std::string& message);
 int run_run(const run_options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qxdtool
