@@ -39,13 +39,16 @@ std::vector<std::string> dos_commands(const std::string& variable) {
 void finish_from_log(script_result& r, const session_result& session) {
     r.seconds = session.seconds;
     r.section = session.log;
+    // The closing line is the one-entry list's, not part of the script's section;
+    // a DOSBox failure may come after it.
+    const std::string closing = closing_line(list_word);
+    if (r.section.size() >= closing.size() && r.section.compare(r.section.size() - closing.size(), closing.size(), closing) == 0)
+        r.section.erase(r.section.size() - closing.size());
+    r.outcome = read_script_log(r.section);
     if (session.end == session_end::closed) {
-        r.section.erase(r.section.size() - closing_line(list_word).size());
-        r.outcome = read_script_log(r.section);
         r.verdict = r.outcome.verdict();
         return;
     }
-    r.outcome = read_script_log(r.section);
     r.verdict = session.end == session_end::timed_out ? "timed out" : "failed";
     r.note = session.message;
 }

@@ -97,7 +97,8 @@ bool plan_suite(const fs::path& target, const fs::path& drive_c, const shard& pa
         } else {
             s.host = file;
         }
-        plan.scripts.push_back(s);
+        // One script is the first of a list of one, in the first shard only.
+        if (part.index == 1) plan.scripts.push_back(s);
         return true;
     }
 
