@@ -1,6 +1,6 @@
-// posix_spawn with POSIX_SPAWN_SETPGROUP: Debian has no process library made
-// for this, and spawn sets the group before the program runs, so no signal
-// sent to the group can miss a child that is just starting.
+// posix_spawn with POSIX_SPAWN_SETPGROUP: Debian 12 packages no reproc, and
+// spawn sets the group before the program runs, so no signal sent to the
+// group can miss a child that is just starting.
 #include "tools/qxdtool/run/child_process.h"
 
 #include <fcntl.h>
