@@ -1,8 +1,10 @@
-"""The main job on the sample suite, headless: writes the scripts of
+"""The sample suite played by the test harness itself: writes the scripts of
 samples/ from their text with qxdtool, plays samples/SUITE.QXB with
-VELLIMAR.EXE in DOSBox against DOSBox's own shell and TARGET.EXE, then
-prints the playback log. Builds nothing: the programs come from
-$VELLIMAR_DOS_DIR (default build/dos) and $VELLIMAR_QXDTOOL."""
+VELLIMAR.EXE in DOSBox against DOSBox's own shell and TARGET.EXE (under the
+DOS-behaviour shim if asked), and gives the log back. It is the reference
+`qxdtool run` on the same suite is held to (scripts/demo runs that). Builds
+nothing: the programs come from $VELLIMAR_DOS_DIR (default build/dos) and
+$VELLIMAR_QXDTOOL."""
 
 import pathlib
 import sys
@@ -15,12 +17,18 @@ from playback_scripts import build  # noqa: E402
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
 
 
-def play_sample_suite(shim=None):
-    """Plays the suite (with DOSSHIM `shim` loaded first, if given) and returns the log's text."""
+def sample_folder():
+    """A scratch folder with the suite's list, its scripts and the programs they start."""
     programs = [dosbox.dos_program(name) for name in ("VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")]
     drive = dosbox.scratch_drive(*programs, SAMPLES / "SUITE.QXB")
     for source in SAMPLES.glob("*.txt"):
         build(drive, source.stem.upper(), source.read_text())
+    return drive
+
+
+def play_sample_suite(shim=None):
+    """Plays the suite (with DOSSHIM `shim` loaded first, if given) and returns the log's text."""
+    drive = sample_folder()
     # The scripts type into a second shell; KTEST PROBE answers 2 once the
     # resident copy has removed itself, after the log's last line.
     dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", *wait_for_unload()], drive, timeout=120, shim=shim)

@@ -1,0 +1,178 @@
+"""qxdtool run as a user runs it: every exit status with its progress and
+closing lines, the log where playback writes it, JUnit validated against a
+schema, JSON read back, a timeout, a missing script, a cursor-only failure."""
+
+import json
+import pathlib
+import unittest
+
+from lxml import etree
+
+from runner_scripts import program_folder, run_tool, write_list
+
+JUNIT_SCHEMA = pathlib.Path(__file__).resolve().parent / "junit.xsd"
+
+PASS_LOG = "\tComparison of screen #1 - Passed\r\n"
+
+
+class RunStatusTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", "NOSCN", "WRITES",
+                                    revision_2=["PALETTE"])
+        (cls.folder / "NOSCN.scn").unlink()
+
+    def test_single_scripts_give_their_status_lines_and_log(self):
+        cases = [
+            # script, exit status, progress line, log in the single-script form
+            ("PASS.QXD", 0, "PASS.QXD: passed (1 comparison)\n", PASS_LOG),
+            ("TEXT.QXD", 1, "TEXT.QXD: failed: screen #1 failed\n", "\tComparison of screen #1 - Failed\r\n"),
+            # "Passed" first: a grep for Failed would miss it.
+            ("CURSOR.QXD", 1, "CURSOR.QXD: failed: screen #1 cursor location incorrect\n",
+             "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n"),
+            ("PALETTE.QXD", 1, "PALETTE.QXD: incompatible\n",
+             "File PALETTE.QXD is not compatible with this revision\r\n"),
+            ("NOSCN.QXD", 1, "NOSCN.QXD: failed: error opening C:\\NOSCN.scn\n", "Error opening C:\\NOSCN.scn\r\n"),
+            ("NOPE.QXD", 1, "NOPE.QXD: cannot open: no such file\n", "Can't open NOPE.QXD"),
+        ]
+        for script, status, line, log in cases:
+            with self.subTest(script=script):
+                result = run_tool(self.folder / script, "--timeout", 60)
+                passed = 1 if status == 0 else 0
+                self.assertEqual(result, (status, f"{line}{passed} passed, {1 - passed} failed\n", ""))
+                stem = script.split(".")[0]
+                self.assertEqual((self.folder / f"{stem}.LOG").read_bytes().decode(), log)
+
+    def test_a_script_that_never_ends_times_out_with_the_log_so_far(self):
+        status, out, err = run_tool(self.folder / "LOOPS.QXD", "--timeout", 6)
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(out, "LOOPS.QXD: timed out: the log was not complete after 6 s\n"
+                              "  the log so far is empty\n0 passed, 1 failed\n")
+
+    def test_the_variable_and_the_actual_screens_file_come_back_beside_the_script(self):
+        # What the scratch copy's WRITES.ACT holds (VAR.BAT writes the
+        # variable there) is what the folder gets.
+        cases = [
+            ([], "ACTUAL"),
+            (["--speed", "maximum", "--settle", 5], "ACTUAL SPEED=MAXIMUM SETTLE=5"),
+            (["--speed", "Half"], "ACTUAL SPEED=HALF"),
+        ]
+        for options, variable in cases:
+            with self.subTest(options=options):
+                self.assertEqual(run_tool(self.folder / "WRITES.QXD", *options),
+                                 (0, "WRITES.QXD: passed (0 comparisons)\n1 passed, 0 failed\n", ""))
+                self.assertEqual((self.folder / "WRITES.ACT").read_bytes(), variable.encode() + b"\r\n")
+
+    def test_usage_errors_and_a_missing_dosbox_give_2(self):
+        write_list(self.folder, "ONE.QXB", "PASS.QXD")
+        cases = [
+            (["--shard", "3/2"], "qxdtool: run: --shard needs I/N with 1 <= I <= N, not '3/2'\n"),
+            (["--speed", "fast"], "qxdtool: run: --speed: fast not in {maximum,four,two,same,half,slow}\n"
+                                  "usage: qxdtool run SCRIPT.QXD|LIST.QXB [options]; qxdtool run --help\n"),
+            (["--dosbox", "/nonexistent/dosbox"],
+             "qxdtool: run: DOSBox (/nonexistent/dosbox) is not installed; scripts/install-dependencies installs it\n"),
+            (["--vellimar", self.folder / "NONE.EXE"], f"qxdtool: run: {self.folder}/NONE.EXE: no such file (see --vellimar)\n"),
+        ]
+        for options, err in cases:
+            with self.subTest(options=options):
+                self.assertEqual(run_tool(self.folder / "ONE.QXB", *options), (2, "", err))
+        self.assertEqual(run_tool(self.folder / "GONE.QXB"),
+                         (2, "", f"qxdtool: run: {self.folder}/GONE.QXB: cannot read: No such file or directory\n"))
+        self.assertEqual(run_tool(self.folder / "PASS.QXD", "--dir", self.folder / "sub"),
+                         (2, "", f"qxdtool: run: {self.folder}/sub: not a folder (see --dir)\n"))
+
+
+class RunListTest(unittest.TestCase):
+    """One list with every kind of script: the merged log in batch form, the
+    result files, and the program's folder left as it was."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "PALETTE", revision_2=["PALETTE"])
+        write_list(cls.folder, "SUITE.QXB", "PASS.QXD", "MISSING.QXD", "text.qxd", "CON", "PALETTE.QXD", "CURSOR.QXD")
+        # A stale actual-screens file of a script that passes goes.
+        (cls.folder / "PASS.ACT").write_bytes(b"stale")
+        cls.before = sorted(p.name for p in cls.folder.iterdir())
+        cls.result = run_tool(cls.folder / "SUITE.QXB", "-j", 3, "--junit", cls.folder / "out" / "..",
+                              "--json", cls.folder.parent / (cls.folder.name + ".json"))
+
+    def test_progress_lines_in_list_order_and_the_closing_line(self):
+        status, out, err = run_tool(self.folder / "SUITE.QXB", "-j", 4)
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(out, "PASS.QXD: passed (1 comparison)\n"
+                              f"MISSING.QXD: cannot open: no such file in {self.folder}\n"
+                              "text.qxd: failed: screen #1 failed\n"
+                              "CON: cannot open: names a device\n"
+                              "PALETTE.QXD: incompatible\n"
+                              "CURSOR.QXD: failed: screen #1 cursor location incorrect\n"
+                              "1 passed, 5 failed\n")
+        self.assertEqual((self.folder / "SUITE.LOG").read_bytes().decode(),
+                         "\r\nStarting playback of PASS.QXD.\r\n" + PASS_LOG +
+                         "\r\nStarting playback of text.qxd.\r\n\tComparison of screen #1 - Failed\r\n"
+                         "Can't open CON"
+                         "\r\nStarting playback of PALETTE.QXD.\r\nFile PALETTE.QXD is not compatible with this revision\r\n"
+                         "Can't open PALETTE.QXD"
+                         "\r\nStarting playback of CURSOR.QXD.\r\n\tComparison of screen #1 - Passed\r\n"
+                         "\t\tCursor location incorrect\r\n"
+                         "\r\nTesting completed: SUITE.QXB.\r\n")
+
+    def test_a_file_that_cannot_be_written_is_a_usage_error(self):
+        # The JUnit file was given as a folder.
+        self.assertEqual(self.result[0], 2)
+        self.assertIn(f"qxdtool: run: {self.folder}/out/..: cannot write", self.result[2])
+
+    def test_the_program_folder_keeps_its_files_and_gets_the_log(self):
+        after = sorted(p.name for p in self.folder.iterdir())
+        self.assertEqual(after, sorted(set(self.before) - {"PASS.ACT"} | {"SUITE.LOG"}))
+
+    def test_json_read_back(self):
+        data = json.loads((self.folder.parent / (self.folder.name + ".json")).read_text())
+        self.assertEqual((data["target"], data["passed"], data["failed"], data["log"]),
+                         ("SUITE.QXB", 1, 5, str(self.folder / "SUITE.LOG")))
+        self.assertEqual([(s["name"], s["verdict"]) for s in data["scripts"]],
+                         [("PASS.QXD", "passed"), ("MISSING.QXD", "cannot open"), ("text.qxd", "failed"),
+                          ("CON", "cannot open"), ("PALETTE.QXD", "incompatible"), ("CURSOR.QXD", "failed")])
+        cursor = data["scripts"][5]
+        self.assertEqual(cursor["comparisons"], [{"kind": "screen", "number": 1, "passed": True, "size_incorrect": False,
+                                                  "cursor_incorrect": True,
+                                                  "lines": ["\tComparison of screen #1 - Passed",
+                                                            "\t\tCursor location incorrect"]}])
+        self.assertEqual(cursor["failures"], ["\t\tCursor location incorrect"])
+        self.assertEqual(cursor["script"], str(self.folder / "CURSOR.QXD"))
+        self.assertIsNone(data["scripts"][1]["script"])
+        self.assertEqual(data["scripts"][0]["log"], "\r\nStarting playback of PASS.QXD.\r\n" + PASS_LOG)
+
+
+class JunitTest(unittest.TestCase):
+    def test_junit_is_valid_and_carries_each_failing_line(self):
+        folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS")
+        write_list(folder, "CI.QXB", "PASS.QXD", "TEXT.QXD", "MISSING.QXD", "CURSOR.QXD", "LOOPS.QXD")
+        junit = folder / "junit.xml"
+        status, out, err = run_tool(folder / "CI.QXB", "--junit", junit, "--timeout", 20)
+        self.assertEqual((status, out.splitlines()[-1], err), (1, "1 passed, 4 failed", ""))
+        schema = etree.XMLSchema(etree.parse(str(JUNIT_SCHEMA)))
+        document = etree.parse(str(junit))
+        self.assertTrue(schema.validate(document), schema.error_log)
+        suite = document.getroot().find("testsuite")
+        self.assertEqual({k: suite.get(k) for k in ("name", "tests", "failures", "errors")},
+                         {"name": "CI.QXB", "tests": "5", "failures": "2", "errors": "2"})
+        cases = {case.get("name"): case for case in suite.findall("testcase")}
+        self.assertEqual(list(cases), ["PASS.QXD", "TEXT.QXD", "MISSING.QXD", "CURSOR.QXD", "LOOPS.QXD"])
+
+        def problems(name):
+            return [(p.tag, p.get("type"), p.get("message"), p.text) for p in cases[name] if p.tag != "system-out"]
+
+        self.assertEqual(problems("PASS.QXD"), [])
+        self.assertEqual(problems("TEXT.QXD"), [("failure", "comparison", "Comparison of screen #1 - Failed",
+                                                 "\tComparison of screen #1 - Failed")])
+        self.assertEqual(problems("CURSOR.QXD"), [("failure", "comparison", "Cursor location incorrect",
+                                                   "\t\tCursor location incorrect")])
+        self.assertEqual(problems("MISSING.QXD"), [("error", "cannot open", f"cannot open: no such file in {folder}", None)])
+        self.assertEqual(problems("LOOPS.QXD"), [("error", "timed out", "timed out: the log was not complete after 20 s",
+                                                  "\nStarting playback of LOOPS.QXD.\n")])
+        self.assertEqual(cases["TEXT.QXD"].find("system-out").text,
+                         "\nStarting playback of TEXT.QXD.\n\tComparison of screen #1 - Failed\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

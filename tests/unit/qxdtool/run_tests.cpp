@@ -1,0 +1,98 @@
+// qxdtool run's host side without DOSBox: log sections read back, the
+// single-script form, and DOS names found on the host.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/script_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qxdtool::run::read_script_log;
+
+struct log_case {
+    const char* name;
+    const char* section;
+    const char* verdict;
+    std::vector<std::string> summaries;
+};
+
+TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
+    const log_case cases[] = {
+        {"passes", "\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n"
+                   "\tComparison of palette #1 - Passed\r\n",
+         "passed", {}},
+        {"no comparison at all", "\r\nStarting playback of A.QXD.\r\n", "passed", {}},
+        {"cursor after Passed", "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n", "failed",
+         {"screen #1 cursor location incorrect"}},
+        {"size and cursor", "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n\t\tCursor location incorrect\r\n",
+         "failed", {"screen #2 failed", "screen #2 size incorrect", "screen #2 cursor location incorrect"}},
+        // The size line after "Error opening" belongs to no comparison that was made.
+        {"size after error opening", "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
+         "failed", {"error opening C:\\A.scn", "size incorrect"}},
+        {"palette failed", "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
+        // A log cut short between the comparison and its word.
+        {"comparison without its word", "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
+        {"incompatible", "\r\nStarting playback of A.QXD.\r\nFile A.QXD is not compatible with this revision\r\nCan't open A.QXD",
+         "incompatible", {}},
+        {"refused", "Can't open CON", "cannot open", {}},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = read_script_log(c.section);
+        EXPECT_EQ(c.verdict, outcome.verdict()) << c.name;
+        EXPECT_EQ(c.summaries, outcome.failure_summaries) << c.name;
+        EXPECT_EQ(c.summaries.size(), outcome.failures.size()) << c.name;
+    }
+}
+
+TEST(ScriptLog, SingleScriptFormDropsWhatOnlyABatchWrites) {
+    using qxdtool::run::single_script_form;
+    EXPECT_EQ("\tComparison of screen #1 - Passed\r\n",
+              single_script_form("\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n", "A.QXD"));
+    EXPECT_EQ("File A.QXD is not compatible with this revision\r\n",
+              single_script_form("\r\nStarting playback of A.QXD.\r\nFile A.QXD is not compatible with this revision\r\n"
+                                 "Can't open A.QXD",
+                                 "A.QXD"));
+    EXPECT_EQ("Can't open A.QXD", single_script_form("Can't open A.QXD", "A.QXD"));
+}
+
+TEST(HostNames, DosPathsAreFoundInAnyLetterCase) {
+    const fs::path c = fs::temp_directory_path() / ("qxdtool_run_names_" + std::to_string(::getpid()));
+    fs::create_directories(c / "Tests");
+    std::ofstream(c / "Tests" / "login.qxd") << "x";
+    std::ofstream(c / "TOP.QXD") << "x";
+    struct name_case {
+        const char* dos_path;
+        fs::path found;  // empty: not found
+        const char* problem;
+    } cases[] = {
+        {"TESTS\\LOGIN.QXD", c / "Tests" / "login.qxd", ""},
+        {"c:\\tests\\Login.Qxd", c / "Tests" / "login.qxd", ""},
+        {"\\TOP.QXD", c / "TOP.QXD", ""},
+        {"..\\TOP.QXD", c / "TOP.QXD", ""},  // no folder above the root
+        {"TESTS\\..\\TOP.QXD", c / "TOP.QXD", ""},
+        {"TESTS", {}, "no such file in "},  // a folder names no script
+        {"NONE.QXD", {}, "no such file in "},
+        {"D:\\TOP.QXD", {}, "names drive D:, where only C: holds the program's folder"},
+    };
+    for (const auto& n : cases) {
+        std::string problem;
+        EXPECT_EQ(n.found, qxdtool::run::resolve_dos_path(c, n.dos_path, problem)) << n.dos_path;
+        EXPECT_EQ(0u, problem.find(n.problem)) << n.dos_path << ": " << problem;
+        EXPECT_EQ(n.found.empty(), !problem.empty()) << n.dos_path;
+    }
+    EXPECT_EQ(c / "Tests" / "LOGIN.LOG", qxdtool::run::companion_file(c / "Tests" / "login.qxd", "LOG"));
+    std::ofstream(c / "Tests" / "login.act") << "x";
+    EXPECT_EQ(c / "Tests" / "login.act", qxdtool::run::companion_file(c / "Tests" / "login.qxd", "ACT"));
+    EXPECT_TRUE(qxdtool::run::is_dos_path("TESTS/LOGIN.QXD"));
+    EXPECT_FALSE(qxdtool::run::is_dos_path("tests/a_long_name.qxd"));
+    EXPECT_FALSE(qxdtool::run::is_dos_path("A.QXDX"));
+    fs::remove_all(c);
+}
+
+}  // namespace

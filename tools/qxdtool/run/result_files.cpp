@@ -1,0 +1,138 @@
+#include "tools/qxdtool/run/result_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+namespace qxdtool::run {
+
+namespace {
+
+bool passed(const script_result& r) { return r.verdict == "passed"; }
+
+// The log's tabs and line ends, as text a reader of the file can show.
+std::string readable(const std::string& log_text) {
+    std::string text;
+    for (size_t i = 0; i < log_text.size(); ++i) {
+        if (log_text.compare(i, 2, "\r\n") == 0) {
+            text += '\n';
+            ++i;
+        } else {
+            text += log_text[i];
+        }
+    }
+    return text;
+}
+
+std::string trimmed(const std::string& line) {
+    const size_t start = line.find_first_not_of('\t');
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+// Milliseconds are all a CI page shows.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+bool written(bool ok, const std::string& path, std::string& error) {
+    if (!ok) error = path + ": cannot write: " + std::strerror(errno ? errno : EIO);
+    return ok;
+}
+
+}  // namespace
+
+bool write_junit(const std::string& path, const suite& plan, const std::vector<script_result>& results,
+                 std::string& error) {
+    pugi::xml_document document;
+    auto declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    auto suites = document.append_child("testsuites");
+    auto suite_node = suites.append_child("testsuite");
+    size_t failures = 0, errors = 0;
+    double seconds = 0;
+    for (const auto& r : results) {
+        seconds += r.seconds;
+        if (passed(r)) continue;
+        if (r.verdict == "failed" && r.note.empty()) ++failures;
+        else ++errors;
+    }
+    suite_node.append_attribute("name") = plan.word.c_str();
+    suite_node.append_attribute("tests") = results.size();
+    suite_node.append_attribute("failures") = failures;
+    suite_node.append_attribute("errors") = errors;
+    suite_node.append_attribute("skipped") = 0;
+    suite_node.append_attribute("time") = seconds_text(seconds).c_str();
+    suites.append_attribute("tests") = results.size();
+    suites.append_attribute("failures") = failures;
+    suites.append_attribute("errors") = errors;
+    suites.append_attribute("time") = seconds_text(seconds).c_str();
+
+    for (const auto& r : results) {
+        auto test = suite_node.append_child("testcase");
+        test.append_attribute("name") = r.plan.name.c_str();
+        test.append_attribute("classname") = plan.word.c_str();
+        test.append_attribute("time") = seconds_text(r.seconds).c_str();
+        if (r.verdict == "failed" && r.note.empty()) {
+            for (const auto& line : r.outcome.failures) {
+                auto failure = test.append_child("failure");
+                failure.append_attribute("message") = trimmed(line).c_str();
+                failure.append_attribute("type") = "comparison";
+                failure.text() = line.c_str();
+            }
+        } else if (!passed(r)) {
+            auto problem = test.append_child("error");
+            const std::string message = r.verdict + (r.note.empty() ? "" : ": " + r.note);
+            problem.append_attribute("message") = message.c_str();
+            problem.append_attribute("type") = r.verdict.c_str();
+            problem.text() = readable(r.log).c_str();
+        }
+        test.append_child("system-out").text() = readable(r.log).c_str();
+    }
+    errno = 0;
+    return written(document.save_file(path.c_str(), "  ", pugi::format_default, pugi::encoding_utf8), path, error);
+}
+
+bool write_json(const std::string& path, const suite& plan, const std::vector<script_result>& results,
+                std::string& error) {
+    using nlohmann::json;
+    json scripts = json::array();
+    size_t passed_count = 0;
+    for (const auto& r : results) {
+        passed_count += passed(r);
+        json comparisons = json::array();
+        for (const auto& c : r.outcome.comparisons) {
+            comparisons.push_back({{"kind", c.kind},
+                                   {"number", c.number},
+                                   {"passed", c.passed},
+                                   {"size_incorrect", c.size_incorrect},
+                                   {"cursor_incorrect", c.cursor_incorrect},
+                                   {"lines", c.lines}});
+        }
+        scripts.push_back({{"name", r.plan.name},
+                           {"script", r.plan.host.empty() ? json(nullptr) : json(r.plan.host.string())},
+                           {"verdict", r.verdict},
+                           {"note", r.note},
+                           {"seconds", r.seconds},
+                           {"comparisons", comparisons},
+                           {"failures", r.outcome.failures},
+                           {"log", r.log}});
+    }
+    json document = {{"target", plan.word},
+                     {"log", plan.log.string()},
+                     {"passed", passed_count},
+                     {"failed", results.size() - passed_count},
+                     {"scripts", scripts}};
+    errno = 0;
+    std::ofstream out(path, std::ios::binary);
+    // The logs are code page 437 bytes, which JSON must not carry as they are.
+    out << document.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    return written(bool(out.flush()), path, error);
+}
+
+}  // namespace qxdtool::run

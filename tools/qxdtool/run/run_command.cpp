@@ -1,0 +1,165 @@
+#include "tools/qxdtool/run/run_command.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/run/child_process.h"
+#include "tools/qxdtool/run/dosbox_session.h"
+#include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/result_files.h"
+#include "tools/qxdtool/run/runner.h"
+#include "tools/qxdtool/run/suite.h"
+
+namespace qxdtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void note_interrupt(int) { interrupted = true; }
+
+// Ctrl-C or a CI's cancel ends the DOSBoxes and Xvfbs through their groups,
+// which the signal does not reach by itself.
+void catch_interrupts() {
+    struct sigaction action = {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+fs::path default_vellimar() {
+    if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
+    return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
+}
+
+bool parse_shard(const std::string& text, run::shard& part) {
+    unsigned index = 0, count = 0;
+    char slash = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%u%c%u%c", &index, &slash, &count, &extra) != 3 || slash != '/') return false;
+    if (count == 0 || index == 0 || index > count) return false;
+    part = {index, count};
+    return true;
+}
+
+std::string variable_words(const run_options& o) {
+    std::string words = "ACTUAL";
+    if (!o.speed.empty()) words += " SPEED=" + run::upper_case(o.speed);
+    if (o.settle != 0) words += " SETTLE=" + std::to_string(o.settle);
+    return words;
+}
+
+int fail(std::ostream& err, const std::string& message) {
+    err << "qxdtool: run: " << message << "\n";
+    return exit_usage;
+}
+
+}  // namespace
+
+CLI::App* add_run_command(CLI::App& app, run_options& o) {
+    CLI::App* run = app.add_subcommand("run", "play scripts in DOSBox, headless, with a verdict for CI");
+    run->set_help_flag("-h,--help", "this help");
+    run->add_option("target", o.target, "the script or batch list to play")->required()->type_name("SCRIPT.QXD|LIST.QXB");
+    run->add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the target's folder)");
+    run->add_flag("--in-place", o.in_place, "play in the program's folder itself, not in a scratch copy of it");
+    run->add_option("--vellimar", o.vellimar,
+                    "the VELLIMAR.EXE to play with (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
+    run->add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
+    run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core)")->check(CLI::PositiveNumber);
+    run->add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
+    run->add_option("--timeout", o.timeout, "seconds a script may take")->check(CLI::PositiveNumber)->capture_default_str();
+    run->add_option("--speed", o.speed, "playback speed")
+        ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
+    run->add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
+    run->add_option("--junit", o.junit, "write JUnit XML here")->type_name("FILE");
+    run->add_option("--json", o.json, "write JSON here")->type_name("FILE");
+    run->add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
+    run->add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
+    run->footer(
+        "Exit status: 0 every script ran and every comparison passed; 1 a comparison, size or\n"
+        "cursor check failed, or a script was missing, could not be opened, was incompatible\n"
+        "or timed out; 2 usage error, unreadable input or no DOSBox. See docs/runner.md.");
+    return run;
+}
+
+int run_usage_error(const std::string& message) {
+    std::cerr << "qxdtool: run: " << message << "\nusage: qxdtool run SCRIPT.QXD|LIST.QXB [options]; qxdtool run --help\n";
+    return exit_usage;
+}
+
+int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
+    run::shard part;
+    if (!o.shard.empty() && !parse_shard(o.shard, part))
+        return fail(err, "--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
+    if (!run::find_program(o.dosbox))
+        return fail(err, "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it");
+    const fs::path vellimar = o.vellimar.empty() ? default_vellimar() : fs::path(o.vellimar);
+    std::error_code ec;
+    if (!fs::is_regular_file(vellimar, ec)) return fail(err, vellimar.string() + ": no such file (see --vellimar)");
+    const fs::path target = o.target;
+    const fs::path drive_c = o.dir.empty() ? fs::absolute(target).parent_path() : fs::absolute(o.dir);
+    if (!fs::is_directory(drive_c, ec)) return fail(err, drive_c.string() + ": not a folder (see --dir)");
+
+    run::suite plan;
+    std::string error;
+    if (!run::plan_suite(target, drive_c, part, plan, error)) return fail(err, error);
+
+    // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
+    if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
+
+    bool fast = o.fast;
+    if (fast && !run::can_fast_forward()) {
+        err << "qxdtool: run: --fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
+        fast = false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratch_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxdtool-run-XXXXXX";
+    if (!mkdtemp(scratch_template.data())) return fail(err, "cannot make a scratch folder in " + scratch_template);
+
+    run::run_setup setup;
+    setup.drive_c = fs::weakly_canonical(drive_c, ec);
+    setup.in_place = o.in_place;
+    setup.vellimar = vellimar;
+    setup.dosbox = o.dosbox;
+    setup.variable = variable_words(o);
+    setup.jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    setup.timeout = o.timeout;
+    setup.fast = fast;
+    setup.scratch = scratch_template;
+    setup.interrupted = &interrupted;
+    catch_interrupts();
+
+    auto results = run::play_suite(plan, setup, [&](const run::script_result& r) { out << run::progress_text(r) << std::flush; });
+    if (o.keep_scratch) err << "qxdtool: run: the scratch copies are in " << scratch_template << "\n";
+    else fs::remove_all(scratch_template, ec);
+    if (interrupted) {
+        err << "qxdtool: run: interrupted\n";
+        return 130;
+    }
+
+    int status = exit_ok;
+    std::ofstream log(plan.log, std::ios::binary);
+    log << run::merged_log(plan, results);
+    if (!log.flush()) status = fail(err, plan.log.string() + ": cannot write the log");
+    if (!o.junit.empty() && !run::write_junit(o.junit, plan, results, error)) status = fail(err, error);
+    if (!o.json.empty() && !run::write_json(o.json, plan, results, error)) status = fail(err, error);
+
+    size_t passed = 0;
+    for (const auto& r : results) passed += r.verdict == "passed";
+    out << passed << " passed, " << results.size() - passed << " failed\n";
+    if (status != exit_ok) return status;
+    return passed == results.size() ? exit_ok : exit_check_failed;
+}
+
+}  // namespace qxdtool

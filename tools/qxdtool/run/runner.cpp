@@ -1,0 +1,192 @@
+#include "tools/qxdtool/run/runner.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "tools/qxdtool/run/dosbox_session.h"
+#include "tools/qxdtool/run/host_names.h"
+
+namespace qxdtool::run {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tool drive's files: the list names the one script, and its log is the
+// list's, so the program's folder gets no file of ours.
+const char list_file[] = "RUN.QXB";
+const char list_word[] = "D:\\RUN.QXB";
+const char log_file[] = "RUN.LOG";
+const char resident_failure_file[] = "NOTRES.TXT";
+
+std::vector<std::string> dos_commands(const std::string& variable) {
+    std::vector<std::string> commands;
+    commands.push_back("SET VELLIMAR=" + variable);
+    commands.push_back(std::string("D:\\VELLIMAR.EXE ") + list_word);
+    // A copy that stays resident ends with 0; any other code means it did not,
+    // and no log would ever close. Each line appends, so the last digit is the code.
+    for (int code = 1; code <= 9; ++code)
+        commands.push_back("IF ERRORLEVEL " + std::to_string(code) + " ECHO " + std::to_string(code) +
+                           " >>D:\\" + resident_failure_file);
+    // The script's keys go to a shell of their own, which never needs to exit.
+    commands.push_back("COMMAND");
+    return commands;
+}
+
+void finish_from_log(script_result& r, const session_result& session) {
+    r.seconds = session.seconds;
+    r.section = session.log;
+    // The closing line is the one-entry list's, not part of the script's section;
+    // a DOSBox failure may come after it.
+    const std::string closing = closing_line(list_word);
+    if (r.section.size() >= closing.size() && r.section.compare(r.section.size() - closing.size(), closing.size(), closing) == 0)
+        r.section.erase(r.section.size() - closing.size());
+    r.outcome = read_script_log(r.section);
+    if (session.end == session_end::closed) {
+        r.verdict = r.outcome.verdict();
+        return;
+    }
+    r.verdict = session.end == session_end::timed_out ? "timed out" : "failed";
+    r.note = session.message;
+}
+
+// Keeps the actual screens beside the original script, where diff and
+// accept look for them; a script that left none has none beside it either.
+void bring_back_actual_screens(const fs::path& scratch_script, const fs::path& host_script) {
+    const fs::path fresh = companion_file(scratch_script, "ACT");
+    const fs::path kept = companion_file(host_script, "ACT");
+    remove_ignoring_case(kept);
+    std::error_code error;
+    if (fs::exists(fresh, error))
+        fs::copy_file(fresh, kept.parent_path() / (upper_case(host_script.stem().string()) + ".ACT"), error);
+}
+
+script_result play_one(const planned_script& script, size_t index, const run_setup& setup) {
+    script_result r;
+    r.plan = script;
+    if (setup.interrupted && setup.interrupted->load()) {
+        r.verdict = "failed";
+        r.note = "interrupted";
+        return r;
+    }
+    if (script.host.empty()) {
+        r.verdict = "cannot open";
+        r.note = script.problem;
+        r.section = script.refused_log;
+        r.log = r.section;
+        return r;
+    }
+    const fs::path folder = setup.scratch / std::to_string(index + 1);
+    const fs::path drive_c = setup.in_place ? setup.drive_c : folder / "C";
+    const fs::path drive_d = folder / "D";
+    std::error_code error;
+    fs::create_directories(drive_d, error);
+    if (!setup.in_place) fs::copy(setup.drive_c, drive_c, fs::copy_options::recursive, error);
+    if (!error) fs::copy_file(setup.vellimar, drive_d / "VELLIMAR.EXE", error);
+    if (error) {
+        r.verdict = "failed";
+        r.note = "cannot prepare " + folder.string() + ": " + error.message();
+        return r;
+    }
+    std::ofstream(drive_d / list_file, std::ios::binary) << script.name << "\r\n";
+    const fs::path scratch_script = drive_c / script.relative;
+    remove_ignoring_case(companion_file(scratch_script, "ACT"));
+
+    session_request request;
+    request.dosbox = setup.dosbox;
+    request.folder = folder;
+    request.program_drive = drive_c;
+    request.tool_drive = drive_d;
+    request.commands = dos_commands(setup.variable);
+    request.log_name = log_file;
+    request.closing_line = closing_line(list_word);
+    request.resident_failure = resident_failure_file;
+    request.timeout_seconds = setup.timeout;
+    request.fast = setup.fast;
+    request.interrupted = setup.interrupted;
+    finish_from_log(r, play_in_dosbox(request));
+    r.log = r.section;
+    if (!setup.in_place) bring_back_actual_screens(scratch_script, script.host);
+    return r;
+}
+
+std::string plural(size_t count, const std::string& word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
+                                      const std::function<void(const script_result&)>& report) {
+    const size_t count = plan.scripts.size();
+    std::vector<script_result> results(count);
+    std::vector<bool> done(count, false);
+    std::mutex lock;
+    std::condition_variable finished;
+    size_t next = 0;
+
+    auto worker = [&] {
+        while (true) {
+            size_t index;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (next == count) return;
+                index = next++;
+            }
+            script_result r = play_one(plan.scripts[index], index, setup);
+            if (!plan.is_list) r.log = single_script_form(r.section, r.plan.name);
+            std::lock_guard<std::mutex> guard(lock);
+            results[index] = std::move(r);
+            done[index] = true;
+            finished.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < std::max(1u, setup.jobs) && i < count; ++i) workers.emplace_back(worker);
+    for (size_t reported = 0; reported < count; ++reported) {
+        std::unique_lock<std::mutex> guard(lock);
+        finished.wait(guard, [&] { return bool(done[reported]); });
+        const script_result r = results[reported];
+        guard.unlock();
+        report(r);
+    }
+    for (auto& w : workers) w.join();
+    return results;
+}
+
+std::string merged_log(const suite& plan, const std::vector<script_result>& results) {
+    if (!plan.is_list) return results.empty() ? std::string() : results.front().log;
+    std::string log;
+    for (const auto& r : results) log += r.section;
+    return log + closing_line(plan.word);
+}
+
+std::string progress_text(const script_result& r) {
+    std::string line = r.plan.name + ": " + r.verdict;
+    if (r.verdict == "passed") {
+        line += " (" + plural(r.outcome.comparisons.size(), "comparison") + ")";
+    } else if (r.verdict == "cannot open" || r.verdict == "timed out" || !r.note.empty()) {
+        line += r.note.empty() ? "" : ": " + r.note;
+    } else if (r.verdict == "failed") {
+        std::string list;
+        for (const auto& s : r.outcome.failure_summaries) list += (list.empty() ? "" : ", ") + s;
+        line += ": " + list;
+    }
+    line += "\n";
+    if (r.verdict == "timed out" || (r.verdict == "failed" && !r.note.empty())) {
+        line += r.log.empty() ? "  the log so far is empty\n" : "  the log so far:\n";
+        size_t start = 0;
+        while (start < r.log.size()) {
+            size_t end = r.log.find("\r\n", start);
+            if (end == std::string::npos) end = r.log.size();
+            line += "  | " + r.log.substr(start, end - start) + "\n";
+            start = end + 2;
+        }
+    }
+    return line;
+}
+
+}  // namespace qxdtool::run

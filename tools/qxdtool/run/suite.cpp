@@ -1,0 +1,117 @@
+#include "tools/qxdtool/run/suite.h"
+
+#include <system_error>
+
+#include "script/batch_list.h"
+#include "script/companion_names.h"
+#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/run/host_names.h"
+
+namespace qxdtool::run {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* refusal(script::name_problem problem) {
+    switch (problem) {
+    case script::name_problem::device: return "names a device";
+    case script::name_problem::wild_cards: return "holds a wild card";
+    case script::name_problem::no_extension: return "has no three-letter extension";
+    case script::name_problem::none: break;
+    }
+    return "";
+}
+
+// As the batch player picks a name: a device or a pattern is refused with a
+// line; a missing file is skipped without one; an existing file whose name
+// gives no companion names is refused with a line.
+planned_script plan_list_entry(const std::string& name, const fs::path& drive_c) {
+    planned_script s;
+    s.name = name;
+    const script::name_problem problem = script::check_playable_name(name.c_str());
+    if (problem == script::name_problem::device || problem == script::name_problem::wild_cards) {
+        s.problem = refusal(problem);
+        s.refused_log = "Can't open " + name;
+        return s;
+    }
+    fs::path host = resolve_dos_path(drive_c, name, s.problem);
+    if (host.empty()) return s;
+    if (problem != script::name_problem::none) {
+        s.problem = refusal(problem);
+        s.refused_log = "Can't open " + name;
+        return s;
+    }
+    s.host = host;
+    s.relative = host.lexically_relative(drive_c);
+    return s;
+}
+
+std::vector<std::string> list_names(const bytes& list) {
+    script::memory_source memory{list.data(), list.size(), 0};
+    script::batch_reader reader;
+    script::start_batch_list(reader, script::make_byte_source(memory));
+    char name[script::batch_name_max + 1];
+    std::vector<std::string> names;
+    while (script::read_batch_name(reader, name) == script::batch_read::name)
+        if (name[0] != 0) names.push_back(name);
+    return names;
+}
+
+bool inside(const fs::path& folder, const fs::path& file) {
+    const fs::path relative = file.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+bool plan_suite(const fs::path& target, const fs::path& drive_c, const shard& part, suite& plan, std::string& error) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(drive_c, ec);
+    const fs::path file = fs::weakly_canonical(fs::absolute(target), ec);
+    plan = suite{};
+    // As the command word is read: a name with a dot but no ".QXD" is a list.
+    const std::string extension = target.extension().string();
+    plan.is_list = !extension.empty() && !equal_ignoring_case(extension, ".QXD");
+    plan.word = upper_case(target.filename().string());
+    plan.log = companion_file(file, "LOG");
+
+    if (!plan.is_list) {
+        planned_script s;
+        if (!inside(folder, file)) {
+            error = target.string() + ": not inside the program's folder " + drive_c.string() + " (see --dir)";
+            return false;
+        }
+        s.relative = file.lexically_relative(folder);
+        s.name = dos_path_of(s.relative);
+        plan.word = s.name;
+        if (!fs::is_regular_file(file, ec)) {
+            s.problem = "no such file";
+            s.refused_log = "Can't open " + s.name;
+        } else if (!is_dos_path(s.relative)) {
+            s.problem = "not a DOS (8.3) name";
+            s.refused_log = "Can't open " + s.name;
+        } else if (script::check_playable_name(s.name.c_str()) != script::name_problem::none) {
+            s.problem = refusal(script::check_playable_name(s.name.c_str()));
+            s.refused_log = "Can't open " + s.name;
+        } else {
+            s.host = file;
+        }
+        // One script is the first of a list of one, in the first shard only.
+        if (part.index == 1) plan.scripts.push_back(s);
+        return true;
+    }
+
+    bytes list;
+    const int read_error = read_file(target.string(), list);
+    if (read_error != 0) {
+        error = file_error(target.string(), "read", read_error);
+        return false;
+    }
+    const auto names = list_names(list);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (i % part.count == part.index - 1) plan.scripts.push_back(plan_list_entry(names[i], folder));
+    return true;
+}
+
+}  // namespace qxdtool::run
