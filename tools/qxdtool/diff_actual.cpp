@@ -1,4 +1,5 @@
 // qxdtool diff SCRIPT.QXD: what differed in each comparison that playback kept an actual capture of.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -84,10 +85,12 @@ void write_screen(std::ostream& out, const report::expected_capture& expected, c
                 << paint.actual(quoted_text(run, false) + " " + attributes(run, false)) << "\n";
         });
     }
-    if (expected.shown.columns != actual.shown.columns)
-        out << "  cells compared in the " << std::min(expected.shown.columns, actual.shown.columns)
-            << " columns both screens have\n";
-    if (d.cells.empty()) out << "  every cell as expected\n";
+    const std::string common = expected.shown.columns == actual.shown.columns
+                                   ? ""
+                                   : " of the " + std::to_string(std::min(expected.shown.columns, actual.shown.columns)) +
+                                         " columns both screens have";
+    if (d.cells.empty()) out << "  every cell" << common << " as expected\n";
+    else if (!common.empty()) out << "  cells compared in" << common.substr(3) << "\n";
 }
 
 void write_palette(std::ostream& out, const report::expected_capture& expected, const report::actual_capture& actual,

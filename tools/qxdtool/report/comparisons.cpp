@@ -16,7 +16,9 @@ std::string at_offset(const std::string& path, size_t offset) {
     return path + ": offset " + std::to_string(offset) + ": ";
 }
 
-bool read_expected(script_captures& out, std::string& error) {
+}  // namespace
+
+bool read_expected_captures(script_captures& out, std::string& error) {
     file_source script_file(out.script), screen_file(out.screen_file);
     script::script_reader reader;
     script::script_header header;
@@ -71,6 +73,8 @@ bool read_expected(script_captures& out, std::string& error) {
     return true;
 }
 
+namespace {
+
 const expected_capture* find_expected(const script_captures& out, script::record_kind kind, uint16_t number) {
     for (const auto& capture : out.expected)
         if (capture.kind == kind && capture.number == number) return &capture;
@@ -84,7 +88,9 @@ bool is_palette_block(const uint8_t* block) {
                        [](uint8_t b) { return b == 0; });
 }
 
-bool read_actual(script_captures& out, std::string& error) {
+}  // namespace
+
+bool read_actual_captures(script_captures& out, std::string& error) {
     const bytes& data = out.actual_file;
     size_t at = 0;
     script::cell_unpacker unpacker;
@@ -160,8 +166,6 @@ bool read_actual(script_captures& out, std::string& error) {
     return true;
 }
 
-}  // namespace
-
 std::string find_actual_file(const std::string& script_path) {
     return find_companion_file(script_path, script::actual_file_extension);
 }
@@ -184,7 +188,7 @@ bool load_script_captures(const std::string& script_path, script_captures& out, 
     out.script = std::move(files.script);
     out.screen_file = std::move(files.screen);
     out.screen_path = files.screen_path;
-    if (!read_expected(out, error)) return false;
+    if (!read_expected_captures(out, error)) return false;
     if (!files.have_screen && !out.expected.empty()) {
         error = file_error(out.screen_path, "read", ENOENT);
         return false;
@@ -197,7 +201,7 @@ bool load_script_captures(const std::string& script_path, script_captures& out, 
         return false;
     }
     out.have_actual = true;
-    return read_actual(out, error);
+    return read_actual_captures(out, error);
 }
 
 screen_difference compare_screens(const screen& expected, const screen& actual) {

@@ -68,6 +68,11 @@ std::string find_actual_file(const std::string& script_path);
 // must stay where it is.
 bool load_script_captures(const std::string& script_path, script_captures& out, std::string& error);
 
+// The two halves of loading, over the files already in `out`: the screen
+// file's captures in script order, then the actual-screens file's.
+bool read_expected_captures(script_captures& out, std::string& error);
+bool read_actual_captures(script_captures& out, std::string& error);
+
 struct cell_change {
     uint16_t column, row;
     uint16_t expected, actual;
