@@ -119,29 +119,32 @@ TEST(Accept, NamedScreensOnlyAndTheRestStayInTheActualFile) {
 }
 
 TEST(Accept, OtherGeometryTakesTheLiveSizeAndKeepsEachCellsMask) {
-    suite s("geometry");
-    test_screen live = s.expected[2];
-    live.columns = 40;
-    live.page_length = 2048;
-    live.cells.clear();
-    for (uint16_t row = 0; row < 25; ++row)
-        for (uint16_t column = 0; column < 40; ++column) live.cells.push_back(uint16_t(0x1E00 | ('A' + row)));
-    s.write_actual(s.actual_screen(3, live));
-    ASSERT_EQ(accept(s).status, 0);
+    for (const uint16_t columns : {40, 132}) {
+        suite s("geometry");
+        test_screen live = s.expected[2];
+        live.columns = columns;
+        live.page_length = 2048;
+        live.cells.clear();
+        for (uint16_t row = 0; row < 25; ++row)
+            for (uint16_t column = 0; column < columns; ++column) live.cells.push_back(uint16_t(0x1E00 | ('A' + row)));
+        s.write_actual(s.actual_screen(3, live));
+        ASSERT_EQ(accept(s).status, 0);
 
-    report::script_captures captures;
-    std::string error;
-    ASSERT_TRUE(report::load_script_captures(s.script_path.string(), captures, error)) << error;
-    const report::screen& now = captures.expected[2].shown;
-    EXPECT_EQ(now.columns, 40);
-    EXPECT_EQ(now.page_length, 2048);
-    EXPECT_EQ(now.cells, live.cells);
-    for (uint16_t row = 0; row < 25; ++row)
-        for (uint16_t column = 0; column < 40; ++column)
-            ASSERT_EQ(script::is_cell_compared(now.mask, 40, column, row),
-                      !(row >= 10 && row <= 11 && column >= 30 && column <= 39))
-                << column << "," << row;
-    EXPECT_EQ(captures.expected[3].shown.cells, s.expected[3].cells);  // the next capture is still found
+        report::script_captures captures;
+        std::string error;
+        ASSERT_TRUE(report::load_script_captures(s.script_path.string(), captures, error)) << error;
+        const report::screen& now = captures.expected[2].shown;
+        EXPECT_EQ(now.columns, columns);
+        EXPECT_EQ(now.page_length, 2048);
+        EXPECT_EQ(now.cells, live.cells);
+        // The blocked-out cells stay blocked out; columns the expected screen did not have are compared.
+        for (uint16_t row = 0; row < 25; ++row)
+            for (uint16_t column = 0; column < columns; ++column)
+                ASSERT_EQ(script::is_cell_compared(now.mask, columns, column, row),
+                          !(row >= 10 && row <= 11 && column >= 30 && column <= 39))
+                    << columns << ": " << column << "," << row;
+        EXPECT_EQ(captures.expected[3].shown.cells, s.expected[3].cells);  // the next capture is still found
+    }
 }
 
 TEST(Accept, RefusesWhatTheActualFileCannotGiveAndChangesNothing) {
