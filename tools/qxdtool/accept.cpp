@@ -41,11 +41,6 @@ bytes capture_bytes(const expected_capture& expected, const actual_capture& actu
     return out;
 }
 
-std::string name_of(const actual_capture& actual) {
-    return std::string(actual.kind == script::record_kind::screen ? "screen #" : "palette #") +
-           std::to_string(actual.number);
-}
-
 // Writes beside the file and renames, so a failed write leaves the old file whole.
 bool replace_file(const std::string& path, const bytes& data, std::ostream& err) {
     const std::string temporary = path + ".new";
@@ -77,7 +72,7 @@ int run_accept(const std::string& script_path, const std::vector<uint16_t>& scre
         const bool is_screen = kind == script::record_kind::screen;
         for (const auto& actual : captures.actual)
             if (actual.kind == kind && actual.number == number) return false;
-        const std::string what = std::string(is_screen ? "screen #" : "palette #") + std::to_string(number);
+        const std::string what = report::capture_name(kind, number);
         const uint16_t count = is_screen ? captures.screens : captures.palettes;
         if (number == 0 || number > count)
             err << script_path << ": has no " << what << " (it has " << count << (is_screen ? " screens)\n" : " palettes)\n");
@@ -119,13 +114,13 @@ int run_accept(const std::string& script_path, const std::vector<uint16_t>& scre
         if (!chosen(actual)) {
             kept.insert(kept.end(), captures.actual_file.begin() + actual.offset,
                         captures.actual_file.begin() + actual.offset + actual.size);
-            kept_names.push_back(name_of(actual));
+            kept_names.push_back(report::capture_name(actual.kind, actual.number));
         }
 
     if (!replace_file(captures.screen_path, screen_file, err)) return exit_usage;
     if (script != captures.script && !replace_file(script_path, script, err)) return exit_usage;
     for (const auto& actual : captures.actual)
-        if (chosen(actual)) out << "accepted " << name_of(actual) << "\n";
+        if (chosen(actual)) out << "accepted " << report::capture_name(actual.kind, actual.number) << "\n";
     if (kept_names.empty()) {
         if (std::remove(captures.actual_path.c_str()) != 0) {
             err << captures.actual_path << ": cannot remove: " << std::strerror(errno) << "\n";

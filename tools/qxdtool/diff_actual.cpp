@@ -63,7 +63,7 @@ void write_runs(const std::vector<cell_change>& cells, const std::function<bool(
 void write_screen(std::ostream& out, const report::expected_capture& expected, const report::actual_capture& actual,
                   const painter& paint) {
     const report::screen_difference d = report::compare_screens(expected.shown, actual.shown);
-    out << paint.heading("screen #" + std::to_string(expected.number)) << "\n";
+    out << paint.heading(report::capture_name(expected.kind, expected.number)) << "\n";
     out << "  " << report::describe_size(expected.shown, actual.shown) << "\n";
     out << "  " << report::describe_cursor(expected.shown, actual.shown) << "\n";
     // One row after another, each row's text, then attribute, then blocked-out runs.
@@ -95,7 +95,7 @@ void write_screen(std::ostream& out, const report::expected_capture& expected, c
 
 void write_palette(std::ostream& out, const report::expected_capture& expected, const report::actual_capture& actual,
                    const painter& paint) {
-    out << paint.heading("palette #" + std::to_string(expected.number)) << "\n";
+    out << paint.heading(report::capture_name(expected.kind, expected.number)) << "\n";
     const auto changes = report::compare_palettes(expected.palette, actual.palette);
     for (const auto& change : changes)
         out << "  register " << int(change.index) << ": expected " << paint.expected(hex_byte(change.expected))

@@ -2,6 +2,7 @@
 #include "tests/unit/qxdtool/actual_screens_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "script/actual_screens.h"
 #include "script/script_file.h"
@@ -15,7 +16,8 @@ test_screen::test_screen() : cells(size_t(columns) * script::screen_rows) {
 }
 
 suite::suite(const std::string& name) {
-    dir = std::filesystem::path(::testing::TempDir()) / ("qxdtool-" + name);
+    // Each test runs in a process of its own, several at once.
+    dir = std::filesystem::path(::testing::TempDir()) / ("qxdtool-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     script_path = dir / (name + ".QXD");

@@ -204,13 +204,8 @@ protected:
     static void SetUpTestSuite() {
         fixture = new suite("REPORT");
         fixture->write_actual(fixture->every_actual());
-        std::filesystem::remove_all(REPORT_ARTEFACT_DIR);
         std::string error;
-        const std::vector<script_run> runs = {
-            {"REPORT.QXD", fixture->script_path, "Comparison of screen #1 - Failed\r\n", "failed"},
-            {"GONE.QXD", fixture->dir / "GONE.QXD", "Error opening GONE.QXD\r\n", "cannot open"},
-        };
-        written = write_report(REPORT_ARTEFACT_DIR, runs, error);
+        written = write_report(report_dir(), runs(), error);
         report_error = error;
         font = new console_font;
         font_loaded = load_console_font(default_console_font, *font, error);
@@ -223,9 +218,21 @@ protected:
         ASSERT_TRUE(written) << report_error;
         ASSERT_TRUE(font_loaded);
     }
-    static rgb_image picture(int screen, const char* which) {
-        return read_png(std::filesystem::path(REPORT_ARTEFACT_DIR) /
-                        ("1-REPORT-screen-" + std::to_string(screen) + "-" + which + ".png"));
+    static std::filesystem::path report_dir() { return fixture->dir / "report"; }
+    static std::vector<script_run> runs() {
+        return {
+            {"REPORT.QXD", fixture->script_path, "Comparison of screen #1 - Failed\r\n", "failed"},
+            {"GONE.QXD", fixture->dir / "GONE.QXD", "Error opening GONE.QXD\r\n", "cannot open"},
+        };
+    }
+    // Expected, actual and difference; false when any is not a whole 80 x 25 screen.
+    static bool pictures(int screen, rgb_image (&out)[3]) {
+        const char* which[] = {"expected", "actual", "difference"};
+        for (int i = 0; i < 3; ++i) {
+            out[i] = read_png(report_dir() / ("1-REPORT-screen-" + std::to_string(screen) + "-" + which[i] + ".png"));
+            if (out[i].width != 640 || out[i].height != 400) return false;
+        }
+        return true;
     }
     static inline suite* fixture;
     static inline console_font* font;
@@ -234,9 +241,9 @@ protected:
 };
 
 TEST_F(ReportPictures, ChangedTextShowsInThatCellOnly) {
-    const rgb_image expected = picture(1, "expected"), actual = picture(1, "actual"), difference = picture(1, "difference");
-    ASSERT_EQ(expected.width, 640u);
-    ASSERT_EQ(expected.height, 400u);
+    rgb_image images[3];
+    ASSERT_TRUE(pictures(1, images));
+    const rgb_image &expected = images[0], &actual = images[1], &difference = images[2];
     const cell changed{10, 3};
     expect_other_cells_equal(expected, actual, {changed});
     expect_cell_drawn(expected, *font, changed, fixture->expected[0].at(10, 3));
@@ -247,7 +254,9 @@ TEST_F(ReportPictures, ChangedTextShowsInThatCellOnly) {
 }
 
 TEST_F(ReportPictures, ChangedAttributeShowsInThatCellOnly) {
-    const rgb_image expected = picture(2, "expected"), actual = picture(2, "actual"), difference = picture(2, "difference");
+    rgb_image images[3];
+    ASSERT_TRUE(pictures(2, images));
+    const rgb_image &expected = images[0], &actual = images[1], &difference = images[2];
     const cell changed{20, 5};
     expect_other_cells_equal(expected, actual, {changed});
     expect_cell_drawn(expected, *font, changed, fixture->expected[1].at(20, 5));
@@ -258,7 +267,9 @@ TEST_F(ReportPictures, ChangedAttributeShowsInThatCellOnly) {
 }
 
 TEST_F(ReportPictures, CursorIsUnderlinedWhereEachScreenHasIt) {
-    const rgb_image expected = picture(3, "expected"), actual = picture(3, "actual"), difference = picture(3, "difference");
+    rgb_image images[3];
+    ASSERT_TRUE(pictures(3, images));
+    const rgb_image &expected = images[0], &actual = images[1], &difference = images[2];
     const cell was{2, 1}, now{7, 9}, blocked{33, 10};
     expect_other_cells_equal(expected, actual, {was, now, blocked});
     const rgb grey{0xAA, 0xAA, 0xAA};
@@ -276,7 +287,9 @@ TEST_F(ReportPictures, CursorIsUnderlinedWhereEachScreenHasIt) {
 }
 
 TEST_F(ReportPictures, BlockedOutCellsAreHatchedAndTheirChangeFramedApart) {
-    const rgb_image expected = picture(3, "expected"), actual = picture(3, "actual"), difference = picture(3, "difference");
+    rgb_image images[3];
+    ASSERT_TRUE(pictures(3, images));
+    const rgb_image &expected = images[0], &actual = images[1], &difference = images[2];
     for (uint16_t row = 9; row <= 12; ++row)
         for (uint16_t column = 29; column <= 40; ++column) {
             const bool blocked_out = row >= 10 && row <= 11 && column >= 30 && column <= 39;
@@ -299,7 +312,7 @@ TEST_F(ReportPictures, BlockedOutCellsAreHatchedAndTheirChangeFramedApart) {
 }
 
 TEST_F(ReportPictures, PageHasEachScriptsVerdictLogAndPictures) {
-    std::ifstream in(std::filesystem::path(REPORT_ARTEFACT_DIR) / "index.html");
+    std::ifstream in(report_dir() / "index.html");
     std::stringstream page;
     page << in.rdbuf();
     const std::string html = page.str();
@@ -317,7 +330,16 @@ TEST_F(ReportPictures, PageHasEachScriptsVerdictLogAndPictures) {
          })
         EXPECT_NE(html.find(part), std::string::npos) << part;
     EXPECT_EQ(html.find("screen-4"), std::string::npos);  // it passed
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(REPORT_ARTEFACT_DIR) / "1-REPORT-screen-4-expected.png"));
+    EXPECT_FALSE(std::filesystem::exists(report_dir() / "1-REPORT-screen-4-expected.png"));
+}
+
+// The same report, kept in the build folder to be looked at.
+TEST_F(ReportPictures, SampleStaysInTheBuildFolder) {
+    std::filesystem::remove_all(REPORT_ARTEFACT_DIR);
+    std::string error;
+    ASSERT_TRUE(write_report(REPORT_ARTEFACT_DIR, runs(), error)) << error;
+    for (const char* file : {"index.html", "1-REPORT-screen-1-expected.png", "1-REPORT-screen-3-difference.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(REPORT_ARTEFACT_DIR) / file)) << file;
 }
 
 TEST(Report, ScreensAfterAPaletteCaptureUseItsColoursAndAFaultyActualFileIsNamed) {
@@ -352,6 +374,8 @@ TEST(Report, ScreensAfterAPaletteCaptureUseItsColoursAndAFaultyActualFileIsNamed
     ASSERT_TRUE(write_report(dir, {{"PALETTE.QXD", s.script_path, "", "failed"}}, error)) << error;
     const rgb_image expected = read_png(dir / "1-PALETTE-screen-2-expected.png");
     const rgb_image actual = read_png(dir / "1-PALETTE-screen-2-actual.png");
+    ASSERT_EQ(expected.width, 640u);
+    ASSERT_EQ(actual.width, 640u);
     EXPECT_EQ(expected.at(0, 0), (rgb{0, 0, 0}));  // the background stays black
     // Foreground pixels of cell 0,0 ('a' in attribute 07).
     console_font font;

@@ -36,7 +36,7 @@ bool read_expected_captures(script_captures& out, std::string& error) {
             capture.number = ++out.palettes;
             capture.size = script::palette_capture_size;
             if (!script::read_palette_capture(screen_file.source(), capture.palette)) {
-                error = at_offset(out.screen_path, capture.offset) + "palette #" + std::to_string(capture.number) +
+                error = at_offset(out.screen_path, capture.offset) + capture_name(capture.kind, capture.number) +
                         " is cut short";
                 return false;
             }
@@ -47,7 +47,7 @@ bool read_expected_captures(script_captures& out, std::string& error) {
             shown.page_length = script::page_length_of(r);
             shown.cursor_column = script::cursor_column_of(r);
             shown.cursor_row = script::cursor_row_of(r);
-            std::string what = "screen #" + std::to_string(capture.number);
+            const std::string what = capture_name(capture.kind, capture.number);
             if (!script::is_valid_column_count(shown.columns)) {
                 error = at_offset(out.script_path, capture.record_offset) + what + " has no columns";
                 return false;
@@ -129,7 +129,7 @@ bool read_actual_captures(script_captures& out, std::string& error) {
             shown.cursor_column = script::cursor_column_of(tail);
             shown.cursor_row = script::cursor_row_of(tail);
             if (!script::is_valid_column_count(shown.columns)) {
-                error = where + "screen #" + std::to_string(capture.number) + " has no columns";
+                error = where + capture_name(capture.kind, capture.number) + " has no columns";
                 return false;
             }
             shown.cells.resize(size_t(shown.columns) * script::screen_rows);
@@ -137,8 +137,8 @@ bool read_actual_captures(script_captures& out, std::string& error) {
             auto result = script::read_screen_capture(unpacker, source.source(), shown.columns, shown.mask,
                                                       shown.cells.data());
             if (result.status != script::capture_status::ok) {
-                error = at_offset(out.actual_path, at + result.fault_offset) + "screen #" +
-                        std::to_string(capture.number) + " cannot be read: " +
+                error = at_offset(out.actual_path, at + result.fault_offset) +
+                        capture_name(capture.kind, capture.number) + " cannot be read: " +
                         (result.status == script::capture_status::cells_faulty ? script::describe(result.cells)
                                                                                  : "the capture is cut short");
                 return false;
@@ -146,7 +146,7 @@ bool read_actual_captures(script_captures& out, std::string& error) {
             capture.size = result.size;
         }
         const bool is_screen = capture.kind == script::record_kind::screen;
-        const std::string what = std::string(is_screen ? "screen #" : "palette #") + std::to_string(capture.number);
+        const std::string what = capture_name(capture.kind, capture.number);
         capture.expected = find_expected(out, capture.kind, capture.number);
         if (!capture.expected) {
             const uint16_t count = is_screen ? out.screens : out.palettes;
@@ -164,6 +164,10 @@ bool read_actual_captures(script_captures& out, std::string& error) {
         out.actual.push_back(std::move(capture));
     }
     return true;
+}
+
+std::string capture_name(script::record_kind kind, uint16_t number) {
+    return std::string(kind == script::record_kind::palette ? "palette #" : "screen #") + std::to_string(number);
 }
 
 std::string find_actual_file(const std::string& script_path) {

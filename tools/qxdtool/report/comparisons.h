@@ -58,6 +58,9 @@ struct script_captures {
     const actual_capture* actual_of(const expected_capture& capture) const;
 };
 
+// "screen #2" or "palette #1", as the log names a comparison.
+std::string capture_name(script::record_kind kind, uint16_t number);
+
 // The actual-screens file beside a script, in any letter case.
 std::string find_actual_file(const std::string& script_path);
 
