@@ -117,7 +117,7 @@ int run_accept(const std::string& script_path, const std::vector<uint16_t>& scre
             kept_names.push_back(report::capture_name(actual.kind, actual.number));
         }
 
-    if (!replace_file(captures.screen_path, screen_file, err)) return exit_usage;
+    if (screen_file != captures.screen_file && !replace_file(captures.screen_path, screen_file, err)) return exit_usage;
     if (script != captures.script && !replace_file(script_path, script, err)) return exit_usage;
     for (const auto& actual : captures.actual)
         if (chosen(actual)) out << "accepted " << report::capture_name(actual.kind, actual.number) << "\n";

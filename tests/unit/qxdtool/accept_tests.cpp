@@ -173,6 +173,18 @@ TEST(Accept, RefusesWhatTheActualFileCannotGiveAndChangesNothing) {
         }
     }
 
+    // An empty one is removed and nothing else is touched.
+    {
+        suite s("empty");
+        s.write_actual({});
+        const auto modified = std::filesystem::last_write_time(s.screen_path);
+        const accept_result r = accept(s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "removed " + s.actual_path.string() + "\n");
+        EXPECT_FALSE(std::filesystem::exists(s.actual_path));
+        EXPECT_EQ(std::filesystem::last_write_time(s.screen_path), modified);
+    }
+
     // An actual file of another script: its screen #9 is refused before anything is written.
     suite s("foreign");
     s.write_actual(s.actual_screen(9, s.live[0]));
