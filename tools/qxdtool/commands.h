@@ -1,6 +1,7 @@
 // The qxdtool commands as functions over streams, so tests can run them without a process.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ int run_screens(const std::string& script_path, bool colour, std::ostream& out, 
 int run_build(const std::string& source_path, const std::string& script_path, std::ostream& err);
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err);
 int run_source(const std::string& script_path, std::ostream& out, std::ostream& err);
+// The differences between the expected captures and the actual ones that
+// playback kept beside the script: 0 when there are none, or no actual file.
+int run_diff_actual(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err);
+// Takes the actual captures as the expected ones: every one when no number
+// is given, else only the numbered screens and palettes.
+int run_accept(const std::string& script_path, const std::vector<uint16_t>& screens,
+               const std::vector<uint16_t>& palettes, std::ostream& out, std::ostream& err);
 
 struct build_error {
     size_t line;

@@ -79,16 +79,20 @@ bool read_input(const std::string& path, bytes& data, std::ostream& err) {
     return error == 0;
 }
 
-std::string screen_file_path(const std::string& script_path) {
+std::string companion_file_path(const std::string& script_path, const char* extension) {
     size_t name_start = script_path.rfind('/') + 1;  // 0 when there is no slash
     size_t dot = script_path.rfind('.');
     std::string stem = dot != std::string::npos && dot >= name_start ? script_path.substr(0, dot) : script_path;
-    return stem + "." + script::screen_file_extension;
+    return stem + "." + extension;
 }
 
-std::string find_screen_file(const std::string& script_path) {
+std::string screen_file_path(const std::string& script_path) {
+    return companion_file_path(script_path, script::screen_file_extension);
+}
+
+std::string find_companion_file(const std::string& script_path, const char* extension) {
     namespace fs = std::filesystem;
-    const std::string derived = screen_file_path(script_path);
+    const std::string derived = companion_file_path(script_path, extension);
     std::error_code error;
     if (fs::exists(derived, error)) return derived;
     const fs::path wanted(derived);
@@ -100,6 +104,10 @@ std::string find_screen_file(const std::string& script_path) {
         if (equal_ignoring_case(candidate, name) && (best.empty() || candidate < best)) best = candidate;
     }
     return best.empty() ? derived : (wanted.has_parent_path() ? (folder / best).string() : best);
+}
+
+std::string find_screen_file(const std::string& script_path) {
+    return find_companion_file(script_path, script::screen_file_extension);
 }
 
 bool load_script_files(const std::string& script_path, script_files& files, std::ostream& err) {

@@ -30,15 +30,17 @@ bool equal_ignoring_case(const std::string& a, const std::string& b);
 // read_file, with "PATH: cannot read: REASON" on `err` when it fails.
 bool read_input(const std::string& path, bytes& data, std::ostream& err);
 
-// The screen file's name as the DOS programs derive it: the script's
-// extension replaced by "scn" ("DEMO.QXD" goes with "DEMO.scn"); a name
-// without an extension gets ".scn" added.
+// A companion file's name as the DOS programs derive it: the script's
+// extension replaced by `extension` ("DEMO.QXD" goes with "DEMO.scn"); a
+// name without an extension gets it added.
+std::string companion_file_path(const std::string& script_path, const char* extension);
 std::string screen_file_path(const std::string& script_path);
 
-// The screen file that exists beside the script: the derived name if it
+// The companion file that exists beside the script: the derived name if it
 // exists, else the first (in byte order) of the names in the script's
 // directory that equal it ignoring letter case, since files written by DOS
 // have upper-case names ("DEMO.SCN"). The derived name when none exists.
+std::string find_companion_file(const std::string& script_path, const char* extension);
 std::string find_screen_file(const std::string& script_path);
 
 // A script and the screen file beside it, loaded.

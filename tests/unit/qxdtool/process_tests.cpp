@@ -163,6 +163,18 @@ END)",
     {"source without the screen file", "$Q build src.txt -o S.QXD && rm S.scn", "$Q source S.QXD", 1, "",
      "S.QXD: offset 264: capture 1: no screen file; no source written\n"},
 
+    // Actual screens kept by playback.
+    {"diff without actual screens", "$Q build src.txt -o S.QXD", "$Q diff S.QXD", 0,
+     "S.QXD: no actual screens: S.act does not exist\n", ""},
+    {"diff of a faulty actual-screens file", "$Q build src.txt -o S.QXD && printf x >S.ACT", "$Q diff S.QXD", 2, "",
+     "S.ACT: offset 0: the capture is cut short\n"},
+    {"accept without actual screens", "$Q build src.txt -o S.QXD", "$Q accept S.QXD", 2, "",
+     "S.act: cannot read: No such file or directory; nothing to accept\n"},
+    {"accept with a bad screen number", "", "$Q accept S.QXD --screen 0 2>&1 | sed -n 1p", 2,
+     "qxdtool: --screen needs a number from 1 to 65535\n", ""},
+    {"accept with two scripts", "", "$Q accept A.QXD B.QXD 2>&1 | sed -n 1p", 2,
+     "qxdtool: accept needs one SCRIPT.QXD, then --screen N or --palette N\n", ""},
+
     // Standard input.
     {"dump from standard input", "$Q build src.txt -o S.QXD", "$Q dump - <S.QXD | sed -n 1,3p", 0,
      "description \"Process test\"\nrevision 1\n   256  K key Enter (0x1C0D), shift 00/00 none, delay 5 ticks (0.27 s)\n",
