@@ -16,9 +16,12 @@ const char usage_text[] =
     "  screens SCRIPT.QXD            each capture of the screen file with its record\n"
     "  build SOURCE.txt -o NAME.QXD  write a script and its screen file from source text\n"
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
-    "  source SCRIPT.QXD             the source text that build turns back into the same files\n"
+    "  text SCRIPT.QXD               the source text that build turns back into the same files\n"
+    "                                (source is another name for it)\n"
+    "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
     "\n"
-    "dump reads the script and build its source from standard input when given \"-\".\n"
+    "dump and text read the script and build its source from standard input when\n"
+    "given \"-\" (text then writes the records without their captures).\n"
     "The screen file is the script's name with its extension replaced by \"scn\",\n"
     "in any letter case. Exit status: 0 ok, 1 a check failed, 2 usage error or\n"
     "unreadable input. See docs/qxdtool.md and docs/script-text-format.md.\n";
@@ -46,14 +49,15 @@ int main(int argc, char** argv) {
             return usage_error("build writes a script and its screen file; -o needs a file name");
         return qxdtool::run_build(args[1], args[3], std::cerr);
     }
-    if (command != "dump" && command != "screens" && command != "check" && command != "source")
+    if (command == "diff" && args.size() == 3) return qxdtool::run_diff_scripts(args[1], args[2], std::cout, std::cerr);
+    if (command != "dump" && command != "screens" && command != "check" && command != "source" && command != "text")
         return usage_error("unknown command '" + command + "'");
     if (args.size() != 2) return usage_error(command + " needs exactly one script");
     const std::string& script = args[1];
     if (command == "dump") return qxdtool::run_dump(script, std::cout, std::cerr);
+    if (command == "text" || command == "source") return qxdtool::run_text(script, std::cout, std::cerr);
     if (script == qxdtool::standard_input)
         return usage_error(command + " needs the script's file name, to find its screen file beside it");
     if (command == "screens") return qxdtool::run_screens(script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
-    if (command == "source") return qxdtool::run_source(script, std::cout, std::cerr);
     return qxdtool::run_check(script, std::cout, std::cerr);
 }
