@@ -19,8 +19,9 @@ int run_dump(const std::string& script_path, std::ostream& out, std::ostream& er
 int run_screens(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err);
 int run_build(const std::string& source_path, const std::string& script_path, std::ostream& err);
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err);
-// The script (standard input for "-") and its screen file as build text.
-int run_text(const std::string& script_path, std::ostream& out, std::ostream& err);
+// The script (standard input for "-") and its screen file as build text;
+// `records_only` leaves the screen file out, as for standard input.
+int run_text(const std::string& script_path, bool records_only, std::ostream& out, std::ostream& err);
 // The differences between two scripts with their screen files, as a unified
 // diff of their texts: 0 when equal, 1 when not, 2 when one cannot be read.
 int run_diff_scripts(const std::string& script_a, const std::string& script_b, std::ostream& out, std::ostream& err);

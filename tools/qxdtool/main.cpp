@@ -16,8 +16,8 @@ const char usage_text[] =
     "  screens SCRIPT.QXD            each capture of the screen file with its record\n"
     "  build SOURCE.txt -o NAME.QXD  write a script and its screen file from source text\n"
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
-    "  text SCRIPT.QXD               the source text that build turns back into the same files\n"
-    "                                (source is another name for it)\n"
+    "  text [--records] SCRIPT.QXD   the source text that build turns back into the same files;\n"
+    "                                --records leaves the screen file out (source: the same)\n"
     "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
     "\n"
     "dump and text read the script and build its source from standard input when\n"
@@ -50,12 +50,15 @@ int main(int argc, char** argv) {
         return qxdtool::run_build(args[1], args[3], std::cerr);
     }
     if (command == "diff" && args.size() == 3) return qxdtool::run_diff_scripts(args[1], args[2], std::cout, std::cerr);
+    if (command == "diff" && args.size() > 3) return usage_error("diff needs two scripts");
+    if ((command == "text" || command == "source") && args.size() == 3 && args[1] == "--records")
+        return qxdtool::run_text(args[2], true, std::cout, std::cerr);
     if (command != "dump" && command != "screens" && command != "check" && command != "source" && command != "text")
         return usage_error("unknown command '" + command + "'");
     if (args.size() != 2) return usage_error(command + " needs exactly one script");
     const std::string& script = args[1];
     if (command == "dump") return qxdtool::run_dump(script, std::cout, std::cerr);
-    if (command == "text" || command == "source") return qxdtool::run_text(script, std::cout, std::cerr);
+    if (command == "text" || command == "source") return qxdtool::run_text(script, false, std::cout, std::cerr);
     if (script == qxdtool::standard_input)
         return usage_error(command + " needs the script's file name, to find its screen file beside it");
     if (command == "screens") return qxdtool::run_screens(script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);

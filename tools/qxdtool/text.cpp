@@ -186,7 +186,7 @@ public:
             std::copy_n(script_.begin() + long(script::header_size + i * script::record_size), script::record_size,
                         records[i].bytes);
         if (!have_screen_ && std::any_of(records.begin(), records.end(), script::owns_capture))
-            out_ << "# No screen file: the screen and palette records are written without their captures.\n";
+            out_ << "# Without the screen file: screen and palette records are written without their captures.\n";
         write_header();
         for (size_t i = 0; i < count; ++i) {
             std::string wrong;
@@ -335,14 +335,34 @@ private:
         return true;
     }
 
+    // A capture without a record has no column count. The cell data ends
+    // where whole rows end in a complete block, which leaves few counts to
+    // try; the last screen record's goes first.
+    bool write_screen_without_record() {
+        if (screen_.size() - next_capture_ <= script::mask_size) return false;
+        file_source source(screen_, next_capture_ + script::mask_size);
+        script::start_unpacking(unpacker_, source.source());
+        std::vector<uint16_t> widths;
+        uint16_t cell;
+        for (uint32_t cells = 1; cells <= uint32_t(script::max_columns) * script::screen_rows; ++cells) {
+            if (script::unpack_cell(unpacker_, cell) != script::unpack_status::ok) break;
+            if (cells % script::screen_rows == 0 && script::check_end_of_cells(unpacker_) == script::unpack_status::ok)
+                widths.push_back(uint16_t(cells / script::screen_rows));
+        }
+        std::stable_partition(widths.begin(), widths.end(), [this](uint16_t w) { return w == last_columns_; });
+        std::string wrong;
+        for (uint16_t columns : widths)
+            if (write_screen("screen columns=" + std::to_string(columns) + " norecord", columns, wrong)) return true;
+        return false;
+    }
+
     // What the screen file holds after the last record's capture: whole
     // captures (a record deleted in the editor leaves its capture behind).
     bool write_captures_without_record(text_error& error) {
         while (next_capture_ < screen_.size()) {
             ++capture_number_;
             std::string wrong;
-            if (write_screen("screen columns=" + std::to_string(last_columns_) + " norecord", last_columns_, wrong))
-                continue;
+            if (write_screen_without_record()) continue;
             const size_t left = screen_.size() - next_capture_;
             const uint8_t* block = &screen_[next_capture_];
             if (left >= script::palette_capture_size &&
@@ -376,9 +396,9 @@ bool write_text(const bytes& script, const bytes* screen, std::ostream& out, tex
     return text_writer(script, screen, out).write(error);
 }
 
-int run_text(const std::string& script_path, std::ostream& out, std::ostream& err) {
+int run_text(const std::string& script_path, bool records_only, std::ostream& out, std::ostream& err) {
     script_files files;
-    if (script_path == standard_input) {
+    if (records_only || script_path == standard_input) {
         if (!read_input(script_path, files.script, err)) return exit_usage;
         files.have_screen = false;
     } else if (!load_script_files(script_path, files, err)) {
