@@ -203,7 +203,8 @@ private:
         if (!take_option(words, "unused", value)) return true;
         const byte_range range = unused_bytes(kind);
         if (!parse_hex_list(value, ',', unused) || unused.size() != range.count)
-            return fail(line, "unused= needs " + std::to_string(range.count) + " hex bytes for this record");
+            return fail(line, "unused= takes this record's " + std::to_string(range.count) +
+                                  (range.count == 1 ? " unused byte" : " unused bytes") + " in hex");
         return true;
     }
 
