@@ -17,14 +17,15 @@ const char usage_text[] =
     "  build SOURCE.txt -o NAME.QXD  write a script and its screen file from source text\n"
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
     "  text [--records] SCRIPT.QXD   the source text that build turns back into the same files;\n"
-    "                                --records leaves the screen file out (source: the same)\n"
+    "                                --records leaves the screen file out; source is the same\n"
     "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
     "\n"
     "dump and text read the script and build its source from standard input when\n"
     "given \"-\" (text then writes the records without their captures).\n"
     "The screen file is the script's name with its extension replaced by \"scn\",\n"
-    "in any letter case. Exit status: 0 ok, 1 a check failed, 2 usage error or\n"
-    "unreadable input. See docs/qxdtool.md and docs/script-text-format.md.\n";
+    "in any letter case. Exit status: 0 ok, 1 a check failed, a file no text\n"
+    "builds, or scripts that differ, 2 usage error or unreadable input.\n"
+    "See docs/qxdtool.md and docs/script-text-format.md.\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "qxdtool: " << message << "\n" << usage_text;
