@@ -188,9 +188,12 @@ private:
         return false;
     }
 
+    static constexpr const char* record_after_cut =
+        "a record line with fewer than 8 bytes ends the script; no record follows it";
+
     // Every record goes through here: none may follow the cut one that ends the file.
     bool add_record(const line_text& line, const script::script_record& r) {
-        if (!cut_record_.empty()) return fail(line, "a record line with fewer than 8 bytes ends the script; no record follows it");
+        if (!cut_record_.empty()) return fail(line, record_after_cut);
         records_.push_back(r);
         return true;
     }
@@ -265,7 +268,7 @@ private:
             if (data.empty() || data.size() > script::record_size) return fail(line, "record needs 1 to 8 hex bytes");
             if (data.size() < script::record_size) {
                 // The file ends inside this record.
-                if (!cut_record_.empty()) return add_record(line, script::script_record{});
+                if (!cut_record_.empty()) return fail(line, record_after_cut);
                 cut_record_ = data;
                 return true;
             }

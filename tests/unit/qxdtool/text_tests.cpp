@@ -371,6 +371,7 @@ TEST(Build, ErrorsOfTheLinesForTheBytesWithoutAField) {
         {"record 01 02 03 04 05 06 07 08 09", 1, "record needs 1 to 8 hex bytes"},
         {"record 5A 0", 1, "record needs 1 to 8 hex bytes"},
         {"record 5A 00\nkey Enter", 2, "a record line with fewer than 8 bytes ends the script; no record follows it"},
+        {"record 5A 00\nrecord 01", 2, "a record line with fewer than 8 bytes ends the script; no record follows it"},
         {"palette-bytes 17 01", 1, "palette-bytes follows a palette line that writes a capture"},
         {"palette 0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\npalette-bytes 16 01", 2,
          "palette-bytes needs an offset from 17 and hex bytes within the 512-byte block"},
