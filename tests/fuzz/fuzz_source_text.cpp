@@ -1,5 +1,5 @@
 // Fuzzes qxdtool's source text reader: any text builds a script whose captures check clean, or names its
-// faulty line; and the source written back from what it built builds the same bytes again.
+// faulty line; and the text written back from what it built builds the same bytes again.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& p : qxdtool::check_files("S.QXD", script, "S.scn", &screen))
         if (p.file == "S.scn") __builtin_trap();
 
+    // Whatever build writes, text writes back.
     std::ostringstream text;
-    qxdtool::source_error source_error;
-    // Sources with more attributes in one screen than there are legend characters cannot be written.
-    if (!qxdtool::write_source(script, &screen, text, source_error)) return 0;
+    qxdtool::text_error text_error;
+    if (!qxdtool::write_text(script, &screen, text, text_error)) __builtin_trap();
     std::string written = text.str();
     qxdtool::bytes again_source(written.begin(), written.end()), again_script, again_screen;
     if (!qxdtool::build_from_source(again_source, "/nonexistent/source.txt", again_script, again_screen, error))

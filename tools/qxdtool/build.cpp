@@ -13,6 +13,7 @@
 #include "tools/qxdtool/commands.h"
 #include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/key_names.h"
+#include "tools/qxdtool/record_fields.h"
 
 namespace qxdtool {
 
@@ -65,6 +66,52 @@ bool take_option(std::vector<std::string>& words, const std::string& name, std::
         }
     }
     return false;
+}
+
+// Hex bytes separated by `separator` ("1F,00" or, split into words, "1F 00").
+bool parse_hex_list(const std::string& text, char separator, bytes& out) {
+    out.clear();
+    for (size_t at = 0; at <= text.size(); at += 3) {
+        uint8_t b;
+        if (!parse_hex_byte(text.substr(at, 2), b) || (at + 2 < text.size() && text[at + 2] != separator)) return false;
+        out.push_back(b);
+    }
+    return true;
+}
+
+bool take_flag(std::vector<std::string>& words, const std::string& name) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == name) {
+            words.erase(words.begin() + long(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// A word "#" starts a comment to the end of the line ("key Enter 40 # 2.20 s").
+// Before it no line could hold such a word, so older sources read the same.
+void strip_comment(std::vector<std::string>& words, size_t from) {
+    for (size_t i = from; i < words.size(); ++i) {
+        if (words[i] == "#") {
+            words.resize(i);
+            return;
+        }
+    }
+}
+
+// "OFFSET HH HH ...": bytes that replace those at OFFSET of a block of `size` bytes.
+bool parse_patch(const std::vector<std::string>& words, size_t size, size_t& offset, bytes& data) {
+    uint32_t at;
+    if (words.size() < 2 || !parse_number(words[0], uint32_t(size), at)) return false;
+    data.clear();
+    for (size_t i = 1; i < words.size(); ++i) {
+        uint8_t b;
+        if (!parse_hex_byte(words[i], b)) return false;
+        data.push_back(b);
+    }
+    offset = at;
+    return at + data.size() <= size;
 }
 
 bool parse_pair(const std::string& text, uint32_t limit, uint32_t& a, uint32_t& b) {
@@ -122,10 +169,14 @@ public:
                 return false;
             }
         }
+        // Patches apply last, so that a description line cannot undo them.
+        for (const auto& [offset, data] : header_patches_)
+            std::copy(data.begin(), data.end(), header_.bytes + offset);
         script::script_writer writer;
         script::create_script(writer, make_vector_sink(script_out), header_);
         for (const auto& r : records_) script::write_record(writer, r);
         script::flush_script(writer);
+        script_out.insert(script_out.end(), cut_record_.begin(), cut_record_.end());
         screen_out = screen_;
         return true;
     }
@@ -137,11 +188,41 @@ private:
         return false;
     }
 
+    static constexpr const char* record_after_cut =
+        "a record line with fewer than 8 bytes ends the script; no record follows it";
+
+    // Every record goes through here: none may follow the cut one that ends the file.
+    bool add_record(const line_text& line, const script::script_record& r) {
+        if (!cut_record_.empty()) return fail(line, record_after_cut);
+        records_.push_back(r);
+        return true;
+    }
+
+    // "unused=HH,...": the bytes of a record of `kind` that no field names;
+    // `unused` is left empty when not given (all zero).
+    bool take_unused(const line_text& line, std::vector<std::string>& words, script::record_kind kind, bytes& unused) {
+        std::string value;
+        unused.clear();
+        if (!take_option(words, "unused", value)) return true;
+        const byte_range range = unused_bytes(kind);
+        if (!parse_hex_list(value, ',', unused) || unused.size() != range.count)
+            return fail(line, "unused= takes this record's " + std::to_string(range.count) +
+                                  (range.count == 1 ? " unused byte" : " unused bytes") + " in hex");
+        return true;
+    }
+
+    bool add_record(const line_text& line, script::script_record r, const bytes& unused) {
+        std::copy(unused.begin(), unused.end(), r.bytes + unused_bytes(script::kind_of(r)).first);
+        return add_record(line, r);
+    }
+
     bool handle_line(const std::vector<line_text>& lines, const line_text& line) {
         std::vector<std::string> words = split_words(line.text);
         if (words.empty() || words[0][0] == '#') return true;
         const std::string command = words[0];
         words.erase(words.begin());
+        // A key line's first word may itself be "#", the key.
+        if (command != "description" && command != "type") strip_comment(words, command == "key" ? 1 : 0);
         uint32_t n = 0;
         if (command == "description") {
             size_t at = line.text.find_first_not_of(" \t", line.text.find("description") + 11);
@@ -163,15 +244,53 @@ private:
         if (command == "key") return handle_key(line, words);
         if (command == "type") return handle_type(line);
         if (command == "delay") {
+            bytes unused;
+            if (!take_unused(line, words, script::record_kind::delay, unused)) return false;
             if (words.size() != 1 || !parse_number(words[0], 0xFFFFFFFF, n)) return fail(line, "delay needs a tick count");
-            records_.push_back(script::make_delay_record(n));
-            return true;
+            return add_record(line, script::make_delay_record(n), unused);
         }
         if (command == "reset" || command == "end") {
-            uint32_t limit = command == "end" ? 0xFFFFFFFF : 0xFFFF;
-            if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], limit, n)))
+            bytes unused;
+            const bool end = command == "end";
+            if (!take_unused(line, words, end ? script::record_kind::end : script::record_kind::reset, unused))
+                return false;
+            if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], end ? 0xFFFFFFFF : 0xFFFF, n)))
                 return fail(line, command + " takes one optional delay");
-            records_.push_back(command == "end" ? script::make_end_record(n) : script::make_reset_record(uint16_t(n)));
+            return add_record(line, end ? script::make_end_record(n) : script::make_reset_record(uint16_t(n)), unused);
+        }
+        if (command == "record") {
+            bytes data;
+            for (const auto& w : words) {
+                uint8_t b;
+                if (!parse_hex_byte(w, b)) return fail(line, "record needs 1 to 8 hex bytes");
+                data.push_back(b);
+            }
+            if (data.empty() || data.size() > script::record_size) return fail(line, "record needs 1 to 8 hex bytes");
+            if (data.size() < script::record_size) {
+                // The file ends inside this record.
+                if (!cut_record_.empty()) return fail(line, record_after_cut);
+                cut_record_ = data;
+                return true;
+            }
+            script::script_record r;
+            std::copy(data.begin(), data.end(), r.bytes);
+            return add_record(line, r);
+        }
+        if (command == "header-bytes") {
+            size_t offset;
+            bytes data;
+            if (!parse_patch(words, script::header_size, offset, data))
+                return fail(line, "header-bytes needs an offset and hex bytes within the 256-byte header");
+            header_patches_.emplace_back(offset, data);
+            return true;
+        }
+        if (command == "palette-bytes") {
+            size_t offset;
+            bytes data;
+            if (last_palette_ == no_palette) return fail(line, "palette-bytes follows a palette line that writes a capture");
+            if (!parse_patch(words, script::palette_capture_size, offset, data) || offset < script::palette_registers)
+                return fail(line, "palette-bytes needs an offset from 17 and hex bytes within the 512-byte block");
+            std::copy(data.begin(), data.end(), screen_.begin() + long(last_palette_ + offset));
             return true;
         }
         if (command == "palette") return handle_palette(line, words);
@@ -179,23 +298,28 @@ private:
         return fail(line, "unknown command '" + command + "'");
     }
 
+    bool take_shift(const line_text& line, std::vector<std::string>& words, uint8_t& flags, uint8_t& flags_2) {
+        std::string shift;
+        bytes data;
+        if (!take_option(words, "shift", shift)) return true;
+        if (!parse_hex_list(shift, ',', data) || data.size() != 2) return fail(line, "shift=HH,HH needs two hex bytes");
+        flags = data[0];
+        flags_2 = data[1];
+        return true;
+    }
+
     bool handle_key(const line_text& line, std::vector<std::string>& words) {
         uint8_t flags = 0, flags_2 = 0;
-        std::string shift;
-        if (take_option(words, "shift", shift)) {
-            size_t comma = shift.find(',');
-            if (comma == std::string::npos || !parse_hex_byte(shift.substr(0, comma), flags) ||
-                !parse_hex_byte(shift.substr(comma + 1), flags_2))
-                return fail(line, "shift=HH,HH needs two hex bytes");
-        }
+        if (!take_shift(line, words, flags, flags_2)) return false;
+        bytes unused;
+        if (!take_unused(line, words, script::record_kind::key, unused)) return false;
         uint16_t word;
         uint32_t delay = default_key_delay;
         if (words.empty() || words.size() > 2) return fail(line, "key needs a key and an optional delay");
         if (!parse_key(words[0], word)) return fail(line, "unknown key '" + words[0] + "'");
         if (words.size() == 2 && !parse_number(words[1], 0xFFFF, delay))
             return fail(line, "key delay must be 0 to 65535 ticks");
-        records_.push_back(script::make_key_record(flags, flags_2, word, uint16_t(delay)));
-        return true;
+        return add_record(line, script::make_key_record(flags, flags_2, word, uint16_t(delay)), unused);
     }
 
     bool handle_type(const line_text& line) {
@@ -205,24 +329,37 @@ private:
         std::string wrong = decode_text(line.text, ++at, true, text);
         if (!wrong.empty()) return fail(line, wrong);
         std::vector<std::string> rest = split_words(line.text.substr(at + 1));
+        strip_comment(rest, 0);
+        uint8_t flags = 0, flags_2 = 0;
+        if (!take_shift(line, rest, flags, flags_2)) return false;
         uint32_t delay = default_key_delay;
         if (rest.size() > 1 || (rest.size() == 1 && !parse_number(rest[0], 0xFFFF, delay)))
             return fail(line, "type takes one optional delay after the text");
         for (char c : text)
-            records_.push_back(script::make_key_record(0, 0, key_of_character(uint8_t(c)), uint16_t(delay)));
+            if (!add_record(line, script::make_key_record(flags, flags_2, key_of_character(uint8_t(c)), uint16_t(delay))))
+                return false;
         return true;
     }
 
+    // "palette DELAY HH x 17", with "norecord" a capture alone; "palette DELAY nocapture" a record alone.
     bool handle_palette(const line_text& line, std::vector<std::string>& words) {
-        if (words.size() != 1 + script::palette_registers)
-            return fail(line, "palette needs a delay and 17 hex register bytes");
+        bytes unused;
+        if (!take_unused(line, words, script::record_kind::palette, unused)) return false;
+        const bool no_capture = take_flag(words, "nocapture"), no_record = take_flag(words, "norecord");
+        if (no_capture && no_record) return fail(line, "a palette line writes a record, a capture or both");
+        if (words.size() != (no_capture ? 1 : 1 + script::palette_registers))
+            return fail(line, no_capture ? "palette nocapture needs a delay alone"
+                                         : "palette needs a delay and 17 hex register bytes");
         uint32_t delay;
         if (!parse_number(words[0], 0xFFFF, delay)) return fail(line, "palette delay must be 0 to 65535 ticks");
         script::palette_capture palette;
-        for (uint16_t i = 0; i < script::palette_registers; ++i)
+        for (uint16_t i = 0; !no_capture && i < script::palette_registers; ++i)
             if (!parse_hex_byte(words[1 + i], palette.registers[i])) return fail(line, "palette registers are hex bytes");
-        records_.push_back(script::make_palette_record(uint16_t(delay)));
-        script::write_palette_capture(make_vector_sink(screen_), palette);
+        if (!no_record && !add_record(line, script::make_palette_record(uint16_t(delay)), unused)) return false;
+        if (!no_capture) {
+            last_palette_ = screen_.size();
+            script::write_palette_capture(make_vector_sink(screen_), palette);
+        }
         return true;
     }
 
@@ -264,12 +401,18 @@ private:
         std::string value;
         uint32_t n;
         bool from_dump = false;
+        // "nocapture": the record alone, no block (the editor's screen records
+        // hold other bytes where the geometry goes); "norecord": the capture alone.
+        const bool no_capture = take_flag(words, "nocapture"), no_record = take_flag(words, "norecord");
+        if (no_capture && no_record) return fail(line, "a screen line writes a record, a capture or both");
         if (take_option(words, "dump", value)) {
+            if (no_capture) return fail(line, "a screen without a capture takes no dump");
             if (!load_dump(line, value, s)) return false;
             from_dump = true;
         }
         if (take_option(words, "columns", value)) {
-            if (!parse_number(value, script::max_columns, n) || n == 0) return fail(line, "columns must be 1 to 255");
+            if (!parse_number(value, script::max_columns, n) || (n == 0 && !no_capture))
+                return fail(line, "columns must be 1 to 255");
             if (from_dump && n != s.columns) return fail(line, "columns differ from the screen dump");
             s.columns = uint16_t(n);
         }
@@ -280,6 +423,10 @@ private:
         uint32_t delay = 0;
         if (words.size() > 1 || (words.size() == 1 && !parse_number(words[0], 0xFFFF, delay)))
             return fail(line, "screen takes an optional delay and name=value options");
+        uint32_t page = s.page_length.value_or(((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024);
+        const script::script_record record = script::make_screen_record(
+            uint8_t(s.columns), uint16_t(page), uint8_t(s.cursor_column), uint8_t(s.cursor_row), uint16_t(delay));
+        if (no_capture) return add_record(line, record);
         if (!from_dump) s.cells.assign(size_t(s.columns) * script::screen_rows, uint16_t(0x0700 | ' '));
         script::fill_mask(s.mask, true);
         bool closed = false;
@@ -294,9 +441,7 @@ private:
             if (!handle_screen_line(body, w, s)) return false;
         }
         if (!closed) return fail(line, "screen block has no endscreen line");
-        uint32_t page = s.page_length.value_or(((uint32_t(s.columns) * 2 * 25 + 1023) / 1024) * 1024);
-        records_.push_back(script::make_screen_record(uint8_t(s.columns), uint16_t(page), uint8_t(s.cursor_column),
-                                                      uint8_t(s.cursor_row), uint16_t(delay)));
+        if (!no_record && !add_record(line, record)) return false;
         static script::cell_packer packer;
         script::write_screen_capture(packer, make_vector_sink(screen_), s.mask, s.cells.data(), s.columns);
         return true;
@@ -320,13 +465,22 @@ private:
             }
             return true;
         }
+        if (what == "mask-bytes") {
+            size_t offset;
+            bytes data;
+            if (!parse_patch(std::vector<std::string>(w.begin() + 1, w.end()), script::mask_size, offset, data))
+                return fail(line, "mask-bytes needs an offset and hex bytes within the 1024-byte mask");
+            std::copy(data.begin(), data.end(), s.mask.bytes + offset);
+            return true;
+        }
         if (what == "mask-all") {
             if (w.size() != 2 || (w[1] != "compared" && w[1] != "blocked"))
                 return fail(line, "mask-all takes compared or blocked");
             script::fill_mask(s.mask, w[1] == "compared");
             return true;
         }
-        if (what != "text" && what != "attr" && what != "mask") return fail(line, "unknown screen line '" + what + "'");
+        if (what != "text" && what != "attr" && what != "attr-hex" && what != "mask")
+            return fail(line, "unknown screen line '" + what + "'");
         uint32_t row;
         size_t bar = line.text.find('|');
         if (w.size() < 2 || !parse_number(w[1], script::screen_rows - 1, row) || bar == std::string::npos)
@@ -336,6 +490,16 @@ private:
             size_t at = bar + 1;
             std::string wrong = decode_text(line.text, at, false, content);
             if (!wrong.empty()) return fail(line, wrong);
+        } else if (what == "attr-hex") {
+            // Two hex digits a cell, for screens with more attributes than legend characters.
+            bytes attributes;
+            std::string digits = line.text.substr(bar + 1);
+            for (size_t at = 0; at < digits.size(); at += 2) {
+                uint8_t a;
+                if (!parse_hex_byte(digits.substr(at, 2), a)) return fail(line, "attr-hex rows hold two hex digits a cell");
+                attributes.push_back(a);
+            }
+            content.assign(attributes.begin(), attributes.end());
         } else {
             content = line.text.substr(bar + 1);
         }
@@ -347,6 +511,8 @@ private:
             char c = content[column];
             if (what == "text") {
                 cell = uint16_t((cell & 0xFF00) | uint8_t(c));
+            } else if (what == "attr-hex") {
+                cell = uint16_t((uint8_t(c) << 8) | (cell & 0xFF));
             } else if (what == "attr") {
                 auto found = s.legend.find(c);
                 if (found == s.legend.end()) return fail(line, std::string("no legend entry for '") + c + "'");
@@ -363,7 +529,11 @@ private:
     script::script_header header_;
     uint16_t revision_keep_ = script::supported_revision;
     std::vector<script::script_record> records_;
+    bytes cut_record_;  // the bytes of a last record that the file ends inside
+    std::vector<std::pair<size_t, bytes>> header_patches_;
     bytes screen_;
+    static constexpr size_t no_palette = SIZE_MAX;
+    size_t last_palette_ = no_palette;  // screen file offset of the last palette capture
     size_t index_ = 0;
     line_text error_line_;
     std::string message_;

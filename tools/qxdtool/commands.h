@@ -20,7 +20,12 @@ int run_dump(const std::string& script_path, std::ostream& out, std::ostream& er
 int run_screens(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err);
 int run_build(const std::string& source_path, const std::string& script_path, std::ostream& err);
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err);
-int run_source(const std::string& script_path, std::ostream& out, std::ostream& err);
+// The script (standard input for "-") and its screen file as build text;
+// `records_only` leaves the screen file out, as for standard input.
+int run_text(const std::string& script_path, bool records_only, std::ostream& out, std::ostream& err);
+// The differences between two scripts with their screen files, as a unified
+// diff of their texts: 0 when equal, 1 when not, 2 when one cannot be read.
+int run_diff_scripts(const std::string& script_a, const std::string& script_b, std::ostream& out, std::ostream& err);
 // The differences between the expected captures and the actual ones that
 // playback kept beside the script: 0 when there are none, or no actual file.
 int run_diff_actual(const std::string& script_path, bool colour, std::ostream& out, std::ostream& err);
@@ -40,15 +45,20 @@ struct build_error {
 bool build_from_source(const bytes& source, const std::string& source_path, bytes& script, bytes& screen,
                        build_error& error);
 
-struct source_error {
-    uint32_t offset;  // of the record in the script
+struct text_error {
+    bool in_screen_file;  // else in the script
+    uint32_t offset;      // of the record, or of the capture in the screen file
     std::string message;
 };
 
-// Writes the source text that build turns back into `script` and `screen`
-// (null when there is none). False, with `error` set, for a record or
-// capture that source text cannot express.
-bool write_source(const bytes& script, const bytes* screen, std::ostream& out, source_error& error);
+// Writes the source text that build turns back into the same bytes of
+// `script` and `screen`; with no screen file (null) the screen and palette
+// records are written without their captures. False, with `error` set, for
+// a file that no text builds: a header cut short, a capture that cannot be
+// read or is not packed as the recorder packs it.
+bool write_text(const bytes& script, const bytes* screen, std::ostream& out, text_error& error);
+// write_text of loaded files into `text`, which is left alone on failure.
+bool script_text(const script_files& files, std::string& text, text_error& error);
 
 struct problem {
     std::string file;

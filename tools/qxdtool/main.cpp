@@ -18,13 +18,21 @@ const char usage_text[] =
     "  screens SCRIPT.QXD            each capture of the screen file with its record\n"
     "  build SOURCE.txt -o NAME.QXD  write a script and its screen file from source text\n"
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
-    "  source SCRIPT.QXD             the source text that build turns back into the same files\n"
+    "  text [--records] SCRIPT.QXD   the source text that build turns back into the same files;\n"
+    "                                --records leaves the screen file out; source is the same\n"
+    "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
+    "  diff SCRIPT.QXD               what differed in the comparisons playback kept actual screens of\n"
+    "  accept SCRIPT.QXD [--screen N]... [--palette N]...\n"
+    "                                take the actual screens as the expected ones (all when none named)\n"
     "  run SCRIPT.QXD|LIST.QXB       play in DOSBox, headless; qxdtool run --help for its options\n"
     "\n"
-    "dump reads the script and build its source from standard input when given \"-\".\n"
+    "dump and text read the script and build its source from standard input when\n"
+    "given \"-\" (text then writes the records without their captures).\n"
     "The screen file is the script's name with its extension replaced by \"scn\",\n"
-    "in any letter case. Exit status: 0 ok, 1 a check failed, 2 usage error or\n"
-    "unreadable input. See docs/qxdtool.md, docs/script-text-format.md and docs/runner.md.\n";
+    "in any letter case. Exit status: 0 ok, 1 a check failed, a file no text\n"
+    "builds, scripts or screens that differ, or a run that did not pass, 2 usage\n"
+    "error or unreadable input. See docs/qxdtool.md, docs/script-text-format.md,\n"
+    "docs/runner.md and docs/reports.md.\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "qxdtool: " << message << "\n" << usage_text;
@@ -52,18 +60,39 @@ int main(int argc, char** argv) {
         {"dump", "header and every record in words", {}},
         {"screens", "each capture of the screen file with its record", {}},
         {"check", "validate a script and its screen file together", {}},
-        {"source", "the source text that build turns back into the same files", {}},
     };
     for (auto& c : one_script) {
         c.app = app.add_subcommand(c.name, c.description);
         c.app->set_help_flag();
         c.app->add_option("script", c.script)->required();
     }
+
+    std::string text_script;
+    bool records_only = false;
+    CLI::App* text = app.add_subcommand("text", "the source text that build turns back into the same files");
+    text->alias("source");
+    text->set_help_flag();
+    text->add_flag("--records", records_only);
+    text->add_option("script", text_script)->required();
+
     std::string source, output;
     CLI::App* build = app.add_subcommand("build", "write a script and its screen file from source text");
     build->set_help_flag();
     build->add_option("source", source)->required();
     build->add_option("-o", output)->required();
+
+    std::vector<std::string> diff_scripts;
+    CLI::App* diff = app.add_subcommand("diff", "two scripts as text, or a run's actual screens");
+    diff->set_help_flag();
+    diff->add_option("scripts", diff_scripts)->required()->expected(1, 2);
+
+    std::string accept_script;
+    std::vector<uint16_t> accept_screens, accept_palettes;
+    CLI::App* accept = app.add_subcommand("accept", "take the actual screens as the expected ones");
+    accept->set_help_flag();
+    accept->add_option("script", accept_script)->required();
+    accept->add_option("--screen", accept_screens)->check(CLI::Range(1, 65535))->take_all();
+    accept->add_option("--palette", accept_palettes)->check(CLI::Range(1, 65535))->take_all();
 
     qxdtool::run_options run_options;
     CLI::App* run = qxdtool::add_run_command(app, run_options);
@@ -88,6 +117,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         if (asks_for_run) return qxdtool::run_usage_error(e.what());
         if (build->parsed()) return usage_error("build needs SOURCE.txt -o NAME.QXD");
+        if (text->parsed()) return usage_error("text needs exactly one script, after --records if given");
+        if (diff->parsed()) return usage_error("diff needs one script or two");
+        if (accept->parsed()) return usage_error("accept needs one SCRIPT.QXD, then --screen N or --palette N (1 to 65535)");
         for (const auto& c : one_script)
             if (c.app->parsed()) return usage_error(std::string(c.name) + " needs exactly one script");
         return usage_error("unknown command '" + args[0] + "'");
@@ -99,6 +131,17 @@ int main(int argc, char** argv) {
             return usage_error("build writes a script and its screen file; -o needs a file name");
         return qxdtool::run_build(source, output, std::cerr);
     }
+    if (text->parsed()) return qxdtool::run_text(text_script, records_only, std::cout, std::cerr);
+    if (diff->parsed()) {
+        if (diff_scripts.size() == 2)
+            return qxdtool::run_diff_scripts(diff_scripts[0], diff_scripts[1], std::cout, std::cerr);
+        if (diff_scripts[0] == qxdtool::standard_input) return usage_error("diff needs the script's file name");
+        return qxdtool::run_diff_actual(diff_scripts[0], isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
+    }
+    if (accept->parsed()) {
+        if (accept_script == qxdtool::standard_input) return usage_error("accept needs the script's file name");
+        return qxdtool::run_accept(accept_script, accept_screens, accept_palettes, std::cout, std::cerr);
+    }
     for (const auto& c : one_script) {
         if (!c.app->parsed()) continue;
         const std::string name = c.name;
@@ -107,7 +150,6 @@ int main(int argc, char** argv) {
             return usage_error(name + " needs the script's file name, to find its screen file beside it");
         if (name == "screens")
             return qxdtool::run_screens(c.script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
-        if (name == "source") return qxdtool::run_source(c.script, std::cout, std::cerr);
         return qxdtool::run_check(c.script, std::cout, std::cerr);
     }
     return usage_error("no command given");

@@ -134,8 +134,14 @@ END)",
     {"typed text with a character outside code page 437", R"(echo 'type "a€"' >t.txt)", "$Q build t.txt -o T.QXD", 2,
      "", R"(t.txt:1: offset 0: not a code page 437 character in UTF-8 at column 8; write it as \xHH)" "\n"},
 
-    // Source text written back.
-    {"source builds back the same files", R"(cat >r.txt <<'END'
+    // Text written back.
+    {"text of a script with a screen and a palette", "$Q build src.txt -o S.QXD", "$Q text S.QXD", 0,
+     "description Process test\nkey Enter 5\nscreen 0 columns=80 cursor=0,0 page=4096\n  text 0 |Hi\nendscreen\n"
+     "palette 5 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00\nend 0\n",
+     ""},
+    {"source is another name for text", "$Q build src.txt -o S.QXD", "$Q source S.QXD | cmp - <($Q text S.QXD) && echo same",
+     0, "same\n", ""},
+    {"text builds back the same files", R"(cat >r.txt <<'END'
 description  Round trip \x0D
 type "say \"hi\" \\ é½\x01" 3
 key Alt+F4 7 shift=08,02
@@ -153,15 +159,63 @@ palette 5 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00
 end
 key Esc
 END)",
-     "$Q build r.txt -o A.QXD && $Q source A.QXD >b.txt && $Q build b.txt -o B.QXD && cmp A.QXD B.QXD && "
+     "$Q build r.txt -o A.QXD && $Q text A.QXD >b.txt && $Q build b.txt -o B.QXD && cmp A.QXD B.QXD && "
      "cmp A.scn B.scn && sed -n '1,3p;/text 0/p' b.txt",
      0, "description Round trip \\x0D\ntype \"say \\\"hi\\\" \\\\ é½\" 3\nkey 0x0001 3\n  text 0 |Login: ║\\x07\\\\ \\\"q\\\"\n", ""},
-    {"source refuses mask bytes it cannot keep",
-     "$Q build src.txt -o S.QXD && printf '\\000' | dd of=S.scn bs=1 seek=1023 conv=notrunc", "$Q source S.QXD", 1, "",
-     "S.QXD: offset 264: capture 1: the mask bytes outside the screen are neither all set nor all clear; no source "
-     "written\n"},
-    {"source without the screen file", "$Q build src.txt -o S.QXD && rm S.scn", "$Q source S.QXD", 1, "",
-     "S.QXD: offset 264: capture 1: no screen file; no source written\n"},
+    {"text keeps a mask byte past the last row",
+     "$Q build src.txt -o S.QXD && printf '\\000' | dd of=S.scn bs=1 seek=1023 conv=notrunc",
+     "$Q text S.QXD >t.txt && $Q build t.txt -o T.QXD && cmp S.scn T.scn && grep mask t.txt", 0, "  mask-bytes 1023 00\n",
+     ""},
+    {"text of a script cut inside its end record", "$Q build src.txt -o S.QXD && truncate -s -3 S.QXD",
+     "$Q text S.QXD >t.txt && $Q build t.txt -o T.QXD && cmp S.QXD T.QXD && tail -2 t.txt", 0,
+     "# The file ends inside this record.\nrecord 5A 00 00 00 00\n", ""},
+    {"text without the screen file", "$Q build src.txt -o S.QXD && rm S.scn", "$Q text S.QXD", 0,
+     "# Without the screen file: screen and palette records are written without their captures.\n"
+     "description Process test\nkey Enter 5\nscreen 0 columns=80 cursor=0,0 page=4096 nocapture\npalette 5 nocapture\n"
+     "end 0\n",
+     ""},
+    {"text --records and text of standard input leave the screen file out", "$Q build src.txt -o S.QXD",
+     "$Q text --records S.QXD | cmp - <($Q text - <S.QXD) && $Q text --records S.QXD | grep capture", 0,
+     "# Without the screen file: screen and palette records are written without their captures.\n"
+     "screen 0 columns=80 cursor=0,0 page=4096 nocapture\npalette 5 nocapture\n",
+     ""},
+    {"text refuses cells not packed as the recorder packs them",
+     "$Q build src.txt -o S.QXD && printf '\\001' | dd of=S.scn bs=1 seek=1535 conv=notrunc", "$Q text S.QXD", 1, "",
+     "S.QXD: offset 264: capture 1: the cells are not packed as the recorder packs them, so no text builds these "
+     "bytes; no text written\n"},
+    {"text refuses a header cut short", "$Q build src.txt -o S.QXD && head -c 100 S.QXD >T.QXD", "$Q text T.QXD", 1, "",
+     "T.QXD: offset 0: the file is shorter than its 256-byte header; no text written\n"},
+    {"text refuses bytes after the last capture that are no capture", "$Q build src.txt -o S.QXD && printf abc >>S.scn",
+     "$Q text S.QXD", 1, "",
+     "S.scn: offset 2048: capture 3: the bytes after the last record's capture are no capture the recorder writes; no "
+     "text written\n"},
+    {"text as git's textconv shows a changed key", R"(git init -q . && printf '*.QXD diff=qxd\n*.scn binary\n' >.gitattributes
+git config diff.qxd.textconv "$Q text --records"
+$Q build src.txt -o S.QXD && git add . && git -c user.name=t -c user.email=t@t commit -qm one
+sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
+     "git diff -- S.QXD | sed 1,4d", 0,
+     "@@ -1,6 +1,6 @@\n # Without the screen file: screen and palette records are written without their captures.\n"
+     " description Process test\n-key Enter 5\n+key Esc 40  # 2.20 s\n screen 0 columns=80 cursor=0,0 page=4096 "
+     "nocapture\n palette 5 nocapture\n end 0\n",
+     ""},
+    {"a comment after a record line", R"(printf '%s\n' 'key # 5 # the key' 'type "a" 7 # typed' 'end # done' >c.txt)",
+     "$Q build c.txt -o C.QXD && $Q text C.QXD", 0, "type \"#\" 5\ntype \"a\" 7\nend 0\n", ""},
+
+    // Two scripts compared.
+    {"diff of equal scripts", "$Q build src.txt -o A.QXD && $Q build src.txt -o B.QXD", "$Q diff A.QXD B.QXD", 0, "",
+     ""},
+    {"diff of scripts with a changed key and screen",
+     "$Q build src.txt -o A.QXD && sed 's/key Enter/key Esc 40/; s/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o B.QXD",
+     "$Q diff A.QXD B.QXD", 1,
+     "--- A.QXD\n+++ B.QXD\n@@ -1,7 +1,7 @@\n description Process test\n-key Enter 5\n+key Esc 40  # 2.20 s\n"
+     " screen 0 columns=80 cursor=0,0 page=4096\n-  text 0 |Hi\n+  text 0 |Ho\n endscreen\n palette 5 00 01 02 03 04 05 "
+     "14 07 38 39 3A 3B 3C 3D 3E 3F 00\n end 0\n",
+     ""},
+    {"diff with a missing script", "$Q build src.txt -o A.QXD", "$Q diff A.QXD missing.QXD", 2, "",
+     "missing.QXD: cannot read: No such file or directory\n"},
+    {"diff with a script no text builds", "$Q build src.txt -o A.QXD && head -c 100 A.QXD >T.QXD", "$Q diff A.QXD T.QXD",
+     2, "", "T.QXD: offset 0: the file is shorter than its 256-byte header; cannot compare\n"},
+    {"diff of three scripts", "", "$Q diff a b c 2>&1 | sed -n 1p", 2, "qxdtool: diff needs two scripts\n", ""},
 
     // Actual screens kept by playback.
     {"diff without actual screens", "$Q build src.txt -o S.QXD", "$Q diff S.QXD", 0,
