@@ -119,7 +119,13 @@ int main(int argc, char** argv) {
         if (build->parsed()) return usage_error("build needs SOURCE.txt -o NAME.QXD");
         if (text->parsed()) return usage_error("text needs exactly one script, after --records if given");
         if (diff->parsed()) return usage_error("diff needs one script or two");
-        if (accept->parsed()) return usage_error("accept needs one SCRIPT.QXD, then --screen N or --palette N (1 to 65535)");
+        if (accept->parsed()) {
+            const std::string what = e.what();
+            if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e))
+                return usage_error(std::string(what.find("--palette") != std::string::npos ? "--palette" : "--screen") +
+                                   " needs a number from 1 to 65535");
+            return usage_error("accept needs one SCRIPT.QXD, then --screen N or --palette N");
+        }
         for (const auto& c : one_script)
             if (c.app->parsed()) return usage_error(std::string(c.name) + " needs exactly one script");
         return usage_error("unknown command '" + args[0] + "'");

@@ -215,7 +215,7 @@ sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "missing.QXD: cannot read: No such file or directory\n"},
     {"diff with a script no text builds", "$Q build src.txt -o A.QXD && head -c 100 A.QXD >T.QXD", "$Q diff A.QXD T.QXD",
      2, "", "T.QXD: offset 0: the file is shorter than its 256-byte header; cannot compare\n"},
-    {"diff of three scripts", "", "$Q diff a b c 2>&1 | sed -n 1p", 2, "qxdtool: diff needs two scripts\n", ""},
+    {"diff of three scripts", "", "$Q diff a b c 2>&1 | sed -n 1p", 2, "qxdtool: diff needs one script or two\n", ""},
 
     // Actual screens kept by playback.
     {"diff without actual screens", "$Q build src.txt -o S.QXD", "$Q diff S.QXD", 0,
