@@ -46,8 +46,8 @@ class QxdtoolOnDosFiles(unittest.TestCase):
         self.assertIn(f"capture 2 at screen file offset 1536, record at script offset 272: palette "
                       f"{START_PALETTE}", lines)
 
-    def test_source_of_the_dos_files_builds_the_same_bytes(self):
-        result = qxdtool("source", self.drive / "MENU.QXD")
+    def test_text_of_the_dos_files_builds_the_same_bytes(self):
+        result = qxdtool("text", self.drive / "MENU.QXD")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         (self.drive / "again.txt").write_text(result.stdout)
         built = qxdtool("build", self.drive / "again.txt", "-o", self.drive / "AGAIN.QXD")

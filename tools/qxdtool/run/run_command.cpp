@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/child_process.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
@@ -84,6 +85,8 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
     run->add_option("--junit", o.junit, "write JUnit XML here")->type_name("FILE");
     run->add_option("--json", o.json, "write JSON here")->type_name("FILE");
+    run->add_option("--report", o.report, "write an HTML report with pictures of every screen that differed here")
+        ->type_name("DIR");
     run->add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
     run->add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
     run->footer(
@@ -154,6 +157,11 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     if (!log.flush()) status = fail(err, plan.log.string() + ": cannot write the log");
     if (!o.junit.empty() && !run::write_junit(o.junit, plan, results, error)) status = fail(err, error);
     if (!o.json.empty() && !run::write_json(o.json, plan, results, error)) status = fail(err, error);
+    if (!o.report.empty()) {
+        std::vector<report::script_run> runs;
+        for (const auto& r : results) runs.push_back({r.plan.name, r.plan.host, r.log, r.verdict});
+        if (!report::write_report(o.report, runs, error)) status = fail(err, o.report + ": " + error);
+    }
 
     size_t passed = 0;
     for (const auto& r : results) passed += r.verdict == "passed";

@@ -22,6 +22,7 @@ struct run_options {
     std::string speed;
     unsigned settle = 0;
     std::string junit, json;
+    std::string report;  // a folder for the HTML report
     bool fast = false;
     bool keep_scratch = false;
 };
