@@ -123,7 +123,9 @@ class RunListTest(unittest.TestCase):
 
     def test_the_program_folder_keeps_its_files_and_gets_the_log(self):
         after = sorted(p.name for p in self.folder.iterdir())
-        self.assertEqual(after, sorted(set(self.before) - {"PASS.ACT"} | {"SUITE.LOG"}))
+        # The scripts that failed get their live screens beside them; the
+        # one that passed loses its stale file.
+        self.assertEqual(after, sorted(set(self.before) - {"PASS.ACT"} | {"SUITE.LOG", "TEXT.ACT", "CURSOR.ACT"}))
 
     def test_json_read_back(self):
         data = json.loads((self.folder.parent / (self.folder.name + ".json")).read_text())
