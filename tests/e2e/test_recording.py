@@ -178,6 +178,21 @@ class RecordingTarget(unittest.TestCase):
                                        text=True)
                 self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
+    def test_the_text_of_each_recording_builds_the_same_bytes(self):
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                text = subprocess.run([QXDTOOL, "text", str(self.drive / f"R{mode}.QXD")], capture_output=True,
+                                      text=True)
+                self.assertEqual((text.returncode, text.stderr), (0, ""))
+                source = self.drive.parent / f"R{mode}.txt"
+                source.write_text(text.stdout)
+                again = self.drive.parent / f"A{mode}.QXD"
+                built = subprocess.run([QXDTOOL, "build", str(source), "-o", str(again)], capture_output=True,
+                                       text=True)
+                self.assertEqual((built.returncode, built.stderr), (0, ""))
+                self.assertEqual(again.read_bytes(), (self.drive / f"R{mode}.QXD").read_bytes())
+                self.assertEqual(again.with_suffix(".scn").read_bytes(), (self.drive / f"R{mode}.SCN").read_bytes())
+
     def test_the_recording_copy_in_the_memory_chain_is_what_the_link_computed(self):
         code, data, total = computed_split(DOS_BUILD / "tests" / "target" / "rectest.elf", "resident")
         for mode in MODES:
