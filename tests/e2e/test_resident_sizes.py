@@ -22,13 +22,14 @@ DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__fil
 
 # mode -> the commands that go resident, the ELF the link checked and the
 # check's line for what that mode keeps: plain playback keeps the core only,
-# the debug modes all but the optional part's last (the recorder).
+# the debug modes all but the optional part's last (the recorder's and the
+# options' code).
 VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
     "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core"),
-    # The options of a headless run keep the optional part as the debug modes do.
+    # The options of a headless run keep everything, as recording does.
     "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
-                                                  "VELLIMAR", VELLIMAR_ELF, "resident without the last part"),
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident"),
     "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
                                             VELLIMAR_ELF, "resident core"),
     "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",

@@ -20,6 +20,7 @@ const playback_option_routines* playback_options = nullptr;
 namespace {
 
 OPTIONAL_RESIDENT_DATA char actual_file_name[companion_name_capacity];
+OPTIONAL_RESIDENT_DATA playback_option_routines option_routines;
 
 // What waits for DOS. A comparison on the live screen inside a console read
 // is made only with the capture read ahead, and there is one of each kind:
@@ -38,12 +39,12 @@ OPTIONAL_RESIDENT_DATA bool palette_waiting;
 OPTIONAL_RESIDENT_DATA uint16_t waiting_palette_number;
 OPTIONAL_RESIDENT_DATA script::palette_capture actual_palette;
 
-OPTIONAL_RESIDENT uint8_t* pending_cells() { return compared_cell_buffer(); }
+OPTIONAL_RESIDENT_LAST uint8_t* pending_cells() { return compared_cell_buffer(); }
 constexpr uint16_t pending_cells_bytes = compared_cell_buffer_bytes;
 
 // A capture with no expected one to take the mask from shows every cell as
 // compared.
-OPTIONAL_RESIDENT bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
+OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
     uint8_t full[64];
     for (uint8_t& byte : full) byte = 0xFF;
     const uint8_t* mask = compared_mask().bytes;
@@ -56,7 +57,7 @@ OPTIONAL_RESIDENT bool write_mask(const script::byte_sink& sink, bool full_mask,
 }
 
 // Packs the live screen as compared, the cursor kept where it is.
-OPTIONAL_RESIDENT bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
+OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
@@ -67,13 +68,13 @@ OPTIONAL_RESIDENT bool pack_screen_now(const script::byte_sink& sink, uint16_t c
 
 // A sink that only counts, so that the cells are packed into the waiting
 // room only when they fit it whole.
-OPTIONAL_RESIDENT bool count_bytes(void* context, const uint8_t*, uint16_t count) {
+OPTIONAL_RESIDENT_LAST bool count_bytes(void* context, const uint8_t*, uint16_t count) {
     *static_cast<uint32_t*>(context) += count;
     return true;
 }
 
 // Holds the live screen until DOS may be used; false when it does not fit.
-OPTIONAL_RESIDENT bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
+OPTIONAL_RESIDENT_LAST bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
     if (waiting_screen.waiting) return false;
     uint32_t size = 0;
     pack_screen_now({&size, count_bytes}, columns);
@@ -84,14 +85,14 @@ OPTIONAL_RESIDENT bool hold_live_screen(bool full_mask, const script::script_rec
     return true;
 }
 
-OPTIONAL_RESIDENT void write_waiting_screen(const script::byte_sink& sink) {
+OPTIONAL_RESIDENT_LAST void write_waiting_screen(const script::byte_sink& sink) {
     if (write_mask(sink, waiting_screen.full_mask, waiting_screen.tail))
         sink.write(sink.context, pending_cells(), waiting_screen.size);
 }
 
 }  // namespace
 
-OPTIONAL_RESIDENT bool keep_actual_screen(const script::script_record& record, comparison_result result,
+OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& record, comparison_result result,
                                           uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
                                           int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
     if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
@@ -121,7 +122,7 @@ OPTIONAL_RESIDENT bool keep_actual_screen(const script::script_record& record, c
 
 namespace {
 
-OPTIONAL_RESIDENT void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
+OPTIONAL_RESIDENT_LAST void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
     if (!keep_actual_screens || !result.failed || result.found == capture_found::no_screen_file) return;
     if (registers)
         for (uint16_t i = 0; i < script::palette_registers; ++i) actual_palette.registers[i] = registers[i];
@@ -140,13 +141,13 @@ OPTIONAL_RESIDENT void keep_palette_capture(comparison_result result, int16_t nu
 
 }  // namespace
 
-OPTIONAL_RESIDENT void keep_actual_palette(comparison_result result, int16_t number) {
+OPTIONAL_RESIDENT_LAST void keep_actual_palette(comparison_result result, int16_t number) {
     keep_palette_capture(result, number, nullptr);
 }
 
 namespace {
 
-OPTIONAL_RESIDENT void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
+OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
     const uint8_t* snapshot = snapshot_pool + entry.snapshot_start;
     if (script::kind_of(entry.record) == script::record_kind::screen)
         keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
@@ -155,7 +156,7 @@ OPTIONAL_RESIDENT void keep_deferred_capture(const deferred_comparison& entry, c
         keep_palette_capture(result, entry.number, snapshot);
 }
 
-OPTIONAL_RESIDENT void write_waiting_captures() {
+OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
     if (!waiting_screen.waiting && !palette_waiting) return;
     uint16_t handle = open_for_appending(actual_file_name);
     if (kernel::dos_error == 0) {
@@ -174,12 +175,12 @@ OPTIONAL_RESIDENT void write_waiting_captures() {
 
 // The comparisons kept for later were compared after those that waited, and
 // each is written as it is made.
-OPTIONAL_RESIDENT void write_pending_actuals() {
+OPTIONAL_RESIDENT_LAST void write_pending_actuals() {
     write_waiting_captures();
     make_deferred_comparisons(keep_deferred_capture);
 }
 
-OPTIONAL_RESIDENT void start_actual_file() {
+OPTIONAL_RESIDENT_LAST void start_actual_file() {
     waiting_screen.waiting = false;
     palette_waiting = false;
     stop_settling();
@@ -189,14 +190,16 @@ OPTIONAL_RESIDENT void start_actual_file() {
     kernel::delete_file(actual_file_name);
 }
 
-OPTIONAL_RESIDENT_TABLE const playback_option_routines option_routines = {
-    act_on_comparison_with_options, start_actual_file, write_pending_actuals,
-};
-
 }  // namespace
 
+// Filled field by field rather than from a constant table, which would be
+// kept data referring to the last part in the layouts that drop it.
 STARTUP_ONLY void use_playback_options() {
-    if (settle_ticks != 0 || keep_actual_screens) playback_options = &option_routines;
+    if (settle_ticks == 0 && !keep_actual_screens) return;
+    option_routines.act_on_comparison = act_on_comparison_with_options;
+    option_routines.start_script = start_actual_file;
+    option_routines.write_pending = write_pending_actuals;
+    playback_options = &option_routines;
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 // What a headless run may ask of playback beyond the plain one: comparisons
 // retried while the screen settles, and the live screens of comparisons that
 // did not pass kept in the actual-screens file. All of it is in the optional
-// part (platform/image.h), which plain playback drops; the core reaches it
-// through `playback_options`, null unless an option was given.
+// part's last (platform/image.h), with the recorder, so that neither plain
+// playback nor the debug modes keep it; the core reaches it through
+// `playback_options`, null unless an option was given.
 #pragma once
 
 #include <stdint.h>
@@ -26,7 +27,7 @@ struct playback_option_routines {
 extern const playback_option_routines* playback_options;
 
 // Fills `playback_options` when an option was chosen (settings.h); plain
-// playback only, which then keeps the optional part.
+// playback only, which then keeps everything.
 void use_playback_options();
 
 // After a palette comparison on the live palette has been logged.

@@ -327,7 +327,7 @@ OPTIONAL_RESIDENT_DATA bool settling;
 
 }  // namespace
 
-OPTIONAL_RESIDENT bool act_on_comparison_with_options(const script::script_record& record, bool later) {
+OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_record& record, bool later) {
     const bool screen = kind_of(record) == script::record_kind::screen;
     int16_t& number = screen ? screen_number : palette_number;
     if (!settling) ++number;
@@ -367,7 +367,7 @@ OPTIONAL_RESIDENT bool act_on_comparison_with_options(const script::script_recor
     return true;
 }
 
-OPTIONAL_RESIDENT void stop_settling() { settling = false; }
+OPTIONAL_RESIDENT_LAST void stop_settling() { settling = false; }
 
 uint32_t scale_delay(speed chosen, uint32_t delay) {
     auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };

@@ -118,18 +118,19 @@ uint8_t install_command_line_playback() {
     // see enhanced keys too.
     calibrate_delay();
     detect_enhanced_keyboard();
-    // The options of a headless run, in the optional part like the debug
-    // windows; the debug modes keep no log and ignore them.
+    // The options of a headless run; the debug modes keep no log and ignore
+    // them.
     if (!engine::debug_flash) engine::use_playback_options();
     engine::start_playback();
     // Plain playback never draws over the program under test, so what the
-    // debug modes draw does not stay resident for it; the recorder, the
-    // optional part's last, stays only while recording.
+    // debug modes draw does not stay resident for it; the optional part's
+    // last, the recorder's and the options', stays only for them.
     if (engine::debug_flash) engine::use_debug_display();
-    const bool optional = engine::debug_flash || engine::playback_options;
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
-                     optional ? resident_part::optional_without_last : resident_part::core);
+                     engine::playback_options ? resident_part::everything
+                     : engine::debug_flash         ? resident_part::optional_without_last
+                                                   : resident_part::core);
     return 0;
 }
 
