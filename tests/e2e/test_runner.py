@@ -4,6 +4,7 @@ schema, JSON read back, a timeout, a missing script, a cursor-only failure."""
 
 import json
 import pathlib
+import shutil
 import unittest
 
 from lxml import etree
@@ -80,6 +81,13 @@ class RunStatusTest(unittest.TestCase):
                          (2, "", f"qxdtool: run: {self.folder}/GONE.QXB: cannot read: No such file or directory\n"))
         self.assertEqual(run_tool(self.folder / "PASS.QXD", "--dir", self.folder / "sub"),
                          (2, "", f"qxdtool: run: {self.folder}/sub: not a folder (see --dir)\n"))
+        # A quote in a mounted path would end DOSBox's mount line early.
+        quoted = self.folder / 'a"b'
+        quoted.mkdir()
+        shutil.copy2(self.folder / "PASS.QXD", quoted / "PASS.QXD")
+        self.assertEqual(run_tool(quoted / "PASS.QXD", "--in-place"),
+                         (2, "", f"qxdtool: run: {quoted}: DOSBox cannot mount a folder whose path holds a quote or "
+                                 "a line end\n"))
 
 
 class RunListTest(unittest.TestCase):

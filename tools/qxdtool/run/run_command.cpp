@@ -66,6 +66,11 @@ int fail(std::ostream& err, const std::string& message) {
     return exit_usage;
 }
 
+// DOSBox's configuration names the folders it mounts in quotes on a line of
+// their own: a quote or a line end in a path would end it early and make
+// the rest of the path a command.
+bool mountable(const std::string& folder) { return folder.find_first_of("\"\r\n") == std::string::npos; }
+
 }  // namespace
 
 CLI::App* add_run_command(CLI::App& app, run_options& o) {
@@ -128,6 +133,10 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     }
     const char* tmp = std::getenv("TMPDIR");
     std::string scratch_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxdtool-run-XXXXXX";
+    if (o.in_place && !mountable(drive_c.string()))
+        return fail(err, drive_c.string() + ": DOSBox cannot mount a folder whose path holds a quote or a line end");
+    if (!mountable(scratch_template))
+        return fail(err, scratch_template + ": DOSBox cannot mount a folder whose path holds a quote or a line end");
     if (!mkdtemp(scratch_template.data())) return fail(err, "cannot make a scratch folder in " + scratch_template);
 
     run::run_setup setup;
