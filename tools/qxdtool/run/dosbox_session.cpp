@@ -41,10 +41,6 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string tail_of(const std::string& text, size_t count = 2000) {
     return text.size() <= count ? text : text.substr(text.size() - count);
 }
@@ -185,7 +181,7 @@ session_result play_in_dosbox(const session_request& r) {
 
     while (true) {
         result.log = read_text(find_ignoring_case(r.tool_drive, r.log_name));
-        if (ends_with(result.log, r.closing_line)) {
+        if (result.log.ends_with(r.closing_line)) {
             result.end = session_end::closed;
             break;
         }
@@ -201,7 +197,7 @@ session_result play_in_dosbox(const session_request& r) {
         }
         if (!dosbox.running()) {
             result.log = read_text(find_ignoring_case(r.tool_drive, r.log_name));
-            result.end = ends_with(result.log, r.closing_line) ? session_end::closed : session_end::ended_early;
+            result.end = result.log.ends_with(r.closing_line) ? session_end::closed : session_end::ended_early;
             result.message = "DOSBox ended before the log was complete";
             break;
         }

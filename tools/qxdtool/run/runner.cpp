@@ -42,8 +42,7 @@ void finish_from_log(script_result& r, const session_result& session) {
     // The closing line is the one-entry list's, not part of the script's section;
     // a DOSBox failure may come after it.
     const std::string closing = closing_line(list_word);
-    if (r.section.size() >= closing.size() && r.section.compare(r.section.size() - closing.size(), closing.size(), closing) == 0)
-        r.section.erase(r.section.size() - closing.size());
+    if (r.section.ends_with(closing)) r.section.erase(r.section.size() - closing.size());
     r.outcome = read_script_log(r.section);
     if (session.end == session_end::closed) {
         r.verdict = r.outcome.verdict();

@@ -6,12 +6,6 @@ namespace qxdtool::run {
 
 namespace {
 
-bool starts_with(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -29,10 +23,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 bool read_comparison(const std::string& line, comparison& c) {
     for (const char* kind : {"screen", "palette"}) {
         const std::string head = std::string("\tComparison of ") + kind + " #";
-        if (!starts_with(line, head)) continue;
+        if (!line.starts_with(head)) continue;
         c.kind = kind;
         c.number = std::atoi(line.c_str() + head.size());
-        c.passed = ends_with(line, " - Passed");
+        c.passed = line.ends_with(" - Passed");
         c.lines = {line};
         return true;
     }
@@ -72,11 +66,11 @@ log_outcome read_script_log(const std::string& section) {
             }
             outcome.failures.push_back(line);
             outcome.failure_summaries.push_back(summary);
-        } else if (starts_with(line, "Error opening ")) {
+        } else if (line.starts_with("Error opening ")) {
             outcome.failures.push_back(line);
             outcome.failure_summaries.push_back("error opening " + line.substr(14));
             after_comparison = false;
-        } else if (starts_with(line, "File ") && ends_with(line, " is not compatible with this revision")) {
+        } else if (line.starts_with("File ") && line.ends_with(" is not compatible with this revision")) {
             outcome.incompatible = true;
         } else if (line.find("Can't open ") != std::string::npos) {
             outcome.cannot_open = !outcome.incompatible;
@@ -91,9 +85,9 @@ std::string closing_line(const std::string& list) { return "\r\nTesting complete
 
 std::string single_script_form(const std::string& section, const std::string& script) {
     std::string text = section;
-    if (starts_with(text, starting_line(script))) text.erase(0, starting_line(script).size());
+    if (text.starts_with(starting_line(script))) text.erase(0, starting_line(script).size());
     const std::string refused = "Can't open " + script;
-    if (ends_with(text, " is not compatible with this revision\r\n" + refused)) text.erase(text.size() - refused.size());
+    if (text.ends_with(" is not compatible with this revision\r\n" + refused)) text.erase(text.size() - refused.size());
     return text;
 }
 
