@@ -29,17 +29,13 @@ extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_sta
 ; nested lands on the caller's frames in between.
 ; All take their arguments in EAX, EDX and ECX; the bodies below read them
 ; from the stack, where these entries put them, with the IF to add for the call.
-platform_call_far_as_int:
-        push    dword 0
-        push    ecx
-        push    edx
-        push    eax
-        call    dword call_far_as_int_body
-        add     esp, 16
-        o32 ret
-
 platform_call_far_as_int_interruptible:
         push    dword 0x0200
+        jmp     far_as_int_arguments
+
+platform_call_far_as_int:
+        push    dword 0
+far_as_int_arguments:
         push    ecx
         push    edx
         push    eax

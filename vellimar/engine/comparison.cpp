@@ -349,19 +349,20 @@ bool defer_comparison(const script::script_record& record, uint16_t cursor_posit
 bool has_deferred_comparisons() { return deferred_count != 0; }
 bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; }
 
+namespace {
+
 comparison_result make_deferred_comparison(const deferred_comparison& entry) {
     return script::kind_of(entry.record) == script::record_kind::screen ? make_deferred_screen(entry)
                                                                          : make_deferred_palette(entry);
 }
 
-void make_deferred_comparisons() {
-    for (uint16_t i = 0; i < deferred_count; ++i) make_deferred_comparison(deferred[i]);
-    deferred_count = 0;
-    snapshot_pool_used = 0;
-}
+}  // namespace
 
-OPTIONAL_RESIDENT void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparison_result)) {
-    for (uint16_t i = 0; i < deferred_count; ++i) made(deferred[i], make_deferred_comparison(deferred[i]));
+void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparison_result)) {
+    for (uint16_t i = 0; i < deferred_count; ++i) {
+        const comparison_result result = make_deferred_comparison(deferred[i]);
+        if (made) made(deferred[i], result);
+    }
     deferred_count = 0;
     snapshot_pool_used = 0;
 }

@@ -105,11 +105,9 @@ extern uint8_t snapshot_pool[snapshot_pool_bytes];
 bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number);
 bool has_deferred_comparisons();
 bool can_defer_comparison();
-// DOS must be usable: reads the captures, compares and logs, in order.
-void make_deferred_comparisons();
-// The same, `made` told of each comparison once it is logged.
-void make_deferred_comparisons(void (*made)(const deferred_comparison& entry, comparison_result result));
-comparison_result make_deferred_comparison(const deferred_comparison& entry);
+// DOS must be usable: reads the captures, compares and logs, in order;
+// `made`, when given, is told of each comparison once it is logged.
+void make_deferred_comparisons(void (*made)(const deferred_comparison& entry, comparison_result result) = nullptr);
 
 // Buffers of the comparison that lie idle while recording, lent to the
 // recorder's mask editor: the mask it edits (which capture_screen then
