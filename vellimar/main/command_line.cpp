@@ -21,7 +21,6 @@ namespace kernel {
 
 namespace {
 
-constexpr uint16_t environment_scan_limit = 32768;
 constexpr char script_extension[] = ".QXD";
 // The one hot key, as loaded from its file; the list ends with 0.
 uint16_t playback_hot_keys[] = {frontend::default_hot_key, 0};

@@ -21,6 +21,9 @@ struct command_args {
 // not listed; so many words open the menus as any several words do.
 void build_command_args(command_args& args, char* tail);
 
+// How far into the environment block its strings are looked for.
+constexpr uint16_t environment_scan_limit = 32768;
+
 // Reads the program's path from the end of the environment block into
 // `path`; false (path empty) when there is none that DOS 3 or later wrote
 // within the block's first 32 KiB, or it does not fit.

@@ -5,12 +5,12 @@
 #include "text/format.h"
 #include "text/strings.h"
 #include "vellimar/kernel/dos_services.h"
+#include "vellimar/main/command_line.h"
 
 namespace kernel {
 
 namespace {
 
-constexpr uint16_t environment_scan_limit = 32768;
 constexpr uint16_t standard_output = 1;
 
 struct speed_word {
