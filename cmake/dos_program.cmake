@@ -10,10 +10,13 @@
 enable_language(ASM_NASM)
 include(${PROJECT_SOURCE_DIR}/cmake/system_python.cmake)
 
-# --emit-relocs keeps the relocations in the ELF for the resident check; the
-# image that mkexe writes is the same.
+# The compiler drives the link, so that the resident libraries are optimised
+# as one program; its code generation keeps a section per function, which
+# --gc-sections and the resident check need. --emit-relocs keeps the
+# relocations in the ELF for that check; the image that mkexe writes is the
+# same.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 --gc-sections --emit-relocs -nostdlib <LINK_FLAGS> <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
+    "g++ <FLAGS> -ffunction-sections -fdata-sections -nostdlib -nostartfiles -static -no-pie -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--emit-relocs <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
 set(CMAKE_ASM_NASM_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
 
@@ -24,6 +27,9 @@ function(add_dos_program target)
         LINK_DEPENDS "${P_LINKER_SCRIPT};${PROJECT_SOURCE_DIR}/platform/dos/program.ld")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     foreach(lib IN LISTS P_TRANSIENT_LIBRARIES)
+        # The section prefix must reach the code itself, which link-time
+        # optimisation would generate from its own copy at the link.
+        set_property(TARGET ${lib} APPEND PROPERTY COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-lto>)
         set(transient ${CMAKE_CURRENT_BINARY_DIR}/${target}_${lib}_transient.a)
         add_custom_command(OUTPUT ${transient}
             COMMAND objcopy --prefix-alloc-sections=.transient $<TARGET_FILE:${lib}> ${transient}
@@ -34,7 +40,7 @@ function(add_dos_program target)
         target_link_libraries(${target} PRIVATE ${transient})
     endforeach()
     target_link_libraries(${target} PRIVATE ${P_LIBRARIES} platform_dos)
-    target_link_options(${target} PRIVATE -L ${PROJECT_SOURCE_DIR}/platform/dos -T ${P_LINKER_SCRIPT} -Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    target_link_options(${target} PRIVATE -L ${PROJECT_SOURCE_DIR}/platform/dos -T ${P_LINKER_SCRIPT} -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
     # Before the EXE is written, so that a failed check writes none; a changed
     # check runs again.
     if(P_RESIDENT)

@@ -46,8 +46,7 @@ global platform_code_header
 platform_code_header:
         times CODE_HEADER_BYTES db 0
 
-section .bss
-alignb 4
+section .bss.interrupt_stack nobits alloc write align=4
 global platform_interrupt_stack, platform_interrupt_stack_top
 platform_interrupt_stack:       resb INTERRUPT_STACK_BYTES
 platform_interrupt_stack_top:

@@ -58,6 +58,9 @@ SECTIONS
     .bss (NOLOAD) : AT(LOADADDR(.data) + SIZEOF(.data))
     {
         __bss_start = .;
+        /* First, so that its top, a label one past its end, lies inside
+           the core's data whatever the order of the other objects. */
+        *(.bss.interrupt_stack)
         *(.bss .bss.* COMMON)
         core_data_end = .;
     }
