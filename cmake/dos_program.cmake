@@ -16,7 +16,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/system_python.cmake)
 # relocations in the ELF for that check; the image that mkexe writes is the
 # same.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "g++ <FLAGS> -ffunction-sections -fdata-sections -nostdlib -nostartfiles -static -no-pie -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--emit-relocs <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
+    "g++ <FLAGS> -ffunction-sections -fdata-sections -nostdlib -nostartfiles -static -no-pie -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--emit-relocs -Wl,--build-id=none <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
 set(CMAKE_ASM_NASM_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
 

@@ -5,6 +5,9 @@
 
 namespace text {
 
+// Only start-up and menu code formats text or parses numbers in the resident
+// program, so all of it goes when the program goes resident.
+
 namespace {
 
 // Far beyond any real line, and small enough that counts cannot overflow.
@@ -25,11 +28,11 @@ struct output {
     const char_sink& sink;
     int count;
 
-    void put(char c) {
+    STARTUP_ONLY void put(char c) {
         sink.put(sink.context, c);
         ++count;
     }
-    void repeat(char c, int n) {
+    STARTUP_ONLY void repeat(char c, int n) {
         for (; n > 0; --n) put(c);
     }
 };
@@ -39,15 +42,15 @@ struct arg_list {
     uint16_t count;
     uint16_t next;
 
-    const format_arg* take(format_arg::kind kind) {
+    STARTUP_ONLY const format_arg* take(format_arg::kind kind) {
         if (next >= count || args[next].type != kind) return nullptr;
         return &args[next++];
     }
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+STARTUP_ONLY bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int read_field(const char*& p) {
+STARTUP_ONLY int read_field(const char*& p) {
     int value = 0;
     for (; is_digit(*p); ++p) {
         value = value * 10 + (*p - '0');
@@ -57,14 +60,15 @@ int read_field(const char*& p) {
 }
 
 // The 16-bit word an argument stands for, sign-extended, as "*" reads it.
-bool take_star(arg_list& args, int& value) {
+STARTUP_ONLY bool take_star(arg_list& args, int& value) {
     const format_arg* a = args.take(format_arg::kind::number);
     if (a == nullptr) return false;
     value = int16_t(uint16_t(a->number));
     return true;
 }
 
-void write_integer(output& out, const conversion_spec& s, uint32_t magnitude, char sign, unsigned base, bool upper) {
+STARTUP_ONLY void write_integer(output& out, const conversion_spec& s, uint32_t magnitude, char sign, unsigned base,
+                                bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char buffer[11];  // 32 bits in octal
     int length = 0;
@@ -88,7 +92,7 @@ void write_integer(output& out, const conversion_spec& s, uint32_t magnitude, ch
     if (s.left) out.repeat(' ', pad);
 }
 
-void write_padded_text(output& out, const conversion_spec& s, const char* text, int length) {
+STARTUP_ONLY void write_padded_text(output& out, const conversion_spec& s, const char* text, int length) {
     int pad = s.width > length ? s.width - length : 0;
     if (!s.left) out.repeat(' ', pad);
     for (int i = 0; i < length; ++i) out.put(text[i]);
@@ -96,7 +100,7 @@ void write_padded_text(output& out, const conversion_spec& s, const char* text, 
 }
 
 // Formats one conversion starting after its "%"; false on a fault.
-bool write_conversion(output& out, const char*& p, arg_list& args) {
+STARTUP_ONLY bool write_conversion(output& out, const char*& p, arg_list& args) {
     conversion_spec s;
     for (;; ++p) {
         if (*p == '-') s.left = true;
@@ -187,14 +191,14 @@ struct buffer_sink {
     uint16_t length;
 };
 
-void put_into_buffer(void* context, char c) {
+STARTUP_ONLY void put_into_buffer(void* context, char c) {
     buffer_sink& b = *static_cast<buffer_sink*>(context);
     if (b.length + 1 < b.capacity) b.out[b.length++] = c;
 }
 
 }  // namespace
 
-int format_to(const char_sink& sink, const char* format, const format_arg* args, uint16_t arg_count) {
+STARTUP_ONLY int format_to(const char_sink& sink, const char* format, const format_arg* args, uint16_t arg_count) {
     output out{sink, 0};
     arg_list list{args, arg_count, 0};
     for (const char* p = format; *p != 0;) {
@@ -208,7 +212,7 @@ int format_to(const char_sink& sink, const char* format, const format_arg* args,
     return out.count;
 }
 
-int format_text_args(char* out, uint16_t capacity, const char* format, const format_arg* args,
+STARTUP_ONLY int format_text_args(char* out, uint16_t capacity, const char* format, const format_arg* args,
                      uint16_t arg_count) {
     buffer_sink buffer{out, capacity, 0};
     int result = format_to(char_sink{&buffer, put_into_buffer}, format, args, arg_count);
@@ -218,8 +222,6 @@ int format_text_args(char* out, uint16_t capacity, const char* format, const for
     return result;
 }
 
-// Only start-up and menu code parses numbers in the resident program, so
-// the parsers go when it goes resident.
 STARTUP_ONLY bool parse_unsigned(const char* text, uint16_t& value, const char*& end) {
     uint16_t v = 0;
     const char* p = text;

@@ -37,6 +37,25 @@ char* append_string_limited(char* destination, const char* source, int16_t n) {
     return destination;
 }
 
+char* write_decimal(int16_t value, char* destination) {
+    char* d = destination;
+    // Negated in 32 bits, since -32768 has no positive 16-bit twin.
+    int32_t magnitude = value;
+    if (magnitude < 0) {
+        *d++ = '-';
+        magnitude = -magnitude;
+    }
+    char digits[5];
+    uint8_t count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count != 0) *d++ = digits[--count];
+    *d = 0;
+    return destination;
+}
+
 uint16_t copy_string_measured(const char* source, char* destination) {
     uint16_t length = 0;
     while ((destination[length] = source[length]) != 0) ++length;

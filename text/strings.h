@@ -24,6 +24,9 @@ uint16_t copy_string_measured(const char* source, char* destination);
 void copy_bytes(const void* source, void* destination, uint16_t count);
 // Source first: copies `count` bytes, correct when the areas overlap.
 void move_bytes(const void* source, void* destination, uint16_t count);
+// Writes the decimal digits of `value`, a minus sign first when it is
+// negative, and a NUL: at most 7 bytes. Returns `destination`.
+char* write_decimal(int16_t value, char* destination);
 // Changes a to z into A to Z in place; every other byte stays.
 char* upper_case(char* text);
 // The first occurrence of the needle in the haystack, or nullptr. A needle

@@ -231,10 +231,10 @@ void check_screen_record_against(const script::script_record& record, comparison
     // Error would otherwise look clean.
     if (found == capture_found::no_screen_file) {
         if (debug_flash) debug_display.show_box(debug_message::missing);
-        log_formatted("Error opening %s\r\n", screen_file_name);
+        log_joined("Error opening ", screen_file_name, "\r\n");
     } else {
         if (found == capture_found::no_capture && debug_flash) debug_display.show_box(debug_message::missing);
-        log_formatted("\tComparison of screen #%d - ", screen_number);
+        log_joined("\tComparison of screen #", screen_number, " - ");
         log_verdict(result.failed);
     }
     if (screen_size_differs(record, live_columns, page_length)) {
@@ -381,10 +381,10 @@ comparison_result compare_palette(const script::script_record& record) {
 
 void check_palette_record(comparison_result result, int16_t palette_number) {
     if (result.found == capture_found::no_screen_file) {
-        log_formatted("Error opening %s\r\n", screen_file_name);
+        log_joined("Error opening ", screen_file_name, "\r\n");
         return;
     }
-    log_formatted("\tComparison of palette #%d - ", palette_number);
+    log_joined("\tComparison of palette #", palette_number, " - ");
     log_verdict(result.failed);
 }
 

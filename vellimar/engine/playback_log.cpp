@@ -1,7 +1,6 @@
 // Appending to the playback log, line by line, so that a crash or a reset keeps every line written before it.
 #include "vellimar/engine/playback_log.h"
 
-#include "text/format.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
@@ -20,8 +19,16 @@ char line_buffer[log_line_capacity];
 char pending_lines[pending_log_capacity];
 uint16_t pending_length = 0;
 
+void join(const char* before, const char* name, const char* after) {
+    line_buffer[0] = 0;
+    const char* const parts[] = {before, name, after};
+    for (const char* part : parts)
+        text::append_string_limited(line_buffer, part,
+                                    int16_t(log_line_capacity - 1 - text::string_length(line_buffer)));
+}
+
 void show_log_failure() {
-    text::format_text(line_buffer, log_line_capacity, "Cannot create %s", log_file_name);
+    join("Cannot create ", log_file_name, "");
     frontend::read_video_state();
     frontend::display_state.column = 0;
     frontend::display_state.row = 24;
@@ -68,14 +75,14 @@ void reset_playback_log() {
 
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
 
-void log_formatted(const char* format, const char* argument) {
-    text::format_text(line_buffer, log_line_capacity, format, argument);
+void log_joined(const char* before, const char* name, const char* after) {
+    join(before, name, after);
     log_line(line_buffer);
 }
 
-void log_formatted(const char* format, int16_t argument) {
-    text::format_text(line_buffer, log_line_capacity, format, argument);
-    log_line(line_buffer);
+void log_joined(const char* before, int16_t number, const char* after) {
+    char digits[7];
+    log_joined(before, text::write_decimal(number, digits), after);
 }
 
 void delete_log() {

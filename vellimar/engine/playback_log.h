@@ -10,7 +10,8 @@ namespace engine {
 // Named after the script, or after the batch list in batch playback.
 extern char log_file_name[companion_name_capacity];
 
-// The longest line is a companion name in "Error opening %s\r\n".
+// The longest line is "File ", a name and " is not compatible with this
+// revision" and its line end.
 constexpr uint16_t log_line_capacity = companion_name_capacity + 24;
 
 // Appends `text` as it stands; nothing while a debug mode plays. When the
@@ -19,9 +20,10 @@ constexpr uint16_t log_line_capacity = companion_name_capacity + 24;
 void log_line(const char* text);
 // "Passed" or "Failed", with the line end.
 void log_verdict(bool failed);
-// Formats one line of the catalogue and appends it.
-void log_formatted(const char* format, const char* argument);
-void log_formatted(const char* format, int16_t argument);
+// Appends one line of the catalogue: `before`, a name or a number, and
+// `after`, cut at the line's capacity.
+void log_joined(const char* before, const char* name, const char* after);
+void log_joined(const char* before, int16_t number, const char* after);
 
 // While DOS may not be used (the program under test is inside a console
 // read that file work would corrupt), lines wait in memory, in order.

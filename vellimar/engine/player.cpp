@@ -396,7 +396,7 @@ bool start_script() {
     script_handle = kernel::open_file(file_name);
     if (kernel::dos_error != 0) {
         // A single script has no batch to say so for it.
-        if (!batch_mode) log_formatted("Can't open %s", file_name);
+        if (!batch_mode) log_joined("Can't open ", file_name, "");
         return false;
     }
     script_open = true;
@@ -406,9 +406,9 @@ bool start_script() {
     auto& header = *reinterpret_cast<script::script_header*>(blocks[current_block]);
     for (uint8_t& byte : header.bytes) byte = 0;
     kernel::read_file(script_handle, header.bytes, script::header_size);
-    if (batch_mode) log_formatted("\r\nStarting playback of %s.\r\n", file_name);
+    if (batch_mode) log_joined("\r\nStarting playback of ", file_name, ".\r\n");
     if (script::header_revision(header) != script::supported_revision) {
-        log_formatted("File %s is not compatible with this revision\r\n", file_name);
+        log_joined("File ", file_name, " is not compatible with this revision\r\n");
         kernel::close_file(script_handle);
         script_open = false;
         return false;

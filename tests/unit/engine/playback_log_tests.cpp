@@ -27,7 +27,7 @@ TEST_F(playback_log, lines_are_appended_to_what_is_there_and_on_disk_after_each_
     engine::log_line("\tComparison of screen #1 - ");
     EXPECT_EQ(read_host("RUN.LOG"), "first\r\n\tComparison of screen #1 - ") << "closed after every line";
     engine::log_verdict(true);
-    engine::log_formatted("\tComparison of palette #%d - ", int16_t(12));
+    engine::log_joined("\tComparison of palette #", int16_t(12), " - ");
     engine::log_verdict(false);
     EXPECT_EQ(read_host("RUN.LOG"),
               "first\r\n\tComparison of screen #1 - Failed\r\n\tComparison of palette #12 - Passed\r\n");
@@ -50,7 +50,7 @@ TEST_F(playback_log, a_log_that_cannot_be_created_is_named_on_the_bottom_row_and
 
 TEST_F(playback_log, the_longest_line_with_a_79_character_path_fits) {
     const std::string path(79, 'P');
-    engine::log_formatted("File %s is not compatible with this revision\r\n", path.c_str());
+    engine::log_joined("File ", path.c_str(), " is not compatible with this revision\r\n");
     EXPECT_EQ(read_host("RUN.LOG"), "File " + path + " is not compatible with this revision\r\n");
 }
 

@@ -42,6 +42,20 @@ TEST(Strings, CopyAppendAndMeasure) {
     EXPECT_STREQ("", out);
 }
 
+TEST(Strings, WriteDecimalCoversTheWholeSignedRange) {
+    const struct {
+        int16_t value;
+        const char* text;
+    } cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {12, "12"}, {32767, "32767"}, {-1, "-1"}, {-32768, "-32768"}};
+    for (const auto& c : cases) {
+        char out[8];
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(out, write_decimal(c.value, out));
+        EXPECT_STREQ(c.text, out) << c.value;
+        EXPECT_EQ('#', out[std::strlen(c.text) + 1]) << "at most the digits, the sign and the NUL";
+    }
+}
+
 TEST(Strings, MoveBytesHandlesOverlapInBothDirections) {
     const struct {
         int from, to, count;
