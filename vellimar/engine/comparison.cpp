@@ -18,7 +18,6 @@ namespace engine {
 
 char screen_file_name[companion_name_capacity];
 uint32_t capture_position = 0;
-alignas(2) uint8_t snapshot_pool[snapshot_pool_bytes];
 
 namespace {
 
@@ -42,13 +41,16 @@ loaded_capture& slot_of(script::record_kind kind) {
 
 deferred_comparison deferred[deferred_comparisons_max];
 uint16_t deferred_count = 0;
-uint16_t snapshot_pool_used = 0;
 
 // Too large for the task stack, so they live here.
 script::blockout_mask mask_buffer;
 script::cell_packer packer;
 script::cell_unpacker unpacker;
+// A kept live screen, read beside the capture it is compared with.
+script::cell_unpacker snapshot_unpacker;
 uint16_t stored_cells[live_rows][compared_columns_max];
+uint8_t* const idle_room = reinterpret_cast<uint8_t*>(stored_cells);
+uint16_t idle_room_used = 0;
 script::palette_capture stored_palette;
 script::palette_capture live_palette;
 uint16_t live_row[script::max_columns];
@@ -93,13 +95,12 @@ bool cells_differ(uint16_t stored, uint16_t live) {
     return attribute_checking ? stored != live : uint8_t(stored) != uint8_t(live);
 }
 
-// One pass over the compared cells. In the debug modes each differing cell
-// is swapped with its highlighted copy and the mask keeps exactly those
-// cells: a swapped cell may then equal the stored one (the capture held it
-// in the highlight attribute), and comparing again would strand it. A row
-// wholly compared whose cells all match, the common case, costs one block
-// compare instead of a mask look-up per cell; a row with nothing compared
-// is not read at all.
+// One pass over the compared cells. In the debug modes the mask keeps
+// exactly the differing cells, and the capture's buffer keeps each of them
+// as the program wrote it, for the flashing (highlight.h). A row wholly
+// compared whose cells all match, the common case, costs one block compare
+// instead of a mask look-up per cell; a row with nothing compared is not
+// read at all.
 bool run_pass(uint16_t columns) {
     bool differed = false;
     const uint16_t row_bytes = script::mask_row_bytes(columns);
@@ -124,7 +125,7 @@ bool run_pass(uint16_t columns) {
                 continue;
             }
             differed = true;
-            if (debug_flash) debug_display.swap_with_copy(column, row, live);
+            if (debug_flash) stored_cells[row][column] = live;
         }
     }
     return differed;
@@ -171,10 +172,22 @@ OPTIONAL_RESIDENT_LAST uint8_t capture_palette() {
     return written ? 0 : 1;
 }
 
+script::memory_sink idle_room_left() {
+    return {idle_room + idle_room_used, size_t(idle_room_bytes - idle_room_used), 0};
+}
+
+uint16_t keep_in_idle_room(const script::memory_sink& written) {
+    const uint16_t start = idle_room_used;
+    idle_room_used = uint16_t(idle_room_used + written.size);
+    return start;
+}
+
+const uint8_t* idle_room_at(uint16_t offset) { return idle_room + offset; }
+
 void reset_captures() {
     capture_position = 0;
     deferred_count = 0;
-    snapshot_pool_used = 0;
+    idle_room_used = 0;
     screen_slot.loaded = false;
     palette_slot.loaded = false;
 }
@@ -207,9 +220,6 @@ comparison_result compare_screen(const script::script_record& record) {
     frontend::push_cursor();
     frontend::hide_cursor();
     const uint16_t columns = read_live_columns();
-    // Only the debug modes show highlighted cells; reading the screen twice
-    // would double an ordinary comparison's time.
-    if (debug_flash) debug_display.read_highlight_copy(columns);
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
         result = {capture_found::other_geometry, true};
@@ -248,9 +258,9 @@ void check_screen_record_against(const script::script_record& record, comparison
     }
 }
 
-// Keeps the live screen packed in the pool; false when it does not fit.
+// Keeps the live screen packed in the idle room; false when it does not fit.
 bool keep_live_screen(deferred_comparison& entry) {
-    script::memory_sink memory{snapshot_pool + snapshot_pool_used, size_t(snapshot_pool_bytes - snapshot_pool_used), 0};
+    script::memory_sink memory = idle_room_left();
     if (entry.live_columns > compared_columns_max) return false;
     frontend::read_video_state();
     frontend::push_cursor();
@@ -258,37 +268,53 @@ bool keep_live_screen(deferred_comparison& entry) {
     const bool kept = pack_live_screen(script::make_byte_sink(memory), entry.live_columns);
     frontend::pop_cursor();
     if (!kept) return false;
-    entry.snapshot_start = snapshot_pool_used;
+    entry.snapshot_start = keep_in_idle_room(memory);
     entry.snapshot_size = uint16_t(memory.size);
-    snapshot_pool_used = uint16_t(snapshot_pool_used + memory.size);
     return true;
 }
 
 bool keep_live_palette(deferred_comparison& entry) {
-    if (snapshot_pool_bytes - snapshot_pool_used < script::palette_registers) return false;
+    script::memory_sink memory = idle_room_left();
     read_live_palette(live_palette);
-    entry.snapshot_start = snapshot_pool_used;
+    if (!script::make_byte_sink(memory).write(&memory, live_palette.registers, script::palette_registers))
+        return false;
+    entry.snapshot_start = keep_in_idle_room(memory);
     entry.snapshot_size = script::palette_registers;
-    __builtin_memcpy(snapshot_pool + snapshot_pool_used, live_palette.registers, script::palette_registers);
-    snapshot_pool_used = uint16_t(snapshot_pool_used + script::palette_registers);
     return true;
 }
 
-// The stored cells against the snapshot: the whole stream is decoded so a
-// damaged snapshot fails rather than passing.
-bool snapshot_differs(const deferred_comparison& entry) {
-    script::memory_source memory{snapshot_pool + entry.snapshot_start, entry.snapshot_size, 0};
-    start_unpacking(unpacker, script::make_byte_source(memory));
+// The capture of a kept screen comparison, read from the screen file cell by
+// cell beside the kept live screen, which lies where the capture's cells would
+// be read to. The whole capture is decoded, so that the next one is found;
+// the whole snapshot too, so that a damaged one fails rather than passing.
+comparison_result compare_with_snapshot(const deferred_comparison& entry) {
+    uint16_t handle = kernel::open_file_for_reading(screen_file_name);
+    // The position stays, as when a capture is loaded.
+    if (kernel::dos_error != 0) return {capture_found::no_screen_file, false};
+    seek_to(handle, capture_position);
+    const uint8_t recorded_columns = script::columns_of(entry.record);
+    const uint16_t columns =
+        script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
+    const bool comparable = entry.snapshot_size != 0 && columns == entry.live_columns;
+    script::memory_source kept{idle_room + entry.snapshot_start, entry.snapshot_size, 0};
+    start_unpacking(snapshot_unpacker, script::make_byte_source(kept));
+    start_unpacking(unpacker, make_file_source(handle));
+    bool complete =
+        script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size;
     bool differed = false;
-    for (uint16_t row = 0; row < live_rows; ++row)
-        for (uint16_t column = 0; column < entry.live_columns; ++column) {
-            uint16_t cell;
-            if (unpack_cell(unpacker, cell) != script::unpack_status::ok) return true;
-            if (is_cell_compared(mask_buffer, entry.live_columns, column, row) &&
-                cells_differ(stored_cells[row][column], cell))
-                differed = true;
+    for (uint16_t row = 0; row < live_rows && complete; ++row)
+        for (uint16_t column = 0; column < columns && complete; ++column) {
+            uint16_t stored, live;
+            complete = unpack_cell(unpacker, stored) == script::unpack_status::ok;
+            if (!complete || !comparable || differed) continue;
+            differed = unpack_cell(snapshot_unpacker, live) != script::unpack_status::ok ||
+                       (is_cell_compared(mask_buffer, columns, column, row) && cells_differ(stored, live));
         }
-    return differed;
+    if (complete) capture_position = file_position(handle);
+    kernel::close_file(handle);
+    if (!complete) return {capture_found::no_capture, true};
+    if (entry.snapshot_size != 0 && !comparable) return {capture_found::other_geometry, true};
+    return {capture_found::compared, !comparable || differed};
 }
 
 comparison_result make_deferred_screen(const deferred_comparison& entry) {
@@ -298,15 +324,7 @@ comparison_result make_deferred_screen(const deferred_comparison& entry) {
         check_screen_record(entry.record, result, entry.cursor_position, entry.number);
         return result;
     }
-    comparison_result result = take_loaded_capture(entry.record);
-    if (result.found == capture_found::compared) {
-        if (entry.snapshot_size == 0 || screen_slot.stored_columns != entry.live_columns) {
-            result.failed = true;
-            if (entry.snapshot_size != 0) result.found = capture_found::other_geometry;
-        } else if (snapshot_differs(entry)) {
-            result.failed = true;
-        }
-    }
+    const comparison_result result = compare_with_snapshot(entry);
     check_screen_record_against(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                                 entry.number);
     return result;
@@ -321,7 +339,7 @@ comparison_result make_deferred_palette(const deferred_comparison& entry) {
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared)
         result.failed = entry.snapshot_size == 0 ||
-                        __builtin_memcmp(stored_palette.registers, snapshot_pool + entry.snapshot_start,
+                        __builtin_memcmp(stored_palette.registers, idle_room + entry.snapshot_start,
                                          script::palette_registers) != 0;
     check_palette_record(result, entry.number);
     return result;
@@ -364,11 +382,11 @@ void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparis
         if (made) made(deferred[i], result);
     }
     deferred_count = 0;
-    snapshot_pool_used = 0;
+    idle_room_used = 0;
 }
 
 OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
-OPTIONAL_RESIDENT_LAST uint16_t* idle_cell_buffer() { return &stored_cells[0][0]; }
+OPTIONAL_RESIDENT uint16_t* capture_cell_row(uint16_t row) { return stored_cells[row]; }
 
 comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
@@ -391,7 +409,5 @@ void check_palette_record(comparison_result result, int16_t palette_number) {
 OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return mask_buffer; }
 
 OPTIONAL_RESIDENT void hold_screen_capture() { screen_slot.loaded = true; }
-
-OPTIONAL_RESIDENT uint8_t* compared_cell_buffer() { return reinterpret_cast<uint8_t*>(stored_cells); }
 
 }  // namespace engine

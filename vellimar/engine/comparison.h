@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "script/blockout_mask.h"
+#include "script/byte_stream.h"
 #include "script/records.h"
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
@@ -74,10 +75,18 @@ bool pack_live_screen(const script::byte_sink& sink, uint16_t columns);
 // compared with it again.
 const script::blockout_mask& compared_mask();
 void hold_screen_capture();
-// The compared capture's cells, which nothing reads again until the next
-// capture is loaded: room for an actual screen waiting for DOS.
-uint8_t* compared_cell_buffer();
-constexpr uint16_t compared_cell_buffer_bytes = live_rows * compared_columns_max * 2;
+
+// The cells of a screen capture lie idle from its comparison until the next
+// capture is loaded, which needs DOS. While DOS may not be used, what waits
+// for it is packed there one after the other: the live screens and palettes
+// of the comparisons kept for later, and an actual screen (playback_options.h).
+// It is empty again once the kept comparisons are made.
+constexpr uint16_t idle_room_bytes = live_rows * compared_columns_max * 2;
+// The free part, for a memory sink; `keep_in_idle_room` keeps what was
+// written there and answers where it begins.
+script::memory_sink idle_room_left();
+uint16_t keep_in_idle_room(const script::memory_sink& written);
+const uint8_t* idle_room_at(uint16_t offset);
 
 // A screen or palette record that falls due while DOS may not be used (the
 // program under test inside a console read) and whose capture is not in
@@ -85,7 +94,9 @@ constexpr uint16_t compared_cell_buffer_bytes = live_rows * compared_columns_max
 // no DOS) and compared once DOS may be used, with the record's own cursor
 // and geometry. Later comparisons wait behind it so that the log keeps the
 // script's order. False when the queue is full; a screen that does not fit
-// the snapshot pool is queued without it and reported Failed.
+// the idle room is queued without it and reported Failed. Captures are
+// loaded in script order, so none is in memory while a comparison waits:
+// the room is idle.
 constexpr uint16_t deferred_comparisons_max = 16;
 // Comparisons kept for later; the debug modes keep no snapshot, since they
 // flash the cells on the screen itself.
@@ -95,13 +106,10 @@ struct deferred_comparison {
     uint16_t live_columns;
     uint16_t page_length;
     int16_t number;
-    uint16_t snapshot_start;
-    uint16_t snapshot_size;  // 0: no snapshot was kept
+    uint16_t snapshot_start;  // in the idle room
+    uint16_t snapshot_size;   // 0: no snapshot was kept
 };
 
-constexpr uint16_t snapshot_pool_bytes = 4096;
-// The debug modes keep no snapshot and lend the pool to the highlight copy.
-extern uint8_t snapshot_pool[snapshot_pool_bytes];
 bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number);
 bool has_deferred_comparisons();
 bool can_defer_comparison();
@@ -109,11 +117,11 @@ bool can_defer_comparison();
 // `made`, when given, is told of each comparison once it is logged.
 void make_deferred_comparisons(void (*made)(const deferred_comparison& entry, comparison_result result) = nullptr);
 
-// Buffers of the comparison that lie idle while recording, lent to the
-// recorder's mask editor: the mask it edits (which capture_screen then
-// writes), and room for the screen under its help box.
+// The comparison's mask lies idle while recording, lent to the recorder's
+// mask editor: the mask it edits, which capture_screen then writes.
 script::blockout_mask& idle_mask_buffer();
-constexpr uint16_t idle_cell_buffer_cells = live_rows * compared_columns_max;
-uint16_t* idle_cell_buffer();
+// A row of the capture's cells, which also keep the cells shown in the
+// highlight as the program wrote them (highlight.h).
+uint16_t* capture_cell_row(uint16_t row);
 
 }  // namespace engine

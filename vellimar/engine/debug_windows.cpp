@@ -155,8 +155,6 @@ OPTIONAL_RESIDENT void use_debug_display() {
     // core's data, which would refer to this part.
     debug_display.show_step = show_step;
     debug_display.show_box = debug_box;
-    debug_display.read_highlight_copy = read_highlight_copy;
-    debug_display.swap_with_copy = swap_with_copy;
     debug_display.flash_until_space = flash_until_space;
 }
 

@@ -34,8 +34,6 @@ void debug_box(debug_message which);
 struct debug_display_routines {
     void (*show_step)(const script::script_record& record);
     void (*show_box)(debug_message which);
-    void (*read_highlight_copy)(uint16_t columns);
-    void (*swap_with_copy)(uint16_t column, uint16_t row, uint16_t live);
     void (*flash_until_space)(const script::blockout_mask& mask, uint16_t columns);
 };
 extern debug_display_routines debug_display;

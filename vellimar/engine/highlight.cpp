@@ -1,4 +1,4 @@
-// Choosing the highlight, swapping cells with the highlight copy, flashing.
+// Choosing the highlight, showing cells in it, flashing.
 #include "vellimar/engine/highlight.h"
 
 #include "platform/image.h"
@@ -13,16 +13,6 @@ uint8_t highlight_shadow_attribute = 0x00;
 
 namespace {
 
-// The copy's first rows borrow the snapshot pool, which the debug modes do
-// not use; the recorder keeps no snapshot either.
-constexpr uint16_t rows_in_pool = snapshot_pool_bytes / (compared_columns_max * 2);
-OPTIONAL_RESIDENT_DATA uint16_t rows_beyond_pool[live_rows - rows_in_pool][compared_columns_max];
-
-OPTIONAL_RESIDENT uint16_t* copy_row(uint16_t row) {
-    if (row < rows_in_pool) return reinterpret_cast<uint16_t*>(snapshot_pool) + row * compared_columns_max;
-    return rows_beyond_pool[row - rows_in_pool];
-}
-
 struct highlight_choice {
     uint8_t attribute;
     uint8_t shadow;
@@ -35,17 +25,18 @@ constexpr highlight_choice every_background_used = {0x8F, 0xF0};
 
 constexpr uint8_t space_character = 0x20;
 
-}  // namespace
+// The live screen's rows, read to choose the highlight while the buffer
+// holds a capture.
+OPTIONAL_RESIDENT_DATA uint16_t scanned_row[compared_columns_max];
 
-OPTIONAL_RESIDENT void read_highlight_copy(uint16_t columns) {
-    if (columns > compared_columns_max) columns = compared_columns_max;
+OPTIONAL_RESIDENT uint8_t backgrounds_of(const uint16_t* cells, uint16_t columns) {
     uint8_t backgrounds = 0;
-    for (uint16_t row = 0; row < live_rows; ++row) {
-        uint16_t* const cells = copy_row(row);
-        read_live_row(row, columns, cells);
-        for (uint16_t column = 0; column < columns; ++column)
-            backgrounds = uint8_t(backgrounds | 1 << ((cells[column] >> 12) & 7));
-    }
+    for (uint16_t column = 0; column < columns; ++column)
+        backgrounds = uint8_t(backgrounds | 1 << ((cells[column] >> 12) & 7));
+    return backgrounds;
+}
+
+OPTIONAL_RESIDENT void choose_highlight(uint8_t backgrounds) {
     highlight_choice choice = every_background_used;
     for (uint8_t background = 8; background-- > 0;)
         if ((backgrounds & (1 << background)) == 0) {
@@ -54,33 +45,49 @@ OPTIONAL_RESIDENT void read_highlight_copy(uint16_t columns) {
         }
     highlight_attribute = choice.attribute;
     highlight_shadow_attribute = choice.shadow;
+}
+
+OPTIONAL_RESIDENT void choose_highlight_for_live_screen(uint16_t columns) {
+    uint8_t backgrounds = 0;
     for (uint16_t row = 0; row < live_rows; ++row) {
-        uint16_t* const cells = copy_row(row);
-        for (uint16_t column = 0; column < columns; ++column)
-            cells[column] = uint16_t(highlight_attribute << 8 | uint8_t(cells[column]));
+        read_live_row(row, columns, scanned_row);
+        backgrounds = uint8_t(backgrounds | backgrounds_of(scanned_row, columns));
     }
+    choose_highlight(backgrounds);
 }
 
-OPTIONAL_RESIDENT void swap_with_copy(uint16_t column, uint16_t row, uint16_t live) {
-    uint16_t* const cells = copy_row(row);
-    write_live_cell(column, row, cells[column]);
-    cells[column] = live;
+}  // namespace
+
+OPTIONAL_RESIDENT void read_highlight_copy(uint16_t columns) {
+    if (columns > compared_columns_max) columns = compared_columns_max;
+    uint8_t backgrounds = 0;
+    for (uint16_t row = 0; row < live_rows; ++row) {
+        uint16_t* const cells = capture_cell_row(row);
+        read_live_row(row, columns, cells);
+        backgrounds = uint8_t(backgrounds | backgrounds_of(cells, columns));
+    }
+    choose_highlight(backgrounds);
 }
 
-OPTIONAL_RESIDENT void swap_marked_cells(const script::blockout_mask& mask, uint16_t columns) {
+OPTIONAL_RESIDENT void show_cell(uint16_t column, uint16_t row, bool highlighted) {
+    const uint16_t written = capture_cell_row(row)[column];
+    write_live_cell(column, row, highlighted ? uint16_t(highlight_attribute << 8 | uint8_t(written)) : written);
+}
+
+OPTIONAL_RESIDENT void show_marked_cells(const script::blockout_mask& mask, uint16_t columns, bool highlighted) {
     for (uint16_t row = 0; row < live_rows; ++row)
         for (uint16_t column = 0; column < columns; ++column)
-            if (is_cell_compared(mask, columns, column, row))
-                swap_with_copy(column, row, read_live_cell(column, row));
+            if (is_cell_compared(mask, columns, column, row)) show_cell(column, row, highlighted);
 }
 
-// One flash period is two swaps; the keyboard is looked at only when the
-// cells show what the program wrote, so leaving never strands a highlight.
+// The keyboard is looked at only when the cells show what the program wrote,
+// so leaving never strands a highlight.
 OPTIONAL_RESIDENT void flash_until_space(const script::blockout_mask& mask, uint16_t columns) {
+    choose_highlight_for_live_screen(columns);
     for (;;) {
-        swap_marked_cells(mask, columns);
+        show_marked_cells(mask, columns, true);
+        show_marked_cells(mask, columns, false);
         if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
-        swap_marked_cells(mask, columns);
     }
 }
 

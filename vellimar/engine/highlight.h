@@ -1,6 +1,6 @@
-// The highlight copy of the live screen: the cells the debug modes flash
-// (and the recorder's mask editor marks) are swapped with it, so they show
-// in an attribute no background on the screen uses.
+// Cells shown in the highlight: the cells the debug modes flash (and the
+// recorder's mask editor marks) show in an attribute no background on the
+// screen uses, and go back to what the program wrote.
 #pragma once
 
 #include <stdint.h>
@@ -20,15 +20,20 @@ constexpr uint16_t compared_columns_max = 132;
 // These stay resident only with the optional part (platform/image.h); the
 // core reaches them through the debug display table.
 
-// Reads the live screen into the highlight copy and chooses the highlight
-// attributes. The copy holds at most compared_columns_max columns.
+// The cells as the program wrote them lie in the capture's cell buffer
+// (comparison.h): a compared capture is needed no more where a cell
+// differed, and nothing is compared while recording.
+
+// Reads the whole live screen into that buffer, for the mask editor, and
+// chooses the highlight attributes.
 void read_highlight_copy(uint16_t columns);
-// The live cell shows the highlighted one and the copy keeps `live`, the
-// cell as the program wrote it; the next swap undoes it.
-void swap_with_copy(uint16_t column, uint16_t row, uint16_t live);
-// Swaps every cell `mask` marks with the copy.
-void swap_marked_cells(const script::blockout_mask& mask, uint16_t columns);
-// Flashes the cells `mask` marks until the tester presses Space.
+// Shows one cell, or every cell `mask` marks, highlighted or as the program
+// wrote it.
+void show_cell(uint16_t column, uint16_t row, bool highlighted);
+void show_marked_cells(const script::blockout_mask& mask, uint16_t columns, bool highlighted);
+// The cells `mask` marks differed and the buffer holds them as the program
+// wrote them: chooses the highlight from the live screen and flashes them
+// until the tester presses Space, leaving them as the program wrote them.
 void flash_until_space(const script::blockout_mask& mask, uint16_t columns);
 
 }  // namespace engine

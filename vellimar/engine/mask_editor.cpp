@@ -68,11 +68,7 @@ OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t column, int16_t row, char left,
     frontend::write_text(end[1]);
 }
 
-// The screen under the box (shadow included) goes to the comparison's cell
-// buffer, idle while recording.
 OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
-    frontend::move_pen(editor.box_column, editor.box_row);
-    frontend::save_block(help_width + 1, help_height + 1, idle_cell_buffer());
     const uint8_t attribute = frontend::display_state.attribute;
     frontend::display_state.attribute = highlight_attribute;
     const int16_t left = editor.box_column, top = editor.box_row;
@@ -91,9 +87,14 @@ OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
     frontend::display_state.attribute = attribute;
 }
 
+// The cells under the box (shadow included) come back from the copy of the
+// screen, each as the mask shows it.
 OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
-    frontend::move_pen(editor.box_column, editor.box_row);
-    frontend::restore_block(help_width + 1, help_height + 1, idle_cell_buffer());
+    for (int16_t row = 0; row <= help_height; ++row)
+        for (int16_t column = 0; column <= help_width; ++column) {
+            const uint16_t at_column = uint16_t(editor.box_column + column), at_row = uint16_t(editor.box_row + row);
+            show_cell(at_column, at_row, is_cell_compared(*editor.mask, editor.columns, at_column, at_row));
+        }
 }
 
 OPTIONAL_RESIDENT_LAST void place_help_box(editor_state& editor, bool at_bottom) {
@@ -113,7 +114,7 @@ OPTIONAL_RESIDENT_LAST void toggle_cell(editor_state& editor) {
     const uint16_t column = uint16_t(editor.column), row = uint16_t(editor.row);
     const bool marked = is_cell_compared(*editor.mask, editor.columns, column, row);
     set_cell_compared(*editor.mask, editor.columns, column, row, !marked);
-    swap_with_copy(column, row, read_live_cell(column, row));
+    show_cell(column, row, !marked);
 }
 
 // A step of the cursor, toggling the cell it leaves when a Shift is held;
@@ -174,7 +175,7 @@ OPTIONAL_RESIDENT_LAST bool mask_editor(script::blockout_mask& mask, bool enable
     } while (act_on_key(editor, key));
     frontend::hide_cursor();
     take_help_box_away(editor);
-    swap_marked_cells(mask, columns);
+    show_marked_cells(mask, columns, false);
     if (!enable_areas)
         for (uint8_t& byte : mask.bytes) byte = uint8_t(~byte);
     return uint8_t(key) == key_enter;

@@ -25,22 +25,19 @@ OPTIONAL_RESIDENT_DATA playback_option_routines option_routines;
 // What waits for DOS. A comparison on the live screen inside a console read
 // is made only with the capture read ahead, and there is one of each kind:
 // so at most one screen and one palette wait, and the screen's mask is still
-// the compared one when DOS comes. Its cells, packed, wait in the capture's
-// cell buffer, which nothing reads again before the next capture is loaded.
+// the compared one when DOS comes. Its cells, packed, wait in the idle room.
 struct pending_screen {
     bool waiting;
     bool full_mask;      // no expected capture to take the mask from
     bool after_palette;  // a palette waited already when the screen came
     script::script_record tail;
+    uint16_t start;
     uint16_t size;
 };
 OPTIONAL_RESIDENT_DATA pending_screen waiting_screen;
 OPTIONAL_RESIDENT_DATA bool palette_waiting;
 OPTIONAL_RESIDENT_DATA uint16_t waiting_palette_number;
 OPTIONAL_RESIDENT_DATA script::palette_capture actual_palette;
-
-OPTIONAL_RESIDENT_LAST uint8_t* pending_cells() { return compared_cell_buffer(); }
-constexpr uint16_t pending_cells_bytes = compared_cell_buffer_bytes;
 
 // A capture with no expected one to take the mask from shows every cell as
 // compared.
@@ -66,8 +63,9 @@ OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint1
     return packed;
 }
 
-// A sink that only counts, so that the cells are packed into the waiting
-// room only when they fit it whole.
+// A sink that only counts, so that the cells are packed into the idle room
+// only when they fit it whole: the room holds the compared capture's cells,
+// which a screen that cannot wait is compared with again.
 OPTIONAL_RESIDENT_LAST bool count_bytes(void* context, const uint8_t*, uint16_t count) {
     *static_cast<uint32_t*>(context) += count;
     return true;
@@ -78,16 +76,16 @@ OPTIONAL_RESIDENT_LAST bool hold_live_screen(bool full_mask, const script::scrip
     if (waiting_screen.waiting) return false;
     uint32_t size = 0;
     pack_screen_now({&size, count_bytes}, columns);
-    if (size > pending_cells_bytes) return false;
-    script::memory_sink memory{pending_cells(), pending_cells_bytes, 0};
+    script::memory_sink memory = idle_room_left();
+    if (size > memory.capacity) return false;
     if (!pack_screen_now(script::make_byte_sink(memory), columns)) return false;
-    waiting_screen = {true, full_mask, palette_waiting, tail, uint16_t(memory.size)};
+    waiting_screen = {true, full_mask, palette_waiting, tail, keep_in_idle_room(memory), uint16_t(memory.size)};
     return true;
 }
 
 OPTIONAL_RESIDENT_LAST void write_waiting_screen(const script::byte_sink& sink) {
     if (write_mask(sink, waiting_screen.full_mask, waiting_screen.tail))
-        sink.write(sink.context, pending_cells(), waiting_screen.size);
+        sink.write(sink.context, idle_room_at(waiting_screen.start), waiting_screen.size);
 }
 
 }  // namespace
@@ -148,7 +146,7 @@ OPTIONAL_RESIDENT_LAST void keep_actual_palette(comparison_result result, int16_
 namespace {
 
 OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
-    const uint8_t* snapshot = snapshot_pool + entry.snapshot_start;
+    const uint8_t* snapshot = idle_room_at(entry.snapshot_start);
     if (script::kind_of(entry.record) == script::record_kind::screen)
         keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
                            entry.number, snapshot, entry.snapshot_size);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/pc.h"
+#include "platform/sim/machine.h"
 #include "script/captures.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "text/strings.h"
@@ -180,9 +181,31 @@ TEST_F(comparison, in_debug_mode_a_difference_flashes_until_space_and_leaves_the
     EXPECT_EQ(platform::peek16({0x50, 0x40}), cursor_before) << "the cursor is put back";
 }
 
-// The stored cell is the live one in the highlight attribute: after the
-// first swap the live cell equals the stored one, and a pass that compared
-// again would leave it highlighted.
+// One flash period shows each differing cell in the highlight, then as the
+// program wrote it, before the keyboard is looked at; the highlight is chosen
+// from the screen as it is, here with every background in use.
+TEST_F(comparison, in_debug_mode_the_differing_cell_flashes_in_a_highlight_no_background_uses) {
+    put_live_cell(0, 0, 0x7041);
+    write_screen_file("DEMO.SCN", {live_screen_capture()});
+    text::copy_string(engine::screen_file_name, "C:DEMO.scn");
+    engine::reset_captures();
+    engine::debug_flash = true;
+    put_live_cell(5, 5, 0x1F7A);
+    std::vector<uint16_t> written;  // attribute and character of every INT 10h AH=09h
+    const platform::far_ptr bios = platform::get_vector(0x10);
+    platform::set_vector(0x10, platform::sim::pc().install_code([&](platform::biosregs& r) {
+        if (r.ah == 0x09) written.push_back(uint16_t(r.bl << 8 | r.al));
+        platform::sim::pc().call_far(bios, r);
+    }));
+    type_key(0x3920);  // Space
+    EXPECT_TRUE(engine::compare_screen(matching_screen_record()).failed);
+    platform::set_vector(0x10, bios);
+    EXPECT_EQ(engine::highlight_attribute, 0x8F);
+    EXPECT_EQ(written, (std::vector<uint16_t>{0x8F7A, 0x1F7A}));
+}
+
+// The stored cell is the live one in the highlight attribute: a flash that
+// compared again would find the highlighted cell matching and leave it so.
 TEST_F(comparison, the_flash_swaps_back_exactly_the_cells_it_swapped) {
     capture stored = live_screen_capture();
     stored.cells[5 * 80 + 5] = 0x7055;

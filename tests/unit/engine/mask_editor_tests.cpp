@@ -146,4 +146,24 @@ TEST_F(mask_editor, the_help_box_moves_away_from_the_cursor_and_back) {
     }
 }
 
+// A cell marked where the box later covers shows marked again once the box
+// has moved on, and as the program wrote it after the editing.
+TEST_F(mask_editor, a_marked_cell_under_the_help_box_shows_marked_when_the_box_moves_on) {
+    const std::vector<uint16_t> before = whole_screen();
+    std::vector<uint16_t> keys(13, key_down);  // row 13: the box goes to the top
+    keys.insert(keys.end(), 30, key_right);    // column 30
+    keys.insert(keys.end(), 7, key_down);      // row 20, where the box sits below
+    keys.push_back(key_space);                 // marks (30, 20)
+    keys.insert(keys.end(), 10, key_up);       // row 10: the box comes back over it
+    keys.insert(keys.end(), 3, key_down);      // row 13: and goes to the top again
+    keys.push_back(key_enter);
+    ASSERT_TRUE(edit(plain(keys), true));
+    const size_t covered = 13 + 30 + 7 + 1 + 10, uncovered = keys.size() - 1;
+    ASSERT_EQ(screens.size(), keys.size());
+    EXPECT_EQ(screens[covered][20 * 80 + 30], uint16_t(0x7000 | 'f')) << "the box's third line covers it";
+    EXPECT_EQ(screens[uncovered][20 * 80 + 30], uint16_t(0x7000 | uint8_t(before[20 * 80 + 30])));
+    EXPECT_EQ(screens[uncovered][20 * 80 + 31], before[20 * 80 + 31]);
+    EXPECT_EQ(whole_screen(), before);
+}
+
 }  // namespace

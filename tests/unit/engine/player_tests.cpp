@@ -231,12 +231,14 @@ protected:
 TEST_F(player_in_console_read, comparisons_inside_one_line_are_kept_and_logged_in_order_at_its_end) {
     struct screen_case {
         const char* what;
-        bool plain;  // a screen of blanks packs small; the fixture's pattern fills the snapshot pool
+        // A screen of blanks packs small; the fixture's pattern packs so big
+        // that after screen 2's the idle room holds the palette, not screen 3.
+        bool plain;
         const char* later_verdicts;
     };
     const screen_case screen_case_table[] = {
         {"a plain screen", true, "Passed\r\n\tComparison of screen #3 - Passed\r\n"},
-        {"a screen that fills the pool", false, "Failed\r\n\tComparison of screen #3 - Failed\r\n"},
+        {"a screen that fills the idle room", false, "Passed\r\n\tComparison of screen #3 - Failed\r\n"},
     };
     for (const screen_case& c : screen_case_table) {
         SCOPED_TRACE(c.what);
@@ -278,6 +280,71 @@ TEST_F(player_in_console_read, comparisons_inside_one_line_are_kept_and_logged_i
         play_to_end();
         EXPECT_EQ(read_host("DEMO.LOG"), in_read + "\tComparison of screen #4 - Passed\r\n")
             << "the capture after the kept ones is found in its place";
+    }
+}
+
+TEST_F(player_in_console_read, a_kept_screen_is_compared_with_its_capture_as_the_file_holds_it) {
+    enum class change : uint8_t { none, character, attribute };
+    struct kept_case {
+        const char* what;
+        change live_change;      // to cell (10, 3) while screen 2 falls due
+        bool cell_blocked_out;   // in screen 2's capture
+        bool check_attributes;
+        uint8_t columns;         // of screen 2's record and capture
+        bool cut_short;          // the screen file ends inside screen 2's cells
+        const char* log;
+    };
+    const kept_case kept_case_table[] = {
+        {"equal", change::none, false, true, 80, false,
+         "\tComparison of screen #2 - Passed\r\n\tComparison of screen #3 - Passed\r\n"},
+        {"a character differs", change::character, false, true, 80, false,
+         "\tComparison of screen #2 - Failed\r\n\tComparison of screen #3 - Passed\r\n"},
+        {"the differing cell is blocked out", change::character, true, true, 80, false,
+         "\tComparison of screen #2 - Passed\r\n\tComparison of screen #3 - Passed\r\n"},
+        {"an attribute differs", change::attribute, false, true, 80, false,
+         "\tComparison of screen #2 - Failed\r\n\tComparison of screen #3 - Passed\r\n"},
+        {"an attribute differs, attributes not checked", change::attribute, false, false, 80, false,
+         "\tComparison of screen #2 - Passed\r\n\tComparison of screen #3 - Passed\r\n"},
+        {"captured at 40 columns", change::none, false, true, 40, false,
+         "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n"
+         "\tComparison of screen #3 - Passed\r\n"},
+        {"cut short", change::none, false, true, 80, true,
+         "\tComparison of screen #2 - Failed\r\n\tComparison of screen #3 - Failed\r\n"},
+    };
+    for (const kept_case& c : kept_case_table) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        keys_.clear();
+        engine::attribute_checking = c.check_attributes;
+        capture second = live_screen_capture();
+        if (c.columns != 80) second.cells.assign(25u * c.columns, 0x0720);
+        if (c.cell_blocked_out) script::set_cell_compared(second.mask, c.columns, 10, 3, false);
+        write_screen_file("DEMO.SCN", {live_screen_capture(), second, live_screen_capture()});
+        if (c.cut_short) {
+            const std::string whole = read_host("DEMO.SCN");
+            write_host("DEMO.SCN", whole.substr(0, whole.size() / 2 + 300));
+        }
+        script::script_record second_record = matching_screen_record(7);
+        second_record.bytes[1] = c.columns;
+        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
+                                  make_key_record(0, 0, 0x3062, 9), second_record,
+                                  make_key_record(0, 0, 0x1C0D, 9), matching_screen_record(7), make_end_record(0)});
+        start("DEMO.QXD");
+        begin_read();
+        act_in_read("key a");
+        act_in_read("screen 1 (read ahead)");
+        act_in_read("key b");
+        const uint16_t cell = live_cell(10, 3);
+        if (c.live_change == change::character) put_live_cell(10, 3, uint16_t(cell ^ 0x0001));
+        if (c.live_change == change::attribute) put_live_cell(10, 3, uint16_t(cell ^ 0x0100));
+        act_in_read("screen 2, kept");
+        // The kept screen is compared, not the screen the read ends on.
+        put_live_cell(10, 3, cell);
+        act_in_read("Enter");
+        end_read();
+        play_to_end();
+        EXPECT_EQ(read_host("DEMO.LOG"), std::string("\tComparison of screen #1 - Passed\r\n") + c.log);
     }
 }
 
