@@ -1,6 +1,8 @@
 // Capture-level reading and writing over the packer and unpacker.
 #include "script/captures.h"
 
+#include "platform/image.h"
+
 namespace script {
 
 namespace {
@@ -11,7 +13,8 @@ constexpr uint16_t filler_chunk = 32;
 
 }  // namespace
 
-bool write_palette_capture(const byte_sink& sink, const palette_capture& palette, const uint8_t* block_end) {
+OPTIONAL_RESIDENT_LAST bool write_palette_capture(const byte_sink& sink, const palette_capture& palette,
+                                                  const uint8_t* block_end) {
     if (!sink.write(sink.context, palette.registers, palette_registers)) return false;
     uint8_t zeros[filler_chunk] = {};
     const uint16_t filler = uint16_t(palette_capture_size - palette_registers - (block_end ? palette_block_end_size : 0));

@@ -1,7 +1,12 @@
 // String and byte routines.
 #include "text/strings.h"
 
+#include "platform/image.h"
+
 namespace text {
+
+// Those marked STARTUP_ONLY only the start-up and the menus use in the
+// resident program, so they go when it goes resident.
 
 uint16_t string_length(const char* text) {
     uint16_t length = 0;
@@ -16,14 +21,14 @@ char* copy_string(char* destination, const char* source) {
     return destination;
 }
 
-char* copy_string_padded(char* destination, const char* source, int16_t n) {
+STARTUP_ONLY char* copy_string_padded(char* destination, const char* source, int16_t n) {
     int16_t i = 0;
     for (; i < n && source[i] != 0; ++i) destination[i] = source[i];
     for (; i < n; ++i) destination[i] = 0;
     return destination;
 }
 
-char* append_string(char* destination, const char* source) {
+STARTUP_ONLY char* append_string(char* destination, const char* source) {
     copy_string(destination + string_length(destination), source);
     return destination;
 }
@@ -81,13 +86,14 @@ void move_bytes(const void* source, void* destination, uint16_t count) {
     for (uint16_t i = count; i > 0; --i) d[i - 1] = s[i - 1];
 }
 
-char* upper_case(char* text) {
+STARTUP_ONLY char* upper_case(char* text) {
     for (char* p = text; *p != 0; ++p)
         if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
     return text;
 }
 
-const char* find_text(uint16_t needle_length, const char* needle, uint16_t haystack_length, const char* haystack) {
+STARTUP_ONLY const char* find_text(uint16_t needle_length, const char* needle, uint16_t haystack_length,
+                                   const char* haystack) {
     if (needle_length == 0) needle_length = 1;
     if (needle_length > haystack_length) return nullptr;
     for (uint16_t start = 0; start + needle_length <= haystack_length; ++start) {

@@ -44,10 +44,14 @@ uint16_t deferred_count = 0;
 
 // Too large for the task stack, so they live here.
 script::blockout_mask mask_buffer;
-script::cell_packer packer;
 script::cell_unpacker unpacker;
-// A kept live screen, read beside the capture it is compared with.
-script::cell_unpacker snapshot_unpacker;
+// Live screens are packed while DOS may not be used, and a kept one is read
+// back beside the capture it is compared with once DOS may: never both at
+// once.
+union {
+    script::cell_packer packer;
+    script::cell_unpacker snapshot_unpacker;
+} coders;
 uint16_t stored_cells[live_rows][compared_columns_max];
 uint8_t* const idle_room = reinterpret_cast<uint8_t*>(stored_cells);
 uint16_t idle_room_used = 0;
@@ -143,13 +147,14 @@ comparison_result take_loaded_capture(const script::script_record& record) {
 }  // namespace
 
 bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
-    start_packing(packer, sink);
+    start_packing(coders.packer, sink);
     bool packed = true;
     for (uint16_t row = 0; row < live_rows && packed; ++row) {
         read_live_row(row, columns, live_row);
-        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(packer, live_row[column]);
+        for (uint16_t column = 0; column < columns && packed; ++column)
+            packed = pack_cell(coders.packer, live_row[column]);
     }
-    return finish_packing(packer) && packed;
+    return finish_packing(coders.packer) && packed;
 }
 
 OPTIONAL_RESIDENT_LAST uint8_t capture_screen(const script::blockout_mask& mask) {
@@ -297,7 +302,7 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
         script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
     const bool comparable = entry.snapshot_size != 0 && columns == entry.live_columns;
     script::memory_source kept{idle_room + entry.snapshot_start, entry.snapshot_size, 0};
-    start_unpacking(snapshot_unpacker, script::make_byte_source(kept));
+    start_unpacking(coders.snapshot_unpacker, script::make_byte_source(kept));
     start_unpacking(unpacker, make_file_source(handle));
     bool complete =
         script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size;
@@ -307,7 +312,7 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
             uint16_t stored, live;
             complete = unpack_cell(unpacker, stored) == script::unpack_status::ok;
             if (!complete || !comparable || differed) continue;
-            differed = unpack_cell(snapshot_unpacker, live) != script::unpack_status::ok ||
+            differed = unpack_cell(coders.snapshot_unpacker, live) != script::unpack_status::ok ||
                        (is_cell_compared(mask_buffer, columns, column, row) && cells_differ(stored, live));
         }
     if (complete) capture_position = file_position(handle);

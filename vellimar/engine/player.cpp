@@ -421,7 +421,7 @@ bool start_script() {
     return true;
 }
 
-void start_playback() {
+STARTUP_ONLY void start_playback() {
     finished = false;
     unload_armed = false;
     log_deferred = false;

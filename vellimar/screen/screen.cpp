@@ -1,6 +1,7 @@
 // The shared screen record, the attribute tables and the cursor primitives.
 #include "vellimar/screen/screen.h"
 
+#include "platform/image.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -99,7 +100,7 @@ uint16_t offset_of_cell(int16_t column, int16_t row) {
     return uint16_t((row * display_state.columns + column) * 2);
 }
 
-void place_cursor(int16_t column, int16_t row) {
+OPTIONAL_RESIDENT void place_cursor(int16_t column, int16_t row) {
     platform::interrupt_guard no_interrupts;
     // The CRTC counts cells from the start of video memory, hence the page
     // start (a byte offset) halved.
@@ -110,7 +111,7 @@ void place_cursor(int16_t column, int16_t row) {
     platform::poke16(bda_cursor_word(display_state.active_page), uint16_t(row * 256 + column));
 }
 
-void sync_cursor() { place_cursor(display_state.column, display_state.row); }
+STARTUP_ONLY void sync_cursor() { place_cursor(display_state.column, display_state.row); }
 
 void set_cursor_shape(uint16_t shape) {
     platform::biosregs r;
