@@ -20,21 +20,29 @@ image_layout read_image_layout();
 
 }  // namespace platform
 
+// A section of its own for each thing placed, named after its file and
+// line: things given one section name share one input section, which the
+// link keeps or drops whole, and link-time optimisation gathers them from
+// every object.
+#define IMAGE_TEXT_(x) #x
+#define IMAGE_TEXT(x) IMAGE_TEXT_(x)
+#define IMAGE_SECTION(name) [[gnu::section(name "." __FILE__ "." IMAGE_TEXT(__LINE__))]]
+
 // Code run only before going resident: the link places it with the
 // transient code, which the move of the resident data overwrites, and the
 // resident check fails the link if kept code refers to it.
-#define STARTUP_ONLY [[gnu::section(".transient.text.startup")]]
+#define STARTUP_ONLY IMAGE_SECTION(".transient.text.startup")
 
 // Code and zero-initialised data that only some uses of a resident program
 // need: the link places them after the core, and going resident keeps or
 // drops them as a whole. The resident check fails the link if the core
 // refers to them, so the core reaches them only through pointers that the
 // start-up fills when it keeps them.
-#define OPTIONAL_RESIDENT [[gnu::section(".optional.text")]]
+#define OPTIONAL_RESIDENT IMAGE_SECTION(".optional.text")
 // Optional code placed last, so that the rest of the optional part may be
 // kept without it; the check fails the link if the rest refers to it.
-#define OPTIONAL_RESIDENT_LAST [[gnu::section(".optional.last.text")]]
-#define OPTIONAL_RESIDENT_DATA [[gnu::section(".optional.bss")]]
+#define OPTIONAL_RESIDENT_LAST IMAGE_SECTION(".optional.last.text")
+#define OPTIONAL_RESIDENT_DATA IMAGE_SECTION(".optional.bss")
 // Constant tables of the optional part (string literals stay in the core:
 // keep texts in arrays marked so).
-#define OPTIONAL_RESIDENT_TABLE [[gnu::section(".optional.rodata")]]
+#define OPTIONAL_RESIDENT_TABLE IMAGE_SECTION(".optional.rodata")

@@ -29,9 +29,9 @@ SECTIONS
         startup_code_end = .;
         *(.text .text.*)
         core_code_end = .;
-        *(.optional.text)
+        *(.optional.text .optional.text.*)
         optional_code_end = .;
-        *(.optional.last.text)
+        *(.optional.last.text .optional.last.text.*)
         resident_code_end = .;
         *(.transient.text .transient.text.*)
     }
@@ -82,7 +82,7 @@ SECTIONS
 
     .optional_bss (NOLOAD) :
     {
-        *(.optional.bss)
+        *(.optional.bss .optional.bss.*)
         __bss_end = .;
         . = ALIGN(16);
         __stack_bottom = .;
