@@ -213,7 +213,7 @@ STARTUP_ONLY int format_to(const char_sink& sink, const char* format, const form
 }
 
 STARTUP_ONLY int format_text_args(char* out, uint16_t capacity, const char* format, const format_arg* args,
-                     uint16_t arg_count) {
+                                  uint16_t arg_count) {
     buffer_sink buffer{out, capacity, 0};
     int result = format_to(char_sink{&buffer, put_into_buffer}, format, args, arg_count);
     // Terminated even after a fault, so that a caller that ignores the

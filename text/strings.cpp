@@ -5,8 +5,8 @@
 
 namespace text {
 
-// Those marked STARTUP_ONLY only the start-up and the menus use in the
-// resident program, so they go when it goes resident.
+// The resident program uses those marked STARTUP_ONLY only in its start-up
+// and menus, so they go when it goes resident.
 
 uint16_t string_length(const char* text) {
     uint16_t length = 0;

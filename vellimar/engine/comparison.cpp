@@ -301,11 +301,11 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
     const uint16_t columns =
         script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
     const bool comparable = entry.snapshot_size != 0 && columns == entry.live_columns;
-    script::memory_source kept{idle_room + entry.snapshot_start, entry.snapshot_size, 0};
-    start_unpacking(coders.snapshot_unpacker, script::make_byte_source(kept));
-    start_unpacking(unpacker, make_file_source(handle));
     bool complete =
         script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size;
+    start_unpacking(unpacker, make_file_source(handle));
+    script::memory_source kept{idle_room + entry.snapshot_start, entry.snapshot_size, 0};
+    start_unpacking(coders.snapshot_unpacker, script::make_byte_source(kept));
     bool differed = false;
     for (uint16_t row = 0; row < live_rows && complete; ++row)
         for (uint16_t column = 0; column < columns && complete; ++column) {

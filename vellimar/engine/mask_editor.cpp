@@ -88,11 +88,16 @@ OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
 }
 
 // The cells under the box (shadow included) come back from the copy of the
-// screen, each as the mask shows it.
+// screen, each as the mask shows it. The box is drawn by offsets in video
+// memory, so on a screen narrower than the box its rows run on into the next
+// ones; the same cells come back.
 OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
+    const int32_t screen_cells = int32_t(live_rows) * editor.columns;
     for (int16_t row = 0; row <= help_height; ++row)
         for (int16_t column = 0; column <= help_width; ++column) {
-            const uint16_t at_column = uint16_t(editor.box_column + column), at_row = uint16_t(editor.box_row + row);
+            const int32_t at = int32_t(editor.box_row + row) * editor.columns + editor.box_column + column;
+            if (at < 0 || at >= screen_cells) continue;
+            const uint16_t at_column = uint16_t(at % editor.columns), at_row = uint16_t(at / editor.columns);
             show_cell(at_column, at_row, is_cell_compared(*editor.mask, editor.columns, at_column, at_row));
         }
 }

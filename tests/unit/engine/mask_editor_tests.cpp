@@ -9,6 +9,7 @@
 #include "tests/unit/engine/recorder_fixture.h"
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 
@@ -164,6 +165,31 @@ TEST_F(mask_editor, a_marked_cell_under_the_help_box_shows_marked_when_the_box_m
     EXPECT_EQ(screens[uncovered][20 * 80 + 30], uint16_t(0x7000 | uint8_t(before[20 * 80 + 30])));
     EXPECT_EQ(screens[uncovered][20 * 80 + 31], before[20 * 80 + 31]);
     EXPECT_EQ(whole_screen(), before);
+}
+
+// The box is wider than a 40-column screen, so its rows run on into the next
+// ones; every cell it covered comes back.
+TEST_F(mask_editor, on_a_screen_narrower_than_the_box_every_covered_cell_comes_back) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ax = 0x0001;  // INT 10h AH=00h: 40 x 25 colour text
+    platform::intcall(0x10, r, r);
+    frontend::read_video_state();  // as the recording popup does when it opens
+    auto screen_40 = [] {
+        std::vector<uint16_t> cells;
+        for (int i = 0; i < 40 * 25; ++i) cells.push_back(live_cell(i % 40, i / 40));
+        return cells;
+    };
+    for (int i = 0; i < 40 * 25; ++i) put_live_cell(i % 40, i / 40, uint16_t(0x1E00 | ('A' + i % 26)));
+    const std::vector<uint16_t> before = screen_40();
+    std::vector<held_key> keys = plain({key_space});
+    keys.push_back({key_esc, false});
+    ASSERT_FALSE(edit(keys, true));
+    ASSERT_EQ(screens.size(), 2u);
+    // The fixture notes the screen as 80 cells a row: on 40 columns an index
+    // is the cell's place in video memory.
+    EXPECT_EQ(screens[0][16 * 40 + 25], 0x70DA) << "the box's first row starts on row 16";
+    EXPECT_EQ(screen_40(), before);
 }
 
 }  // namespace

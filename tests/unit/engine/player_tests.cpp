@@ -225,6 +225,16 @@ protected:
         EXPECT_NE(activate(), engine::retry_delay) << what << " was held back";
         while (key_waiting()) keys_.push_back(take_key());
     }
+    // Starts DEMO.QXD, a key, a screen, a key and a second screen, and acts
+    // inside one read up to that second screen, whose capture is not read
+    // ahead: the first screen's is.
+    void read_up_to_the_second_screen() {
+        start("DEMO.QXD");
+        begin_read();
+        act_in_read("key a");
+        act_in_read("screen 1 (read ahead)");
+        act_in_read("key b");
+    }
     std::vector<uint16_t> keys_;
 };
 
@@ -254,11 +264,7 @@ TEST_F(player_in_console_read, comparisons_inside_one_line_are_kept_and_logged_i
                                   script::make_palette_record(8), make_key_record(0, 0, 0x2E63, 9),
                                   matching_screen_record(7), make_key_record(0, 0, 0x1C0D, 9),
                                   matching_screen_record(7), make_end_record(0)});
-        start("DEMO.QXD");
-        begin_read();
-        act_in_read("key a");
-        act_in_read("screen 1 (read ahead)");
-        act_in_read("key b");
+        read_up_to_the_second_screen();
         // What the screen shows when screen 2 falls due, gone before the read ends.
         const uint16_t cell = live_cell(10, 3);
         put_live_cell(10, 3, uint16_t(cell ^ 0x0001));
@@ -330,11 +336,7 @@ TEST_F(player_in_console_read, a_kept_screen_is_compared_with_its_capture_as_the
         write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
                                   make_key_record(0, 0, 0x3062, 9), second_record,
                                   make_key_record(0, 0, 0x1C0D, 9), matching_screen_record(7), make_end_record(0)});
-        start("DEMO.QXD");
-        begin_read();
-        act_in_read("key a");
-        act_in_read("screen 1 (read ahead)");
-        act_in_read("key b");
+        read_up_to_the_second_screen();
         const uint16_t cell = live_cell(10, 3);
         if (c.live_change == change::character) put_live_cell(10, 3, uint16_t(cell ^ 0x0001));
         if (c.live_change == change::attribute) put_live_cell(10, 3, uint16_t(cell ^ 0x0100));
