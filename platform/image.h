@@ -20,13 +20,13 @@ image_layout read_image_layout();
 
 }  // namespace platform
 
-// A section of its own for each thing placed, named after its file and
-// line: things given one section name share one input section, which the
-// link keeps or drops whole, and link-time optimisation gathers them from
-// every object.
+// A section of its own for each thing placed, named after its file's name
+// (the path may hold spaces, which a section name may not) and line: things
+// given one section name share one input section, which the link keeps or
+// drops whole, and link-time optimisation gathers them from every object.
 #define IMAGE_TEXT_(x) #x
 #define IMAGE_TEXT(x) IMAGE_TEXT_(x)
-#define IMAGE_SECTION(name) [[gnu::section(name "." __FILE__ "." IMAGE_TEXT(__LINE__))]]
+#define IMAGE_SECTION(name) [[gnu::section(name "." __FILE_NAME__ "." IMAGE_TEXT(__LINE__))]]
 
 // Code run only before going resident: the link places it with the
 // transient code, which the move of the resident data overwrites, and the
