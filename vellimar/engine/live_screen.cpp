@@ -29,12 +29,6 @@ uint16_t read_live_columns() {
     return r.ah;
 }
 
-OPTIONAL_RESIDENT uint16_t read_live_cell(uint16_t column, uint16_t row) {
-    uint16_t cell;
-    platform::read_video_cells(uint8_t(column), uint8_t(row), 1, &cell);
-    return cell;
-}
-
 void read_live_row(uint16_t row, uint16_t columns, uint16_t* cells) {
     platform::read_video_cells(0, uint8_t(row), columns, cells);
 }

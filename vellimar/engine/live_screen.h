@@ -11,10 +11,9 @@ namespace engine {
 constexpr uint16_t live_rows = 25;
 
 uint16_t read_live_columns();
-// Moves the hardware cursor: callers keep it around a whole screen's work.
-uint16_t read_live_cell(uint16_t column, uint16_t row);
-// The first `columns` cells of `row`, as read_live_cell reads them, in one
-// platform call: the loops over every cell of a screen.
+// The first `columns` cells of `row`, character and attribute, in one
+// platform call. Moves the hardware cursor: callers keep it around a whole
+// screen's work.
 void read_live_row(uint16_t row, uint16_t columns, uint16_t* cells);
 void write_live_cell(uint16_t column, uint16_t row, uint16_t cell);
 // Column in the low byte, row in the high byte.
