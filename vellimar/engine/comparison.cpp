@@ -281,8 +281,8 @@ bool keep_live_screen(deferred_comparison& entry) {
 bool keep_live_palette(deferred_comparison& entry) {
     script::memory_sink memory = idle_room_left();
     read_live_palette(live_palette);
-    if (!script::make_byte_sink(memory).write(&memory, live_palette.registers, script::palette_registers))
-        return false;
+    const script::byte_sink sink = script::make_byte_sink(memory);
+    if (!sink.write(sink.context, live_palette.registers, script::palette_registers)) return false;
     entry.snapshot_start = keep_in_idle_room(memory);
     entry.snapshot_size = script::palette_registers;
     return true;
@@ -301,11 +301,13 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
     const uint16_t columns =
         script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
     const bool comparable = entry.snapshot_size != 0 && columns == entry.live_columns;
-    bool complete =
-        script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size;
-    start_unpacking(unpacker, make_file_source(handle));
     script::memory_source kept{idle_room + entry.snapshot_start, entry.snapshot_size, 0};
     start_unpacking(coders.snapshot_unpacker, script::make_byte_source(kept));
+    // A decoder reads nothing before its first cell, so the mask in front of
+    // the cells is read from the same file first.
+    start_unpacking(unpacker, make_file_source(handle));
+    bool complete =
+        script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size;
     bool differed = false;
     for (uint16_t row = 0; row < live_rows && complete; ++row)
         for (uint16_t column = 0; column < columns && complete; ++column) {
