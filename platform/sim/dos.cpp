@@ -245,6 +245,7 @@ void machine::reset_dos(const fs::path& dos_root) {
 }
 
 void machine::set_disk_space(uint64_t bytes) { dos_->disk_space = bytes; }
+void machine::set_lost_writes_reported_whole(bool whole) { dos_->lost_writes_reported_whole = whole; }
 
 void machine::set_in_dos(uint8_t value) { write8({in_dos_offset, dos_data_segment}, value); }
 
@@ -468,6 +469,7 @@ void dos_services::write_file() {
     }
     r_.ax = uint16_t(std::fwrite(data.data(), 1, data.size(), file.stream));
     std::fflush(file.stream);
+    if (d_.lost_writes_reported_whole) r_.ax = r_.cx;
 }
 
 void dos_services::delete_file() {

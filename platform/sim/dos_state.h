@@ -44,6 +44,7 @@ struct dos_state {
     // Bytes that writes to files may still add, as on a disk that fills up;
     // unlimited unless a test sets it.
     std::optional<uint64_t> disk_space;
+    bool lost_writes_reported_whole = false;
 
     dos_state() = default;
     dos_state(const dos_state&) = delete;
