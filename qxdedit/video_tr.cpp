@@ -196,16 +196,22 @@ void video_sp(int save) { popup_area.apply(save); }
 
 void video_s10(int save) { goto_prompt_area.apply(save); }
 
-void warning_box(const char* message) {
+uint8_t open_box(const char* message) {
     warning_area.save();
     const rectangle box{9, 10, 11, 69};
     const uint8_t attribute = color_mode ? 0x4F : 0x70;
     put_up_window_data(box, cell(' ', attribute));
     put_up_box_data(box, attribute);
-    put_text(10, 12, message, attribute);
+    return put_text(10, 12, message, attribute);
+}
+
+void close_box() { warning_area.restore(); }
+
+void warning_box(const char* message) {
+    open_box(message);
     beep();
     read_key();
-    warning_area.restore();
+    close_box();
 }
 
 void video_save_1() {

@@ -112,6 +112,10 @@ void video_s10(int save);
 // A warning in a box of its own on rows 9-11, with a beep; the area under
 // it is back once a key has been pressed.
 void warning_box(const char* message);
+// The same box for a question: open_box draws it with `message` and
+// returns the column after the text, close_box puts back what it covered.
+uint8_t open_box(const char* message);
+void close_box();
 // The first column of the prompt of the item box on screen (row 4).
 extern uint8_t prompt_column;
 // The whole visible page into video_buffer and back, around a mode change.
