@@ -436,7 +436,11 @@ void dos_services::write_file() {
     std::string data(r_.cx, '\0');
     read_bytes({r_.dx, r_.ds}, data.data(), r_.cx);
     if (r_.bx < first_file_handle) {
-        if (r_.bx <= 2) m_.console_output_ += data;
+        if (r_.bx <= 2) {
+            m_.console_output_ += data;
+            // The console is the screen: DOS writes it through the BIOS teletype.
+            for (char c : data) m_.teletype(uint8_t(c));
+        }
         if (r_.bx == 4) m_.printer_output_ += data;
         r_.ax = r_.cx;
         return;
