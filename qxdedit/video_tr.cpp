@@ -177,6 +177,12 @@ void get_keyboard_status() {
 }
 
 void beep() {
+    // The console's teletype scrolls the screen for any character, a bell
+    // too, while the cursor is parked below the last row.
+    uint8_t row, column;
+    read_cursor_pos(row, column);
+    const bool parked = row >= screen_rows;
+    if (parked) cursor_pos(0, 0);
     static const char bell = 7;
     biosregs r = platform::service_registers(0x4000);  // INT 21h AH=40h: write to standard output
     r.bx = 1;
@@ -185,6 +191,7 @@ void beep() {
     r.ds = p.seg;
     r.dx = p.off;
     platform::intcall(0x21, r, r);
+    if (parked) cursor_pos(row, column);
 }
 
 void video_s(int save) {
