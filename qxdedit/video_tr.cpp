@@ -170,7 +170,27 @@ uint16_t read_key() { return call(0x16, 0x0000).ax; }  // INT 16h AH=00h: wait f
 
 bool key_waiting() { return !call(0x16, 0x0100).zero(); }  // INT 16h AH=01h: ZF clear when a key waits
 
+namespace {
+
+const platform::far_ptr keyboard_flags{0x17, 0x40};
+const platform::far_ptr keys_held{0x18, 0x40};
+constexpr uint8_t insert_bit = 0x80;
+bool insert_pending = false;
+
+void turn_insert_off() { platform::poke8(keyboard_flags, uint8_t(platform::peek8(keyboard_flags) & ~insert_bit)); }
+
+}  // namespace
+
+void clear_insert_state() {
+    turn_insert_off();
+    insert_pending = true;
+}
+
 void get_keyboard_status() {
+    if (insert_pending) {
+        turn_insert_off();
+        if ((platform::peek8(keys_held) & insert_bit) == 0) insert_pending = false;
+    }
     key_status = call(0x16, 0x1200).ax;  // INT 16h AH=12h: extended shift status
     key_flag_417 = uint8_t(key_status);
     key_flag_418 = uint8_t(key_status >> 8);

@@ -98,6 +98,11 @@ extern uint8_t key_flag_417;
 extern uint8_t key_flag_418;
 extern uint16_t key_status;
 void get_keyboard_status();
+// Turns the BIOS's Insert state off after an Ins the editor acted on. A
+// BIOS may toggle it when the key is let go instead (DOSBox does), after
+// the editor has read the key: until the key is up, every keyboard status
+// read turns it off again.
+void clear_insert_state();
 
 // BEL through the console.
 void beep();

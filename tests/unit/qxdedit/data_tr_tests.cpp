@@ -329,6 +329,29 @@ TEST_F(data_entry, ins_opens_a_blank_key_and_del_closes_the_line) {
     EXPECT_EQ(beeps(), 1u);
 }
 
+TEST_F(data_entry, the_record_after_ins_has_insert_off_whenever_the_bios_toggles_it) {
+    // The grey Ins key pressed, and let go only after the editor has read it.
+    const std::vector<uint16_t> ins_let_go_late = {raw_scan(0xE0), raw_scan(0x52), raw_scan(0xE0), raw_scan(0xD2)};
+    for (const bool in_the_menu : {false, true}) {
+        SCOPED_TRACE(in_the_menu ? "Fn11 after Esc" : "a typed key");
+        reset();
+        open_holding(typed("abcde"));
+        start_entry();
+        keys({down, down});
+        keys(ins_let_go_late);
+        if (in_the_menu)
+            keys({escape, key_of('f')});
+        else
+            keys({key_of('x')});
+        run_editor();
+        EXPECT_EQ(slot(2)[0], 'K');
+        EXPECT_EQ(slot(2)[1], 0) << "the flags hold Insert off";
+        EXPECT_EQ(slot(2)[in_the_menu ? 4 : 3], in_the_menu ? 0x85 : 'x');
+        EXPECT_EQ(slot(3)[3], 'c') << "the Ins opened line 3";
+        EXPECT_EQ(platform::peek8({0x17, 0x40}) & 0x80, 0);
+    }
+}
+
 TEST_F(data_entry, ins_in_the_left_column_of_dual_mode_moves_the_right_column_too) {
     write_host("DUAL.QXD", script_bytes("dual", 1, typed("abcdefghijklmno")));
     keys({key_of('f'), key_of('o')});
