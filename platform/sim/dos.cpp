@@ -36,6 +36,7 @@ struct dos_failure {
 };
 
 constexpr uint8_t attribute_read_only = 0x01;
+constexpr uint8_t attribute_hidden_system = 0x06;
 constexpr uint8_t attribute_directory = 0x10;
 constexpr uint8_t attribute_archive = 0x20;
 
@@ -481,6 +482,7 @@ void dos_services::delete_file() {
     std::error_code error;
     if (fs::is_directory(path) || is_read_only(path) || !fs::remove(path, error))
         throw dos_failure{error_access_denied};
+    d_.kept_attributes.erase(path);
 }
 
 void dos_services::rename_file() {
@@ -491,6 +493,10 @@ void dos_services::rename_file() {
     if (fs::exists(to, error)) throw dos_failure{error_access_denied};
     fs::rename(from, to, error);
     if (error) throw dos_failure{error_access_denied};
+    if (auto kept = d_.kept_attributes.extract(from)) {
+        kept.key() = to;
+        d_.kept_attributes.insert(std::move(kept));
+    }
 }
 
 void dos_services::seek_file() {
@@ -509,10 +515,18 @@ void dos_services::seek_file() {
 void dos_services::file_attributes() {
     if (r_.al > 1) throw dos_failure{error_invalid_function};
     fs::path path = resolve({r_.dx, r_.ds}, false);
-    // Setting is accepted and forgotten: the host keeps no DOS attributes.
-    if (r_.al == 1) return;
+    // Hidden and system are kept beside the host's file; the rest is the host's.
+    if (r_.al == 1) {
+        if (uint8_t kept = r_.cx & attribute_hidden_system)
+            d_.kept_attributes[path] = kept;
+        else
+            d_.kept_attributes.erase(path);
+        return;
+    }
+    auto kept = d_.kept_attributes.find(path);
     r_.cx = fs::is_directory(path) ? attribute_directory
-                                   : uint16_t(attribute_archive | (is_read_only(path) ? attribute_read_only : 0));
+                                   : uint16_t(attribute_archive | (is_read_only(path) ? attribute_read_only : 0) |
+                                              (kept == d_.kept_attributes.end() ? 0 : kept->second));
 }
 
 bool dos_services::open_device(far_ptr name, bool readable, bool writable) {
