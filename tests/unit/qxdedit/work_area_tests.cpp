@@ -191,6 +191,25 @@ TEST_F(work_area_test, a_save_writes_the_non_empty_slots_in_order_and_one_end_re
     EXPECT_TRUE(same(lines(), typed("abf")));
 }
 
+TEST_F(work_area_test, a_save_keeps_the_old_files_attributes) {
+    write_host("H.QXD", script_bytes("hidden", 1, typed("a")));
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ax = 0x4301;  // INT 21h AX=4301h: hidden and archive
+    r.cx = 0x22;
+    const platform::far_ptr name = platform::to_far("H.QXD");
+    r.ds = name.seg;
+    r.dx = name.off;
+    platform::intcall(0x21, r, r);
+    ASSERT_FALSE(r.carry());
+    ASSERT_EQ(read_script("h.qxd"), file_result::ok);
+    bind_script("h.qxd");
+    input_data[1] = key(key_of('b'));
+    EXPECT_EQ(write_work_area(), file_result::ok);
+    EXPECT_EQ(read_host("H.QXD"), script_bytes("hidden", 1, typed("ab")));
+    EXPECT_EQ(files::get_file_attributes("H.QXD"), 0x22);
+}
+
 TEST_F(work_area_test, a_failed_save_leaves_the_old_file_as_it_was) {
     const bytes old = script_bytes("good", 1, typed("good"));
     fill_lines(many(1000));
