@@ -62,6 +62,14 @@ save_area<9, 10, 11, 69> warning_area;
 // One page of the text screen is all the editor draws.
 uint16_t video_buffer[screen_cells];
 
+const platform::far_ptr keyboard_flags{0x17, 0x40};
+const platform::far_ptr keys_held{0x18, 0x40};
+constexpr uint8_t insert_bit = 0x80;
+// An Ins was acted on and the key may not be up yet.
+bool insert_pending = false;
+
+void turn_insert_off() { platform::poke8(keyboard_flags, uint8_t(platform::peek8(keyboard_flags) & ~insert_bit)); }
+
 }  // namespace
 
 void put_cell(uint8_t row, uint8_t column, uint16_t word) { platform::poke16(cell_address(row, column), word); }
@@ -169,17 +177,6 @@ uint8_t bios_video_mode() { return call(0x10, 0x0F00).al; }  // INT 10h AH=0Fh: 
 uint16_t read_key() { return call(0x16, 0x0000).ax; }  // INT 16h AH=00h: wait for a key
 
 bool key_waiting() { return !call(0x16, 0x0100).zero(); }  // INT 16h AH=01h: ZF clear when a key waits
-
-namespace {
-
-const platform::far_ptr keyboard_flags{0x17, 0x40};
-const platform::far_ptr keys_held{0x18, 0x40};
-constexpr uint8_t insert_bit = 0x80;
-bool insert_pending = false;
-
-void turn_insert_off() { platform::poke8(keyboard_flags, uint8_t(platform::peek8(keyboard_flags) & ~insert_bit)); }
-
-}  // namespace
 
 void clear_insert_state() {
     turn_insert_off();

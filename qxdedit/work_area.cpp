@@ -221,8 +221,9 @@ file_result write_work_area() {
     files::delete_file(script_path);
     files::rename_file(temporary, script_path);
     if (files::dos_error != 0) return file_result::not_replaced;
-    // Hidden, system and archive as they were; read-only never gets here.
-    if (existed) files::set_file_attributes(script_path, attributes & 0x27);
+    // Read-only never gets here; hidden, system and archive are as they were.
+    constexpr uint16_t file_attributes = 0x27;
+    if (existed) files::set_file_attributes(script_path, attributes & file_attributes);
     return file_result::ok;
 }
 
