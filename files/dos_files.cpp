@@ -137,6 +137,30 @@ STARTUP_ONLY uint16_t find_next(find_result* result) {
     return search_in(result, r);
 }
 
+uint32_t file_length(const char* name) {
+    const uint16_t handle = open_file_for_reading(name);
+    if (dos_error != 0) return 0;
+    const uint32_t length = seek_file(handle, 0, 0, seek_from_end);
+    const uint16_t error = dos_error;
+    close_file(handle);
+    if (error != 0) dos_error = error;
+    return dos_error == 0 ? length : 0;
+}
+
+uint16_t get_file_attributes(const char* name) {
+    biosregs r = platform::service_registers(0x4300);  // INT 21h AX=4300h: attributes in CX
+    point_ds_dx(r, name);
+    const uint16_t ax = call_dos(r);
+    return dos_error != 0 ? ax : r.cx;
+}
+
+uint16_t set_file_attributes(const char* name, uint16_t attributes) {
+    biosregs r = platform::service_registers(0x4301);  // INT 21h AX=4301h: attributes from CX
+    r.cx = attributes;
+    point_ds_dx(r, name);
+    return call_dos(r);
+}
+
 STARTUP_ONLY uint16_t rename_file(const char* old_name, const char* new_name) {
     biosregs r = platform::service_registers(0x5600);  // INT 21h AH=56h: rename
     point_ds_dx(r, old_name);
@@ -155,6 +179,21 @@ STARTUP_ONLY char current_drive() {
     platform::intcall(0x21, r, r);
     dos_error = 0;
     return char('A' + r.al);
+}
+
+STARTUP_ONLY void current_path(char (&out)[current_path_size]) {
+    out[0] = current_drive();
+    out[1] = ':';
+    out[2] = '\\';
+    out[3] = 0;
+    biosregs r = platform::service_registers(0x4700);  // INT 21h AH=47h: current directory of drive DL, 0 = current
+    point_ds_dx(r, out + 3);
+    r.si = r.dx;
+    call_dos(r);
+    uint16_t end = 3;
+    while (dos_error == 0 && out[end] != 0) ++end;
+    if (end > 3) out[end++] = '\\';
+    out[end] = 0;
 }
 
 STARTUP_ONLY void select_drive(char letter) {

@@ -49,6 +49,14 @@ bool is_device(uint16_t handle);
 uint16_t find_first(const char* pattern, uint16_t attribute, find_result* result);
 uint16_t find_next(find_result* result);
 
+// The length of the named file, opened for reading only, or 0 with
+// dos_error set. After a close it says what really reached the disk: a
+// drive may take every byte of a write and lose them at the close.
+uint32_t file_length(const char* name);
+// INT 21h AX=4300h and 4301h: the attributes in the low byte, or the error.
+uint16_t get_file_attributes(const char* name);
+uint16_t set_file_attributes(const char* name, uint16_t attributes);
+
 uint16_t rename_file(const char* old_name, const char* new_name);
 uint16_t delete_file(const char* name);
 uint16_t change_directory(const char* path);
@@ -56,6 +64,10 @@ uint16_t change_directory(const char* path);
 char current_drive();
 // Selects the drive with that letter; dos_error := 0.
 void select_drive(char letter);
+// The current drive and directory as the start of a path: "C:\" or
+// "C:\SCRIPTS\" (DOS's 64 bytes of directory at most).
+constexpr uint16_t current_path_size = 3 + 64 + 1;
+void current_path(char (&out)[current_path_size]);
 
 // The pieces every INT 21h wrapper is made of, for the services that stay
 // with one program.

@@ -1,7 +1,6 @@
 // Data entry's key loop and the records it writes: typed keys, the Special popup's entries, F11 and F12; insert, delete and Go to.
 #include "qxdedit/data_tr.h"
 
-#include "platform/pc.h"
 #include "qxdedit/file_tr.h"
 #include "qxdedit/page_tr.h"
 #include "qxdedit/status_tr.h"
@@ -22,7 +21,6 @@ namespace {
 using script::script_record;
 
 constexpr uint8_t alt_bit = 0x08;
-constexpr uint8_t insert_bit = 0x80;
 // Typed keys wait 5 ticks when played; the entries of the popup and the
 // menu, and the blank keys of Ins, none.
 constexpr uint8_t typed_key_delay = 5;
@@ -195,9 +193,8 @@ void insert() {
     }
     for (uint16_t slot = slot_count - 1; slot >= pointer_to; --slot) input_data[slot] = input_data[slot - 1];
     current_slot() = {{'K', 0, 0, ' ', 0x39, 0, 0, 0}};
-    // The Ins key that asked for this toggled the BIOS's Insert state.
-    const platform::far_ptr flags{0x17, 0x40};
-    platform::poke8(flags, uint8_t(platform::peek8(flags) & ~insert_bit));
+    // The Ins key that asked for this toggles the BIOS's Insert state.
+    clear_insert_state();
     update_screen_del_ins();
 }
 

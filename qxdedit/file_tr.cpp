@@ -13,7 +13,7 @@ namespace qxdedit {
 uint16_t auto_save = 0;
 uint16_t time_save = 0;
 char dir_string[dir_string_size];
-char typed_name[9];
+char typed_name[typed_name_size];
 
 namespace {
 
@@ -30,10 +30,31 @@ bool is_directory_character(uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' || c == '\\';
 }
 
-// A line of text typed at (row, column) from the characters `accepted`
-// lets through. Returns the length, or -1 when cancelled. A character
-// typed when `limit` are there ends the entry if `full_ends` is set.
-int16_t read_field(uint8_t row, uint8_t column, char* out, uint16_t limit, bool (*accepted)(uint8_t), bool full_ends) {
+enum class field_verdict : uint8_t { take, ends, refused };
+// What a field does with the character c typed after `length` others.
+using field_rule = field_verdict (*)(const char* typed, uint16_t length, uint8_t c);
+
+// A base name of at most 8 characters and, when a dot is typed, an
+// extension of at most 3; one more ends the entry as Enter does.
+field_verdict name_rule(const char* typed, uint16_t length, uint8_t c) {
+    uint16_t dot = length;
+    for (uint16_t i = 0; i < length; ++i)
+        if (typed[i] == '.') dot = i;
+    if (c == '.') return dot < length || length == 0 ? field_verdict::refused : field_verdict::take;
+    if (!is_name_character(c)) return field_verdict::refused;
+    const bool full = dot < length ? length - dot == 4 : length == 8;
+    return full ? field_verdict::ends : field_verdict::take;
+}
+
+constexpr uint16_t directory_limit = 59;
+
+field_verdict directory_rule(const char*, uint16_t length, uint8_t c) {
+    return is_directory_character(c) && length < directory_limit ? field_verdict::take : field_verdict::refused;
+}
+
+// A line of text typed at (row, column) as `rule` lets it through.
+// Returns the length, or -1 when cancelled.
+int16_t read_field(uint8_t row, uint8_t column, char* out, field_rule rule) {
     uint16_t length = 0;
     out[0] = 0;
     for (;;) {
@@ -50,17 +71,16 @@ int16_t read_field(uint8_t row, uint8_t column, char* out, uint16_t limit, bool 
                 out[--length] = 0;
                 put_cell(row, uint8_t(column + length), erased);
             }
-        } else if (accepted(c)) {
-            if (length == limit) {
-                if (full_ends) return int16_t(length);
+        } else {
+            const field_verdict verdict = rule(out, length, c);
+            if (verdict == field_verdict::ends) return int16_t(length);
+            if (verdict == field_verdict::refused) {
                 beep();
                 continue;
             }
             put_cell(row, uint8_t(column + length), cell(c, echo));
             out[length++] = char(c);
             out[length] = 0;
-        } else {
-            beep();
         }
     }
 }
@@ -87,6 +107,40 @@ bool save_and_tell() {
     return result == file_result::ok;
 }
 
+// The name typed, as DOS gets it; false, after a warning, for one that names no script.
+bool checked_name(uint16_t length, bool pattern, char (&name)[name_size]) {
+    const name_check check = which_file(typed_name, length, pattern, name);
+    if (check == name_check::ok) return true;
+    char message[60];
+    text::format_text(message, sizeof message,
+                      check == name_check::wild_card ? "%s holds a wild card: name one file"
+                                                     : "%s: a script's name ends in .qxd",
+                      typed_name);
+    warning_box(message);
+    return false;
+}
+
+// After a failed save on Close, the way out: another name, or closing
+// without saving once the tester has said so. True when the script is
+// closed.
+bool closed_after_failed_save() {
+    for (;;) {
+        const uint8_t field = open_box("Save under another name:");
+        const uint16_t length = get_name_of_file(10, uint8_t(field + 1));
+        close_box();
+        char name[name_size];
+        if (length == 0) {
+            open_box("Close without saving (Y/N)?");
+            const bool yes = upper_letter(read_key()) == 'Y';
+            close_box();
+            return yes;
+        }
+        if (!checked_name(length, false, name)) continue;
+        bind_script(name);
+        if (save_and_tell()) return true;
+    }
+}
+
 // The listing of File > List, six names at a time.
 struct listing {
     uint8_t row = 8;
@@ -108,16 +162,14 @@ bool confirm_more() {
 
 }  // namespace
 
-bool ask_for_name(char (&name)[name_size]) {
+bool ask_for_name(char (&name)[name_size], bool pattern) {
     const uint8_t field = set_query_to_wind_color(prompt_row, prompt_column);
     const uint16_t length = get_name_of_file(prompt_row, field);
-    if (length == 0) return false;
-    which_file(typed_name, length, name);
-    return true;
+    return length != 0 && checked_name(length, pattern, name);
 }
 
 uint16_t get_name_of_file(uint8_t row, uint8_t column) {
-    const int16_t length = read_field(row, column, typed_name, 8, is_name_character, true);
+    const int16_t length = read_field(row, column, typed_name, name_rule);
     return length < 0 ? 0 : uint16_t(length);
 }
 
@@ -153,11 +205,10 @@ uint16_t open_file() {
     }
     put_chars(6, 17, " None!");
     char name[name_size];
-    if (!ask_for_name(name)) return 0;
+    if (!ask_for_name(name, false)) return 0;
     const file_result result = read_script(name);
     if (result == file_result::ok || result == file_result::cut_short) {
-        f_open = 1;
-        text::copy_string(string, name);
+        bind_script(name);
         reset_display_state();
     }
     warn(result, name, false);
@@ -166,7 +217,7 @@ uint16_t open_file() {
 
 uint16_t merge_file() {
     char name[name_size];
-    if (!ask_for_name(name)) return 0;
+    if (!ask_for_name(name, false)) return 0;
     const file_result result = merge_script(name);
     if (result == file_result::ok || result == file_result::cut_short || result == file_result::work_area_full)
         reset_display_state();
@@ -179,8 +230,9 @@ uint16_t close_file() {
     put_chars(prompt_row, after, f_open ? string : "None Open");
     if (ascii_of(read_key()) != '\r' || !f_open) return 0;
     header_data.bytes[script::revision_offset] = uint8_t(script::supported_revision);
-    // A script whose save failed stays open, so that leaving still warns.
-    if (save_and_tell()) f_open = 0;
+    // A script whose save failed stays open, so that leaving still warns,
+    // unless the tester saves it elsewhere or lets it go.
+    if (save_and_tell() || closed_after_failed_save()) f_open = 0;
     return 0;
 }
 
@@ -217,7 +269,7 @@ uint16_t header_file() {
 
 uint16_t delete_file() {
     char name[name_size];
-    if (ask_for_name(name)) files::delete_file(name);
+    if (ask_for_name(name, false)) files::delete_file(name);
     return 0;
 }
 
@@ -225,7 +277,7 @@ uint16_t directory() {
     put_chars(8, 37, "Opened File:");
     put_chars(9, 37, f_open ? string : "None!");
     char pattern[name_size];
-    if (!ask_for_name(pattern)) return 0;
+    if (!ask_for_name(pattern, true)) return 0;
     listing list;
     files::find_first(pattern, 0, &list.found);
     if (files::dos_error != 0) {
@@ -253,8 +305,8 @@ uint16_t directory() {
 }
 
 uint16_t directory_file() {
-    char typed[60];
-    const int16_t length = read_field(6, 6, typed, 59, is_directory_character, false);
+    char typed[directory_limit + 1];
+    const int16_t length = read_field(6, 6, typed, directory_rule);
     if (length < 0) return 0;
     const char drive = files::current_drive();
     if (typed[0] != 0 && typed[1] == ':') files::select_drive(typed[0]);
@@ -301,12 +353,16 @@ void auto_file() {
         warn(result, string, true);
 }
 
-void initialize() {
+void home_display() {
     pointer_to = 1;
     pointer_to_to = 1;
     save_row = first_data_row;
     save_col = left_line_column;
     end_colf = end_cols = end_row_col = 0;
+}
+
+void initialize() {
+    home_display();
     if (!f_open) clear_work_area();
 }
 

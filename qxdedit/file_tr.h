@@ -30,16 +30,20 @@ void compare_time();
 // revision byte is left alone.
 void auto_file();
 
-// A base name typed at (row, column): letters, digits, "*" and "_", at most
-// 8. Returns its length, 0 when cancelled; the name is in typed_name.
+// A name typed at (row, column): a base name of letters, digits, "*" and
+// "_", at most 8, and after a dot an extension of at most 3. Returns its
+// length, 0 when cancelled; the name is in typed_name.
 uint16_t get_name_of_file(uint8_t row, uint8_t column);
-extern char typed_name[9];
+constexpr uint16_t typed_name_size = 8 + 4 + 1;
+extern char typed_name[typed_name_size];
 // The name typed in the field after the "<enter>" of the item box's prompt,
-// highlighted first, with ".qxd"; false when cancelled.
-bool ask_for_name(char (&name)[name_size]);
+// highlighted first, with ".qxd"; false when cancelled or, after a warning,
+// when it has a wild card (unless `pattern` allows them) or another extension.
+bool ask_for_name(char (&name)[name_size], bool pattern);
 
-// Line 1 current and on top, the cursor on the first data row, and an empty
-// work area unless a script is open.
+// Line 1 current and on top, the cursor on the first data row.
+void home_display();
+// home_display, and an empty work area unless a script is open.
 void initialize();
 
 // Tells what went wrong with `name` in a box of its own, beeps and waits

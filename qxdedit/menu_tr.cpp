@@ -275,6 +275,13 @@ void run_data_item(uint16_t item) {
         setup();
         // View mode's window covers more than the Setup box.
         erase_box(escape_item);
+        if (entry_started) {
+            // Suspended entry goes on at line 1 of the mode chosen: the
+            // window kept from before would show another current line.
+            place_box_data(escape_item);
+            show_from_line(1);
+            video_s(1);
+        }
         break;
     case data_help_item: help_data(); break;
     default:

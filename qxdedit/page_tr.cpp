@@ -450,7 +450,8 @@ void setup() {
             return;
         }
         if (chosen != 0xFF) {
-            initialize();
+            // A mode changes how the records are shown, never which are kept.
+            home_display();
             dual_mode = chosen;
         }
     }

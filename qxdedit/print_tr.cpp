@@ -171,7 +171,7 @@ void report(printer_fault what, uint16_t lines, const char* name) {
 void print() {
     printer_call(0x01, 0);  // INT 17h AH=01h: initialise the printer
     char name[name_size];
-    if (!ask_for_name(name)) return;
+    if (!ask_for_name(name, false)) return;
     files::file_stream in;
     // As "ab+": a name that does not exist becomes an empty file and an empty listing.
     const file_result opened = result_of_open(files::open_for_reading(in, name));

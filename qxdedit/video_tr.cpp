@@ -62,6 +62,14 @@ save_area<9, 10, 11, 69> warning_area;
 // One page of the text screen is all the editor draws.
 uint16_t video_buffer[screen_cells];
 
+const platform::far_ptr keyboard_flags{0x17, 0x40};
+const platform::far_ptr keys_held{0x18, 0x40};
+constexpr uint8_t insert_bit = 0x80;
+// An Ins was acted on and the key may not be up yet.
+bool insert_pending = false;
+
+void turn_insert_off() { platform::poke8(keyboard_flags, uint8_t(platform::peek8(keyboard_flags) & ~insert_bit)); }
+
 }  // namespace
 
 void put_cell(uint8_t row, uint8_t column, uint16_t word) { platform::poke16(cell_address(row, column), word); }
@@ -170,13 +178,28 @@ uint16_t read_key() { return call(0x16, 0x0000).ax; }  // INT 16h AH=00h: wait f
 
 bool key_waiting() { return !call(0x16, 0x0100).zero(); }  // INT 16h AH=01h: ZF clear when a key waits
 
+void clear_insert_state() {
+    turn_insert_off();
+    insert_pending = true;
+}
+
 void get_keyboard_status() {
+    if (insert_pending) {
+        turn_insert_off();
+        if ((platform::peek8(keys_held) & insert_bit) == 0) insert_pending = false;
+    }
     key_status = call(0x16, 0x1200).ax;  // INT 16h AH=12h: extended shift status
     key_flag_417 = uint8_t(key_status);
     key_flag_418 = uint8_t(key_status >> 8);
 }
 
 void beep() {
+    // The console's teletype scrolls the screen for any character, a bell
+    // too, while the cursor is parked below the last row.
+    uint8_t row, column;
+    read_cursor_pos(row, column);
+    const bool parked = row >= screen_rows;
+    if (parked) cursor_pos(0, 0);
     static const char bell = 7;
     biosregs r = platform::service_registers(0x4000);  // INT 21h AH=40h: write to standard output
     r.bx = 1;
@@ -185,6 +208,7 @@ void beep() {
     r.ds = p.seg;
     r.dx = p.off;
     platform::intcall(0x21, r, r);
+    if (parked) cursor_pos(row, column);
 }
 
 void video_s(int save) {
@@ -196,16 +220,22 @@ void video_sp(int save) { popup_area.apply(save); }
 
 void video_s10(int save) { goto_prompt_area.apply(save); }
 
-void warning_box(const char* message) {
+uint8_t open_box(const char* message) {
     warning_area.save();
     const rectangle box{9, 10, 11, 69};
     const uint8_t attribute = color_mode ? 0x4F : 0x70;
     put_up_window_data(box, cell(' ', attribute));
     put_up_box_data(box, attribute);
-    put_text(10, 12, message, attribute);
+    return put_text(10, 12, message, attribute);
+}
+
+void close_box() { warning_area.restore(); }
+
+void warning_box(const char* message) {
+    open_box(message);
     beep();
     read_key();
-    warning_area.restore();
+    close_box();
 }
 
 void video_save_1() {

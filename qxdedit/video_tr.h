@@ -98,6 +98,11 @@ extern uint8_t key_flag_417;
 extern uint8_t key_flag_418;
 extern uint16_t key_status;
 void get_keyboard_status();
+// Turns the BIOS's Insert state off after an Ins the editor acted on. A
+// BIOS may toggle it when the key is let go instead (DOSBox does), after
+// the editor has read the key: until the key is up, every keyboard status
+// read turns it off again.
+void clear_insert_state();
 
 // BEL through the console.
 void beep();
@@ -112,6 +117,10 @@ void video_s10(int save);
 // A warning in a box of its own on rows 9-11, with a beep; the area under
 // it is back once a key has been pressed.
 void warning_box(const char* message);
+// The same box for a question: open_box draws it with `message` and
+// returns the column after the text, close_box puts back what it covered.
+uint8_t open_box(const char* message);
+void close_box();
 // The first column of the prompt of the item box on screen (row 4).
 extern uint8_t prompt_column;
 // The whole visible page into video_buffer and back, around a mode change.

@@ -10,6 +10,7 @@ script::script_record input_data[slot_count];
 script::script_header header_data;
 char string[name_size];
 uint16_t f_open = 0;
+char script_path[path_size];
 
 namespace {
 
@@ -31,8 +32,9 @@ file_survey survey(file_stream& stream) {
     const uint32_t length = stream_length(stream);
     if (length == 0) return found;
     script::script_header header;
+    // Every script has its whole header, even a new one after its first save.
     if (read_stream(stream, header.bytes, script::header_size) < script::header_size) {
-        found.verdict = file_result::cut_short;
+        found.verdict = file_result::not_a_script;
         return found;
     }
     script::script_record record;
@@ -105,12 +107,38 @@ uint16_t first_free_slot() {
     return slot;
 }
 
-void which_file(const char* base, uint16_t length, char (&name)[name_size]) {
+name_check which_file(const char* typed, uint16_t length, bool pattern, char (&name)[name_size]) {
     static const char extension[] = ".qxd";
+    uint16_t base = 0;
+    while (base < length && base < 8 && typed[base] != '.') ++base;
+    if (base < length) {
+        // Only the script's own extension may be typed.
+        if (length - base != 4) return name_check::other_extension;
+        for (uint16_t i = 1; i < 4; ++i)
+            if (files::upper(typed[base + i]) != files::upper(extension[i])) return name_check::other_extension;
+    }
     uint16_t at = 0;
-    for (; at < length && at < 8; ++at) name[at] = base[at];
+    for (; at < base; ++at) {
+        if (typed[at] == '*' && !pattern) return name_check::wild_card;
+        name[at] = typed[at];
+    }
     for (const char* e = extension; *e; ++e) name[at++] = *e;
     name[at] = 0;
+    return name_check::ok;
+}
+
+void bind_script(const char* name) {
+    char directory[files::current_path_size];
+    files::current_path(directory);
+    uint16_t at = 0;
+    for (const char* c = directory; *c; ++c) script_path[at++] = *c;
+    for (uint16_t i = 0; name[i] && i + 1 < name_size; ++i) {
+        string[i] = name[i];
+        string[i + 1] = 0;
+        script_path[at++] = name[i];
+    }
+    script_path[at] = 0;
+    f_open = 1;
 }
 
 file_result read_script(const char* name) {
@@ -149,46 +177,54 @@ file_result merge_script(const char* name) {
 
 file_result write_work_area() {
     // A read-only file opens for reading only; a directory not at all.
-    const uint16_t handle = files::open_file(string);
+    const uint16_t handle = files::open_file(script_path);
     if (files::dos_error == 0) {
         const bool device = files::is_device(handle);
         files::close_file(handle);
         if (device) return file_result::is_device;
     } else if (files::dos_error == files::error_access_denied) {
-        const uint16_t reading = files::open_file_for_reading(string);
+        const uint16_t reading = files::open_file_for_reading(script_path);
         if (files::dos_error != 0) return file_result::cannot_open;
         files::close_file(reading);
         return file_result::read_only;
     } else if (files::dos_error != files::error_file_not_found) {
         return file_result::cannot_open;
     }
+    const uint16_t attributes = files::get_file_attributes(script_path);
+    const bool existed = files::dos_error == 0;
 
-    // The same base name with the extension "$$$", in the same directory.
-    char temporary[name_size];
-    uint16_t length = 0, dot = 0;
-    for (; string[length] && length < 8 + 4; ++length) {
-        temporary[length] = string[length];
-        if (string[length] == '.') dot = length;
-    }
-    if (dot == 0) dot = length < 8 ? length : 8;
-    temporary[dot] = '.';
-    temporary[dot + 1] = temporary[dot + 2] = temporary[dot + 3] = '$';
-    temporary[dot + 4] = 0;
+    // The same name with the extension "$$$", in the same directory.
+    char temporary[path_size];
+    uint16_t length = 0;
+    for (; script_path[length]; ++length) temporary[length] = script_path[length];
+    for (uint16_t i = length - 3; i < length; ++i) temporary[i] = '$';
+    temporary[length] = 0;
 
     file_stream out;
     if (files::open_for_writing(out, temporary) != files::open_status::ok) return file_result::cannot_open;
     bool written = write_stream(out, header_data.bytes, script::header_size);
+    uint32_t expected = script::header_size + script::record_size;
     for (const auto& slot : input_data)
-        if (!is_empty(slot)) written = written && write_stream(out, slot.bytes, script::record_size);
+        if (!is_empty(slot)) {
+            written = written && write_stream(out, slot.bytes, script::record_size);
+            expected += script::record_size;
+        }
     const script::script_record end = script::make_end_record(0);
     written = write_stream(out, end.bytes, script::record_size) && written;
-    if (!close_stream(out) || !written) {
+    // A drive may count every byte of a write as written and lose them
+    // when the file is closed: only the length on disk tells.
+    written = close_stream(out) && written;
+    if (!written || files::file_length(temporary) != expected || files::dos_error != 0) {
         files::delete_file(temporary);
         return file_result::disk_full;
     }
-    files::delete_file(string);
-    files::rename_file(temporary, string);
-    return files::dos_error == 0 ? file_result::ok : file_result::not_replaced;
+    files::delete_file(script_path);
+    files::rename_file(temporary, script_path);
+    if (files::dos_error != 0) return file_result::not_replaced;
+    // Read-only never gets here; hidden, system and archive are as they were.
+    constexpr uint16_t file_attributes = 0x27;
+    if (existed) files::set_file_attributes(script_path, attributes & file_attributes);
+    return file_result::ok;
 }
 
 }  // namespace qxdedit

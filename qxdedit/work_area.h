@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "files/dos_files.h"
 #include "files/file_stream.h"
 #include "script/records.h"
 
@@ -19,14 +20,28 @@ extern script::script_header header_data;
 // The open script's name as DOS gets it, and whether one is open.
 extern char string[name_size];
 extern uint16_t f_open;
+// Where the open script is saved: the drive and directory that were
+// current when it was opened, and its name, so that File > Directory does
+// not move it.
+constexpr uint16_t path_size = files::current_path_size + name_size;
+extern char script_path[path_size];
+// The work area is bound to `name` in the current directory.
+void bind_script(const char* name);
 
 inline bool is_empty(const script::script_record& r) { return r.bytes[0] == 0; }
 void clear_work_area();
 // The slot after the last record, or slot_count when the last slot holds one.
 uint16_t first_free_slot();
 
-// `which_file`: the base name typed (`length` characters) followed by ".qxd".
-void which_file(const char* base, uint16_t length, char (&name)[name_size]);
+enum class name_check : uint8_t {
+    ok,
+    wild_card,        // "*" names no one file
+    other_extension,  // a dot followed by anything but "qxd"
+};
+// `which_file`: the name typed (`length` characters) as DOS gets it: the
+// base name followed by ".qxd", whether the ".qxd" was typed or not. Wild
+// cards are refused unless `pattern` allows them.
+name_check which_file(const char* typed, uint16_t length, bool pattern, char (&name)[name_size]);
 
 enum class file_result : uint8_t {
     ok,
@@ -52,8 +67,9 @@ file_result read_script(const char* name);
 // header is not used.
 file_result merge_script(const char* name);
 // Writes the header and every non-empty slot in slot order, then an end
-// record, to `string`: into a temporary file first, which then takes the
-// old file's place, so that a failure leaves the old file as it was.
+// record, to script_path: into a temporary file beside it first, which
+// takes the old file's place (and attributes) only once its length on disk
+// is right, so that a failure leaves the old file as it was.
 file_result write_work_area();
 
 }  // namespace qxdedit

@@ -36,6 +36,7 @@ struct dos_failure {
 };
 
 constexpr uint8_t attribute_read_only = 0x01;
+constexpr uint8_t attribute_hidden_system = 0x06;
 constexpr uint8_t attribute_directory = 0x10;
 constexpr uint8_t attribute_archive = 0x20;
 
@@ -245,6 +246,7 @@ void machine::reset_dos(const fs::path& dos_root) {
 }
 
 void machine::set_disk_space(uint64_t bytes) { dos_->disk_space = bytes; }
+void machine::set_lost_writes_reported_whole(bool whole) { dos_->lost_writes_reported_whole = whole; }
 
 void machine::set_in_dos(uint8_t value) { write8({in_dos_offset, dos_data_segment}, value); }
 
@@ -435,7 +437,11 @@ void dos_services::write_file() {
     std::string data(r_.cx, '\0');
     read_bytes({r_.dx, r_.ds}, data.data(), r_.cx);
     if (r_.bx < first_file_handle) {
-        if (r_.bx <= 2) m_.console_output_ += data;
+        if (r_.bx <= 2) {
+            m_.console_output_ += data;
+            // The console is the screen: DOS writes it through the BIOS teletype.
+            for (char c : data) m_.teletype(uint8_t(c));
+        }
         if (r_.bx == 4) m_.printer_output_ += data;
         r_.ax = r_.cx;
         return;
@@ -468,6 +474,7 @@ void dos_services::write_file() {
     }
     r_.ax = uint16_t(std::fwrite(data.data(), 1, data.size(), file.stream));
     std::fflush(file.stream);
+    if (d_.lost_writes_reported_whole) r_.ax = r_.cx;
 }
 
 void dos_services::delete_file() {
@@ -475,6 +482,7 @@ void dos_services::delete_file() {
     std::error_code error;
     if (fs::is_directory(path) || is_read_only(path) || !fs::remove(path, error))
         throw dos_failure{error_access_denied};
+    d_.kept_attributes.erase(path);
 }
 
 void dos_services::rename_file() {
@@ -485,6 +493,10 @@ void dos_services::rename_file() {
     if (fs::exists(to, error)) throw dos_failure{error_access_denied};
     fs::rename(from, to, error);
     if (error) throw dos_failure{error_access_denied};
+    if (auto kept = d_.kept_attributes.extract(from)) {
+        kept.key() = to;
+        d_.kept_attributes.insert(std::move(kept));
+    }
 }
 
 void dos_services::seek_file() {
@@ -503,10 +515,18 @@ void dos_services::seek_file() {
 void dos_services::file_attributes() {
     if (r_.al > 1) throw dos_failure{error_invalid_function};
     fs::path path = resolve({r_.dx, r_.ds}, false);
-    // Setting is accepted and forgotten: the host keeps no DOS attributes.
-    if (r_.al == 1) return;
+    // Hidden and system are kept beside the host's file; the rest is the host's.
+    if (r_.al == 1) {
+        if (uint8_t kept = r_.cx & attribute_hidden_system)
+            d_.kept_attributes[path] = kept;
+        else
+            d_.kept_attributes.erase(path);
+        return;
+    }
+    auto kept = d_.kept_attributes.find(path);
     r_.cx = fs::is_directory(path) ? attribute_directory
-                                   : uint16_t(attribute_archive | (is_read_only(path) ? attribute_read_only : 0));
+                                   : uint16_t(attribute_archive | (is_read_only(path) ? attribute_read_only : 0) |
+                                              (kept == d_.kept_attributes.end() ? 0 : kept->second));
 }
 
 bool dos_services::open_device(far_ptr name, bool readable, bool writable) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ struct dos_state {
     // Bytes that writes to files may still add, as on a disk that fills up;
     // unlimited unless a test sets it.
     std::optional<uint64_t> disk_space;
+    bool lost_writes_reported_whole = false;
+    // The hidden and system attributes set through INT 21h AX=4301h, which
+    // the host's files cannot hold; read-only is the host's permission.
+    std::map<std::filesystem::path, uint8_t> kept_attributes;
 
     dos_state() = default;
     dos_state(const dos_state&) = delete;

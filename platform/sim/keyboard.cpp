@@ -262,7 +262,12 @@ void machine::serve_keyboard_irq(biosregs&) {
         break;
     default: {
         if (released) {
-            if (scan == scan_insert) update(held, insert_on, false);
+            // DOSBox's BIOS toggles Insert when the key is let go, after a
+            // program may have read the key and set the flag itself.
+            if (scan == scan_insert && (held & insert_on)) {
+                flags ^= insert_on;
+                update(held, insert_on, false);
+            }
             break;
         }
         key_words k = find_key(scan, grey);
@@ -270,10 +275,7 @@ void machine::serve_keyboard_irq(biosregs&) {
         if (letter_of(scan) && (flags & caps_lock)) shifted = !shifted;
         if (!grey && is_keypad_digit_key(scan) && (flags & num_lock)) shifted = !shifted;
         uint16_t key_word = (flags & alt) ? k.alt : (flags & ctrl) ? k.ctrl : shifted ? k.shift : k.normal;
-        if (scan == scan_insert && uint8_t(key_word) != '0') {
-            if (!(held & insert_on)) flags ^= insert_on;
-            update(held, insert_on, true);
-        }
+        if (scan == scan_insert && uint8_t(key_word) != '0') update(held, insert_on, true);
         // A full buffer drops the key, as the BIOS does (with a beep).
         if (key_word != 0) store_key(key_word);
     }

@@ -154,6 +154,9 @@ public:
     // The room left on drive C: for file writes; a write that does not fit
     // writes what fits and reports the shorter count, as DOS does.
     void set_disk_space(uint64_t bytes);
+    // A write that does not fit reports every byte written and loses the
+    // rest without an error, as DOSBox's drives on a full host folder do.
+    void set_lost_writes_reported_whole(bool whole);
     // Ends the current program from inside a DOS call, as Ctrl-C or a
     // critical error answered Abort does: the terminate address in its PSP
     // (offset 0Ah) becomes the INT 22h vector and is run, then

@@ -20,7 +20,7 @@ ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", dosbox.DOS_PROGRAM
 
 # xdotool's name of a key and the word the BIOS gives the editor for it.
 NAMED = {"Return": 0x1C0D, "Escape": 0x011B, "Down": 0x5000, "Up": 0x4800, "Right": 0x4D00, "Left": 0x4B00,
-         "space": 0x3920, "Next": 0x5100}
+         "space": 0x3920, "Next": 0x5100, "KP_Enter": 0xE00D, "Insert": 0x52E0}
 LETTER_SCANS = dict(zip("qwertyuiop", range(0x10, 0x1A))) | dict(zip("asdfghjkl", range(0x1E, 0x27))) | \
     dict(zip("zxcvbnm", range(0x2C, 0x33))) | dict(zip("1234567890", range(0x02, 0x0C)))
 
@@ -59,16 +59,21 @@ def reference_screen(files, typed, argument=""):
         return Screen(out.read_bytes())
 
 
-def run_session(files, argument, steps, shot_prefix, timeout=150):
+def run_session(files, argument, steps, shot_prefix, timeout=150, prepare=None, after=()):
     """Starts QXDEDIT under SNAPSHOT on a drive holding `files` and types
     each step's keys; a step with a name takes a screen copy and a
-    screenshot after them. Returns the drive, DOSBox's log and the copies
-    (Screen) by name, each with the keys typed before it."""
+    screenshot after them. `prepare` gets the drive's folder, filled, before
+    DOSBox starts; `after` are DOS commands run once the editor has ended. Returns
+    the drive, DOSBox's log and the copies (Screen) by name, each with the
+    keys typed before it."""
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     drive = dosbox.scratch_drive(dosbox.dos_program("QXDEDIT.EXE"), dosbox.dos_program("SNAPSHOT.EXE"), *files)
+    if prepare:
+        prepare(drive)
     command = "QXDEDIT" + (" " + argument if argument else "")
     typed, shots = [], {}
-    with dosbox.InteractiveDosbox(drive, ["SNAPSHOT", command, "ECHO done >DONE.TXT"], timeout=timeout) as box:
+    commands = ["SNAPSHOT", command, *after, "ECHO done >DONE.TXT"]
+    with dosbox.InteractiveDosbox(drive, commands, timeout=timeout) as box:
         snapshots = Snapshots(box, drive)
         time.sleep(2)
         for name, step in steps:

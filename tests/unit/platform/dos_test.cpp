@@ -331,6 +331,12 @@ TEST_F(dos, attributes_tell_files_from_directories) {
     EXPECT_EQ(call(0x4300, "SUB").cx, 0x10);
     EXPECT_EQ(call(0x4300, "SUB\\F.TXT").cx & 0x10, 0);
     EXPECT_FALSE(call(0x4301, "SUB\\F.TXT", 0, 0x01).carry());
+    // Hidden and system stay with the file until it is deleted.
+    EXPECT_FALSE(call(0x4301, "SUB\\F.TXT", 0, 0x22).carry());
+    EXPECT_EQ(call(0x4300, "SUB\\F.TXT").cx, 0x22);
+    EXPECT_FALSE(call(0x4100, "SUB\\F.TXT").carry());
+    write_host("SUB/F.TXT", "");
+    EXPECT_EQ(call(0x4300, "SUB\\F.TXT").cx, 0x20);
 }
 
 TEST_F(dos, console_reads_a_line_through_int_16h_and_writes_are_captured) {

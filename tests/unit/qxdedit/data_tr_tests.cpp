@@ -329,6 +329,29 @@ TEST_F(data_entry, ins_opens_a_blank_key_and_del_closes_the_line) {
     EXPECT_EQ(beeps(), 1u);
 }
 
+TEST_F(data_entry, the_record_after_ins_has_insert_off_whenever_the_bios_toggles_it) {
+    // The grey Ins key pressed, and let go only after the editor has read it.
+    const std::vector<uint16_t> ins_let_go_late = {raw_scan(0xE0), raw_scan(0x52), raw_scan(0xE0), raw_scan(0xD2)};
+    for (const bool in_the_menu : {false, true}) {
+        SCOPED_TRACE(in_the_menu ? "Fn11 after Esc" : "a typed key");
+        reset();
+        open_holding(typed("abcde"));
+        start_entry();
+        keys({down, down});
+        keys(ins_let_go_late);
+        if (in_the_menu)
+            keys({escape, key_of('f')});
+        else
+            keys({key_of('x')});
+        run_editor();
+        EXPECT_EQ(slot(2)[0], 'K');
+        EXPECT_EQ(slot(2)[1], 0) << "the flags hold Insert off";
+        EXPECT_EQ(slot(2)[in_the_menu ? 4 : 3], in_the_menu ? 0x85 : 'x');
+        EXPECT_EQ(slot(3)[3], 'c') << "the Ins opened line 3";
+        EXPECT_EQ(platform::peek8({0x17, 0x40}) & 0x80, 0);
+    }
+}
+
 TEST_F(data_entry, ins_in_the_left_column_of_dual_mode_moves_the_right_column_too) {
     write_host("DUAL.QXD", script_bytes("dual", 1, typed("abcdefghijklmno")));
     keys({key_of('f'), key_of('o')});
@@ -409,6 +432,47 @@ TEST_F(data_entry, reset_and_all_keys_while_entry_is_suspended) {
     run_editor();
     EXPECT_EQ(slot(0)[3], 'q') << "entry starts afresh on line 1";
     EXPECT_EQ(pointer_to, 2);
+}
+
+TEST_F(data_entry, setup_changes_the_mode_and_keeps_every_record) {
+    // No script open: the merged records are nowhere else but here.
+    const bytes merged = script_bytes("merged", 1, typed("abc"));
+    for (const uint16_t mode : {key_of('s'), key_of('d')}) {
+        SCOPED_TRACE(char(mode));
+        reset();
+        write_host("M.QXD", merged);
+        keys({key_of('f'), key_of('m')});
+        type("m");
+        keys({enter, escape, key_of('d'), key_of('s'), mode, escape});
+        run_editor();
+        EXPECT_EQ(f_open, 0);
+        EXPECT_EQ(first_free_slot(), 3);
+        EXPECT_EQ(slot(2)[3], 'c');
+        EXPECT_EQ(read_host("M.QXD"), merged) << "byte for byte as before";
+    }
+}
+
+TEST_F(data_entry, setup_while_entry_is_suspended_shows_the_line_entry_writes_to) {
+    const auto abc_then_setup = [this] {
+        start_entry();
+        type("abc");
+        keys({escape, key_of('s'), key_of('s'), escape});
+    };
+    abc_then_setup();
+    run_editor();
+    EXPECT_EQ(pointer_to, 1);
+    for (int row = 7; row <= 16; ++row)
+        EXPECT_EQ(attribute_at(row, 4), row == 7 ? background : 0x07) << "row " << row;
+    EXPECT_EQ(line_cells(7), padded("1:a"));
+
+    reset();
+    abc_then_setup();
+    keys({key_of('f')});
+    run_editor();
+    EXPECT_EQ(slot(0), (bytes{'K', 0, 0, 0, 0x85, 0, 0, 0}));
+    EXPECT_EQ(line_cells(7), padded("1:F11"));
+    for (int row = 7; row <= 16; ++row)
+        EXPECT_EQ(attribute_at(row, 4), row == 8 ? background : 0x07) << "row " << row;
 }
 
 TEST_F(data_entry, a_script_typed_into_a_new_file_is_saved_as_the_player_reads_it) {

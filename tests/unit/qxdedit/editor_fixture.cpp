@@ -76,8 +76,18 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     initialize();
     keys.clear();
     pc().on_idle([&keys] {
-        for (; !keys.empty() && keys.front() >> 8 == 0xFF; keys.pop_front())
-            platform::poke8({0x17, 0x40}, uint8_t(keys.front()));
+        const auto key_waiting = [] { return platform::peek16({0x1A, 0x40}) != platform::peek16({0x1C, 0x40}); };
+        for (; !keys.empty() && keys.front() >> 8 >= 0xFE; keys.pop_front()) {
+            if (keys.front() >> 8 == 0xFF) {
+                platform::poke8({0x17, 0x40}, uint8_t(keys.front()));
+                continue;
+            }
+            pc().press_scan(uint8_t(keys.front()));
+            if (key_waiting()) {
+                keys.pop_front();
+                return;
+            }
+        }
         if (keys.empty()) throw keys_used_up{};
         platform::biosregs r;
         platform::initregs(r);

@@ -27,6 +27,10 @@ uint16_t key_of(char c);
 // Not a key: in a key list, sets the BIOS shift flags (0040:0017) for the
 // keys after it. No key has scan code FFh.
 constexpr uint16_t shift_flags(uint8_t flags) { return uint16_t(0xFF00 | flags); }
+// Not a key: a make or break code through the keyboard interrupt; a code
+// that puts a key into the buffer ends that wait of the editor, so the
+// codes after it come at the next one. No key has scan code FEh.
+constexpr uint16_t raw_scan(uint8_t code) { return uint16_t(0xFE00 | code); }
 
 class editor_fixture : public ::testing::Test {
 protected:

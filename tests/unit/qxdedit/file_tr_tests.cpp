@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/sim/machine.h"
 #include "qxdedit/page_tr.h"
+#include "qxdedit/print_tr.h"
 #include "qxdedit/video_tr.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
@@ -18,6 +20,8 @@ namespace fs = std::filesystem;
 using platform::sim::pc;
 
 namespace {
+
+using bytes = std::vector<uint8_t>;
 
 // One minute of BIOS ticks, and a little more so that the minute has turned.
 constexpr uint32_t ticks_per_minute = 1093;
@@ -60,6 +64,10 @@ TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
         {"Esc", {key_of('a'), escape}, nullptr, 0},
         {"Up", {key_of('a'), up}, nullptr, 0},
         {"other keys beep", {key_of('.'), key_of(' '), down, key_of('*'), enter}, "*", 3},
+        {"an extension", {key_of('g'), key_of('.'), key_of('q'), key_of('x'), key_of('d'), enter}, "g.qxd", 0},
+        {"eight and an extension", {key_of('a'), key_of('b'), key_of('c'), key_of('d'), key_of('e'), key_of('f'), key_of('g'), key_of('h'), key_of('.'), key_of('q'), key_of('x'), key_of('d'), enter}, "abcdefgh.qxd", 0},
+        {"a fourth extension character ends it", {key_of('g'), key_of('.'), key_of('a'), key_of('b'), key_of('c'), key_of('d')}, "g.abc", 0},
+        {"a second dot beeps", {key_of('g'), key_of('.'), key_of('.'), key_of('q'), enter}, "g.q", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,17 +150,136 @@ TEST_F(file_actions, merge_and_close_write_the_merged_script_and_keep_its_name) 
     EXPECT_EQ(row_text(4, 58, 9), "None Open");
 }
 
-TEST_F(file_actions, a_close_that_cannot_write_warns_and_the_script_stays_open) {
-    write_host("KEEP.QXD", script_bytes("keep", 1, typed("ab")));
+TEST_F(file_actions, a_close_that_cannot_write_offers_another_name_or_closing_unsaved) {
+    const bytes keep = script_bytes("keep", 1, typed("ab"));
+    write_host("KEEP.QXD", keep);
     open("keep");
     input_data[2] = key(key_of('c'));
     fs::permissions(root() / "KEEP.QXD", fs::perms::owner_read);
-    prompt("Enter File to Close:<enter>", 30);
-    keys({enter, key_of(' ')});
-    close_file();
+    const auto close = [this](const std::vector<uint16_t>& after) {
+        prompt("Enter File to Close:<enter>", 30);
+        keys({enter, key_of(' ')});
+        keys(after);
+        close_file();
+        EXPECT_EQ(keys_left(), 0u);
+    };
+
+    // Esc at the other name, then N: the script stays open, so that Exit still warns.
+    close({escape, key_of('n')});
     EXPECT_EQ(f_open, 1);
-    EXPECT_EQ(read_host("KEEP.QXD"), script_bytes("keep", 1, typed("ab")));
+    EXPECT_STREQ(string, "keep.qxd");
     EXPECT_EQ(beeps(), 1u);
+
+    // A name with a wild card is refused too, then another name saves.
+    close({key_of('*'), enter, key_of(' '), key_of('o'), key_of('t'), key_of('h'), key_of('e'), key_of('r'), enter});
+    EXPECT_EQ(f_open, 0);
+    EXPECT_STREQ(string, "other.qxd");
+    EXPECT_EQ(read_host("OTHER.QXD"), script_bytes("keep", 1, typed("abc")));
+    EXPECT_FALSE(fs::exists(root() / "*.QXD"));
+
+    // Closing without saving once the tester says Y; the work area stays.
+    open("keep");
+    input_data[2] = key(key_of('d'));
+    close({escape, key_of('y')});
+    EXPECT_EQ(f_open, 0);
+    EXPECT_EQ(input_data[2].bytes[3], 'd');
+    EXPECT_EQ(read_host("KEEP.QXD"), keep) << "byte for byte as before";
+    EXPECT_EQ(row_text(10, 10, 60), std::string(60, ' ')) << "no box is left on the screen";
+}
+
+TEST_F(file_actions, an_open_script_is_saved_where_it_was_opened_whatever_the_directory) {
+    fs::create_directory(root() / "SUBA");
+    fs::create_directory(root() / "SUBB");
+    write_host("SUBA/DEMO.QXD", script_bytes("in a", 1, typed("ab")));
+    const bytes in_b = script_bytes("in b", 1, typed("zz"));
+    write_host("SUBB/DEMO.QXD", in_b);
+    const auto change_to = [this](const char* directory) {
+        type(directory);
+        keys({enter});
+        EXPECT_EQ(directory_file(), 0);
+    };
+    change_to("suba");
+    open("demo");
+    input_data[2] = key(key_of('c'));
+    change_to("\\subb");
+    auto_file();
+    EXPECT_EQ(read_host("SUBA/DEMO.QXD"), script_bytes("in a", 1, typed("abc")));
+    input_data[3] = key(key_of('d'));
+    prompt("Enter File to Close:<enter>", 30);
+    keys({enter});
+    close_file();
+    EXPECT_EQ(f_open, 0);
+    EXPECT_EQ(read_host("SUBA/DEMO.QXD"), script_bytes("in a", 1, typed("abcd")));
+    EXPECT_EQ(read_host("SUBB/DEMO.QXD"), in_b) << "the other directory's script is left byte for byte";
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "SUBB"), {}), 1);
+}
+
+TEST_F(file_actions, names_that_name_no_script_file_are_refused_with_a_message) {
+    const bytes text(50, 't');
+    write_host("SHORT.QXD", text);
+    struct {
+        const char* typed;
+        const char* message;  // nullptr: opened
+        const char* created;  // the file Open leaves, or nullptr
+    } cases[] = {
+        {"*", "* holds a wild card: name one file", nullptr},
+        {"a*b", "a*b holds a wild card: name one file", nullptr},
+        {"greet.txt", "greet.txt: a script's name ends in .qxd", nullptr},
+        {"nul", "nul.qxd is a device, not a file", nullptr},
+        {"short", "short.qxd is not a script", nullptr},
+        {"greet.qxd", nullptr, "GREET.QXD"},
+        {"GREET2.QXD", nullptr, "GREET2.QXD"},
+    };
+    const auto clean_folder = [this] {
+        for (const auto& e : fs::directory_iterator(root())) fs::remove_all(e.path());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        reset();
+        clean_folder();
+        write_host("SHORT.QXD", text);
+        input_data[0] = key(key_of('k'));
+        open(c.typed, c.message ? std::initializer_list<uint16_t>{key_of(' ')} : std::initializer_list<uint16_t>{});
+        EXPECT_EQ(keys_left(), 0u);
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(root())) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        if (c.message) {
+            EXPECT_EQ(f_open, 0);
+            EXPECT_EQ(input_data[0].bytes[3], 'k');
+            EXPECT_EQ(beeps(), 1u);
+            EXPECT_EQ(files, std::vector<std::string>{"SHORT.QXD"});
+        } else {
+            EXPECT_EQ(f_open, 1);
+            const std::string typed_name = c.typed;
+            EXPECT_EQ(string, typed_name.substr(0, typed_name.find('.')) + ".qxd");
+            EXPECT_EQ(files, (std::vector<std::string>{c.created, "SHORT.QXD"}));
+        }
+        EXPECT_EQ(read_host("SHORT.QXD"), text) << "byte for byte as before";
+    }
+    // The messages themselves, as the warning box shows them.
+    reset();
+    keys({key_of('*'), enter});
+    prompt("Enter File to Open:<enter>", 4);
+    try {
+        open_file();
+    } catch (const keys_used_up&) {
+    }
+    EXPECT_EQ(row_text(10, 12, 34), "* holds a wild card: name one file");
+
+    // Merge and Print refuse the same names.
+    for (auto action : {merge_file, +[] { print(); return uint16_t(0); }}) {
+        reset();
+        clean_folder();
+        input_data[0] = key(key_of('k'));
+        prompt("Enter File to Merge:<enter>", 24);
+        keys({key_of('*'), enter, key_of(' ')});
+        action();
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(beeps(), 1u);
+        EXPECT_EQ(first_free_slot(), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(root()), {}), 0);
+    }
 }
 
 TEST_F(file_actions, header_overtypes_up_to_69_positions_and_esc_empties_it) {

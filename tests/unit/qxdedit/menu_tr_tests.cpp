@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -176,6 +177,32 @@ TEST_F(editor_menus, exit_asks_and_warns_about_an_open_script_without_saving_it)
         }
         EXPECT_EQ(read_host("OPEN.QXD"), script_bytes("open", 1, typed("ab"))) << "leaving never saves";
     }
+}
+
+TEST_F(editor_menus, a_beep_with_the_cursor_parked_below_the_screen_moves_nothing) {
+    // "Close First", a failed save's warning and a refused key all beep
+    // while the cursor is parked on row 25, where the teletype scrolls.
+    write_host("DEMO.QXD", script_bytes("demo", 1, typed("ab")));
+    keys({key_of('f'), key_of('o')});
+    type("demo");
+    keys({enter});
+    run_editor();
+    const std::vector<uint16_t> before = screen();
+    reset();
+    write_host("DEMO.QXD", script_bytes("demo", 1, typed("ab")));
+    keys({key_of('f'), key_of('o')});
+    type("demo");
+    keys({enter, key_of('o'), key_of(' ')});
+    run_editor();
+    EXPECT_EQ(beeps(), 1u);
+    EXPECT_EQ(row_text(0, 0, 31), "Data  File  Special  Help  Exit");
+    EXPECT_EQ(row_text(24, 3, 9), "F1 - Help");
+    const std::vector<uint16_t> after = screen();
+    for (int row = 0; row < 25; ++row)
+        if (row != 4 && row != 5 && row != 6)  // the Open box and its message
+            EXPECT_TRUE(std::equal(after.begin() + row * 80, after.begin() + row * 80 + 80, before.begin() + row * 80))
+                << "row " << row << " moved";
+    EXPECT_EQ(platform::peek16({0x50, 0x40}) >> 8, 25) << "the cursor stays parked";
 }
 
 TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {

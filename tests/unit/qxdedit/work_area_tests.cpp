@@ -68,7 +68,9 @@ TEST_F(work_area_test, open_fills_the_slots_from_the_file_or_refuses_it_whole) {
         {"records after the end are not read", after_end, file_result::ok, abc},
         {"a zero kind is an empty slot", script_bytes("gap", 1, with_gap), file_result::ok, {abc[0]}},
         {"ends inside a record", cut_in_record, file_result::cut_short, typed("ab")},
-        {"shorter than its header", bytes(100, 'h'), file_result::cut_short, {}},
+        {"shorter than its header", bytes(100, 'h'), file_result::not_a_script, typed("old")},
+        {"one byte", bytes(1, 'K'), file_result::not_a_script, typed("old")},
+        {"a header but one byte", bytes(255, 0), file_result::not_a_script, typed("old")},
         {"2048 records fill the work area", script_bytes("full", 1, many(2048)), file_result::ok, many(2048)},
         {"a text file", text_file, file_result::not_a_script, typed("old")},
         {"an unknown record kind", unknown_kind, file_result::not_a_script, typed("old")},
@@ -115,7 +117,7 @@ TEST_F(work_area_test, names_that_are_no_files_are_refused_by_open_merge_and_sav
         EXPECT_EQ(read_script(c.name), c.result);
         EXPECT_EQ(merge_script(c.name), c.result);
         EXPECT_TRUE(same(lines(), typed("old")));
-        std::strcpy(string, c.name);
+        bind_script(c.name);
         EXPECT_EQ(write_work_area(), c.result);
     }
 }
@@ -163,14 +165,14 @@ TEST_F(work_area_test, saving_an_unchanged_script_gives_back_its_bytes) {
     const bytes file = script_bytes("A recorded test, description and all", 1, mixed);
     write_host("REC.QXD", file);
     ASSERT_EQ(read_script("rec.qxd"), file_result::ok);
-    std::strcpy(string, "rec.qxd");
+    bind_script("rec.qxd");
     EXPECT_EQ(write_work_area(), file_result::ok);
     EXPECT_EQ(read_host("REC.QXD"), file);
     EXPECT_FALSE(fs::exists(root() / "REC.$$$"));
 }
 
 TEST_F(work_area_test, a_save_writes_the_non_empty_slots_in_order_and_one_end_record) {
-    std::strcpy(string, "out.qxd");
+    bind_script("out.qxd");
     clear_work_area();
     EXPECT_EQ(write_work_area(), file_result::ok);
     EXPECT_EQ(read_host("OUT.QXD").size(), 264u);
@@ -189,10 +191,29 @@ TEST_F(work_area_test, a_save_writes_the_non_empty_slots_in_order_and_one_end_re
     EXPECT_TRUE(same(lines(), typed("abf")));
 }
 
+TEST_F(work_area_test, a_save_keeps_the_old_files_attributes) {
+    write_host("H.QXD", script_bytes("hidden", 1, typed("a")));
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ax = 0x4301;  // INT 21h AX=4301h: hidden and archive
+    r.cx = 0x22;
+    const platform::far_ptr name = platform::to_far("H.QXD");
+    r.ds = name.seg;
+    r.dx = name.off;
+    platform::intcall(0x21, r, r);
+    ASSERT_FALSE(r.carry());
+    ASSERT_EQ(read_script("h.qxd"), file_result::ok);
+    bind_script("h.qxd");
+    input_data[1] = key(key_of('b'));
+    EXPECT_EQ(write_work_area(), file_result::ok);
+    EXPECT_EQ(read_host("H.QXD"), script_bytes("hidden", 1, typed("ab")));
+    EXPECT_EQ(files::get_file_attributes("H.QXD"), 0x22);
+}
+
 TEST_F(work_area_test, a_failed_save_leaves_the_old_file_as_it_was) {
     const bytes old = script_bytes("good", 1, typed("good"));
     fill_lines(many(1000));
-    std::strcpy(string, "s.qxd");
+    bind_script("s.qxd");
 
     write_host("S.QXD", old);
     fs::permissions(root() / "S.QXD", fs::perms::owner_read);
@@ -200,11 +221,17 @@ TEST_F(work_area_test, a_failed_save_leaves_the_old_file_as_it_was) {
     EXPECT_EQ(read_host("S.QXD"), old);
     fs::permissions(root() / "S.QXD", fs::perms::owner_read | fs::perms::owner_write);
 
-    platform::sim::pc().set_disk_space(4000);
-    EXPECT_EQ(write_work_area(), file_result::disk_full);
-    EXPECT_EQ(read_host("S.QXD"), old);
-    EXPECT_FALSE(fs::exists(root() / "S.$$$"));
-    EXPECT_TRUE(same(lines(), many(1000))) << "the work area is kept for another try";
+    // A full disk that says so with a short count, and one that counts
+    // every byte as written and loses them, as DOSBox's drives do.
+    for (const bool reported_whole : {false, true}) {
+        SCOPED_TRACE(reported_whole ? "lost writes reported whole" : "a short count");
+        platform::sim::pc().set_disk_space(4000);
+        platform::sim::pc().set_lost_writes_reported_whole(reported_whole);
+        EXPECT_EQ(write_work_area(), file_result::disk_full);
+        EXPECT_EQ(read_host("S.QXD"), old);
+        EXPECT_FALSE(fs::exists(root() / "S.$$$"));
+        EXPECT_TRUE(same(lines(), many(1000))) << "the work area is kept for another try";
+    }
 }
 
 }  // namespace
