@@ -266,6 +266,25 @@ TEST_F(pick_dialog_test, a_name_with_a_dot_is_refused_and_a_batch_name_gets_qxb)
     EXPECT_TRUE(is_highlighted(35, 12, 9, 0x17));  // BEGIN lit: the button phase
 }
 
+TEST_F(pick_dialog_test, a_typed_name_loses_the_blanks_around_it) {
+    // Tab, Right and End move the cursor off the field's start, so the name
+    // is typed behind blanks.
+    constexpr uint16_t key_end = 0x4F00;
+    const std::vector<scripted_key> moves[] = {{key_tab}, {key_right}, {key_end}, {key_right, key_right, key_left}};
+    for (const auto& before_name : moves) {
+        SCOPED_TRACE(before_name.size() == 1 ? before_name[0].key : 0);
+        restart();
+        write_file("DEMO.QXD", "");
+        keys({ch('p'), ch('d'), key_f3});
+        keys(before_name);
+        keys({ch('d'), ch('e'), ch('m'), ch('o'), key_enter});
+        ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+        EXPECT_STREQ(engine::file_name, "demo.qxd");
+        EXPECT_EQ(beeps(), 0);
+        EXPECT_TRUE(is_highlighted(35, 12, 9, 0x17));  // BEGIN lit: the button phase
+    }
+}
+
 TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     fs::create_directory(root_ / "SUB");
     write_file("SUB/IN.QXD", "");
@@ -283,7 +302,8 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     fs::create_directory(root_ / "SUB");
     write_file("SUB/IN.QXD", "");
     write_file("TOP.QXD", "");
-    keys({ch('p'), ch('d'), key_f2, ch('s'), ch('u'), ch('b'), key_enter});
+    // Typed behind blanks (Tab first), as a name may be.
+    keys({ch('p'), ch('d'), key_f2, key_tab, ch('s'), ch('u'), ch('b'), key_enter});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(row_text(5, 28, 8), "C:\\SUB  ");
     EXPECT_EQ(entry_on(8), "IN.QXD      ");
@@ -320,6 +340,21 @@ TEST_F(record_dialog_test, begin_creates_the_script_with_the_described_header) {
     header += '\0';
     ASSERT_EQ(header.size(), 256u);
     EXPECT_EQ(read_file("TEST.QXD"), header);
+}
+
+TEST_F(record_dialog_test, a_typed_name_loses_the_blanks_around_it) {
+    // A new name goes on to BEGIN; an existing one typed behind blanks is
+    // still asked about.
+    keys({ch('r'), ch('s'), key_tab, ch('n'), ch('e'), ch('w'), key_enter});
+    ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+    EXPECT_STREQ(engine::file_name, "new.qxd");
+    EXPECT_EQ(beeps(), 0);
+    EXPECT_TRUE(is_highlighted(26, 11, 9, 0x17));
+    restart();
+    write_file("OLD.QXD", "kept");
+    keys({ch('r'), ch('s'), 0x4F00, ch('o'), ch('l'), ch('d'), key_enter});
+    ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+    EXPECT_EQ(row_text(11, 19, 42), "        This file already exists.         ");
 }
 
 TEST_F(record_dialog_test, its_boxes_are_drawn_as_their_layout_says) {
