@@ -487,4 +487,43 @@ TEST_F(record_dialog_test, esc_leaves_the_record_menu_open_and_creates_nothing) 
     EXPECT_EQ(cell_at(60, 15), 0x7020);
 }
 
+// The enhanced keyboard service gives the keypad's Enter as E00Dh.
+constexpr uint16_t keypad_enter = 0xE00D;
+
+TEST_F(record_dialog_test, keypad_enter_is_enter_in_menus_dialogs_and_fields) {
+    struct keypad_case {
+        const char* name;
+        std::vector<scripted_key> keys;
+        const char* file;  // the file the operation leaves
+        const char* bytes;
+    };
+    const keypad_case cases[] = {
+        // The bar's Playback menu, its first item, the pick box, BEGIN.
+        {"Data File Playback", {ch('p'), keypad_enter, keypad_enter, keypad_enter}, nullptr, nullptr},
+        // The name field, BEGIN, the description field.
+        {"Start Recording", {ch('r'), ch('s'), ch('n'), ch('e'), ch('w'), keypad_enter, keypad_enter, ch('x'),
+                             keypad_enter},
+         nullptr, nullptr},
+        // The name field, BEGIN, a pick into the list, F10.
+        {"Batch File Editor", {ch('e'), ch('b'), key_f3, ch('s'), keypad_enter, keypad_enter, keypad_enter, key_f10},
+         "S.QXB", "C:\\A.QXD\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        write_file("A.QXD", "");
+        keys(c.keys);
+        if (c.file) {
+            ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+            EXPECT_EQ(read_file(c.file), c.bytes);
+        } else {
+            // The loop returns once the operation has started.
+            EXPECT_FALSE(run_until_keys_run_out(menu_bar_loop));
+        }
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(beeps(), 0);
+    }
+    EXPECT_EQ(engine::menu_mode, engine::operation_mode::editors);
+}
+
 }  // namespace
