@@ -133,7 +133,7 @@ void change_directory_and_rescan() {
     change_directory_dialog();
     close_message_area();
     build_pick_list(pick_scripts);
-    draw_pick_box();
+    draw_pick_box(false);
     if (in_pick_box) highlight(true);
 }
 
@@ -150,7 +150,7 @@ void batch_list_editor() {
         return;
     }
     show_directory_line(28, 5);
-    draw_pick_box();
+    draw_pick_box(false);
     chosen_window.index = 0;
     chosen_window.row = list_first_row;
     show_chosen_lines();

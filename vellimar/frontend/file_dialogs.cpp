@@ -286,7 +286,7 @@ bool in_pick_box = false;
 char typed_name[name_width + 1];
 
 void start_pick_box() {
-    draw_pick_box();
+    draw_pick_box(true);
     engine::file_name[0] = 0;
     in_pick_box = pick_count > 0;
     if (in_pick_box) highlight_pick_entry(true);

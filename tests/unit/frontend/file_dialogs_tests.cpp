@@ -285,6 +285,30 @@ TEST_F(pick_dialog_test, a_typed_name_loses_the_blanks_around_it) {
     }
 }
 
+TEST_F(pick_dialog_test, more_files_than_the_box_lists_are_said_to_be_there) {
+    // The line under the pick box, in the pick dialog and in the batch list
+    // editor, which has no name box to type into.
+    struct more_case {
+        int scripts;
+        std::vector<scripted_key> keys;
+        std::string line;
+    };
+    const more_case cases[] = {
+        {101, {ch('p'), ch('d')}, "More files than listed: type the name."},
+        {100, {ch('p'), ch('d')}, std::string(38, ' ')},
+        {101, {ch('e'), ch('b'), key_f3, ch('s'), key_enter, key_enter}, "More files than listed.               "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scripts);
+        restart();
+        for (int i = 0; i < c.scripts; ++i) write_file("S" + std::to_string(1000 + i) + ".QXD", "");
+        keys(c.keys);
+        ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+        EXPECT_EQ(row_text(20, 9, 38), c.line);
+        EXPECT_EQ(attribute_at(9, 20), 0x17);
+    }
+}
+
 TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     fs::create_directory(root_ / "SUB");
     write_file("SUB/IN.QXD", "");
