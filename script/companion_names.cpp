@@ -53,47 +53,38 @@ bool base_is(const char* base, uint16_t base_length, const char* device) {
     return true;
 }
 
-// The last component of `path`, after its drive and directories.
-const char* last_component(const char* path) {
-    const char* component = path;
-    for (const char* p = path; *p != 0; ++p)
-        if (*p == '\\' || *p == ':') component = p + 1;
-    return component;
-}
+}  // namespace
 
-name_problem check_name(const char* path, bool any_extension) {
-    for (const char* p = path; *p != 0; ++p)
+name_problem check_playable_name(const char* path) {
+    const char* component = path;
+    for (const char* p = path; *p != 0; ++p) {
         if (*p == '*' || *p == '?') return name_problem::wild_cards;
-    const char* component = last_component(path);
+        if (*p == '\\' || *p == ':') component = p + 1;
+    }
     const uint16_t length = length_of(component);
     uint16_t base_length = 0;
     while (base_length < length && component[base_length] != '.') ++base_length;
     for (const char* device : device_name_table)
         if (base_is(component, base_length, device)) return name_problem::device;
-    if (base_length == 0) return name_problem::no_extension;
-    if (any_extension) return name_problem::none;
     // One dot, three characters after it.
-    if (length != base_length + 4) return name_problem::no_extension;
+    if (base_length == 0 || length != base_length + 4) return name_problem::no_extension;
     for (uint16_t i = uint16_t(base_length + 1); i < length; ++i)
         if (component[i] == '.') return name_problem::no_extension;
     return name_problem::none;
 }
 
-}  // namespace
-
-name_problem check_playable_name(const char* path) { return check_name(path, false); }
-
-name_problem check_list_name(const char* path) { return check_name(path, true); }
-
 bool make_companion_name(char* out, uint16_t capacity, const char* path, const char* noted_directory,
                          const char* extension) {
     if (capacity == 0) return false;
     out[0] = 0;
-    // The extension replaced is whatever follows the last dot of the name.
-    const char* component = last_component(path);
-    uint16_t kept = length_of(path);
-    while (kept > uint16_t(component - path) && path[kept - 1] != '.') --kept;
-    if (kept == uint16_t(component - path)) return false;
+    // The path up to the last dot of its name: the extension, of any
+    // length, is replaced.
+    uint16_t kept = 0;
+    for (uint16_t i = 0; path[i] != 0; ++i) {
+        if (path[i] == '\\' || path[i] == ':') kept = 0;
+        if (path[i] == '.') kept = uint16_t(i + 1);
+    }
+    if (kept == 0) return false;
     name_builder b{out, capacity, 0, true};
     if (!names_own_location(path)) {
         uint16_t noted_length = length_of(noted_directory);

@@ -23,14 +23,12 @@ bool make_companion_name(char* out, uint16_t capacity, const char* path, const c
 enum class name_problem : uint8_t {
     none,
     wild_cards,    // "*" or "?": DOS would create a file of that name
-    no_extension,  // a script's companion names need a three-letter extension; every name needs a base
+    no_extension,  // the companion names need a three-letter extension
     device,        // CON, NUL, PRN, ...: opening one reads the keyboard or writes nowhere
 };
 
-// Whether `path` can name a script to play.
+// Whether `path` can name a script to play (a batch list needs no
+// three-letter extension, only a name before its dot).
 name_problem check_playable_name(const char* path);
-// Whether `path` can name a batch list to play: as a script's, but with any
-// extension or none after the dot.
-name_problem check_list_name(const char* path);
 
 }  // namespace script

@@ -85,8 +85,8 @@ void log_joined(const char* before, const char* name, const char* after) {
 }
 
 void log_refusal(const char* name) {
-    static const char refusal[] = "\r\nCan't open ";
-    log_joined(refusal_unended ? refusal : refusal + 2, name, "");
+    if (refusal_unended) log_line("\r\n");
+    log_joined("Can't open ", name, "");
     refusal_unended = true;
 }
 

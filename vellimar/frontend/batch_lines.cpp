@@ -1,7 +1,6 @@
 // The batch list's lines: one pool of text, each line a start and a length in it.
 #include "vellimar/frontend/batch_lines.h"
 
-#include "text/strings.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
 
@@ -30,7 +29,8 @@ uint16_t text_in_lines() {
 }
 
 // Moves the lines' texts down over the gaps, lowest first, so that none
-// is overwritten before it has moved.
+// is overwritten before it has moved. (Byte loops: the text routines would
+// stay resident for what only the menus do.)
 void pack_pool() {
     uint16_t packed = 0;
     for (;;) {
@@ -39,7 +39,7 @@ void pack_pool() {
             if (line_length[i] != 0 && line_start[i] >= packed && (lowest < 0 || line_start[i] < line_start[lowest]))
                 lowest = i;
         if (lowest < 0) break;
-        text::move_bytes(text_pool + line_start[lowest], text_pool + packed, line_length[lowest]);
+        for (uint16_t i = 0; i < line_length[lowest]; ++i) text_pool[packed + i] = text_pool[line_start[lowest] + i];
         line_start[lowest] = packed;
         packed = uint16_t(packed + line_length[lowest]);
     }
@@ -123,7 +123,7 @@ bool set_batch_line(uint16_t line, const char* text, uint16_t length) {
     line_length[line] = 0;
     if (pool_used + length > batch_text_capacity) pack_pool();
     line_start[line] = pool_used;
-    text::copy_bytes(text, text_pool + pool_used, length);
+    for (uint16_t i = 0; i < length; ++i) text_pool[pool_used + i] = text[i];
     line_length[line] = length;
     pool_used = uint16_t(pool_used + length);
     return true;

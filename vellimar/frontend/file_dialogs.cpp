@@ -178,7 +178,7 @@ void drop_surrounding_blanks(char* text) {
     while (text[first] == ' ') ++first;
     uint16_t length = text::string_length(text + first);
     while (length > 0 && text[first + length - 1] == ' ') --length;
-    text::move_bytes(text + first, text, length);
+    for (uint16_t i = 0; i < length; ++i) text[i] = text[first + i];
     text[length] = 0;
 }
 

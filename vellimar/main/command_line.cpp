@@ -84,17 +84,25 @@ const char* single_command_word() {
 
 namespace {
 
-// Why a named file cannot be played, or null when it can. A batch list's
-// log replaces whatever extension it has; a script's companions need three
-// letters.
+// Whether the last part of `path` has nothing before its dot.
+bool name_is_empty(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == ':') name = p + 1;
+    return *name == '.' || *name == 0;
+}
+
+// Why a named file cannot be played, or null when it can. A script's
+// companions need a three-letter extension; a batch list's log replaces
+// whatever extension it has.
 const char* refusal_of(command_file kind, const char* name) {
     if (kind == command_file::unusable) return "File name too long.";
-    const bool list = kind == command_file::batch_list;
-    switch (list ? script::check_list_name(name) : script::check_playable_name(name)) {
+    switch (script::check_playable_name(name)) {
     case script::name_problem::none: return nullptr;
     case script::name_problem::wild_cards: return "Wild cards are not allowed.";
     case script::name_problem::no_extension:
-        return list ? "File name is empty." : "File name needs a three-letter extension.";
+        if (kind == command_file::script) return "File name needs a three-letter extension.";
+        return name_is_empty(name) ? "File name is empty." : nullptr;
     case script::name_problem::device: return "A device cannot be played.";
     }
     return nullptr;

@@ -80,19 +80,5 @@ TEST(CompanionNames, PlayableNamesHaveAThreeLetterExtensionAndNameNoDeviceOrPatt
     for (const auto& c : cases) EXPECT_EQ(check_playable_name(c.path), c.problem) << c.path;
 }
 
-TEST(CompanionNames, ListNamesMayHaveAnyExtensionButNeedABaseAndNoDeviceOrPattern) {
-    const struct {
-        const char* path;
-        name_problem problem;
-    } cases[] = {
-        {"NIGHTLY.BL", name_problem::none},  {"X.", name_problem::none},
-        {"X.ABCD", name_problem::none},      {"SUITE.QXB", name_problem::none},
-        {".QXB", name_problem::no_extension}, {"C:\\TESTS\\.LST", name_problem::no_extension},
-        {"*.BL", name_problem::wild_cards},  {"NUL.BL", name_problem::device},
-        {"C:\\LPT2.X", name_problem::device},
-    };
-    for (const auto& c : cases) EXPECT_EQ(check_list_name(c.path), c.problem) << c.path;
-}
-
 }  // namespace
 }  // namespace script
