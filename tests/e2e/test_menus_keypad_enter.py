@@ -1,7 +1,9 @@
 """The keypad's Enter in DOSBox under Xvfb: the enhanced keyboard service
 gives it as E00Dh, and VELLIMAR takes it as Enter in the menus, the dialogs
 and their fields. A hand-written batch list is edited with it and its bytes
-read back, then a script is played from the Playback menu with it."""
+read back, then a script is played from the Playback menu with it. TARGET
+shows what each service gives for the key: E00Dh from 10h, 1C0Dh from 00h
+(which the script editor reads with)."""
 
 import unittest
 
@@ -21,7 +23,8 @@ class KeypadEnter(unittest.TestCase):
         # behind blanks.
         (drive / "HAND.QXB").write_bytes(LONG_LINE + b"\r\n   B.QXD\r\n")
         cls.shots = {}
-        with MenuSession(drive, ["VELLIMAR", "TARGET B KEYS.LOG", *wait_for_unload()]) as session:
+        with MenuSession(drive, ["VELLIMAR", "TARGET B KEYS.LOG", *wait_for_unload(), "TARGET P OLD.LOG",
+                                 "TARGET E NEW.LOG"]) as session:
             session.wait_for_menus()
             # Batch File Editor: the name typed, then keypad Enter in the
             # field and on BEGIN.
@@ -47,6 +50,10 @@ class KeypadEnter(unittest.TestCase):
             session.wait_for_screen(lambda s: s.lit(35, 12), "BEGIN lit")
             session.keys("KP_Enter")
             session.wait_for_file("KEYS.LOG", lambda t: b"K 011B" in t, "the script to play")
+            for mode, log in (("P", "OLD.LOG"), ("E", "NEW.LOG")):
+                session.wait_for_screen(lambda s: s.row(0, 1, 13) == f"TARGET mode {mode}", f"TARGET {mode}")
+                session.keys("KP_Enter", "Escape")
+                session.wait_for_file(log, lambda t: b"K 011B" in t, f"TARGET {mode} to end")
             session.box.wait_for_exit()
 
     def test_keypad_enter_ends_a_field_and_chooses_a_button(self):
@@ -58,6 +65,10 @@ class KeypadEnter(unittest.TestCase):
 
     def test_the_script_chosen_with_it_plays(self):
         self.assertEqual([k for k, _ in key_log(self.drive / "KEYS.LOG")], [0x1E61, 0x011B])
+
+    def test_the_enhanced_service_gives_it_as_e00d_and_the_old_one_as_enter(self):
+        self.assertEqual([k for k, _ in key_log(self.drive / "NEW.LOG")], [0xE00D, 0x011B])
+        self.assertEqual([k for k, _ in key_log(self.drive / "OLD.LOG")], [0x1C0D, 0x011B])
 
 
 if __name__ == "__main__":
