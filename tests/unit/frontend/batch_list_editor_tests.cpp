@@ -296,6 +296,18 @@ TEST_F(batch_list_editor_test, a_long_line_is_shown_cut_to_the_box) {
     EXPECT_EQ(row_text(8, 72, 1), "\xBA");
 }
 
+TEST_F(batch_list_editor_test, ins_never_pushes_a_line_out_of_a_full_list) {
+    std::string list;
+    for (int i = 0; i < 200; ++i) list += "S" + std::to_string(i) + ".QXD\r\n";
+    scripts();
+    write_file("FULL.QXB", list);
+    open_editor_on("FULL");
+    keys({key_tab, key_insert, key_f10});
+    ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_EQ(read_file("FULL.QXB"), list);
+}
+
 TEST_F(batch_list_editor_test, ins_on_a_scrolled_list_keeps_the_window_and_highlights_the_new_line) {
     std::string list;
     for (int i = 0; i < 15; ++i) list += "L" + std::to_string(i) + ".QXD\r\n";
