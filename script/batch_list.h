@@ -15,7 +15,7 @@ struct batch_reader {
 };
 
 enum class batch_read : uint8_t {
-    name,      // `name` holds the next script path (empty after a zero byte)
+    name,      // `name` holds the next script path without trailing blanks (empty after a zero byte)
     exhausted, // the end of the file; what was collected since the last line feed is dropped
 };
 

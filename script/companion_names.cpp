@@ -77,15 +77,21 @@ bool make_companion_name(char* out, uint16_t capacity, const char* path, const c
                          const char* extension) {
     if (capacity == 0) return false;
     out[0] = 0;
-    uint16_t path_length = length_of(path);
-    if (path_length < 3) return false;
+    // The path up to the last dot of its name: the extension, of any
+    // length, is replaced.
+    uint16_t kept = 0;
+    for (uint16_t i = 0; path[i] != 0; ++i) {
+        if (path[i] == '\\' || path[i] == ':') kept = 0;
+        if (path[i] == '.') kept = uint16_t(i + 1);
+    }
+    if (kept == 0) return false;
     name_builder b{out, capacity, 0, true};
     if (!names_own_location(path)) {
         uint16_t noted_length = length_of(noted_directory);
         b.append(noted_directory, noted_length);
         if (noted_length > 0 && noted_directory[noted_length - 1] != '\\') b.append("\\", 1);
     }
-    b.append(path, uint16_t(path_length - 3));
+    b.append(path, kept);
     b.append(extension, length_of(extension));
     if (!b.fits) {
         out[0] = 0;

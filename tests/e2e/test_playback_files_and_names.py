@@ -92,7 +92,8 @@ class RefusedNames(unittest.TestCase):
         refusal_table = [
             ("*.QXD", "Wild cards are not allowed."),
             ("demo?.qxb", "Wild cards are not allowed."),
-            ("DEMO.", "File name needs a three-letter extension."),
+            ("DEMO.QXDX", "File name needs a three-letter extension."),
+            (".QXB", "File name is empty."),
             ("nul", "A device cannot be played."),
             ("CON.QXB", "A device cannot be played."),
             ("LPT1.QXD", "A device cannot be played."),
@@ -119,10 +120,18 @@ class RefusedNames(unittest.TestCase):
         before = files_under(drive)
         dosbox.run(["VELLIMAR LIST.QXB", "TARGET B KEYS.LOG", *wait_for_unload()], drive, timeout=60)
         self.assertEqual(log_text(drive / "LIST.LOG"),
-                         "Can't open CONCan't open NUL.QXDCan't open AUX.QXB"
-                         "\r\nStarting playback of A.QXD.\r\n" + PASSING_LOG + "Can't open *.QXDCan't open clock$"
+                         "Can't open CON\r\nCan't open NUL.QXD\r\nCan't open AUX.QXB"
+                         "\r\nStarting playback of A.QXD.\r\n" + PASSING_LOG + "Can't open *.QXD\r\nCan't open clock$"
                          "\r\nTesting completed: LIST.QXB.\r\n")
         self.assertEqual([f for f in files_under(drive) if f not in ("LIST.LOG", "KEYS.LOG")], before)
+
+    def test_a_list_of_any_extension_plays_its_names_without_their_trailing_blanks(self):
+        drive = drive_with()
+        build(drive, "A", PASSING)
+        (drive / "NIGHTLY.BL").write_bytes(b"A.QXD   \r\n")
+        dosbox.run(["VELLIMAR NIGHTLY.BL", "TARGET B KEYS.LOG", *wait_for_unload()], drive, timeout=60)
+        self.assertEqual(log_text(drive / "NIGHTLY.LOG"), "\r\nStarting playback of A.QXD.\r\n" + PASSING_LOG
+                         + "\r\nTesting completed: NIGHTLY.BL.\r\n")
 
 
 if __name__ == "__main__":

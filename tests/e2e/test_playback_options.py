@@ -1,13 +1,16 @@
 """The VELLIMAR variable in DOSBox: the actual-screens file read back capture
 by capture, a screen that settles a few ticks after its capture point, the
-speed of a command-line playback, and a bad word refused before anything
-stays resident."""
+speed of a command-line playback, a bad word refused before anything
+stays resident, a long value read whole, and the menus starting after a bad
+word (under Xvfb)."""
 
 import pathlib
 import unittest
 
 import dosbox
 from dos_output import key_log, wait_for_unload
+from menu_session import MenuSession
+from menu_session import drive_with as menu_drive
 from playback_scripts import PALETTE_AFTER_F2, START_PALETTE, build, line_screen, target_screen
 from test_playback import drive_with, log_lines
 
@@ -218,6 +221,41 @@ class SpeedAndBadWords(unittest.TestCase):
                 self.assertEqual((drive / "OUT.TXT").read_bytes(), line.encode() + b"\r\n")
                 self.assertNotIn("VELLIMAR", (drive / "MCB.TXT").read_text())
                 self.assertFalse((drive / "BAD.LOG").exists())
+
+    def test_a_long_variable_is_read_whole(self):
+        # 979 characters of valid words: played; a bad value at their end:
+        # named. (DOSBox's environment holds no string long enough to be
+        # refused as too long: the host tests show that.)
+        valid = " ".join(["SPEED=SAME"] * 89)
+        for variable, code, line in ((valid, 0, b""),
+                                     (valid + " SETTLE=100000", 2,
+                                      b"VELLIMAR: bad value in the VELLIMAR variable: SETTLE=100000\r\n")):
+            with self.subTest(length=len(variable)):
+                drive = drive_with()
+                build(drive, "LONG", "key a 5\nkey Esc 5\nend\n")
+                played = ["TARGET B KEYS.LOG", *wait_for_unload()] if code == 0 else []
+                dosbox.run(options_run(variable, ["VELLIMAR LONG >OUT.TXT", *dosbox.exit_code_probe("RC.TXT"),
+                                                  *played]), drive, timeout=60)
+                self.assertEqual(dosbox.read_exit_code(drive, "RC.TXT"), code)
+                self.assertEqual((drive / "OUT.TXT").read_bytes(), line)
+                if code == 0:
+                    self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x1E61, 0x011B])
+
+
+class BadVariableBeforeTheMenus(unittest.TestCase):
+    def test_the_menus_start_after_the_line_naming_the_bad_word(self):
+        drive = menu_drive()
+        with MenuSession(drive, ["SET VELLIMAR=SETTLE=3 FOO", "VELLIMAR >OUT.TXT", *dosbox.exit_code_probe("RC.TXT"),
+                                 "SET VELLIMAR="]) as session:
+            menus = session.wait_for_menus()
+            session.keys("x")
+            session.wait_for_screen(lambda s: "exit to DOS" in s.row(11), "the exit question")
+            session.keys("y")
+            session.wait_for_file("RC.TXT", lambda t: t.strip() != b"")
+            session.box.wait_for_exit()
+        self.assertEqual(menus.row(0, 4, 6), "Record")
+        self.assertEqual((drive / "OUT.TXT").read_bytes(), b"VELLIMAR: unknown word in the VELLIMAR variable: FOO\r\n")
+        self.assertEqual(dosbox.read_exit_code(drive, "RC.TXT"), 0)
 
 
 if __name__ == "__main__":

@@ -41,13 +41,13 @@ uint8_t next_batch_script() {
         // companion names.
         const script::name_problem problem = script::check_playable_name(name_buffer);
         if (problem == script::name_problem::device || problem == script::name_problem::wild_cards) {
-            log_joined("Can't open ", name_buffer, "");
+            log_refusal(name_buffer);
             continue;
         }
         kernel::find_first(name_buffer, normal_files, &found_file);
         if (kernel::dos_error != 0) continue;
         if (problem != script::name_problem::none) {
-            log_joined("Can't open ", name_buffer, "");
+            log_refusal(name_buffer);
             continue;
         }
         text::copy_string(file_name, name_buffer);
@@ -64,14 +64,14 @@ bool start_batch() {
         start_batch_list(reader, make_file_source(list_handle));
     else
         // A batch with no list must not look like a clean run.
-        log_joined("Can't open ", batch_list_name, "");
+        log_refusal(batch_list_name);
     return start_next_batch_script();
 }
 
 bool start_next_batch_script() {
     while (next_batch_script()) {
         if (start_script()) return true;
-        log_joined("Can't open ", file_name, "");
+        log_refusal(file_name);
     }
     close_list();
     log_joined("\r\nTesting completed: ", batch_list_name, ".\r\n");

@@ -18,6 +18,8 @@ namespace {
 char line_buffer[log_line_capacity];
 char pending_lines[pending_log_capacity];
 uint16_t pending_length = 0;
+// The last line written is a refusal, which has no line end of its own.
+bool refusal_unended = false;
 
 void join(const char* before, const char* name, const char* after) {
     line_buffer[0] = 0;
@@ -53,6 +55,7 @@ void append_to_log(const char* text, uint16_t length) {
 }  // namespace
 
 void log_line(const char* text) {
+    refusal_unended = false;
     if (debug_flash) return;
     if (log_deferred)
         keep_pending(text);
@@ -71,6 +74,7 @@ bool is_log_pending() { return pending_length != 0; }
 void reset_playback_log() {
     pending_length = 0;
     log_deferred = false;
+    refusal_unended = false;
 }
 
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
@@ -78,6 +82,12 @@ void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); 
 void log_joined(const char* before, const char* name, const char* after) {
     join(before, name, after);
     log_line(line_buffer);
+}
+
+void log_refusal(const char* name) {
+    if (refusal_unended) log_line("\r\n");
+    log_joined("Can't open ", name, "");
+    refusal_unended = true;
 }
 
 void log_joined(const char* before, int16_t number, const char* after) {

@@ -24,6 +24,9 @@ void log_verdict(bool failed);
 // `after`, cut at the line's capacity.
 void log_joined(const char* before, const char* name, const char* after);
 void log_joined(const char* before, int16_t number, const char* after);
+// "Can't open NAME", without a line end: the next line begins with its own,
+// except another refusal, which ends this one first.
+void log_refusal(const char* name);
 
 // While DOS may not be used (the program under test is inside a console
 // read that file work would corrupt), lines wait in memory, in order.

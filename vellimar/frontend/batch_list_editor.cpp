@@ -1,8 +1,10 @@
 // Loading, editing and saving a batch list.
 #include "vellimar/frontend/batch_list_editor.h"
 
+#include "script/batch_list.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/batch_lines.h"
 #include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/directory_line.h"
 #include "vellimar/frontend/file_dialogs.h"
@@ -16,9 +18,6 @@
 #include "vellimar/screen/sound.h"
 
 namespace frontend {
-
-char batch_list[batch_line_capacity][batch_line_size];
-uint16_t batch_line_count = 0;
 
 namespace {
 
@@ -49,20 +48,26 @@ constexpr int16_t box_row = 4;
 constexpr int16_t box_erase_width = 74;
 constexpr int16_t box_erase_height = 20;
 
-list_window chosen_window = {32, 40, 0, list_first_row};
+const char too_long_box[] =
+    "`0\xC9\xCD`\xAA\xBB`m"
+    "\xBA    This list is too long to edit. Hit any \xBA`6\xDB`0`m"
+    "\xBA    key to continue.                       \xBA`6\xDB`0`m"
+    "\xC8\xCD`\xAA\xBC`6\xDB`0`m"
+    "`7 `6\xDB`\xAC`n`0";
+
+// The chosen files' box shows a blank and the first 39 characters of a line.
+constexpr int16_t chosen_width = 40;
+
+list_window chosen_window = {32, chosen_width, 0, list_first_row};
 bool in_pick_box = true;
 
-void make_fresh(char* line) {
-    for (uint16_t i = 0; i < batch_line_size - 2; ++i) line[i] = ' ';
-    line[batch_line_size - 2] = 0;
-    line[batch_line_size - 1] = 0;
-}
-
-// A line's bytes after its text are NULs or the blanks before them.
-void copy_line(const char* from, char* to) { text::copy_string_padded(to, from, batch_line_size); }
-
 void show_chosen_line(int16_t index, int16_t row, uint8_t attribute) {
-    write_text_at(chosen_window.column, row, batch_list[index], attribute);
+    char shown[chosen_width + 1];
+    const char* text = batch_line_text(uint16_t(index));
+    const uint16_t length = batch_line_length(uint16_t(index));
+    for (uint16_t i = 0; i < chosen_width; ++i) shown[i] = i >= 1 && i <= length ? text[i - 1] : ' ';
+    shown[chosen_width] = 0;
+    write_text_at(chosen_window.column, row, shown, attribute);
 }
 
 void show_chosen_lines() {
@@ -85,43 +90,34 @@ list_window& active_window() { return in_pick_box ? pick_window : chosen_window;
 int16_t active_count() { return in_pick_box ? int16_t(pick_count) : int16_t(batch_line_count); }
 
 // The picked script's full path into the current line: directory,
-// backslash, name, a blank to end it. A path the line cannot hold whole is
+// backslash, name. A path longer than the batch player takes as one name is
 // refused rather than cut into another name.
 bool put_picked_script() {
     if (pick_count == 0) return false;
-    char path[batch_line_size + pick_entry_size + engine::path_capacity];
+    char path[pick_entry_size + engine::path_capacity + 1];
     text::copy_string(path, directory_line());
     text::append_string(path, "\\");
     const char* entry = pick_list[pick_window.index];
-    const uint16_t at = text::string_length(path);
-    uint16_t length = 0;
-    for (; length < pick_entry_size - 1 && entry[length] != ' '; ++length) path[at + length] = entry[length];
-    path[at + length] = 0;
-    const uint16_t total = text::string_length(path);
-    if (total > batch_text_limit) return false;
-    char* line = batch_list[chosen_window.index];
-    make_fresh(line);
-    for (uint16_t i = 0; i < total; ++i) line[1 + i] = path[i];
-    return true;
+    uint16_t length = text::string_length(path);
+    for (uint16_t i = 0; i < pick_entry_size - 1 && entry[i] != ' '; ++i) path[length++] = entry[i];
+    if (length > script::batch_name_max) return false;
+    return set_batch_line(uint16_t(chosen_window.index), path, length);
 }
 
 void grow_count() {
     if (batch_line_count < batch_line_capacity) ++batch_line_count;
 }
 
-void insert_line() {
-    const int16_t at = chosen_window.index;
-    for (int16_t i = batch_line_capacity - 1; i > at; --i) copy_line(batch_list[i - 1], batch_list[i]);
-    make_fresh(batch_list[at]);
+bool insert_line() {
+    if (!insert_batch_line(uint16_t(chosen_window.index))) return false;
     grow_count();
     show_chosen_lines();
     highlight(true);
+    return true;
 }
 
 void delete_line() {
-    for (uint16_t i = uint16_t(chosen_window.index); i + 1 < batch_line_capacity; ++i)
-        copy_line(batch_list[i + 1], batch_list[i]);
-    make_fresh(batch_list[batch_line_capacity - 1]);
+    delete_batch_line(uint16_t(chosen_window.index));
     if (batch_line_count > 1) --batch_line_count;
     // The highlight stays on a line the cursor may reach.
     if (chosen_window.index >= int16_t(batch_line_count)) {
@@ -137,63 +133,24 @@ void change_directory_and_rescan() {
     change_directory_dialog();
     close_message_area();
     build_pick_list(pick_scripts);
-    draw_pick_box();
+    draw_pick_box(false);
     if (in_pick_box) highlight(true);
 }
 
 }  // namespace
 
-void load_batch_list() {
-    for (auto& line : batch_list) make_fresh(line);
-    batch_line_count = 0;
-    kernel::find_result found;
-    kernel::find_first(engine::file_name, 0, &found);
-    if (kernel::dos_error == 0) {
-        const uint16_t handle = kernel::open_file_for_reading(engine::file_name);
-        if (kernel::dos_error == 0) {
-            uint16_t at = 1;
-            bool after_cr = false;
-            char c;
-            while (batch_line_count < batch_line_capacity - 1 && kernel::read_file(handle, &c, 1) == 1 &&
-                   kernel::dos_error == 0) {
-                // CR LF ends a line, as a lone LF does for the batch player.
-                const bool lf_of_cr = after_cr && c == '\n';
-                after_cr = c == '\r';
-                if (lf_of_cr) continue;
-                if (c == '\r' || c == '\n') {
-                    ++batch_line_count;
-                    at = 1;
-                } else if (at <= batch_text_limit) {
-                    batch_list[batch_line_count][at++] = c;
-                }
-            }
-            kernel::close_file(handle);
-        }
-    }
-    ++batch_line_count;
-}
-
-bool save_batch_list() {
-    // Creating truncates an existing list; a list that cannot be created is
-    // left as it was.
-    const uint16_t handle = kernel::create_file(engine::file_name, 0);
-    if (kernel::dos_error != 0) return false;
-    for (const auto& line : batch_list) {
-        if (line[1] == ' ') continue;
-        uint16_t length = 0;
-        while (line[1 + length] != ' ' && line[1 + length] != 0) ++length;
-        kernel::write_file(handle, line + 1, length);
-        kernel::write_file(handle, "\r\n", 2);
-    }
-    kernel::close_file(handle);
-    return true;
-}
-
 void batch_list_editor() {
     draw_box(box_column, box_row, batch_editor_box);
-    load_batch_list();
+    // A list the editor cannot hold whole is not edited: F10 would lose
+    // what it left out.
+    if (load_batch_list() == batch_load::too_long) {
+        show_message_box(too_long_box);
+        erase_to_desktop(box_column, box_row, box_erase_width, box_erase_height);
+        redraw_open_menu();
+        return;
+    }
     show_directory_line(28, 5);
-    draw_pick_box();
+    draw_pick_box(false);
     chosen_window.index = 0;
     chosen_window.row = list_first_row;
     show_chosen_lines();
@@ -235,7 +192,7 @@ void batch_list_editor() {
                 error_beep();
             }
         } else if (plain == key_insert && !in_pick_box) {
-            insert_line();
+            if (!insert_line()) error_beep();
         } else if (plain == key_delete && !in_pick_box) {
             delete_line();
         } else if (key == key_f1) {

@@ -171,11 +171,23 @@ uint8_t choose_button(const dialog_layout& d, bool (*other_key)(uint16_t)) {
     }
 }
 
+// Tab, Right and End let a name be typed behind blanks, which DOS would
+// take as part of it.
+void drop_surrounding_blanks(char* text) {
+    uint16_t first = 0;
+    while (text[first] == ' ') ++first;
+    uint16_t length = text::string_length(text + first);
+    while (length > 0 && text[first + length - 1] == ' ') --length;
+    for (uint16_t i = 0; i < length; ++i) text[i] = text[first + i];
+    text[length] = 0;
+}
+
 // The dialogs take a typed name with the operation's extension; a name
 // with a dot of its own is refused by emptying it, and so are an empty
 // name and one DOS would take for a pattern or a device.
 void give_extension(const char* extension) {
     char* name = engine::file_name;
+    drop_surrounding_blanks(name);
     if (name[0] == 0 || char_position('.', name) != 0) {
         name[0] = 0;
         return;
@@ -274,7 +286,7 @@ bool in_pick_box = false;
 char typed_name[name_width + 1];
 
 void start_pick_box() {
-    draw_pick_box();
+    draw_pick_box(true);
     engine::file_name[0] = 0;
     in_pick_box = pick_count > 0;
     if (in_pick_box) highlight_pick_entry(true);
@@ -377,6 +389,7 @@ uint16_t change_directory_dialog() {
     char path[new_directory_width + 1] = {};
     const uint16_t key = edit_at(path, new_directory_width, new_directory_column, new_directory_row, 0);
     if (key == key_enter) {
+        drop_surrounding_blanks(path);
         text::upper_case(path);
         if (path[0] != 0 && path[1] == ':') kernel::select_drive(path[0]);
         if (path[0] != 0) kernel::change_directory(path);

@@ -12,6 +12,7 @@ namespace frontend {
 
 char pick_list[pick_list_capacity][pick_entry_size];
 uint16_t pick_count = 0;
+bool pick_list_cut = false;
 list_window pick_window = {11, 13, 0, list_first_row};
 
 namespace {
@@ -24,6 +25,13 @@ const char* const pattern_table[] = {"*.qxd", "*.qxb", "*.qx?"};
 
 const char blank_entry[pick_entry_size] = "            ";
 const char blank_line[pick_entry_size + 1] = "             ";
+
+// The line under the pick box, in both boxes that show it.
+constexpr int16_t cut_line_column = 9;
+constexpr int16_t cut_line_row = 20;
+const char cut_with_name_box[] = "More files than listed: type the name.";
+const char cut_without_name_box[] = "More files than listed.               ";
+const char cut_line_blanks[] = "                                      ";
 
 // Byte by byte as signed characters; a prefix is the smaller.
 bool sorts_after(const char* a, const char* b) {
@@ -58,6 +66,8 @@ void build_pick_list(uint8_t kind) {
         char* entry = pick_list[pick_count++];
         for (uint16_t i = 0; i < pick_entry_size - 1 && found.name[i]; ++i) entry[i] = found.name[i];
     }
+    // The search after the last entry found one more.
+    pick_list_cut = kernel::dos_error == 0;
     // Neighbours exchanged until a pass exchanges nothing.
     for (bool exchanged = pick_count > 1; exchanged;) {
         exchanged = false;
@@ -90,7 +100,10 @@ void step_down(list_window& w) {
 
 uint8_t reversed_attribute() { return uint8_t(attr_table[0] << 4 | attr_table[0] >> 4); }
 
-void draw_pick_box() {
+void draw_pick_box(bool name_box) {
+    write_text_at(cut_line_column, cut_line_row,
+                  !pick_list_cut ? cut_line_blanks : name_box ? cut_with_name_box : cut_without_name_box,
+                  attr_table[0]);
     for (int16_t i = 0; i < list_rows; ++i)
         write_text_at(pick_window.column, int16_t(list_first_row + i), blank_line, attr_table[0]);
     for (int16_t i = 0; i < list_rows; ++i)

@@ -15,9 +15,12 @@ enum pick_kind : uint8_t { pick_scripts = 0, pick_batch_lists = 1, pick_scripts_
 
 extern char pick_list[pick_list_capacity][pick_entry_size];
 extern uint16_t pick_count;
+// More files matched than the list holds.
+extern bool pick_list_cut;
 
 // Fills pick_list with the names matching the kind's pattern ("*.qxd",
-// "*.qxb", "*.qx?") in byte order. Past capacity, further names are left out.
+// "*.qxb", "*.qx?") in byte order. Past capacity, further names are left
+// out, and pick_list_cut says so.
 void build_pick_list(uint8_t kind);
 
 // A window of ten rows on a list: the highlighted entry's index and row.
@@ -40,8 +43,10 @@ uint8_t reversed_attribute();
 
 extern list_window pick_window;
 
-// Ten blank lines, then the first ten entries; the window at entry 0.
-void draw_pick_box();
+// Ten blank lines, then the first ten entries; the window at entry 0. Under
+// the box, a line says when the list is cut, and that a name may be typed
+// where there is a name box.
+void draw_pick_box(bool name_box);
 // The window's entry in the reversed attribute, or back in the box's own.
 // With the name field, highlighting also shows the entry there and makes it
 // file_name, un-highlighting empties both.

@@ -84,13 +84,25 @@ const char* single_command_word() {
 
 namespace {
 
-// Why a named file cannot be played, or null when it can.
+// Whether the last part of `path` has nothing before its dot.
+bool name_is_empty(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == ':') name = p + 1;
+    return *name == '.' || *name == 0;
+}
+
+// Why a named file cannot be played, or null when it can. A script's
+// companions need a three-letter extension; a batch list's log replaces
+// whatever extension it has.
 const char* refusal_of(command_file kind, const char* name) {
     if (kind == command_file::unusable) return "File name too long.";
     switch (script::check_playable_name(name)) {
     case script::name_problem::none: return nullptr;
     case script::name_problem::wild_cards: return "Wild cards are not allowed.";
-    case script::name_problem::no_extension: return "File name needs a three-letter extension.";
+    case script::name_problem::no_extension:
+        if (kind == command_file::script) return "File name needs a three-letter extension.";
+        return name_is_empty(name) ? "File name is empty." : nullptr;
     case script::name_problem::device: return "A device cannot be played.";
     }
     return nullptr;
@@ -134,7 +146,8 @@ uint8_t install_command_line_playback() {
 }
 
 uint8_t play_from_menus() {
-    if (const char* refusal = refusal_of(command_file::script, engine::file_name)) {
+    const command_file kind = engine::batch_mode ? command_file::batch_list : command_file::script;
+    if (const char* refusal = refusal_of(kind, engine::file_name)) {
         show_message(refusal);
         return 1;
     }

@@ -23,17 +23,21 @@ constexpr speed_word speed_word_table[] = {
 };
 
 char option_value[options_value_capacity];
+char fault_line[options_value_capacity + 56];
 
-// `word` (already upper-cased) is `key` followed by "=": the value after it,
-// or null.
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+
+// `word`, in any letter case, is `key` (upper case) followed by "=": the
+// value after it, or null.
 const char* value_after(const char* word, const char* key) {
     while (*key)
-        if (*word++ != *key++) return nullptr;
+        if (upper(*word++) != *key++) return nullptr;
     return *word == '=' ? word + 1 : nullptr;
 }
 
+// `a` in any letter case is `b`, which is upper case.
 bool same_text(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
+    while (*a && upper(*a) == *b) ++a, ++b;
     return *a == *b;
 }
 
@@ -51,7 +55,7 @@ bool parse_ticks(const char* value, uint16_t& ticks) {
     return *value && text::parse_unsigned(value, ticks, end) && *end == 0 && ticks > 0;
 }
 
-// One word, NUL-terminated, in its upper-case copy.
+// One word, NUL-terminated, in any letter case.
 options_fault parse_word(const char* word, playback_options& options) {
     if (same_text(word, "ACTUAL")) {
         options.keep_actual_screens = true;
@@ -68,7 +72,7 @@ options_fault parse_word(const char* word, playback_options& options) {
 
 }  // namespace
 
-bool read_environment_variable(const char* name, char (&value)[options_value_capacity]) {
+variable_read read_environment_variable(const char* name, char (&value)[options_value_capacity]) {
     value[0] = 0;
     const platform::far_ptr environment{0, platform::environment_segment()};
     auto at = [&](uint16_t offset) { return char(platform::peek8(environment.advanced(offset))); };
@@ -81,14 +85,20 @@ bool read_environment_variable(const char* name, char (&value)[options_value_cap
         if (found) {
             ++offset;
             uint16_t length = 0;
-            while (length + 1 < options_value_capacity && at(offset) != 0) value[length++] = at(offset++);
+            while (offset < environment_scan_limit && at(offset) != 0) {
+                if (length + 1 == options_value_capacity) {
+                    value[0] = 0;
+                    return variable_read::too_long;
+                }
+                value[length++] = at(offset++);
+            }
             value[length] = 0;
-            return true;
+            return variable_read::found;
         }
         while (offset < environment_scan_limit && at(offset) != 0) ++offset;
         start = uint16_t(offset + 1);
     }
-    return false;
+    return variable_read::absent;
 }
 
 options_verdict parse_playback_options(char* value, playback_options& options) {
@@ -101,10 +111,7 @@ options_verdict parse_playback_options(char* value, playback_options& options) {
         while (*at && *at != ' ' && *at != '\t') ++at;
         const bool last = *at == 0;
         *at = 0;
-        // The fault names the word as it was written.
-        char upper[options_value_capacity];
-        text::upper_case(text::copy_string(upper, word));
-        const options_fault fault = parse_word(upper, options);
+        const options_fault fault = parse_word(word, options);
         if (fault != options_fault::none) return {fault, word};
         if (!last) ++at;
     }
@@ -112,6 +119,11 @@ options_verdict parse_playback_options(char* value, playback_options& options) {
 }
 
 void describe_options_fault(const options_verdict& verdict, char* line, uint16_t capacity) {
+    if (verdict.fault == options_fault::too_long) {
+        text::format_text(line, capacity, "VELLIMAR: the VELLIMAR variable is longer than %d characters\r\n",
+                          int16_t(options_value_capacity - 1));
+        return;
+    }
     text::format_text(line, capacity,
                       verdict.fault == options_fault::bad_value ? "VELLIMAR: bad value in the VELLIMAR variable: %s\r\n"
                                                                 : "VELLIMAR: unknown word in the VELLIMAR variable: %s\r\n",
@@ -120,14 +132,19 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 
 bool apply_options_variable(bool from_command_line) {
     playback_options options{false, engine::playback_speed, 0, false};
-    if (!read_environment_variable(options_variable_name, option_value)) return true;
-    const options_verdict verdict = parse_playback_options(option_value, options);
+    const variable_read read = read_environment_variable(options_variable_name, option_value);
+    if (read == variable_read::absent) return true;
+    const options_verdict verdict =
+        read == variable_read::too_long ? options_verdict{options_fault::too_long, nullptr}
+                                        : parse_playback_options(option_value, options);
     if (verdict.fault != options_fault::none) {
-        char line[options_value_capacity + 56];
-        describe_options_fault(verdict, line, sizeof line);
-        // Standard output, so that a run can redirect it into a file.
-        write_file(standard_output, line, text::string_length(line));
-        return false;
+        describe_options_fault(verdict, fault_line, sizeof fault_line);
+        // Standard output, so that a run can redirect it into a file. The
+        // words concern a run without the menus: only such a run ends for
+        // one that means nothing, so that a typo never passes for a plain
+        // run.
+        write_file(standard_output, fault_line, text::string_length(fault_line));
+        return !from_command_line;
     }
     // The menus choose their own speed.
     if (from_command_line && options.speed_given) engine::playback_speed = options.speed;

@@ -8,8 +8,9 @@
 namespace kernel {
 
 constexpr char options_variable_name[] = "VELLIMAR";
-// The longest value kept; a longer one is cut there, as a command tail is.
-constexpr uint16_t options_value_capacity = 128;
+// The longest value read, with its NUL. DOS allows environment strings far
+// longer than a command tail; a longer value is refused whole, never cut.
+constexpr uint16_t options_value_capacity = 1024;
 
 struct playback_options {
     bool speed_given;
@@ -18,16 +19,18 @@ struct playback_options {
     bool keep_actual_screens;
 };
 
-enum class options_fault : uint8_t { none, unknown_word, bad_value };
+enum class options_fault : uint8_t { none, unknown_word, bad_value, too_long };
 
 struct options_verdict {
     options_fault fault;
-    const char* word;  // the offending word, NUL-terminated in the value
+    const char* word;  // the offending word, NUL-terminated in the value (none when too long)
 };
 
+enum class variable_read : uint8_t { absent, found, too_long };
+
 // Copies the value of `name` from the program's environment block into
-// `value`; false (value empty) when the variable is not there.
-bool read_environment_variable(const char* name, char (&value)[options_value_capacity]);
+// `value`; empty when the variable is not there or too long to hold.
+variable_read read_environment_variable(const char* name, char (&value)[options_value_capacity]);
 
 // Reads blank-separated words in any letter case into `options`, which
 // keeps what it held for a word not given. Stops at the first bad word,
@@ -40,8 +43,9 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 
 // Reads the variable and applies it to the engine's settings before the
 // environment is freed; the speed only for a playback of the command
-// line's word. False when it holds a bad word: the line naming it
-// has been written to standard output.
+// line's word. A bad word, or a value too long, is named in one line on
+// standard output; for the command line's word the result is then false
+// (the start ends), the menus start anyway with the variable ignored.
 bool apply_options_variable(bool from_command_line);
 
 }  // namespace kernel

@@ -118,7 +118,12 @@ OPTIONAL_RESIDENT_LAST uint16_t edit_field(char* buffer, int16_t width, int16_t*
         case key_right: c = move_right(f, c); break;
         case key_left: c = move_left(f, c); break;
         case key_backspace:
-            if (c > 0) f.remove_at(--c);
+            // The cursor cannot stand behind the last character of a full
+            // field: there, Backspace removes that character.
+            if (c == f.last && !f.blank_at(c))
+                f.remove_at(c);
+            else if (c > 0)
+                f.remove_at(--c);
             break;
         case key_delete: f.remove_at(c); break;
         case key_insert: insert_mode = uint16_t(~insert_mode); break;

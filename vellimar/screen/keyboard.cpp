@@ -13,6 +13,10 @@ namespace {
 
 constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
 constexpr platform::far_ptr bda_tick_count = {0x6C, 0x40};
+// The enhanced read gives the keypad's Enter with scan code E0h; the old
+// read, and every key table of the program, know it as Enter.
+constexpr uint16_t keypad_enter = 0xE00D;
+constexpr uint16_t enter = 0x1C0D;
 
 key_service routed_service = nullptr;
 
@@ -44,7 +48,7 @@ OPTIONAL_RESIDENT uint16_t get_key(int16_t*) {
     platform::initregs(r);
     r.ah = enhanced_keyboard ? 0x10 : 0x00;  // INT 16h AH=00h/10h: read key
     call_key_service(r);
-    return r.ax;
+    return r.ax == keypad_enter ? enter : r.ax;
 }
 
 void route_key_service(key_service service) { routed_service = service; }

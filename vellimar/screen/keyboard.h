@@ -23,8 +23,9 @@ extern bool enhanced_keyboard;
 
 // The waiting key word without taking it, or no_key.
 uint16_t key_waiting();
-// Waits for a key and takes it. The cursor index is ignored: it is there so
-// that get_key can be the key source of an entry field.
+// Waits for a key and takes it; the keypad's Enter comes back as Enter. The
+// cursor index is ignored: it is there so that get_key can be the key
+// source of an entry field.
 uint16_t get_key(int16_t* cursor_index = nullptr);
 
 // The keyboard service key_waiting and get_key call, INT 16h while null.

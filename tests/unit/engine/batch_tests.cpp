@@ -86,13 +86,53 @@ TEST_F(batch, devices_patterns_and_names_without_an_extension_are_refused_and_ne
     write_host("SUITE.QXB", "CON\r\nnul.qxd\r\n*.QXD\r\nA.QXD\r\nREADME\r\nNOTES\r\nLPT1.QXD\r\n");
     start("SUITE.QXB", true);
     EXPECT_EQ(play_to_end(), (std::vector<uint16_t>{0x1E61}));
+    // Each refusal's line ends before the next refusal begins.
     EXPECT_EQ(read_host("SUITE.LOG"),
-              "Can't open CON"
-              "Can't open nul.qxd"
+              "Can't open CON\r\n"
+              "Can't open nul.qxd\r\n"
               "Can't open *.QXD"
               "\r\nStarting playback of A.QXD.\r\n"
-              "Can't open README"
+              "Can't open README\r\n"
               "Can't open LPT1.QXD"
+              "\r\nTesting completed: SUITE.QXB.\r\n");
+}
+
+TEST_F(batch, refusals_in_a_row_each_end_before_the_next_and_the_lines_between_stay_as_they_are) {
+    struct refusal_case {
+        const char* what;
+        const char* list;
+        const char* log;
+    };
+    const refusal_case cases[] = {
+        {"NUL then CON", "NUL\r\nCON\r\n", "Can't open NUL\r\nCan't open CON"},
+        {"an incompatible script, then a device", "OLD.QXD\r\nCON\r\n",
+         "\r\nStarting playback of OLD.QXD.\r\nFile OLD.QXD is not compatible with this revision\r\n"
+         "Can't open OLD.QXD\r\nCan't open CON"},
+        {"a device, then an incompatible script", "CON\r\nOLD.QXD\r\n",
+         "Can't open CON\r\nStarting playback of OLD.QXD.\r\nFile OLD.QXD is not compatible with this revision\r\n"
+         "Can't open OLD.QXD"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write_passing_script("OLD", 0x1E61, false, 2);
+        write_host("SUITE.QXB", c.list);
+        start("SUITE.QXB", true);
+        EXPECT_TRUE(play_to_end().empty());
+        EXPECT_EQ(read_host("SUITE.LOG"), std::string(c.log) + "\r\nTesting completed: SUITE.QXB.\r\n");
+    }
+}
+
+TEST_F(batch, blanks_after_a_name_are_dropped_before_it_is_looked_up) {
+    write_passing_script("A", 0x1E61, false);
+    write_passing_script("B", 0x3062, false);
+    write_host("SUITE.QXB", "A.QXD  \r\nB.QXD \n   \r\n");
+    start("SUITE.QXB", true);
+    EXPECT_EQ(play_to_end(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+    EXPECT_EQ(read_host("SUITE.LOG"),
+              "\r\nStarting playback of A.QXD.\r\n"
+              "\r\nStarting playback of B.QXD.\r\n"
               "\r\nTesting completed: SUITE.QXB.\r\n");
 }
 

@@ -170,6 +170,10 @@ TEST_F(recording_popup, time_delay_reset_timer_and_resume_set_what_the_next_key_
         {"Time Delay left empty", {letter('t'), key_enter}, "KDPKZ", 0, 0},
         {"Time Delay, non-digits refused and typed over",
          {letter('t'), letter('1'), letter('x'), key_enter, 0x0E08, letter('7'), key_enter}, "KDPKZ", 17, 17},
+        {"Time Delay beyond 32 bits refused, then its last digit taken back",
+         {letter('t'), letter('4'), letter('2'), letter('9'), letter('4'), letter('9'), letter('6'), letter('7'),
+          letter('2'), letter('9'), letter('6'), key_enter, 0x0E08, key_enter},
+         "KDPKZ", 429496729, 0x9999},  // the palette record keeps 16 bits of it
         {"Time Delay beyond 32 bits refused, then Esc",
          {letter('t'), letter('4'), letter('2'), letter('9'), letter('4'), letter('9'), letter('6'), letter('7'),
           letter('2'), letter('9'), letter('6'), key_enter, key_esc},

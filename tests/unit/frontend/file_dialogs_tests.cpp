@@ -266,6 +266,49 @@ TEST_F(pick_dialog_test, a_name_with_a_dot_is_refused_and_a_batch_name_gets_qxb)
     EXPECT_TRUE(is_highlighted(35, 12, 9, 0x17));  // BEGIN lit: the button phase
 }
 
+TEST_F(pick_dialog_test, a_typed_name_loses_the_blanks_around_it) {
+    // Tab, Right and End move the cursor off the field's start, so the name
+    // is typed behind blanks.
+    constexpr uint16_t key_end = 0x4F00;
+    const std::vector<scripted_key> moves[] = {{key_tab}, {key_right}, {key_end}, {key_right, key_right, key_left}};
+    for (const auto& before_name : moves) {
+        SCOPED_TRACE(before_name.size() == 1 ? before_name[0].key : 0);
+        restart();
+        write_file("DEMO.QXD", "");
+        keys({ch('p'), ch('d'), key_f3});
+        keys(before_name);
+        keys({ch('d'), ch('e'), ch('m'), ch('o'), key_enter});
+        ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+        EXPECT_STREQ(engine::file_name, "demo.qxd");
+        EXPECT_EQ(beeps(), 0);
+        EXPECT_TRUE(is_highlighted(35, 12, 9, 0x17));  // BEGIN lit: the button phase
+    }
+}
+
+TEST_F(pick_dialog_test, more_files_than_the_box_lists_are_said_to_be_there) {
+    // The line under the pick box, in the pick dialog and in the batch list
+    // editor, which has no name box to type into.
+    struct more_case {
+        int scripts;
+        std::vector<scripted_key> keys;
+        std::string line;
+    };
+    const more_case cases[] = {
+        {101, {ch('p'), ch('d')}, "More files than listed: type the name."},
+        {100, {ch('p'), ch('d')}, std::string(38, ' ')},
+        {101, {ch('e'), ch('b'), key_f3, ch('s'), key_enter, key_enter}, "More files than listed.               "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scripts);
+        restart();
+        for (int i = 0; i < c.scripts; ++i) write_file("S" + std::to_string(1000 + i) + ".QXD", "");
+        keys(c.keys);
+        ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+        EXPECT_EQ(row_text(20, 9, 38), c.line);
+        EXPECT_EQ(attribute_at(9, 20), 0x17);
+    }
+}
+
 TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     fs::create_directory(root_ / "SUB");
     write_file("SUB/IN.QXD", "");
@@ -283,7 +326,8 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     fs::create_directory(root_ / "SUB");
     write_file("SUB/IN.QXD", "");
     write_file("TOP.QXD", "");
-    keys({ch('p'), ch('d'), key_f2, ch('s'), ch('u'), ch('b'), key_enter});
+    // Typed behind blanks (Tab first), as a name may be.
+    keys({ch('p'), ch('d'), key_f2, key_tab, ch('s'), ch('u'), ch('b'), key_enter});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(row_text(5, 28, 8), "C:\\SUB  ");
     EXPECT_EQ(entry_on(8), "IN.QXD      ");
@@ -320,6 +364,21 @@ TEST_F(record_dialog_test, begin_creates_the_script_with_the_described_header) {
     header += '\0';
     ASSERT_EQ(header.size(), 256u);
     EXPECT_EQ(read_file("TEST.QXD"), header);
+}
+
+TEST_F(record_dialog_test, a_typed_name_loses_the_blanks_around_it) {
+    // A new name goes on to BEGIN; an existing one typed behind blanks is
+    // still asked about.
+    keys({ch('r'), ch('s'), key_tab, ch('n'), ch('e'), ch('w'), key_enter});
+    ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+    EXPECT_STREQ(engine::file_name, "new.qxd");
+    EXPECT_EQ(beeps(), 0);
+    EXPECT_TRUE(is_highlighted(26, 11, 9, 0x17));
+    restart();
+    write_file("OLD.QXD", "kept");
+    keys({ch('r'), ch('s'), 0x4F00, ch('o'), ch('l'), ch('d'), key_enter});
+    ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+    EXPECT_EQ(row_text(11, 19, 42), "        This file already exists.         ");
 }
 
 TEST_F(record_dialog_test, its_boxes_are_drawn_as_their_layout_says) {
@@ -450,6 +509,45 @@ TEST_F(record_dialog_test, esc_leaves_the_record_menu_open_and_creates_nothing) 
     EXPECT_EQ(uint8_t(cell_at(4, 1)), 0xC9);
     EXPECT_TRUE(is_highlighted(5, 2, 18, 0x17));
     EXPECT_EQ(cell_at(60, 15), 0x7020);
+}
+
+// The enhanced keyboard service gives the keypad's Enter as E00Dh.
+constexpr uint16_t keypad_enter = 0xE00D;
+
+TEST_F(record_dialog_test, keypad_enter_is_enter_in_menus_dialogs_and_fields) {
+    struct keypad_case {
+        const char* name;
+        std::vector<scripted_key> keys;
+        const char* file;  // the file the operation leaves
+        const char* bytes;
+    };
+    const keypad_case cases[] = {
+        // The bar's Playback menu, its first item, the pick box, BEGIN.
+        {"Data File Playback", {ch('p'), keypad_enter, keypad_enter, keypad_enter}, nullptr, nullptr},
+        // The name field, BEGIN, the description field.
+        {"Start Recording", {ch('r'), ch('s'), ch('n'), ch('e'), ch('w'), keypad_enter, keypad_enter, ch('x'),
+                             keypad_enter},
+         nullptr, nullptr},
+        // The name field, BEGIN, a pick into the list, F10.
+        {"Batch File Editor", {ch('e'), ch('b'), key_f3, ch('s'), keypad_enter, keypad_enter, keypad_enter, key_f10},
+         "S.QXB", "C:\\A.QXD\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        write_file("A.QXD", "");
+        keys(c.keys);
+        if (c.file) {
+            ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
+            EXPECT_EQ(read_file(c.file), c.bytes);
+        } else {
+            // The loop returns once the operation has started.
+            EXPECT_FALSE(run_until_keys_run_out(menu_bar_loop));
+        }
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(beeps(), 0);
+    }
+    EXPECT_EQ(engine::menu_mode, engine::operation_mode::editors);
 }
 
 }  // namespace

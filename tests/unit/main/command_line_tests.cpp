@@ -164,8 +164,10 @@ TEST_F(command_line_playback, patterns_bare_dots_and_devices_are_refused_with_a_
         {"*.qxd", "Wild cards are not allowed."},
         {"*", "Wild cards are not allowed."},
         {"demo?.qxb", "Wild cards are not allowed."},
-        {"x.", "File name needs a three-letter extension."},
-        {"x.ab", "File name needs a three-letter extension."},
+        {"x.qxdx", "File name needs a three-letter extension."},
+        {"sub\\", "File name needs a three-letter extension."},
+        {".qxb", "File name is empty."},
+        {"c:\\tests\\.lst", "File name is empty."},
         {"con", "A device cannot be played."},
         {"NUL.QXB", "A device cannot be played."},
         {"lpt1.qxd", "A device cannot be played."},
@@ -182,12 +184,30 @@ TEST_F(command_line_playback, patterns_bare_dots_and_devices_are_refused_with_a_
     }
 }
 
-TEST_F(command_line_playback, a_dotted_name_without_qxd_is_played_as_a_batch_list) {
-    std::ofstream(root_ / "SUITE.LST", std::ios::binary) << "";
-    EXPECT_EQ(kernel::play_from_command_line("suite.lst"), 0);
-    EXPECT_EQ(engine::batch_mode, 1);
-    std::ifstream log(root_ / "SUITE.LOG", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "\r\nTesting completed: SUITE.LST.\r\n");
+TEST_F(command_line_playback, a_dotted_name_without_qxd_is_played_as_a_batch_list_whatever_its_extension) {
+    // The list's log replaces its extension, however long.
+    const struct {
+        const char* word;
+        const char* list;
+        const char* log;
+    } list_table[] = {
+        {"suite.lst", "SUITE.LST", "SUITE.LOG"},
+        {"nightly.bl", "NIGHTLY.BL", "NIGHTLY.LOG"},
+        {"n.b", "N.B", "N.LOG"},
+    };
+    for (const auto& c : list_table) {
+        SCOPED_TRACE(c.word);
+        pc().reset(root_);
+        kernel::reset_tasks();
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        std::ofstream(root_ / c.list, std::ios::binary) << "";
+        EXPECT_EQ(kernel::play_from_command_line(c.word), 0);
+        EXPECT_EQ(engine::batch_mode, 1);
+        std::ifstream log(root_ / c.log, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
+                  std::string("\r\nTesting completed: ") + c.list + ".\r\n");
+    }
 }
 
 TEST_F(command_line_playback, what_the_menus_chose_starts_as_the_command_word_does_with_the_hot_key_loaded) {

@@ -46,6 +46,7 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
         {"SPEED=FAST", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: SPEED=FAST\r\n", false, speed::same, 0, false},
         {"SPEED=", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: SPEED=\r\n", false, speed::same, 0, false},
         {"SETTLE=0", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: SETTLE=0\r\n", false, speed::same, 0, false},
+        {"SETTLE=100000", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: SETTLE=100000\r\n", false, speed::same, 0, false},
         {"settle=65536", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: settle=65536\r\n", false, speed::same, 0, false},
         {"SETTLE=5x", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: SETTLE=5x\r\n", false, speed::same, 0, false},
         {"SETTLE=", options_fault::bad_value, "VELLIMAR: bad value in the VELLIMAR variable: SETTLE=\r\n", false, speed::same, 0, false},
@@ -82,30 +83,65 @@ TEST(options_variable, the_longest_word_is_named_whole) {
     EXPECT_EQ(std::string(line), "VELLIMAR: unknown word in the VELLIMAR variable: " + word + "\r\n");
 }
 
-TEST(options_variable, only_the_variable_of_that_exact_name_is_read) {
+TEST(options_variable, only_the_variable_of_that_exact_name_is_read_and_it_is_read_whole) {
+    using kernel::variable_read;
+    // 140 words, the 19th beginning at character 127 (0-based 126).
+    std::string many_words;
+    for (int i = 0; i < 140; ++i) many_words += i == 18 ? "ACTUAL " : "SAME=X ";
+    many_words.pop_back();
+    const std::string longest(kernel::options_value_capacity - 1, 'A');
     struct environment_case {
         std::string strings;
-        bool found;
-        const char* value;
+        variable_read read;
+        std::string value;
     };
     const environment_case environment_case_table[] = {
-        {std::string("COMSPEC=C:\\COMMAND.COM\0VELLIMAR=ACTUAL SETTLE=4\0PATH=C:\\", 56), true, "ACTUAL SETTLE=4"},
-        {std::string("VELLIMAR=\0", 10), true, ""},
-        {std::string("VELLIMARX=ACTUAL\0XVELLIMAR=ACTUAL\0VELLIMA=ACTUAL", 48), false, ""},
-        {std::string("PATH=VELLIMAR=ACTUAL", 20), false, ""},
-        {std::string("VELLIMAR=", 9) + std::string(200, 'A'), true, nullptr},
+        {std::string("COMSPEC=C:\\COMMAND.COM\0VELLIMAR=ACTUAL SETTLE=4\0PATH=C:\\", 56), variable_read::found,
+         "ACTUAL SETTLE=4"},
+        {std::string("VELLIMAR=\0", 10), variable_read::found, ""},
+        {std::string("VELLIMARX=ACTUAL\0XVELLIMAR=ACTUAL\0VELLIMA=ACTUAL", 48), variable_read::absent, ""},
+        {std::string("PATH=VELLIMAR=ACTUAL", 20), variable_read::absent, ""},
+        {"VELLIMAR=" + many_words, variable_read::found, many_words},
+        {"VELLIMAR=" + longest, variable_read::found, longest},
+        {"VELLIMAR=" + longest + "A", variable_read::too_long, ""},
     };
     for (const environment_case& c : environment_case_table) {
         SCOPED_TRACE(c.strings.substr(0, 40));
         pc().reset();
         write_environment(c.strings);
         char value[kernel::options_value_capacity];
-        EXPECT_EQ(kernel::read_environment_variable(kernel::options_variable_name, value), c.found);
-        if (c.value)
-            EXPECT_STREQ(value, c.value);
-        else
-            EXPECT_EQ(std::string(value), std::string(kernel::options_value_capacity - 1, 'A')) << "cut at the capacity";
+        EXPECT_EQ(kernel::read_environment_variable(kernel::options_variable_name, value), c.read);
+        EXPECT_EQ(std::string(value), c.value);
     }
+}
+
+TEST(options_variable, a_bad_variable_ends_a_command_line_playback_and_the_menus_start_anyway) {
+    struct apply_case {
+        std::string value;
+        bool from_command_line;
+        bool result;
+        std::string line;  // on standard output
+        uint16_t settle;
+    };
+    const std::string too_long(kernel::options_value_capacity, 'A');
+    const apply_case apply_case_table[] = {
+        {"SETTLE=7 FOO", true, false, "VELLIMAR: unknown word in the VELLIMAR variable: FOO\r\n", 0},
+        {"SETTLE=7 FOO", false, true, "VELLIMAR: unknown word in the VELLIMAR variable: FOO\r\n", 0},
+        {"SETTLE=100000", false, true, "VELLIMAR: bad value in the VELLIMAR variable: SETTLE=100000\r\n", 0},
+        {too_long, true, false, "VELLIMAR: the VELLIMAR variable is longer than 1023 characters\r\n", 0},
+        {too_long, false, true, "VELLIMAR: the VELLIMAR variable is longer than 1023 characters\r\n", 0},
+        {"SETTLE=7", false, true, "", 7},
+    };
+    for (const apply_case& c : apply_case_table) {
+        SCOPED_TRACE(c.value.substr(0, 20) + (c.from_command_line ? " (command line)" : " (menus)"));
+        pc().reset();
+        engine::settle_ticks = 0;
+        write_environment("VELLIMAR=" + c.value + std::string(1, '\0'));
+        EXPECT_EQ(kernel::apply_options_variable(c.from_command_line), c.result);
+        EXPECT_EQ(pc().console_output(), c.line);
+        EXPECT_EQ(engine::settle_ticks, c.settle);
+    }
+    engine::settle_ticks = 0;
 }
 
 }  // namespace

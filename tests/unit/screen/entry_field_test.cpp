@@ -80,6 +80,11 @@ const field_case field_case_table[] = {
      {0, 2, 5}},
     {"backspace_at_0_does_nothing", "abc", 10, 0, {backspace, enter}, "abc", 0, enter, {0, 0}},
     {"backspace_removes_the_character_before_the_cursor", "abc", 10, 2, {backspace, enter}, "ac", 1, enter, {2, 1}},
+    // The cursor cannot stand behind the last character of a full field.
+    {"backspace_at_the_end_of_a_full_field_removes_its_last_character", "abcde", 5, 99, {backspace, backspace, enter},
+     "abc", 3, enter, {4, 4, 3}},
+    {"backspace_after_typing_into_the_last_position_removes_what_was_typed", "abcd", 5, 4,
+     {ch('x'), backspace, enter}, "abcd", 4, enter, {4, 4, 4}},
     {"del_removes_the_character_at_the_cursor", "abc", 10, 1, {del, enter}, "ac", 1, enter, {1, 1}},
     {"right_at_the_last_position_scrolls_a_leading_blank_away", " ab", 3, 2, {right, enter}, "ab", 2, enter, {2, 2}},
     {"right_at_the_last_position_without_a_leading_blank_stays", "abc", 3, 2, {right, enter}, "abc", 2, enter,

@@ -37,6 +37,7 @@ TEST(BatchList, LinesBecomeNames) {
         {"carriage returns are ignored anywhere", "A.\rQXD\r\r\n", {"A.QXD"}},
         {"zero byte ends a name, even an empty one", std::string("A.QXD\0\0B\n", 9), {"A.QXD", "", "B"}},
         {"blanks pass into the name", "C:\\MY TESTS\\A.QXD\n", {"C:\\MY TESTS\\A.QXD"}},
+        {"blanks after a name are dropped, as DOS drops them", "A.QXD  \r\n   \r\nB.QXD \n", {"A.QXD", "", "B.QXD"}},
         {"empty file", "", {}},
         {"only line ends", "\r\n\n\r\n", {}},
     };

@@ -24,6 +24,10 @@ TEST(CompanionNames, FollowTheNotedDirectoryOrThePathItself) {
         {"A:DEMO.QXD", "C:\\SCRIPTS", "scn", "A:DEMO.scn"},
         {"NIGHT.QXB", "C:\\RUNS", "log", "C:\\RUNS\\NIGHT.log"},
         {"X.QXD", "", "scn", "X.scn"},
+        // A batch list's extension, of any length, is replaced whole.
+        {"NIGHTLY.BL", "C:", "log", "C:\\NIGHTLY.log"},
+        {"C:\\RUNS.D\\N.B", "C:", "log", "C:\\RUNS.D\\N.log"},
+        {"X.", "C:", "log", "C:\\X.log"},
     };
     for (const auto& c : cases) {
         char out[80];
@@ -36,6 +40,7 @@ TEST(CompanionNames, RefuseNamesThatCannotBeFormed) {
     char out[16] = "junk";
     EXPECT_FALSE(make_companion_name(out, sizeof out, "AB", "C:", "scn"));
     EXPECT_STREQ("", out);
+    EXPECT_FALSE(make_companion_name(out, sizeof out, "SUB.D\\AB", "C:", "scn"));
     EXPECT_FALSE(make_companion_name(out, sizeof out, "VERYLONGNAME.QXD", "C:\\SCRIPTS", "scn"));
     EXPECT_STREQ("", out);
     // Exactly filling the buffer, terminator included, still fits.
