@@ -39,13 +39,4 @@ batch_read read_batch_name(batch_reader& reader, char (&name)[batch_name_max + 1
     return batch_read::exhausted;
 }
 
-bool write_batch_line(const byte_sink& sink, const char* line) {
-    uint16_t length = 0;
-    while (line[length] != 0 && line[length] != ' ') ++length;
-    if (length == 0) return true;
-    static const uint8_t line_end[2] = {'\r', '\n'};
-    return sink.write(sink.context, reinterpret_cast<const uint8_t*>(line), length) &&
-           sink.write(sink.context, line_end, 2);
-}
-
 }  // namespace script

@@ -22,9 +22,4 @@ enum class batch_read : uint8_t {
 void start_batch_list(batch_reader& reader, const byte_source& source);
 batch_read read_batch_name(batch_reader& reader, char (&name)[batch_name_max + 1]);
 
-// Writes one list line as the batch list editor does: the text up to its
-// first blank, then CR LF. A line with nothing before its first blank is
-// not written, since it would name no script.
-bool write_batch_line(const byte_sink& sink, const char* line);
-
 }  // namespace script

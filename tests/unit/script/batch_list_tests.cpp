@@ -47,19 +47,6 @@ TEST(BatchList, LinesBecomeNames) {
     }
 }
 
-TEST(BatchList, WriterCutsAtTheFirstBlankAndSkipsEmptyLines) {
-    uint8_t storage[128];
-    memory_sink memory{storage, sizeof storage, 0};
-    byte_sink sink = make_byte_sink(memory);
-    for (const char* line : {"C:\\TESTS\\LOGIN.QXD  old comment", "", "   ", "A:\\B.QXD"})
-        EXPECT_TRUE(write_batch_line(sink, line));
-    std::string written(reinterpret_cast<char*>(storage), memory.size);
-    EXPECT_EQ("C:\\TESTS\\LOGIN.QXD\r\nA:\\B.QXD\r\n", written);
-    EXPECT_EQ((std::vector<std::string>{"C:\\TESTS\\LOGIN.QXD", "A:\\B.QXD"}), read_names(written));
-
-    memory_sink tiny{storage, 5, 0};
-    EXPECT_FALSE(write_batch_line(make_byte_sink(tiny), "LONGNAME.QXD"));
-}
 
 }  // namespace
 }  // namespace script
