@@ -8,9 +8,9 @@
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/recorder_fixture.h"
+#include "tests/unit/kernel/resident_fixture.h"
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/kernel/hooks.h"
-#include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"
 
@@ -31,20 +31,15 @@ class recording_end : public recorder_fixture {
 protected:
     void SetUp() override {
         recorder_fixture::SetUp();
-        kernel::write_resident_header();
-        kernel::set_up_break_and_dos_busy();
-        kernel::prepare_substitute_break_handlers();
+        start_kernel_for_recording();
         // The BIOS below the hooks: a status poll and a blocking read's wait
         // are moments in which the popup's key or the next tick comes in.
-        const platform::far_ptr bios = platform::get_vector(0x16);
-        platform::set_vector(0x16, pc().install_code([this, bios](platform::biosregs& r) {
+        kernel_test::spy_on_vector(0x16, [this](platform::biosregs& r) {
             if (r.ah == 0x01 || r.ah == 0x11) moment();
-            pc().call_far(bios, r);
-        }));
+        });
         pc().on_idle([this] { moment(); });
         before = vector_table();
         // As the main routine and go_resident hook them while recording.
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::everything);
         kernel::install_key_task(engine::record_key, kernel::task_pool_bytes, kernel::key_refusal);
         kernel::install_hot_key_task(hot_keys, engine::hot_key_body, kernel::task_pool_bytes, 0x7F);
         kernel::hook_dos_service();
