@@ -9,6 +9,7 @@ And the one start screen: the program started after `VELLIMAR NAME` finds
 the screen and cursor that the menus' BEGIN hands over."""
 
 import subprocess
+import time
 import unittest
 
 import dosbox
@@ -24,6 +25,23 @@ def at_the_prompt(session, command, result, condition=lambda text: True, what=No
     session.type(command)
     session.keys("Return")
     return session.wait_for_file(result, condition, what or command)
+
+
+def when_the_shell_answers(session):
+    """Types a first command until the new shell has run it: keys typed while
+    DOSBox starts the shell may be lost."""
+    ready = session.drive / "READY.TXT"
+    for _ in range(5):
+        session.type("ECHO ready >READY.TXT")
+        session.keys("Return")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if ready.exists():
+                return
+            time.sleep(0.1)
+        # Whatever of the line was taken is refused as a command; start afresh.
+        session.keys("Escape")
+    raise AssertionError("the shell never ran a typed command")
 
 
 def owned_blocks(path):
@@ -46,6 +64,7 @@ class RecordingEndsAtThePrompt(unittest.TestCase):
         cls.drive = drive = drive_with("INSPECT.EXE", "RECTEST.EXE")
         # A shell of its own reads the tester's command lines, as at DOSBox's prompt.
         with MenuSession(drive, ["COMMAND"], timeout=400, shim=cls.shim) as session:
+            when_the_shell_answers(session)
             inspect(session, 0)
             for n, start in enumerate(cls.STARTS, 1):
                 session.type(start)
