@@ -39,9 +39,16 @@ void run_stub(hook_id hook, biosregs& r) {
         frame.cs = to.seg;
     }
     interrupt_handler handler = handler_table[uint8_t(hook)];
-    ++live_entry_count;
-    hook_action action = handler ? handler(frame) : hook_action::chain;
-    --live_entry_count;
+    hook_action action;
+    {
+        // A handler left by an exception (a restart, a program's end) is no
+        // longer running either.
+        struct live_entry {
+            live_entry() { ++live_entry_count; }
+            ~live_entry() { --live_entry_count; }
+        } entered;
+        action = handler ? handler(frame) : hook_action::chain;
+    }
     r = frame.regs;
     r.eflags = (r.eflags & 0xFFFF0000u) | frame.flags;
     // A program that DOS ends inside the chained call never sees the IRET:

@@ -12,11 +12,12 @@ ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-art
 
 
 class MenuSession:
-    """A DOSBox that runs SNAPSHOT and then `commands`, with the menus' keys."""
+    """A DOSBox that runs SNAPSHOT and then `commands`, with the menus' keys;
+    with `shim`, DOSSHIM goes resident first (dosbox.with_shim)."""
 
-    def __init__(self, drive, commands, timeout=240):
+    def __init__(self, drive, commands, timeout=240, shim=None):
         self.drive = pathlib.Path(drive)
-        self.box = dosbox.InteractiveDosbox(self.drive, ["SNAPSHOT", *commands], timeout=timeout)
+        self.box = dosbox.InteractiveDosbox(self.drive, ["SNAPSHOT", *commands], timeout=timeout, shim=shim)
         self.snapshots = Snapshots(self.box, self.drive)
 
     def close(self):

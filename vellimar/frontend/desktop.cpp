@@ -17,6 +17,19 @@ static_assert(message_area_width * message_area_height <= help_area_width * help
 
 }  // namespace
 
+void cover_screen() {
+    display_state.attribute = desktop_attribute;
+    clear_screen();
+}
+
+void hand_over_screen() {
+    display_state.attribute = clean_screen_attribute;
+    clear_screen();
+    set_cursor_shape(display_state.startup_cursor);
+    move_pen(0, 0);
+    place_cursor(0, 0);
+}
+
 void draw_box(int16_t column, int16_t row, const char* text) {
     move_pen(column, row);
     draw_markup(text, attr_table);

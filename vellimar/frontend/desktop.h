@@ -21,6 +21,13 @@ constexpr int16_t message_area_height = 8;
 constexpr int16_t message_box_column = 18;
 constexpr int16_t message_box_row = 10;
 
+// Spaces in 70h over the whole page: the desktop a start shows while it
+// sets up an operation, from the menus or from the command line.
+void cover_screen();
+// The screen every start hands over when it has set up an operation, and
+// Exit leaves: cleared in 07h, the start-up cursor shape at column 0, row 0.
+void hand_over_screen();
+
 // A box text in the house style, drawn with the attribute table.
 void draw_box(int16_t column, int16_t row, const char* text);
 // Plain text (no markup: a name may hold a backquote) in `attribute`.

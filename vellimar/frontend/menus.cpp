@@ -10,7 +10,6 @@
 #include "vellimar/frontend/pick_box.h"
 #include "vellimar/frontend/script_editor.h"
 #include "vellimar/kernel/residency.h"
-#include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/lookup.h"
 #include "vellimar/screen/markup.h"
@@ -171,15 +170,6 @@ void draw_menu_screen() {
     draw_markup(bottom_line_text, attr_table);
     move_pen(0, 0);
     draw_markup(menu_bar_text, attr_table);
-}
-
-// The clean screen either way out of the menus leaves.
-void leave_menu_screen() {
-    display_state.attribute = clean_screen_attribute;
-    clear_screen();
-    set_cursor_shape(display_state.startup_cursor);
-    move_pen(0, 0);
-    place_cursor(0, 0);
 }
 
 // Handlers every pull-down menu shares, acting on the open one.
@@ -396,7 +386,7 @@ void exit_question() {
         const uint16_t key = get_key();
         const char answer = char(key);
         if (answer == 'Y' || answer == 'y' || key == key_enter) {
-            leave_menu_screen();
+            hand_over_screen();
             kernel::exit_program(0);
         }
         if (answer == 'N' || answer == 'n' || key == key_esc) break;
@@ -435,8 +425,7 @@ void redraw_open_menu() { draw_menu(*open_menu); }
 
 void repaint_menus() {
     read_video_state();
-    display_state.attribute = desktop_attribute;
-    clear_screen();
+    cover_screen();
     draw_menu_screen();
     toggle_bar();
     if (open_menu) redraw_open_menu();
@@ -458,7 +447,7 @@ void menu_bar_loop() {
         }
         bar_handlers[find_key(key, bar_keys, sizeof bar_keys / sizeof bar_keys[0])]();
     }
-    leave_menu_screen();
+    hand_over_screen();
 }
 
 }  // namespace frontend

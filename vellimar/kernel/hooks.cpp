@@ -116,6 +116,11 @@ OPTIONAL_RESIDENT_LAST hook_action on_key_service(interrupt_frame& frame) {
         uint16_t key;
         if (!recording) {
             if (!read) return hook_action::chain;
+            // No recording follows a requested unload: the wait goes to the
+            // BIOS, where a tick finds no entry of ours running and removes
+            // the copy. DOSBox's shell waits for its command line here and
+            // gives no other idle point at its prompt.
+            if ((read_kernel_requests() & request_unload_bit) != 0) return hook_action::chain;
             // Never block inside the BIOS: recording may be switched on
             // while the caller waits, and its key must then be offered.
             if (previous_status(function, key) && !recording) return hook_action::chain;

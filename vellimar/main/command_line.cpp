@@ -9,6 +9,7 @@
 #include "vellimar/engine/playback_options.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/directory_line.h"
 #include "vellimar/frontend/hot_key.h"
 #include "vellimar/kernel/dos_services.h"
@@ -156,7 +157,13 @@ uint8_t play_from_menus() {
 }
 
 uint8_t play_from_command_line(const char* word) {
-    return prepare_command_line_playback(word) ? install_command_line_playback() : 1;
+    // A refused word leaves the screen as it was, with the reason on it.
+    if (!prepare_command_line_playback(word)) return 1;
+    // The program under test starts on the screen the menus hand over.
+    frontend::cover_screen();
+    const uint8_t result = install_command_line_playback();
+    frontend::hand_over_screen();
+    return result;
 }
 
 }  // namespace kernel

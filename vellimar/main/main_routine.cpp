@@ -5,6 +5,7 @@
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/recorder.h"
 #include "vellimar/engine/settings.h"
+#include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/file_dialogs.h"
 #include "vellimar/frontend/hot_key.h"
 #include "vellimar/frontend/menus.h"
@@ -16,7 +17,6 @@
 #include "vellimar/kernel/timed_event.h"
 #include "vellimar/main/command_line.h"
 #include "vellimar/main/options_variable.h"
-#include "vellimar/screen/blocks.h"
 #include "vellimar/screen/markup.h"
 #include "vellimar/screen/screen.h"
 
@@ -75,8 +75,7 @@ uint8_t run_main_routine() {
     // start, so that a typo never passes for a plain run.
     if (!apply_options_variable(word != nullptr)) return 2;
     if (word == nullptr) {
-        frontend::display_state.attribute = frontend::desktop_attribute;
-        frontend::clear_screen();
+        frontend::cover_screen();
         // Tones need the calibrated wait, and the menus read the keys of
         // an enhanced keyboard too.
         calibrate_delay();

@@ -14,6 +14,9 @@
 #include "vellimar/engine/recording_popup.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
+#include "vellimar/kernel/tasks.h"
 #include "vellimar/screen/keyboard.h"
 
 namespace engine_test {
@@ -58,6 +61,16 @@ protected:
         platform::sim::pc().reset(root_);
         set_ticks(1000);
         begin(name);
+    }
+
+    // The kernel as the start-up leaves it for a recording, before the
+    // tasks are installed.
+    static void start_kernel_for_recording() {
+        kernel::write_resident_header();
+        kernel::set_up_break_and_dos_busy();
+        kernel::prepare_substitute_break_handlers();
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes,
+                              kernel::resident_part::everything);
     }
 
     static void set_ticks(uint32_t ticks) { platform::poke32({0x6C, 0x40}, ticks); }

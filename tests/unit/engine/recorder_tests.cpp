@@ -8,6 +8,7 @@
 #include "platform/sim/machine.h"
 #include "script/script_file.h"
 #include "tests/unit/engine/recorder_fixture.h"
+#include "tests/unit/kernel/resident_fixture.h"
 #include "tools/qxdtool/commands.h"
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/player.h"
@@ -130,17 +131,11 @@ class recorder_in_the_key_task : public recorder_fixture {
 protected:
     void SetUp() override {
         recorder_fixture::SetUp();
-        kernel::write_resident_header();
-        kernel::set_up_break_and_dos_busy();
-        kernel::prepare_substitute_break_handlers();
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes,
-                              kernel::resident_part::everything);
+        start_kernel_for_recording();
         // Time passes while the key hook polls the BIOS for a key.
-        const platform::far_ptr bios = platform::get_vector(0x16);
-        platform::set_vector(0x16, pc().install_code([this, bios](platform::biosregs& r) {
+        kernel_test::spy_on_vector(0x16, [this](platform::biosregs& r) {
             if (ticking && (r.ah == 0x01 || r.ah == 0x11)) pc().advance_ticks(1);
-            pc().call_far(bios, r);
-        }));
+        });
         kernel::hook_timer();
         kernel::install_key_task(engine::record_key, kernel::task_pool_bytes, kernel::key_refusal);
         kernel::install_hot_key_task(hot_keys, engine::hot_key_body, kernel::task_pool_bytes, 0x7F);

@@ -27,10 +27,14 @@ protected:
     void SetUp() override {
         kernel_test::start_kernel();
         before = vector_table();
-        on_status_poll = nullptr;
-        // The key hook waits for a key by polling the BIOS: time passes there.
+        while_waiting = nullptr;
+        // A reader waits for a key in the key hook's polls of the BIOS or in
+        // the BIOS's own wait: time passes there.
         kernel_test::spy_on_vector(0x16, [](platform::biosregs& r) {
-            if ((r.ah == 0x01 || r.ah == 0x11) && on_status_poll) on_status_poll();
+            if ((r.ah == 0x01 || r.ah == 0x11) && while_waiting) while_waiting();
+        });
+        pc().on_idle([] {
+            if (while_waiting) while_waiting();
         });
         before = vector_table();
         // The record layout: every hook this copy can have.
@@ -42,7 +46,7 @@ protected:
         kernel::write_active_mask(0);
     }
     std::array<platform::far_ptr, 256> before;
-    static inline std::function<void()> on_status_poll;
+    static inline std::function<void()> while_waiting;
 };
 
 TEST_F(UnloadTest, AnUnloadGivesEveryVectorBackAndFreesTheCopy) {
@@ -73,7 +77,7 @@ TEST_F(UnloadTest, AnUnloadWaitsWhileAConsoleReadIsInProgress) {
     int ticks_during_read = 0;
     // The read waits for its line with ticks going by; the DOS call must
     // return into a copy that is still there.
-    on_status_poll = [&] {
+    while_waiting = [&] {
         if (ticks_during_read == 5) return;
         pc().advance_ticks(1);
         if (pc().vector(0x21) == platform::hook_entry(kernel::hook_slot::dos_service)) ++ticks_during_read;
@@ -96,23 +100,36 @@ TEST_F(UnloadTest, AnUnloadWaitsWhileAConsoleReadIsInProgress) {
     EXPECT_EQ(vector_table(), before);
 }
 
-TEST_F(UnloadTest, AnUnloadWaitsWhileAHookOfOursRuns) {
-    kernel::request_unload();
-    int ticks = 0;
-    int ticks_during_read = 0;
-    // The key hook's read loop polls the BIOS with ticks going by: freeing
-    // it would leave the loop running in freed memory.
-    on_status_poll = [&] {
-        if (ticks == 5) return;
-        pc().advance_ticks(1);
-        ++ticks;
-        if (pc().vector(0x16) == platform::hook_entry(kernel::hook_slot::key_service)) ++ticks_during_read;
-        if (ticks == 5) pc().type_text("k");
+TEST_F(UnloadTest, AnUnloadRequestedInsideTheKeyHooksPollWaitsUntilTheLoopHasHandedTheReadToTheBios) {
+    const platform::far_ptr key_hook = platform::hook_entry(kernel::hook_slot::key_service);
+    int moments = 0;
+    bool whole_after_the_nested_tick = false;
+    bool gone_before_the_key = false;
+    while_waiting = [&] {
+        switch (++moments) {
+        case 1:
+            // The request comes inside a poll of the hook's read loop, as the
+            // hot key's task ends a recording there, and a tick follows in
+            // the same poll: freeing the copy would leave the loop running in
+            // freed memory.
+            kernel::request_unload();
+            pc().advance_ticks(1);
+            break;
+        case 2:
+            // The loop has left; the reader waits in the BIOS.
+            whole_after_the_nested_tick = pc().vector(0x16) == key_hook;
+            pc().advance_ticks(1);
+            break;
+        case 3:
+            gone_before_the_key = vector_table() == before;
+            pc().type_text("k");
+            break;
+        }
     };
     EXPECT_EQ(kernel_test::read_key(0x00) & 0xFF, 'k');
-    EXPECT_EQ(ticks_during_read, 5);
-    pc().advance_ticks(1);
-    EXPECT_EQ(vector_table(), before);
+    EXPECT_TRUE(whole_after_the_nested_tick);
+    EXPECT_TRUE(gone_before_the_key) << "the copy is removed while the reader still waits";
+    EXPECT_EQ(psp_block_owner(), 0);
 }
 
 TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
@@ -19,6 +20,7 @@
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
+#include "vellimar/screen/screen.h"
 
 namespace {
 
@@ -146,6 +148,43 @@ TEST_F(command_line_playback, one_word_prepares_the_script_installs_the_timer_ta
     std::ifstream log(root_ / "DEMO.LOG", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
               "File DEMO.QXD is not compatible with this revision\r\n");
+}
+
+std::vector<uint16_t> screen_cells() {
+    std::vector<uint16_t> cells;
+    for (uint16_t i = 0; i < 80 * 25; ++i)
+        cells.push_back(platform::peek16({uint16_t(i * 2), platform::sim::colour_video_segment}));
+    return cells;
+}
+
+TEST_F(command_line_playback, one_word_covers_the_screen_while_it_starts_and_hands_over_the_menus_screen) {
+    std::ofstream(root_ / "DEMO.QXD", std::ios::binary) << std::string(256, '\0');
+    // What the shell left: text in another attribute, the cursor in mid-screen
+    // and in another shape.
+    for (uint16_t i = 0; i < 80 * 25; ++i)
+        platform::poke16({uint16_t(i * 2), platform::sim::colour_video_segment}, 0x1E41);
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ah = 0x02;  // INT 10h AH=02h: cursor to column 5, row 7
+    r.dx = 0x0705;
+    platform::intcall(0x10, r, r);
+    r.ah = 0x01;  // INT 10h AH=01h: cursor shape
+    r.cx = 0x0007;
+    platform::intcall(0x10, r, r);
+    frontend::read_video_state();
+    frontend::display_state.startup_cursor = 0x0607;
+    // The start action opens the script with the screen covered.
+    std::vector<uint16_t> at_open;
+    const platform::far_ptr dos = platform::get_vector(0x21);
+    platform::set_vector(0x21, pc().install_code([&](platform::biosregs& call) {
+        if (call.ah == 0x3D && at_open.empty()) at_open = screen_cells();
+        pc().call_far(dos, call);
+    }));
+    EXPECT_EQ(kernel::play_from_command_line("demo"), 0);
+    EXPECT_EQ(at_open, std::vector<uint16_t>(80 * 25, 0x7020));
+    EXPECT_EQ(screen_cells(), std::vector<uint16_t>(80 * 25, 0x0720));
+    EXPECT_EQ(platform::peek16({0x50, 0x40}), 0) << "the cursor at column 0, row 0";
+    EXPECT_EQ(platform::peek16({0x60, 0x40}), 0x0607) << "in the start-up shape";
 }
 
 // Row 0 of the simulated screen as text.
