@@ -16,6 +16,7 @@ struct playback_options {
     engine::speed speed;
     uint16_t settle_ticks;  // 0: comparisons are not retried
     bool keep_actual_screens;
+    bool record;  // RECORD: the one word names a script to record into
 };
 
 enum class options_fault : uint8_t { none, unknown_word, bad_value };
@@ -41,7 +42,8 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 // Reads the variable and applies it to the engine's settings before the
 // environment is freed; the speed only for a playback of the command
 // line's word. False when it holds a bad word: the line naming it
-// has been written to standard output.
-bool apply_options_variable(bool from_command_line);
+// has been written to standard output. `record` tells whether it asks for
+// a recording into the command line's word.
+bool apply_options_variable(bool from_command_line, bool& record);
 
 }  // namespace kernel
