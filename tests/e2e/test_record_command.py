@@ -105,9 +105,18 @@ class RecordErrors(unittest.TestCase):
             ([], with_display, "qxdtool: record: script is required\n"
                                "usage: qxdtool record SCRIPT.QXD [options]; qxdtool record --help\n"),
         ]
+        # A display that no server answers: DOSBox itself is what finds out.
+        unanswered = next(n for n in range(4000, 5000) if not pathlib.Path(f"/tmp/.X11-unix/X{n}").exists())
+        cases.append(([folder / "NEW.QXD"], dict(with_display, DISPLAY=f":{unanswered}"),
+                      f"qxdtool: record: recording into {folder}/NEW.QXD; Exit Recording in the hot key's popup "
+                      f"ends it\nqxdtool: record: no display: DOSBox cannot open its window on :{unanswered}\n"))
+        scratch = pathlib.Path(tempfile.mkdtemp(prefix="record-tmp-"))
+        dosbox._scratch_roots.append(scratch)
         for args, env, err in cases:
-            with self.subTest(args=args):
-                self.assertEqual(record_tool(*args, env=env), (2, "", err))
+            with self.subTest(args=args, display=env.get("DISPLAY")):
+                self.assertEqual(record_tool(*args, env=dict(env, TMPDIR=str(scratch))), (2, "", err))
+        # Nothing is left behind of a recording that never began.
+        self.assertEqual(list(scratch.iterdir()), [])
         self.assertEqual(old.read_bytes(), b"an old script")
         self.assertEqual(sorted(p.name for p in folder.iterdir()), ["OLD.QXD", "TARGET.EXE"])
 
@@ -137,6 +146,11 @@ class RecordWindow(dosbox.InteractiveDosbox):
         found = list(self.tmp.glob("qxdtool-record-*"))
         self.scratch = found[0] if found else None
         return bool(found)
+
+    def close(self):
+        super().close()
+        for pipe in (self._dosbox.stdout, self._dosbox.stderr):
+            pipe.close()
 
     def finish(self):
         """Waits for qxdtool record to end by itself: (status, output, errors)."""
@@ -186,6 +200,21 @@ def record_session(folder, line, capture_inside_line):
 def run_lines(script, *options):
     status, out, err = run_tool(script, "--timeout", 120, *options)
     return status, out.splitlines(), err
+
+
+class RecordWindowClosed(unittest.TestCase):
+    def test_a_window_closed_before_exit_recording_writes_nothing_and_keeps_what_was_recorded(self):
+        folder = program_folder()
+        with RecordWindow([folder / "GONE.QXD"], timeout=120) as box:
+            box.wait_for(lambda: lit_rows(box) == [1], "the prompt")
+            box._xdotool("windowkill", box.window)
+            status, out, err = box.finish()
+        kept = box.scratch / "D"
+        self.assertEqual((status, out, err.splitlines()[-1]),
+                         (1, "", f"qxdtool: record: DOSBox ended before the recording was complete; nothing was "
+                                 f"written to {folder}/GONE.QXD, the recording so far is in {kept}"))
+        self.assertTrue((kept / "RECORD.QXD").exists())
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["TARGET.EXE"])
 
 
 def letters(count):

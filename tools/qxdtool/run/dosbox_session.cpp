@@ -58,7 +58,8 @@ std::string tail_of(const std::string& text, size_t count = 2000) {
 bool write_configuration(const session_request& r, const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     // Fast-forwarded, the emulation runs as fast as the host lets it.
-    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (r.display == session_display::fast_forward ? "max" : "fixed 20000") << "\n"
+    const bool fast = r.display == session_display::fast_forward;
+    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (fast ? "max" : "fixed 20000") << "\n"
         << "[autoexec]\n"
         << "mount c \"" << r.program_drive.string() << "\"\r\n"
         << "mount d \"" << r.tool_drive.string() << "\"\r\n"
@@ -213,10 +214,7 @@ session_result play_in_dosbox(const session_request& r) {
     spec.output = output.string();
     const bool fast = r.display == session_display::fast_forward;
     if (fast) {
-        // Xvfb may take its time, but not for ever when there is no timeout.
-        if (!start_display(display, deadline_after(started, r.timeout_seconds > 0 ? r.timeout_seconds : 60),
-                           result.message))
-            return result;
+        if (!start_display(display, deadline, result.message)) return result;
         spec.environment = environment_with({"DISPLAY=" + display.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, {});
     } else if (r.display == session_display::tester_window) {
         spec.environment = environment_with({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, {});

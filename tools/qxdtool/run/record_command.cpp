@@ -162,6 +162,11 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
         return fail(err, why + "; nothing was written to " + o.script + ", the recording so far is in " +
                              (setup.scratch / "D").string(), session.end == run::session_end::interrupted ? 130 : 1);
     };
+    // A display that is set but answers no one shows only as DOSBox's own error.
+    if (session.end == run::session_end::fatal_error && session.message.find("Can't init SDL") != std::string::npos) {
+        fs::remove_all(setup.scratch, ec);
+        return fail(err, std::string("no display: DOSBox cannot open its window on ") + display);
+    }
     if (session.end != run::session_end::closed) return keep_scratch(session.message);
 
     bytes recorded(session.watched.begin(), session.watched.end());

@@ -30,7 +30,6 @@ std::atomic<bool> interrupted{false};
 
 void note_interrupt(int) { interrupted = true; }
 
-
 fs::path default_vellimar() {
     if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
     return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
