@@ -77,8 +77,8 @@ def full_screen_capture(box, screen_file):
     wait_for_popup(box, False)
 
 
-def exit_recording(box):
-    box.key(HOT_KEY, delay_ms=100)
+def exit_recording(box, hot_key=HOT_KEY):
+    box.key(hot_key, delay_ms=100)
     wait_for_popup(box, True)
     box.key("e", delay_ms=100)
 
@@ -215,6 +215,25 @@ class RecordWindowClosed(unittest.TestCase):
                                  f"written to {folder}/GONE.QXD, the recording so far is in {kept}"))
         self.assertTrue((kept / "RECORD.QXD").exists())
         self.assertEqual(sorted(p.name for p in folder.iterdir()), ["TARGET.EXE"])
+
+
+class RecordWithTheFoldersHotKey(unittest.TestCase):
+    def test_hotkey_dat_in_the_programs_folder_sets_the_hot_key(self):
+        folder = program_folder()
+        (folder / "HOTKEY.DAT").write_bytes(b"A-Q")
+        script = folder / "ALTQ.QXD"
+        with RecordWindow([script], timeout=120) as box:
+            box.wait_for(lambda: lit_rows(box) == [1], "the prompt")
+            box.type("VER", delay_ms=50)
+            box.key("Return", delay_ms=50)
+            box.wait_for(lambda: lit_rows(box)[-1:] == [4], "VER's answer and the prompt")
+            exit_recording(box, "alt+q")
+            status, out, err = box.finish()
+        self.assertEqual((status, out), (0, f"{script}: 5 records, 4 key records, 0 captures (0 screens, 0 palettes), "
+                                            f"{out.split(', ')[-1].strip()}\n"), err)
+        dump = subprocess.run([QXDTOOL, "dump", str(script)], capture_output=True, text=True).stdout
+        self.assertEqual(re.findall(r"K key (\S+)", dump), ["'V'", "'E'", "'R'", "Enter"])
+        self.assertIn('description ""', dump)
 
 
 def letters(count):
