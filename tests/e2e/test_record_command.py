@@ -1,9 +1,11 @@
 """qxdtool record as a tester uses it: its errors as a process, and the
-DOSBox window it opens on a private Xvfb, driven with xdotool: a shell
-session and TARGET L typed at 20 keys a second with a full-screen capture,
-Exit Recording, DOSBox closing by itself and the summary; then qxdtool run
-of the recording passes, fails in exactly the changed cell against TARGET
-CHANGED, and passes again after qxdtool accept."""
+DOSBox window it opens on a private Xvfb, driven with xdotool and waited on
+through the window's pixels and the scratch copy's files: a shell session
+and TARGET L typed at 20 keys a second with full-screen captures, Exit
+Recording, DOSBox closing by itself and the summary; then qxdtool run of
+the recording passes, fails in exactly the changed cell against a TARGET
+whose title differs in one letter, and passes again after qxdtool accept.
+Also a window closed before Exit Recording, and hotkey.dat's hot key."""
 
 import os
 import pathlib
