@@ -52,7 +52,6 @@ keyboardlayout=none
 mount c "{drive}"
 c:
 {commands}
-exit
 """
 
 
@@ -135,9 +134,10 @@ def shim_variants(test_class, modes=SHIM_MODES):
     return variants
 
 
-def _write_conf(drive, commands):
+def _write_conf(drive, commands, at_prompt=False):
+    # Without the exit, DOSBox's own shell waits at its prompt once the commands are done.
     conf = drive.parent / "dosbox.conf"
-    conf.write_text(_CONF.format(drive=drive, commands="\r\n".join(commands)))
+    conf.write_text(_CONF.format(drive=drive, commands="\r\n".join([*commands] + ([] if at_prompt else ["exit"]))))
     return conf
 
 
@@ -155,8 +155,8 @@ def _check_log(log_path):
     return log
 
 
-def _start_dosbox(drive, commands, env):
-    conf = _write_conf(drive, commands)
+def _start_dosbox(drive, commands, env, at_prompt=False):
+    conf = _write_conf(drive, commands, at_prompt)
     log_path = drive.parent / "dosbox.log"
     log = open(log_path, "wb")
     process = subprocess.Popen(
@@ -184,9 +184,10 @@ def run(commands, drive, timeout=30, shim=None):
 
 
 class InteractiveDosbox:
-    """DOSBox on a private Xvfb display, driven with xdotool."""
+    """DOSBox on a private Xvfb display, driven with xdotool; with `at_prompt`
+    its shell stays at the prompt after the commands, as a tester has it."""
 
-    def __init__(self, drive, commands, timeout=60, shim=None):
+    def __init__(self, drive, commands, timeout=60, shim=None, at_prompt=False):
         self.drive = pathlib.Path(drive)
         commands = with_shim(self.drive, commands, shim)
         self.deadline = time.monotonic() + timeout
@@ -194,7 +195,7 @@ class InteractiveDosbox:
         self._xvfb = self._start_xvfb()
         env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
         self.env = env
-        self._dosbox, self._log_path = _start_dosbox(self.drive, commands, env)
+        self._dosbox, self._log_path = _start_dosbox(self.drive, commands, env, at_prompt)
         self._processes.append(self._dosbox)
         self.window = self._find_window()
 

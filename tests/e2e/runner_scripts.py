@@ -1,8 +1,8 @@
 """A program folder for `qxdtool run`: TARGET.EXE, a batch file that never
-reads a key, one that writes the VELLIMAR variable, and scripts written with
+reads a key, one that writes the environment, and scripts written with
 `qxdtool build` that pass, fail in their cells, fail only in the cursor,
-never end, or have another revision; and `run_tool` to run qxdtool on it as
-a user does."""
+pass only when settled, never end, or have another revision; and
+`run_tool` to run qxdtool on it as a user does."""
 
 import pathlib
 import shutil
@@ -26,9 +26,13 @@ SOURCES = {
     "LOOPS": 'type "LOOP" 2\nkey Enter 2\ntype "xyz" 5\n' + _SCREEN + "end\n",
     # About 330 ticks, most of them waited before the screen is compared.
     "LONG": _TYPED + target_screen(last_key="256B", echo="ok", delay=280) + "key Esc 5\nend\n",
-    # VAR.BAT writes the VELLIMAR variable into the actual-screens file's
-    # place; the REM is read only once the shell has run it.
+    # VAR.BAT writes the environment the program under test sees into the
+    # actual-screens file's place; the REM is read only once the shell has run it.
     "WRITES": 'type "VAR" 2\nkey Enter 2\ntype "REM" 5\nkey Enter 5\nend\n',
+    # F5 makes TARGET show LATE nine ticks after it read the key; the screen
+    # record falls due two ticks after it: passes only with --settle.
+    "LATE": 'type "TARGET B" 2\nkey Enter 2\nkey F5 9\n' +
+            target_screen(last_key="3F00", echo=".", delay=2, extra="  text 8 |LATE\n") + "key Esc 5\nend\n",
     # Nothing but its end: a run of it is DOSBox's and VELLIMAR's own time.
     "EMPTY": "end\n",
     "PALETTE": _TYPED + "palette 5 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00\nkey Esc 5\nend\n",
@@ -42,7 +46,7 @@ def program_folder(*names, revision_2=()):
     dosbox._scratch_roots.append(folder)
     shutil.copy2(dosbox.dos_program("TARGET.EXE"), folder / "TARGET.EXE")
     (folder / "LOOP.BAT").write_bytes(b":A\r\nGOTO A\r\n")
-    (folder / "VAR.BAT").write_bytes(b"@ECHO %VELLIMAR% >WRITES.ACT\r\n")
+    (folder / "VAR.BAT").write_bytes(b"@SET >WRITES.ACT\r\n")
     for name in names:
         build(folder, name, SOURCES[name])
     for name in revision_2:

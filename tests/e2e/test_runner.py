@@ -19,7 +19,7 @@ PASS_LOG = "\tComparison of screen #1 - Passed\r\n"
 class RunStatusTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", "NOSCN", "WRITES",
+        cls.folder = program_folder("PASS", "TEXT", "CURSOR", "LOOPS", "PALETTE", "NOSCN", "WRITES", "LATE",
                                     revision_2=["PALETTE"])
         (cls.folder / "NOSCN.scn").unlink()
 
@@ -50,19 +50,23 @@ class RunStatusTest(unittest.TestCase):
         self.assertEqual(out, "LOOPS.QXD: timed out: the log was not complete after 6 s\n"
                               "  the log so far is empty\n0 passed, 1 failed\n")
 
-    def test_the_variable_and_the_actual_screens_file_come_back_beside_the_script(self):
+    def test_the_program_sees_the_prompts_environment_and_the_actual_screens_file_comes_back(self):
         # What the scratch copy's WRITES.ACT holds (VAR.BAT writes the
-        # variable there) is what the folder gets.
-        cases = [
-            ([], "ACTUAL"),
-            (["--speed", "maximum", "--settle", 5], "ACTUAL SPEED=MAXIMUM SETTLE=5"),
-            (["--speed", "Half"], "ACTUAL SPEED=HALF"),
-        ]
-        for options, variable in cases:
+        # environment there) is what the folder gets: DOSBox's own variables,
+        # however long the VELLIMAR variable's words were.
+        for options in ([], ["--speed", "maximum", "--settle", 65535], ["--speed", "Half"]):
             with self.subTest(options=options):
                 self.assertEqual(run_tool(self.folder / "WRITES.QXD", *options),
                                  (0, "WRITES.QXD: passed (0 comparisons)\n1 passed, 0 failed\n", ""))
-                self.assertEqual((self.folder / "WRITES.ACT").read_bytes(), variable.encode() + b"\r\n")
+                self.assertEqual((self.folder / "WRITES.ACT").read_bytes(),
+                                 b"PATH=Z:\\\r\nCOMSPEC=Z:\\COMMAND.COM\r\nBLASTER=A220 I7 D1 H5 T6\r\n")
+
+    def test_the_options_words_reach_vellimar(self):
+        # Only a settled comparison sees LATE on the screen.
+        for options, line in (([], "LATE.QXD: failed: screen #1 failed\n0 passed, 1 failed\n"),
+                              (["--settle", 20], "LATE.QXD: passed (1 comparison)\n1 passed, 0 failed\n")):
+            with self.subTest(options=options):
+                self.assertEqual(run_tool(self.folder / "LATE.QXD", *options)[1], line)
 
     def test_usage_errors_and_a_missing_dosbox_give_2(self):
         write_list(self.folder, "ONE.QXB", "PASS.QXD")

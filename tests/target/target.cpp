@@ -1,7 +1,10 @@
 // TARGET.EXE: a deterministic program under test.
-//   TARGET [B|P|E|L] [log file] [CHANGED]
+//   TARGET [B|P|E|L|M] [log file] [CHANGED]
 // B reads keys with INT 16h 00h, P polls 01h then reads 00h, E polls 11h
 // then reads 10h, L reads whole lines from the console with INT 21h 3Fh.
+// M reads keys as B does and shows on row 3, and logs as "M ssss pppp",
+// its own PSP segment and the largest free memory block in paragraphs, as
+// a program that shows where it runs would.
 // Every key (or line) read is echoed on screen and appended to the log
 // (default TARGET.LOG) as "K kkkk T tttttttt" or "L text T tttttttt", with the
 // BIOS tick count at which it was read. F2 (or the line PAL) changes palette
@@ -25,6 +28,7 @@ constexpr uint16_t echo_row = 6;
 // A screen that is right only this long after the key that asks for it.
 constexpr uint32_t late_ticks = 9;
 constexpr uint16_t late_row = 8;
+constexpr uint16_t memory_row = 3;
 
 enum class action { none, palette, move_cursor, columns, late, exit };
 
@@ -136,6 +140,35 @@ void echo_key(uint16_t key) {
     place_cursor(s.echo_column, s.cursor_row);
 }
 
+struct memory_figures {
+    uint16_t psp;
+    uint16_t largest_free;  // paragraphs
+};
+
+memory_figures read_memory_figures() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x62;  // INT 21h AH=62h: the current PSP
+    platform::intcall(0x21, r, r);
+    memory_figures m{r.bx, 0};
+    platform::initregs(r);
+    r.ah = 0x48;  // INT 21h AH=48h with BX=FFFFh fails and answers the largest block
+    r.bx = 0xFFFF;
+    platform::intcall(0x21, r, r);
+    m.largest_free = r.bx;
+    return m;
+}
+
+void show_memory_figures() {
+    const memory_figures m = read_memory_figures();
+    target::line_buffer shown;
+    shown.text("PSP ").hex(m.psp, 4).text(", largest free block ").hex(m.largest_free, 4).text(" paragraphs");
+    put_text(1, memory_row, shown.c_str(), screen_attribute);
+    target::line_buffer line;
+    line.text("M ").hex(m.psp, 4).ch(' ').hex(m.largest_free, 4);
+    target::append_line(s.log_name, line.c_str());
+}
+
 uint16_t read_key() {
     biosregs r;
     const bool enhanced = s.mode == 'E';
@@ -213,8 +246,8 @@ extern "C" int program_main() {
     char word[80];
     if (target::next_word(&cursor, word, sizeof word)) {
         char m = char(word[0] & ~0x20);
-        if (word[1] || (m != 'B' && m != 'P' && m != 'E' && m != 'L')) {
-            target::print("usage: TARGET [B|P|E|L] [log file] [CHANGED]\r\n");
+        if (word[1] || (m != 'B' && m != 'P' && m != 'E' && m != 'L' && m != 'M')) {
+            target::print("usage: TARGET [B|P|E|L|M] [log file] [CHANGED]\r\n");
             return 2;
         }
         s.mode = m;
@@ -225,6 +258,7 @@ extern "C" int program_main() {
     if (target::next_word(&cursor, word, sizeof word)) s.changed = target::equal_ignoring_case(word, "CHANGED");
     set_video_mode(3);
     draw_screen();
+    if (s.mode == 'M') show_memory_figures();
     // A first line tells a test that the program is ready for keys.
     target::line_buffer ready;
     ready.text("S T ").hex(target::bios_ticks(), 8);

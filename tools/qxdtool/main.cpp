@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/run/record_command.h"
 #include "tools/qxdtool/run/run_command.h"
 
 namespace {
@@ -25,6 +26,8 @@ const char usage_text[] =
     "  accept SCRIPT.QXD [--screen N]... [--palette N]...\n"
     "                                take the actual screens as the expected ones (all when none named)\n"
     "  run SCRIPT.QXD|LIST.QXB       play in DOSBox, headless; qxdtool run --help for its options\n"
+    "  record SCRIPT.QXD             record in a DOSBox window, set up as run plays;\n"
+    "                                qxdtool record --help for its options\n"
     "\n"
     "dump and text read the script and build its source from standard input when\n"
     "given \"-\" (text then writes the records without their captures).\n"
@@ -52,7 +55,7 @@ struct script_command {
 int main(int argc, char** argv) {
     CLI::App app{"qxdtool"};
     // Each command answers a usage error with its own sentence, so CLI11's
-    // help and messages are only used where they are the command's own (run).
+    // help and messages are only used where they are the command's own (run, record).
     app.set_help_flag();
     app.require_subcommand(1);
 
@@ -96,10 +99,13 @@ int main(int argc, char** argv) {
 
     qxdtool::run_options run_options;
     CLI::App* run = qxdtool::add_run_command(app, run_options);
+    qxdtool::record_options record_options;
+    CLI::App* record = qxdtool::add_record_command(app, record_options);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool asks_for_run = !args.empty() && args[0] == "run";
-    if (!asks_for_run) {
+    const bool asks_for_record = !args.empty() && args[0] == "record";
+    if (!asks_for_run && !asks_for_record) {
         for (const auto& a : args) {
             if (a == "--help" || a == "-h") {
                 std::cout << usage_text;
@@ -112,10 +118,11 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << run->help();
+        std::cout << (asks_for_record ? record : run)->help();
         return qxdtool::exit_ok;
     } catch (const CLI::ParseError& e) {
         if (asks_for_run) return qxdtool::run_usage_error(e.what());
+        if (asks_for_record) return qxdtool::record_usage_error(e.what());
         if (build->parsed()) return usage_error("build needs SOURCE.txt -o NAME.QXD");
         if (text->parsed()) return usage_error("text needs exactly one script, after --records if given");
         if (diff->parsed()) return usage_error("diff needs one script or two");
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
     }
 
     if (run->parsed()) return qxdtool::run_run(run_options, std::cout, std::cerr);
+    if (record->parsed()) return qxdtool::run_record(record_options, std::cout, std::cerr);
     if (build->parsed()) {
         if (output == qxdtool::standard_input)
             return usage_error("build writes a script and its screen file; -o needs a file name");

@@ -3,6 +3,7 @@
 
 #include "platform/pc.h"
 #include "script/companion_names.h"
+#include "script/records.h"
 #include "text/strings.h"
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/hot_key.h"
@@ -11,6 +12,7 @@
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/directory_line.h"
+#include "vellimar/frontend/file_dialogs.h"
 #include "vellimar/frontend/hot_key.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
@@ -154,6 +156,47 @@ uint8_t play_from_menus() {
     }
     frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
     return install_command_line_playback();
+}
+
+namespace {
+
+void delete_companion(const char* extension) {
+    char name[engine::companion_name_capacity];
+    if (script::make_companion_name(name, sizeof name, engine::file_name, engine::noted_directory, extension))
+        delete_file(name);
+}
+
+}  // namespace
+
+uint8_t record_named_script(const char* word, const uint8_t* header, uint16_t hot_key) {
+    if (name_command_file(word, engine::file_name, engine::path_capacity) != command_file::script) {
+        show_message("A recording needs a script's name.");
+        return 1;
+    }
+    frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
+    delete_companion(script::screen_file_extension);
+    delete_companion(script::log_file_extension);
+    const uint16_t handle = create_file(engine::file_name, 0);
+    if (dos_error != 0) {
+        show_message("The script cannot be created.");
+        return 1;
+    }
+    write_file(handle, header, script::header_size);
+    engine::menu_mode = engine::operation_mode::record;
+    engine::batch_mode = 0;
+    return start_recording(handle, hot_key);
+}
+
+const uint8_t* header_without_description() {
+    // Built where the menus build theirs, which going resident drops, so
+    // that the recorder's own header code need not stay resident.
+    char* header = frontend::test_description;
+    header[0] = 0;
+    for (uint16_t i = 1; i < script::description_length; ++i) header[i] = ' ';
+    header[script::description_length] = 0;
+    header[script::revision_offset] = script::supported_revision;
+    header[script::revision_offset + 1] = 0;
+    return reinterpret_cast<const uint8_t*>(header);
 }
 
 uint8_t play_from_command_line(const char* word) {

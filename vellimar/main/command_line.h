@@ -51,6 +51,16 @@ uint8_t play_from_command_line(const char* word);
 bool prepare_command_line_playback(const char* word);
 uint8_t install_command_line_playback();
 
+// A recording into the one word's script, started as Record BEGIN starts
+// one: the script created with `header` (header_size bytes), its screen
+// file and log deleted, and the recording installed with `hot_key`. The
+// result is the main routine's: 1, with a message, when the name is
+// unusable or the script cannot be created.
+uint8_t record_named_script(const char* word, const uint8_t* header, uint16_t hot_key);
+
+// The header Record BEGIN writes when no description is entered.
+const uint8_t* header_without_description();
+
 // The playback or debug run the menus chose, through the same start: the
 // chosen name is checked as a command word is, the directory noted.
 uint8_t play_from_menus();

@@ -61,6 +61,10 @@ options_fault parse_word(const char* word, playback_options& options) {
         options.keep_actual_screens = true;
         return options_fault::none;
     }
+    if (same_text(word, "RECORD")) {
+        options.record = true;
+        return options_fault::none;
+    }
     if (const char* value = value_after(word, "SPEED")) {
         options.speed_given = true;
         return parse_speed(value, options.speed) ? options_fault::none : options_fault::bad_value;
@@ -130,8 +134,9 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
                       verdict.word);
 }
 
-bool apply_options_variable(bool from_command_line) {
-    playback_options options{false, engine::playback_speed, 0, false};
+bool apply_options_variable(bool from_command_line, bool& record) {
+    playback_options options{false, engine::playback_speed, 0, false, false};
+    record = false;
     const variable_read read = read_environment_variable(options_variable_name, option_value);
     if (read == variable_read::absent) return true;
     const options_verdict verdict =
@@ -150,6 +155,7 @@ bool apply_options_variable(bool from_command_line) {
     if (from_command_line && options.speed_given) engine::playback_speed = options.speed;
     engine::settle_ticks = options.settle_ticks;
     engine::keep_actual_screens = options.keep_actual_screens;
+    record = options.record;
     return true;
 }
 

@@ -17,6 +17,7 @@ struct playback_options {
     engine::speed speed;
     uint16_t settle_ticks;  // 0: comparisons are not retried
     bool keep_actual_screens;
+    bool record;  // RECORD: the one word names a script to record into
 };
 
 enum class options_fault : uint8_t { none, unknown_word, bad_value, too_long };
@@ -46,6 +47,8 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 // line's word. A bad word, or a value too long, is named in one line on
 // standard output; for the command line's word the result is then false
 // (the start ends), the menus start anyway with the variable ignored.
-bool apply_options_variable(bool from_command_line);
+// `record` tells whether it asks for a recording into the command line's
+// word.
+bool apply_options_variable(bool from_command_line, bool& record);
 
 }  // namespace kernel

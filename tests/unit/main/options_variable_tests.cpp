@@ -56,7 +56,7 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
         SCOPED_TRACE(c.value);
         char value[kernel::options_value_capacity];
         std::strcpy(value, c.value);
-        kernel::playback_options options{false, speed::same, 0, false};
+        kernel::playback_options options{false, speed::same, 0, false, false};
         const kernel::options_verdict verdict = kernel::parse_playback_options(value, options);
         EXPECT_EQ(verdict.fault, c.fault);
         if (c.fault != options_fault::none) {
@@ -69,6 +69,21 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
         EXPECT_EQ(options.speed, c.chosen);
         EXPECT_EQ(options.settle_ticks, c.settle);
         EXPECT_EQ(options.keep_actual_screens, c.actual);
+    }
+}
+
+TEST(options_variable, record_asks_for_a_recording_beside_the_other_words) {
+    const struct {
+        const char* value;
+        bool record;
+    } record_case_table[] = {{"RECORD", true}, {"  record ACTUAL", true}, {"ACTUAL", false}, {"", false}};
+    for (const auto& c : record_case_table) {
+        SCOPED_TRACE(c.value);
+        char value[kernel::options_value_capacity];
+        std::strcpy(value, c.value);
+        kernel::playback_options options{};
+        EXPECT_EQ(kernel::parse_playback_options(value, options).fault, kernel::options_fault::none);
+        EXPECT_EQ(options.record, c.record);
     }
 }
 
@@ -131,13 +146,16 @@ TEST(options_variable, a_bad_variable_ends_a_command_line_playback_and_the_menus
         {too_long, true, false, "VELLIMAR: the VELLIMAR variable is longer than 1023 characters\r\n", 0},
         {too_long, false, true, "VELLIMAR: the VELLIMAR variable is longer than 1023 characters\r\n", 0},
         {"SETTLE=7", false, true, "", 7},
+        {"RECORD SETTLE=3", true, true, "", 3},
     };
     for (const apply_case& c : apply_case_table) {
         SCOPED_TRACE(c.value.substr(0, 20) + (c.from_command_line ? " (command line)" : " (menus)"));
         pc().reset();
         engine::settle_ticks = 0;
         write_environment("VELLIMAR=" + c.value + std::string(1, '\0'));
-        EXPECT_EQ(kernel::apply_options_variable(c.from_command_line), c.result);
+        bool record = false;
+        EXPECT_EQ(kernel::apply_options_variable(c.from_command_line, record), c.result);
+        EXPECT_EQ(record, c.value.rfind("RECORD", 0) == 0);
         EXPECT_EQ(pc().console_output(), c.line);
         EXPECT_EQ(engine::settle_ticks, c.settle);
     }

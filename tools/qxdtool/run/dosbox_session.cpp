@@ -1,6 +1,6 @@
 // DOSBox exits 0 whatever happened and waits at its prompt for ever without
-// a configuration, so each run gets one and is judged by the list's log and
-// by DOSBox's own output, never by its exit.
+// a configuration, so each run gets one and is judged by the file it watches
+// and by DOSBox's own output, never by its exit.
 #include "tools/qxdtool/run/dosbox_session.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -36,6 +37,15 @@ const char configuration[] =
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
+// The variables DOSBox's shell starts with under that configuration, in
+// their order (DOSBox 0.74-3).
+struct dos_variable {
+    const char* name;
+    const char* value;
+};
+constexpr dos_variable dosbox_variable_table[] = {
+    {"PATH", "Z:\\"}, {"COMSPEC", "Z:\\COMMAND.COM"}, {"BLASTER", "A220 I7 D1 H5 T6"}};
+
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -48,13 +58,19 @@ std::string tail_of(const std::string& text, size_t count = 2000) {
 bool write_configuration(const session_request& r, const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     // Fast-forwarded, the emulation runs as fast as the host lets it.
-    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (r.fast ? "max" : "fixed 20000") << "\n"
+    const bool fast = r.display == session_display::fast_forward;
+    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (fast ? "max" : "fixed 20000") << "\n"
         << "[autoexec]\n"
         << "mount c \"" << r.program_drive.string() << "\"\r\n"
         << "mount d \"" << r.tool_drive.string() << "\"\r\n"
         << "c:\r\n";
     for (const auto& command : r.commands) out << command << "\r\n";
     return bool(out.flush());
+}
+
+clock::time_point deadline_after(clock::time_point start, double seconds) {
+    if (seconds <= 0) return clock::time_point::max();
+    return start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 struct private_display {
@@ -134,7 +150,7 @@ bool hold_fast_forward(const std::string& display, const session_request& r, chi
         error = "the DOSBox window did not appear";
         return false;
     }
-    while (!past(deadline) && dosbox.running() && !fs::exists(find_ignoring_case(r.tool_drive, r.log_name)))
+    while (!past(deadline) && dosbox.running() && !fs::exists(find_ignoring_case(r.tool_drive, r.watched_name)))
         std::this_thread::sleep_for(poll_interval);
     // Without a window manager the keyboard follows the pointer.
     xdotool(display, {"mousemove", "--window", window, "20", "20"}, output);
@@ -148,11 +164,43 @@ bool hold_fast_forward(const std::string& display, const session_request& r, chi
 
 bool can_fast_forward() { return find_program("Xvfb") && find_program("xdotool"); }
 
+std::vector<std::string> vellimar_start(const std::string& variable, const std::string& word,
+                                        const std::string& resident_failure) {
+    // A program's environment block is a copy of the shell's strings, and
+    // VELLIMAR.EXE's lies below its PSP: with its variable added, it and every
+    // program started after it would load higher than at a tester's prompt.
+    // So DOSBox's own variables make room while it starts, and the variable
+    // takes exactly their bytes, padded with leading blanks, which its words
+    // skip (the shell keeps leading blanks of a value, not trailing ones).
+    size_t room = 0;
+    for (const auto& v : dosbox_variable_table) room += std::strlen(v.name) + std::strlen(v.value) + 2;
+    const std::string name = std::string("VELLIMAR=");
+    if (name.size() + variable.size() + 1 > room) return {};
+    // Neither echoed nor followed by an empty line; the shell turns echo on
+    // again when the autoexec ends.
+    std::vector<std::string> lines = {"@ECHO OFF"};
+    for (const auto& v : dosbox_variable_table) lines.push_back(std::string("SET ") + v.name + "=");
+    lines.push_back("SET " + name + std::string(room - name.size() - variable.size() - 1, ' ') + variable);
+    lines.push_back("D:\\VELLIMAR.EXE " + word);
+    // A copy that stays resident ends with 0; any other code means it did
+    // not. Each line appends, so the last digit written is the code.
+    for (int code = 1; code <= 9; ++code)
+        lines.push_back("IF ERRORLEVEL " + std::to_string(code) + " ECHO " + std::to_string(code) + " >>D:\\" +
+                        resident_failure);
+    lines.push_back("SET VELLIMAR=");
+    for (const auto& v : dosbox_variable_table) lines.push_back(std::string("SET ") + v.name + "=" + v.value);
+    // What the menus' BEGIN leaves at the prompt: the cleared screen, the
+    // empty line the shell writes after a command, then its prompt, at which
+    // the keys are read by this same shell.
+    lines.push_back("CLS");
+    lines.push_back("ECHO.");
+    return lines;
+}
+
 session_result play_in_dosbox(const session_request& r) {
     session_result result;
     const auto started = clock::now();
-    const auto deadline = started + std::chrono::duration_cast<clock::duration>(
-                                        std::chrono::duration<double>(r.timeout_seconds));
+    const auto deadline = deadline_after(started, r.timeout_seconds);
     const fs::path conf = r.folder / "dosbox.conf", output = r.folder / "dosbox.out";
     if (!write_configuration(r, conf)) {
         result.message = "cannot write " + conf.string();
@@ -164,24 +212,27 @@ session_result play_in_dosbox(const session_request& r) {
     spec.argv = {r.dosbox, "-conf", conf.string(), "-noconsole"};
     spec.directory = r.folder.string();
     spec.output = output.string();
-    if (r.fast) {
+    const bool fast = r.display == session_display::fast_forward;
+    if (fast) {
         if (!start_display(display, deadline, result.message)) return result;
         spec.environment = environment_with({"DISPLAY=" + display.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, {});
+    } else if (r.display == session_display::tester_window) {
+        spec.environment = environment_with({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, {});
     } else {
         spec.environment = environment_with({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, {"DISPLAY"});
     }
     child_process dosbox;
     if (!dosbox.start(spec, result.message)) return result;
-    if (r.fast && !hold_fast_forward(display.name, r, dosbox, deadline, result.message)) {
+    if (fast && !hold_fast_forward(display.name, r, dosbox, deadline, result.message)) {
         dosbox.stop();
-        result.log = read_text(find_ignoring_case(r.tool_drive, r.log_name));
+        result.watched = read_text(find_ignoring_case(r.tool_drive, r.watched_name));
         result.end = session_end::cannot_start;
         return result;
     }
 
     while (true) {
-        result.log = read_text(find_ignoring_case(r.tool_drive, r.log_name));
-        if (result.log.ends_with(r.closing_line)) {
+        result.watched = read_text(find_ignoring_case(r.tool_drive, r.watched_name));
+        if (r.over(result.watched)) {
             result.end = session_end::closed;
             break;
         }
@@ -196,9 +247,9 @@ session_result play_in_dosbox(const session_request& r) {
             break;
         }
         if (!dosbox.running()) {
-            result.log = read_text(find_ignoring_case(r.tool_drive, r.log_name));
-            result.end = result.log.ends_with(r.closing_line) ? session_end::closed : session_end::ended_early;
-            result.message = "DOSBox ended before the log was complete";
+            result.watched = read_text(find_ignoring_case(r.tool_drive, r.watched_name));
+            result.end = r.over(result.watched) ? session_end::closed : session_end::ended_early;
+            result.message = "DOSBox ended before " + r.watched_role + " was complete";
             break;
         }
         if (r.interrupted && r.interrupted->load()) {
@@ -208,7 +259,7 @@ session_result play_in_dosbox(const session_request& r) {
         }
         if (past(deadline)) {
             result.end = session_end::timed_out;
-            result.message = "the log was not complete after " + std::to_string(int(r.timeout_seconds + 0.5)) + " s";
+            result.message = r.watched_role + " was not complete after " + std::to_string(int(r.timeout_seconds + 0.5)) + " s";
             break;
         }
         std::this_thread::sleep_for(poll_interval);

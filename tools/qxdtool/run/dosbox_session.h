@@ -1,32 +1,52 @@
-// One DOSBox run of a one-entry batch list: its configuration, headless or
-// fast-forwarded under a private Xvfb, watched until the list's log closes.
+// One DOSBox run with VELLIMAR.EXE resident: its configuration, the lines
+// that start VELLIMAR as a tester starts it at DOSBox's prompt, and DOSBox
+// headless, fast-forwarded under a private Xvfb or in a window on the
+// tester's display, watched until a file in the tool drive says it is over.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qxdtool::run {
 
+enum class session_display {
+    headless,
+    fast_forward,   // a private Xvfb, DOSBox's fast-forward key held
+    tester_window,  // a window on $DISPLAY, for a tester's keys
+};
+
 struct session_request {
     std::string dosbox = "dosbox";
     std::filesystem::path folder;         // holds dosbox.conf and DOSBox's own output
     std::filesystem::path program_drive;  // mounted as C:, the current drive
-    std::filesystem::path tool_drive;     // mounted as D:, VELLIMAR.EXE and the list
+    std::filesystem::path tool_drive;     // mounted as D:, VELLIMAR.EXE and its files
     std::vector<std::string> commands;    // DOS commands after the mounts
-    std::string log_name;                 // the list's log in the tool drive ("RUN.LOG")
-    std::string closing_line;             // the text the log ends with when the run is over
+    std::string watched_name;             // the file in the tool drive that tells when the run is over
+    std::function<bool(const std::string&)> over;  // whether the watched file's content says so
+    std::string watched_role = "the log";          // what the watched file is, in messages
     std::string resident_failure;         // a file in the tool drive that gets VELLIMAR.EXE's exit code when it did not stay resident
-    double timeout_seconds = 120;
-    bool fast = false;
+    double timeout_seconds = 120;         // 0: none
+    session_display display = session_display::headless;
     const std::atomic<bool>* interrupted = nullptr;
 };
 
+// The DOS lines that start D:\VELLIMAR.EXE with `word` and the VELLIMAR
+// variable holding `variable`, and leave DOSBox's own shell at its prompt
+// on a cleared screen, with the environment and free memory a tester has
+// there: nothing of them stays on the screen, and VELLIMAR.EXE gets an
+// environment block of the size it gets at the prompt. An exit code that
+// says it did not stay resident goes into `resident_failure` in the tool
+// drive. Empty when `variable` is too long for that.
+std::vector<std::string> vellimar_start(const std::string& variable, const std::string& word,
+                                        const std::string& resident_failure);
+
 enum class session_end {
-    closed,        // the log ends with the closing line
+    closed,        // the watched file says the run is over
     timed_out,
-    ended_early,   // DOSBox ended before the closing line
+    ended_early,   // DOSBox ended before the watched file said so
     not_resident,  // VELLIMAR.EXE ended instead of staying resident
     fatal_error,   // DOSBox's "Exit to error"
     cannot_start,
@@ -35,7 +55,7 @@ enum class session_end {
 
 struct session_result {
     session_end end = session_end::cannot_start;
-    std::string log;      // the list's log as far as it was written
+    std::string watched;  // the watched file as far as it was written
     std::string message;  // what went wrong, for every end but `closed`
     double seconds = 0;   // from DOSBox's start to its end
 };

@@ -30,16 +30,6 @@ std::atomic<bool> interrupted{false};
 
 void note_interrupt(int) { interrupted = true; }
 
-// Ctrl-C or a CI's cancel ends the DOSBoxes and Xvfbs through their groups,
-// which the signal does not reach by itself.
-void catch_interrupts() {
-    struct sigaction action = {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 fs::path default_vellimar() {
     if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
     return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
@@ -73,15 +63,64 @@ bool mountable(const std::string& folder) { return folder.find_first_of("\"\r\n"
 
 }  // namespace
 
+const std::atomic<bool>* catch_interrupts() {
+    struct sigaction action = {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return &interrupted;
+}
+
+void add_program_options(CLI::App& command, program_options& o) {
+    command.add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the script's folder)");
+    command.add_flag("--in-place", o.in_place, "use the program's folder itself, not a scratch copy of it");
+    command.add_option("--vellimar", o.vellimar,
+                       "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
+    command.add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
+}
+
+bool prepare_program_setup(const program_options& o, const fs::path& script, const char* command,
+                           run::run_setup& setup, std::string& error) {
+    if (!run::find_program(o.dosbox)) {
+        error = "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it";
+        return false;
+    }
+    const fs::path vellimar = o.vellimar.empty() ? default_vellimar() : fs::path(o.vellimar);
+    std::error_code ec;
+    if (!fs::is_regular_file(vellimar, ec)) {
+        error = vellimar.string() + ": no such file (see --vellimar)";
+        return false;
+    }
+    const fs::path drive_c = o.dir.empty() ? fs::absolute(script).parent_path() : fs::absolute(o.dir);
+    if (!fs::is_directory(drive_c, ec)) {
+        error = drive_c.string() + ": not a folder (see --dir)";
+        return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxdtool-" + command + "-XXXXXX";
+    for (const std::string& folder : {o.in_place ? drive_c.string() : std::string(), scratch}) {
+        if (mountable(folder)) continue;
+        error = folder + ": DOSBox cannot mount a folder whose path holds a quote or a line end";
+        return false;
+    }
+    if (!mkdtemp(scratch.data())) {
+        error = "cannot make a scratch folder in " + scratch;
+        return false;
+    }
+    setup.drive_c = fs::weakly_canonical(drive_c, ec);
+    setup.in_place = o.in_place;
+    setup.vellimar = vellimar;
+    setup.dosbox = o.dosbox;
+    setup.scratch = scratch;
+    return true;
+}
+
 CLI::App* add_run_command(CLI::App& app, run_options& o) {
     CLI::App* run = app.add_subcommand("run", "play scripts in DOSBox, headless, with a verdict for CI");
     run->set_help_flag("-h,--help", "this help");
     run->add_option("target", o.target, "the script or batch list to play")->required()->type_name("SCRIPT.QXD|LIST.QXB");
-    run->add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the target's folder)");
-    run->add_flag("--in-place", o.in_place, "play in the program's folder itself, not in a scratch copy of it");
-    run->add_option("--vellimar", o.vellimar,
-                    "the VELLIMAR.EXE to play with (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
-    run->add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
+    add_program_options(*run, o.program);
     run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core)")->check(CLI::PositiveNumber);
     run->add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
     run->add_option("--timeout", o.timeout, "seconds a script may take")->check(CLI::PositiveNumber)->capture_default_str();
@@ -110,18 +149,17 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     run::shard part;
     if (!o.shard.empty() && !parse_shard(o.shard, part))
         return fail(err, "--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
-    if (!run::find_program(o.dosbox))
-        return fail(err, "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it");
-    const fs::path vellimar = o.vellimar.empty() ? default_vellimar() : fs::path(o.vellimar);
-    std::error_code ec;
-    if (!fs::is_regular_file(vellimar, ec)) return fail(err, vellimar.string() + ": no such file (see --vellimar)");
     const fs::path target = o.target;
-    const fs::path drive_c = o.dir.empty() ? fs::absolute(target).parent_path() : fs::absolute(o.dir);
-    if (!fs::is_directory(drive_c, ec)) return fail(err, drive_c.string() + ": not a folder (see --dir)");
-
-    run::suite plan;
+    run::run_setup setup;
     std::string error;
-    if (!run::plan_suite(target, drive_c, part, plan, error)) return fail(err, error);
+    if (!prepare_program_setup(o.program, target, "run", setup, error)) return fail(err, error);
+    const fs::path scratch = setup.scratch;
+    run::suite plan;
+    if (!run::plan_suite(target, setup.drive_c, part, plan, error)) {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+        return fail(err, error);
+    }
 
     // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
     if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
@@ -131,30 +169,16 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
         err << "qxdtool: run: --fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
         fast = false;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string scratch_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxdtool-run-XXXXXX";
-    if (o.in_place && !mountable(drive_c.string()))
-        return fail(err, drive_c.string() + ": DOSBox cannot mount a folder whose path holds a quote or a line end");
-    if (!mountable(scratch_template))
-        return fail(err, scratch_template + ": DOSBox cannot mount a folder whose path holds a quote or a line end");
-    if (!mkdtemp(scratch_template.data())) return fail(err, "cannot make a scratch folder in " + scratch_template);
-
-    run::run_setup setup;
-    setup.drive_c = fs::weakly_canonical(drive_c, ec);
-    setup.in_place = o.in_place;
-    setup.vellimar = vellimar;
-    setup.dosbox = o.dosbox;
     setup.variable = variable_words(o);
     setup.jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     setup.timeout = o.timeout;
     setup.fast = fast;
-    setup.scratch = scratch_template;
-    setup.interrupted = &interrupted;
-    catch_interrupts();
+    setup.interrupted = catch_interrupts();
 
     auto results = run::play_suite(plan, setup, [&](const run::script_result& r) { out << run::progress_text(r) << std::flush; });
-    if (o.keep_scratch) err << "qxdtool: run: the scratch copies are in " << scratch_template << "\n";
-    else fs::remove_all(scratch_template, ec);
+    std::error_code ec;
+    if (o.keep_scratch) err << "qxdtool: run: the scratch copies are in " << scratch.string() << "\n";
+    else fs::remove_all(scratch, ec);
     if (interrupted) {
         err << "qxdtool: run: interrupted\n";
         return 130;

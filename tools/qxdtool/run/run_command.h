@@ -1,8 +1,13 @@
-// qxdtool run: scripts and batch lists played in DOSBox, with a verdict for CI.
+// qxdtool run: scripts and batch lists played in DOSBox, with a verdict for CI;
+// and the options that set up the program for it, which record shares.
 #pragma once
 
+#include <atomic>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
+
+#include "tools/qxdtool/run/runner.h"
 
 namespace CLI {
 class App;
@@ -10,12 +15,29 @@ class App;
 
 namespace qxdtool {
 
-struct run_options {
-    std::string target;  // SCRIPT.QXD or LIST.QXB
-    std::string dir;     // the program's folder; the target's when empty
+// How the program under test is set up in DOSBox, for run and record alike.
+struct program_options {
+    std::string dir;  // the program's folder; the script's when empty
     bool in_place = false;
     std::string vellimar;  // VELLIMAR.EXE; found in the build's DOS folder when empty
     std::string dosbox = "dosbox";
+};
+
+void add_program_options(CLI::App& command, program_options& options);
+// Fills the setup's folder, VELLIMAR.EXE and DOSBox from `options`, and
+// makes the scratch folder its copies go into; false, with the message
+// set, when one of them is missing or cannot be made.
+bool prepare_program_setup(const program_options& options, const std::filesystem::path& script,
+                           const char* command, run::run_setup& setup, std::string& error);
+
+// Ctrl-C or a CI's cancel from here on sets the flag returned, so that the
+// DOSBoxes and Xvfbs end through their groups, which the signal does not
+// reach by itself.
+const std::atomic<bool>* catch_interrupts();
+
+struct run_options {
+    std::string target;  // SCRIPT.QXD or LIST.QXB
+    program_options program;
     unsigned jobs = 0;  // 0: one per core
     std::string shard;  // "I/N"
     double timeout = 120;

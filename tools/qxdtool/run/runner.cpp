@@ -22,23 +22,9 @@ const char list_word[] = "D:\\RUN.QXB";
 const char log_file[] = "RUN.LOG";
 const char resident_failure_file[] = "NOTRES.TXT";
 
-std::vector<std::string> dos_commands(const std::string& variable) {
-    std::vector<std::string> commands;
-    commands.push_back("SET VELLIMAR=" + variable);
-    commands.push_back(std::string("D:\\VELLIMAR.EXE ") + list_word);
-    // A copy that stays resident ends with 0; any other code means it did not,
-    // and no log would ever close. Each line appends, so the last digit is the code.
-    for (int code = 1; code <= 9; ++code)
-        commands.push_back("IF ERRORLEVEL " + std::to_string(code) + " ECHO " + std::to_string(code) +
-                           " >>D:\\" + resident_failure_file);
-    // The script's keys go to a shell of their own, which never needs to exit.
-    commands.push_back("COMMAND");
-    return commands;
-}
-
 void finish_from_log(script_result& r, const session_result& session) {
     r.seconds = session.seconds;
-    r.section = session.log;
+    r.section = session.watched;
     // The closing line is the one-entry list's, not part of the script's section;
     // a DOSBox failure may come after it.
     const std::string closing = closing_line(list_word);
@@ -63,6 +49,21 @@ void bring_back_actual_screens(const fs::path& scratch_script, const fs::path& h
         fs::copy_file(fresh, kept.parent_path() / (upper_case(host_script.stem().string()) + ".ACT"), error);
 }
 
+}  // namespace
+
+bool prepare_drives(const run_setup& setup, const fs::path& folder, session_drives& drives, std::string& problem) {
+    drives.program = setup.in_place ? setup.drive_c : folder / "C";
+    drives.tool = folder / "D";
+    std::error_code error;
+    fs::create_directories(drives.tool, error);
+    if (!setup.in_place) fs::copy(setup.drive_c, drives.program, fs::copy_options::recursive, error);
+    if (!error) fs::copy_file(setup.vellimar, drives.tool / "VELLIMAR.EXE", error);
+    if (error) problem = "cannot prepare " + folder.string() + ": " + error.message();
+    return !error;
+}
+
+namespace {
+
 script_result play_one(const planned_script& script, size_t index, const run_setup& setup) {
     script_result r;
     r.plan = script;
@@ -79,17 +80,13 @@ script_result play_one(const planned_script& script, size_t index, const run_set
         return r;
     }
     const fs::path folder = setup.scratch / std::to_string(index + 1);
-    const fs::path drive_c = setup.in_place ? setup.drive_c : folder / "C";
-    const fs::path drive_d = folder / "D";
-    std::error_code error;
-    fs::create_directories(drive_d, error);
-    if (!setup.in_place) fs::copy(setup.drive_c, drive_c, fs::copy_options::recursive, error);
-    if (!error) fs::copy_file(setup.vellimar, drive_d / "VELLIMAR.EXE", error);
-    if (error) {
+    session_drives drives;
+    if (!prepare_drives(setup, folder, drives, r.note)) {
         r.verdict = "failed";
-        r.note = "cannot prepare " + folder.string() + ": " + error.message();
         return r;
     }
+    const fs::path& drive_c = drives.program;
+    const fs::path& drive_d = drives.tool;
     std::ofstream(drive_d / list_file, std::ios::binary) << script.name << "\r\n";
     const fs::path scratch_script = drive_c / script.relative;
     remove_ignoring_case(companion_file(scratch_script, "ACT"));
@@ -99,12 +96,17 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.folder = folder;
     request.program_drive = drive_c;
     request.tool_drive = drive_d;
-    request.commands = dos_commands(setup.variable);
-    request.log_name = log_file;
-    request.closing_line = closing_line(list_word);
+    request.commands = vellimar_start(setup.variable, list_word, resident_failure_file);
+    if (request.commands.empty()) {
+        r.verdict = "failed";
+        r.note = "the VELLIMAR variable's words are too long: " + setup.variable;
+        return r;
+    }
+    request.watched_name = log_file;
+    request.over = [closing = closing_line(list_word)](const std::string& log) { return log.ends_with(closing); };
     request.resident_failure = resident_failure_file;
     request.timeout_seconds = setup.timeout;
-    request.fast = setup.fast;
+    request.display = setup.fast ? session_display::fast_forward : session_display::headless;
     request.interrupted = setup.interrupted;
     finish_from_log(r, play_in_dosbox(request));
     r.log = r.section;

@@ -36,6 +36,16 @@ struct run_setup {
     const std::atomic<bool>* interrupted = nullptr;
 };
 
+// The two drives of a DOSBox run, prepared in `folder`: C:, the program's
+// folder or a scratch copy of it, and D:, which holds VELLIMAR.EXE.
+struct session_drives {
+    std::filesystem::path program;
+    std::filesystem::path tool;
+};
+// False, with `problem` set, when a copy fails.
+bool prepare_drives(const run_setup& setup, const std::filesystem::path& folder, session_drives& drives,
+                    std::string& problem);
+
 // Plays every script of `plan`; `report` is called for each result in list
 // order, as soon as it and those before it are done.
 std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
