@@ -3,11 +3,8 @@
 
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
-#include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/residency.h"
-#include "vellimar/kernel/tasks.h"
 #include "vellimar/screen/screen.h"
-#include "vellimar/screen/sound.h"
 
 namespace engine {
 
