@@ -40,7 +40,7 @@ constexpr uint16_t loss_mark_row = 24;
 // and are used in turn: the current one fills while the full ones before it
 // wait for DOS. Inside a console read DOS stays busy until the read has its
 // line, and the keys of a line of 128 characters with their records fill
-// at most three blocks, so the line never waits for a write.
+// at most three blocks, so the ring holds a line with room to spare.
 constexpr uint8_t record_blocks = block_ring_blocks;
 
 uint16_t script_handle = 0;
@@ -85,6 +85,9 @@ OPTIONAL_RESIDENT_LAST void give_up_script() {
     seek_to(written_length);
     kernel::write_file(script_handle, block_at(0), 0);
     script_failed = true;
+    // What the ring holds can go nowhere now.
+    full_blocks = 0;
+    current_used = 0;
     frontend::error_beep();
 }
 
@@ -105,8 +108,12 @@ OPTIONAL_RESIDENT_LAST void write_full_blocks() {
         ++full_blocks;
         current_used = 0;
     }
-    for (; full_blocks != 0 && !script_failed; --full_blocks, oldest_full = uint8_t((oldest_full + 1) % record_blocks))
-        write_bytes(block_at(oldest_full), script::block_size);
+    while (full_blocks != 0 && !script_failed) {
+        const uint8_t oldest = oldest_full;
+        oldest_full = uint8_t((oldest_full + 1) % record_blocks);
+        --full_blocks;
+        write_bytes(block_at(oldest), script::block_size);
+    }
 }
 
 // The count of lost records goes into the header, the file pointer back to
