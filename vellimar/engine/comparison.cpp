@@ -148,9 +148,6 @@ comparison_result take_loaded_capture(const script::script_record& record) {
 
 namespace {
 
-// The columns of the screen taken into the cell buffer.
-uint16_t taken_columns = 0;
-
 // 25 rows of `columns` cells packed into `sink`: the live screen's, or the
 // screen taken into the cell buffer.
 bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
@@ -171,20 +168,20 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
 
 bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
 
-OPTIONAL_RESIDENT_LAST bool take_screen_capture() {
-    taken_columns = read_live_columns();
-    if (!script::is_valid_column_count(taken_columns) || taken_columns > compared_columns_max) return false;
-    for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, taken_columns, stored_cells[row]);
-    return true;
+OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
+    const uint16_t columns = read_live_columns();
+    if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return 0;
+    for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, columns, stored_cells[row]);
+    return uint8_t(columns);
 }
 
 OPTIONAL_RESIDENT_LAST void take_palette_capture() { read_live_palette(live_palette); }
 
-OPTIONAL_RESIDENT_LAST uint8_t write_taken_screen_capture(const script::blockout_mask& mask) {
+OPTIONAL_RESIDENT_LAST uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns) {
     uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
     const script::byte_sink sink = make_file_sink(handle);
-    const bool written = sink.write(sink.context, mask.bytes, script::mask_size) && pack_rows(sink, taken_columns, true);
+    const bool written = sink.write(sink.context, mask.bytes, script::mask_size) && pack_rows(sink, columns, true);
     kernel::close_file(handle);
     return written ? 0 : 1;
 }

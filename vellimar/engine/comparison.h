@@ -20,13 +20,14 @@ extern uint32_t capture_position;
 // A capture is taken at once (the video BIOS needs no DOS) and written to
 // the screen file when DOS may be used, so that the tester can capture
 // inside a console read of the program under test. The screen goes into the
-// capture's cell buffer, idle while recording; false for a width it cannot
-// hold. Reading cells moves the hardware cursor, which the caller keeps.
-bool take_screen_capture();
+// capture's cell buffer, idle while recording; the screen's columns, or 0
+// for a width it cannot hold. Reading cells moves the hardware cursor,
+// which the caller keeps.
+uint8_t take_screen_capture();
 void take_palette_capture();
 // Append the mask and the taken cells, or the taken palette, to the screen
 // file. 0 when all of it was written, 1 otherwise.
-uint8_t write_taken_screen_capture(const script::blockout_mask& mask);
+uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns);
 uint8_t write_taken_palette_capture();
 
 enum class capture_found : uint8_t {

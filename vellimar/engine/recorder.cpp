@@ -16,6 +16,7 @@
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/screen.h"
 #include "vellimar/screen/sound.h"
 
 namespace engine {
@@ -32,7 +33,7 @@ constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
 constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
 constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 // Shown while records are lost: a white-on-red "!" in the bottom row's
-// last cell.
+// first cell.
 constexpr uint16_t loss_mark_cell = 0x4F21;
 constexpr uint16_t loss_mark_row = 24;
 
@@ -50,26 +51,27 @@ bool script_open = false;
 bool script_failed = false;
 bool ended = false;
 // Exit Recording was chosen: the rest of the script and its close wait for DOS.
-bool close_waiting = false;
+OPTIONAL_RESIDENT_DATA bool close_waiting;
 uint8_t oldest_full = 0;
 uint8_t full_blocks = 0;
 uint16_t current_used = 0;
 // The script's length up to the last block written whole.
 uint32_t written_length = script::header_size;
 
-// A capture taken while DOS could not be used, and its record in the ring:
+// A capture taken while DOS could not be used (a screen's width with it),
+// and its record in the ring:
 // if the capture cannot be written, the record becomes a delay record, so
 // that no record is left without its capture and the time stays counted.
 enum class waiting_capture : uint8_t { none, screen, palette };
-waiting_capture capture_waiting = waiting_capture::none;
-script::script_record* waiting_capture_record = nullptr;
+OPTIONAL_RESIDENT_DATA waiting_capture capture_waiting;
+OPTIONAL_RESIDENT_DATA script::script_record* waiting_capture_record;
+OPTIONAL_RESIDENT_DATA uint8_t taken_columns;
 
 // Records lost to a full ring, and how many of them the header says.
-uint16_t missing_records = 0;
-uint16_t missing_records_in_header = 0;
-bool loss_mark_shown = false;
-uint16_t loss_mark_column = 0;
-uint16_t cell_under_loss_mark = 0;
+OPTIONAL_RESIDENT_DATA uint16_t missing_records;
+OPTIONAL_RESIDENT_DATA uint16_t missing_records_in_header;
+OPTIONAL_RESIDENT_DATA bool loss_mark_shown;
+OPTIONAL_RESIDENT_DATA uint16_t cell_under_loss_mark;
 
 uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % record_blocks) * script::block_size; }
 OPTIONAL_RESIDENT_LAST uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
@@ -127,14 +129,25 @@ OPTIONAL_RESIDENT_LAST void write_missing_records() {
     seek_to(written_length);
 }
 
+// The cell where the mark goes becomes `cell`; answers the one it was. The
+// program's cursor stays.
+OPTIONAL_RESIDENT_LAST uint16_t exchange_loss_mark_cell(uint16_t cell) {
+    frontend::read_video_state();
+    frontend::push_cursor();
+    uint16_t was;
+    read_live_row(loss_mark_row, 1, &was);
+    write_live_cell(0, loss_mark_row, cell);
+    frontend::pop_cursor();
+    return was;
+}
+
 // A record had no room: the tester hears it once and sees the mark until
 // the ring has been written.
 OPTIONAL_RESIDENT_LAST void report_lost_record() {
     if (missing_records != 0xFFFF) ++missing_records;
     if (loss_mark_shown) return;
     loss_mark_shown = true;
-    loss_mark_column = uint16_t(read_live_columns() - 1);
-    cell_under_loss_mark = exchange_live_cell(loss_mark_column, loss_mark_row, loss_mark_cell);
+    cell_under_loss_mark = exchange_loss_mark_cell(loss_mark_cell);
     frontend::error_beep();
 }
 
@@ -142,14 +155,14 @@ OPTIONAL_RESIDENT_LAST void report_lost_record() {
 OPTIONAL_RESIDENT_LAST void take_down_loss_mark() {
     if (!loss_mark_shown) return;
     loss_mark_shown = false;
-    const uint16_t shown = exchange_live_cell(loss_mark_column, loss_mark_row, cell_under_loss_mark);
-    if (shown != loss_mark_cell) exchange_live_cell(loss_mark_column, loss_mark_row, shown);
+    const uint16_t shown = exchange_loss_mark_cell(cell_under_loss_mark);
+    if (shown != loss_mark_cell) exchange_loss_mark_cell(shown);
 }
 
 OPTIONAL_RESIDENT_LAST void write_waiting_capture() {
     if (capture_waiting == waiting_capture::none) return;
     const uint8_t failed = capture_waiting == waiting_capture::screen
-                               ? write_taken_screen_capture(idle_mask_buffer())
+                               ? write_taken_screen_capture(idle_mask_buffer(), taken_columns)
                                : write_taken_palette_capture();
     capture_waiting = waiting_capture::none;
     if (failed == 0) return;
@@ -284,7 +297,8 @@ OPTIONAL_RESIDENT_LAST uint8_t record_screen_capture(const script::script_record
     if (kind != capture_kind::full_screen && !mask_editor(mask, kind == capture_kind::enable_areas)) return 1;
     // The capture shows the program's screen, not the mark.
     take_down_loss_mark();
-    if (!take_screen_capture()) return 1;
+    taken_columns = take_screen_capture();
+    if (taken_columns == 0) return 1;
     waiting_capture_record = append_record(record);
     if (waiting_capture_record == nullptr) return 1;
     capture_waiting = waiting_capture::screen;

@@ -212,7 +212,7 @@ protected:
                 throw std::runtime_error("the read waits for a key after all " + std::to_string(typed) +
                                          " were typed; " + std::to_string(taken_at.size()) + " taken");
             head_at_last_poll = head;
-            if (typed == line.size() && mark_seen_at_end == 0) mark_seen_at_end = live_cell(79, 24);
+            if (typed == line.size() && mark_seen_at_end == 0) mark_seen_at_end = live_cell(0, 24);
         };
         if (dos.sets_in_dos) pc().set_in_dos(1);
         char buffer[400] = {};
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
 
 TEST_F(recorder_in_a_line_read, a_full_ring_lets_every_key_through_and_the_script_says_what_is_missing) {
-    const uint16_t under_mark = live_cell(79, 24);
+    const uint16_t under_mark = live_cell(0, 24);
     // 300 keys and Enter in one read: the ring holds 256 records.
     const std::string text = long_line(300);
     type_line(text, line_call::read_3fh, {false});
@@ -378,7 +378,7 @@ TEST_F(recorder_in_a_line_read, a_full_ring_lets_every_key_through_and_the_scrip
     EXPECT_EQ(received, text.substr(0, 127) + "\r\n");
     EXPECT_TRUE(error_tune_heard());
     EXPECT_EQ(mark_seen_at_end, 0x4F21) << "the mark while keys are lost";
-    EXPECT_EQ(live_cell(79, 24), under_mark) << "and the cell back once the ring is written";
+    EXPECT_EQ(live_cell(0, 24), under_mark) << "and the cell back once the ring is written";
     engine::exit_recording();
     const auto written = records();
     EXPECT_EQ(kinds(written), std::string(256, 'K') + "Z");
