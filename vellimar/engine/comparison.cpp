@@ -159,7 +159,8 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
             cells = stored_cells[row];
         else
             read_live_row(row, columns, live_row);
-        for (uint16_t column = 0; column < columns && packed; ++column) packed = pack_cell(coders.packer, cells[column]);
+        for (uint16_t column = 0; column < columns && packed; ++column)
+            packed = pack_cell(coders.packer, cells[column]);
     }
     return finish_packing(coders.packer) && packed;
 }

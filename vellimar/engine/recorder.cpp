@@ -59,9 +59,9 @@ uint16_t current_used = 0;
 uint32_t written_length = script::header_size;
 
 // A capture taken while DOS could not be used (a screen's width with it),
-// and its record in the ring:
-// if the capture cannot be written, the record becomes a delay record, so
-// that no record is left without its capture and the time stays counted.
+// and its record in the ring: if the capture cannot be written, the record
+// becomes a delay record, so that no record is left without its capture and
+// the time stays counted.
 enum class waiting_capture : uint8_t { none, screen, palette };
 OPTIONAL_RESIDENT_DATA waiting_capture capture_waiting;
 OPTIONAL_RESIDENT_DATA script::script_record* waiting_capture_record;
@@ -199,8 +199,8 @@ OPTIONAL_RESIDENT_LAST void write_what_waits() {
 }
 
 OPTIONAL_RESIDENT_LAST bool something_waits() {
-    return full_blocks != 0 || current_used == script::block_size || capture_waiting != waiting_capture::none || close_waiting ||
-           missing_records != missing_records_in_header || loss_mark_shown;
+    return full_blocks != 0 || current_used == script::block_size || capture_waiting != waiting_capture::none ||
+           close_waiting || missing_records != missing_records_in_header || loss_mark_shown;
 }
 
 // A read of the program that has taken no key yet loses nothing to a

@@ -13,7 +13,6 @@
 #include "script/cell_packing.h"
 #include "script/script_file.h"
 #include "tests/unit/engine/recorder_fixture.h"
-#include "tools/qxdtool/commands.h"
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/hooks.h"
@@ -292,14 +291,6 @@ protected:
         return out;
     }
 
-    std::vector<qxdtool::problem> check() const {
-        const std::string script = read_host("REC.QXD");
-        const std::string screen = host_exists("REC.SCN") ? read_host("REC.SCN") : "";
-        const qxdtool::bytes script_bytes(script.begin(), script.end());
-        const qxdtool::bytes screen_bytes(screen.begin(), screen.end());
-        return qxdtool::check_files("REC.QXD", script_bytes, "REC.scn", host_exists("REC.SCN") ? &screen_bytes : nullptr);
-    }
-
     std::string line, received;
     uint32_t start_tick = 0;
     size_t typed = 0, lost_in_bios = 0, polls_with_nothing_left = 0;
@@ -317,9 +308,11 @@ std::string long_line(size_t keys) {
     return out;
 }
 
+using line_call = recorder_in_a_line_read::line_call;
+
 struct line_case {
     const char* name;
-    recorder_in_a_line_read::line_call call;
+    line_call call;
     recorder_in_a_line_read::dos_kind dos;
 };
 
@@ -363,10 +356,10 @@ TEST_P(recorder_in_each_line_read, a_long_line_with_a_capture_reaches_the_progra
 
 INSTANTIATE_TEST_SUITE_P(
     line_reads, recorder_in_each_line_read,
-    ::testing::Values(line_case{"read_3Fh_no_InDOS", recorder_in_a_line_read::line_call::read_3fh, {false}},
-                      line_case{"read_3Fh_InDOS_and_INT_28h", recorder_in_a_line_read::line_call::read_3fh, {true}},
-                      line_case{"input_0Ah_no_InDOS", recorder_in_a_line_read::line_call::buffered_0ah, {false}},
-                      line_case{"input_0Ah_InDOS_and_INT_28h", recorder_in_a_line_read::line_call::buffered_0ah, {true}}),
+    ::testing::Values(line_case{"read_3Fh_no_InDOS", line_call::read_3fh, {false}},
+                      line_case{"read_3Fh_InDOS_and_INT_28h", line_call::read_3fh, {true}},
+                      line_case{"input_0Ah_no_InDOS", line_call::buffered_0ah, {false}},
+                      line_case{"input_0Ah_InDOS_and_INT_28h", line_call::buffered_0ah, {true}}),
     [](const ::testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
 
 TEST_F(recorder_in_a_line_read, a_full_ring_lets_every_key_through_and_the_script_says_what_is_missing) {
@@ -410,17 +403,7 @@ TEST_F(recorder_in_the_key_task, keys_typed_into_the_popup_are_neither_recorded_
     EXPECT_EQ(script::key_word_of(written[1]), 0x3062);
 }
 
-class recorder_writes_that_fail : public recorder_fixture {
-protected:
-    // qxdtool's problems with the script as it is on disk.
-    std::vector<qxdtool::problem> check() const {
-        const std::string script = read_host("REC.QXD");
-        const std::string screen = read_host("REC.SCN");
-        const qxdtool::bytes script_bytes(script.begin(), script.end());
-        const qxdtool::bytes screen_bytes(screen.begin(), screen.end());
-        return qxdtool::check_files("REC.QXD", script_bytes, "REC.scn", host_exists("REC.SCN") ? &screen_bytes : nullptr);
-    }
-};
+class recorder_writes_that_fail : public recorder_fixture {};
 
 TEST_F(recorder_writes_that_fail, a_full_disk_cuts_the_script_back_to_its_last_whole_block) {
     for (int i = 0; i < 64; ++i) key_after(5, 0x1E61);
