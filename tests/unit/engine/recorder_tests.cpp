@@ -13,6 +13,7 @@
 #include "script/cell_packing.h"
 #include "script/script_file.h"
 #include "tests/unit/engine/recorder_fixture.h"
+#include "vellimar/engine/comparison.h"
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/hooks.h"
@@ -361,6 +362,21 @@ INSTANTIATE_TEST_SUITE_P(
                       line_case{"input_0Ah_no_InDOS", line_call::buffered_0ah, {false}},
                       line_case{"input_0Ah_InDOS_and_INT_28h", line_call::buffered_0ah, {true}}),
     [](const ::testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
+
+TEST_F(recorder_in_a_line_read, a_capture_that_cannot_be_written_once_dos_is_free_leaves_its_delay) {
+    // The screen file's folder is gone by the time DOS is free again.
+    text::copy_string(engine::screen_file_name, "C:\\NODIR\\REC.scn");
+    const std::string text = long_line(20);
+    type_line(text, line_call::read_3fh, {false}, 10);
+    expect_every_key_taken_at_once();
+    EXPECT_EQ(received, text + "\r\n");
+    EXPECT_TRUE(error_tune_heard());
+    engine::exit_recording();
+    const auto written = records();
+    ASSERT_EQ(kinds(written), std::string(10, 'K') + "D" + std::string(11, 'K') + "Z");
+    EXPECT_GE(delay_of(written[10]), 5u) << "the capture's delay stays counted";
+    EXPECT_EQ(check().size(), 0u);
+}
 
 TEST_F(recorder_in_a_line_read, a_full_ring_lets_every_key_through_and_the_script_says_what_is_missing) {
     const uint16_t under_mark = live_cell(0, 24);
