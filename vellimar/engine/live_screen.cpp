@@ -45,19 +45,6 @@ OPTIONAL_RESIDENT void write_live_cell(uint16_t column, uint16_t row, uint16_t c
     frontend::call_video(r);
 }
 
-OPTIONAL_RESIDENT_LAST uint16_t exchange_live_cell(uint16_t column, uint16_t row, uint16_t cell) {
-    const uint16_t cursor = read_cursor_position();
-    place_bios_cursor(column, row);
-    platform::biosregs r;
-    platform::initregs(r);
-    r.ah = 0x08;  // INT 10h AH=08h: character and attribute at the cursor, page 0
-    r.bh = 0;
-    frontend::call_video(r);
-    write_live_cell(column, row, cell);
-    place_bios_cursor(uint8_t(cursor), uint8_t(cursor >> 8));
-    return r.ax;
-}
-
 uint16_t read_cursor_position() {
     platform::biosregs r;
     platform::initregs(r);

@@ -16,9 +16,6 @@ uint16_t read_live_columns();
 // screen's work.
 void read_live_row(uint16_t row, uint16_t columns, uint16_t* cells);
 void write_live_cell(uint16_t column, uint16_t row, uint16_t cell);
-// Puts `cell` at (column, row) and answers the cell it replaced; the
-// hardware cursor stays where it was.
-uint16_t exchange_live_cell(uint16_t column, uint16_t row, uint16_t cell);
 // Column in the low byte, row in the high byte.
 uint16_t read_cursor_position();
 void read_live_palette(script::palette_capture& palette);
