@@ -12,6 +12,10 @@ constexpr uint16_t records_per_block = block_size / record_size;
 
 constexpr uint16_t description_length = 70;
 constexpr uint16_t revision_offset = 254;
+// In the reserved area, zero in every complete script: a 16-bit count of
+// the records the recorder had no room for (keys typed while its blocks
+// were full and DOS stayed busy).
+constexpr uint16_t missing_records_offset = 71;
 constexpr uint16_t supported_revision = 1;
 
 enum class record_kind : uint8_t {
@@ -39,6 +43,9 @@ static_assert(sizeof(script_record) == record_size);
 // 69, a zero at offset 70, and the supported revision.
 void init_header(script_header& header, const char* description);
 uint16_t header_revision(const script_header& header);
+inline uint16_t missing_records_of(const script_header& header) {
+    return uint16_t(header.bytes[missing_records_offset] | header.bytes[missing_records_offset + 1] << 8);
+}
 void set_header_revision(script_header& header, uint16_t revision);
 // Copies the description up to its first zero byte, at most 70 characters,
 // and always terminates `out`, because the editor may leave no zero byte.

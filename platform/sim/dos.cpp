@@ -175,7 +175,9 @@ private:
     void open_file();
     void close_file();
     void read_file();
+    std::string read_keys_to_enter();
     void read_console_line();
+    void buffered_input();
     void write_file();
     void delete_file();
     void rename_file();
@@ -385,7 +387,7 @@ void dos_services::close_file() {
     file = {};
 }
 
-void dos_services::read_console_line() {
+std::string dos_services::read_keys_to_enter() {
     // DOS reads the console a key at a time through the INT 16h vector, so
     // hooks on it see every key.
     std::string line;
@@ -400,7 +402,22 @@ void dos_services::read_console_line() {
             line += char(key.al);
         }
     }
-    d_.console_line = line + "\r\n";
+    return line;
+}
+
+void dos_services::read_console_line() { d_.console_line = read_keys_to_enter() + "\r\n"; }
+
+void dos_services::buffered_input() {
+    // DS:DX: the room for the line with its CR, then the count DOS sets,
+    // then the line.
+    const far_ptr buffer{r_.dx, r_.ds};
+    const uint8_t room = m_.read8(buffer);
+    if (room == 0) return;
+    std::string line = read_keys_to_enter();
+    if (line.size() > size_t(room - 1)) line.resize(room - 1);
+    m_.write8(buffer.advanced(1), uint8_t(line.size()));
+    line += '\r';
+    write_bytes(buffer.advanced(2), line.data(), uint16_t(line.size()));
 }
 
 void dos_services::read_file() {
@@ -774,6 +791,9 @@ void dos_services::get_time() {
 void dos_services::serve() {
     try {
         switch (r_.ah) {
+        case 0x0A:
+            buffered_input();
+            break;
         case 0x0E:
             r_.al = 3;  // drives A: to C:, of which C: is the only one
             break;

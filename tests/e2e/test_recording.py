@@ -200,6 +200,65 @@ class RecordingTarget(unittest.TestCase):
         print(f"\nrecording (RECTEST): {total:,} bytes resident (kept code {code:,}, moved data {data:,})")
 
 
+# A line longer than three record blocks hold with the keys before it, typed
+# at 20 keys a second, with a full-screen capture in the middle of it.
+LONG_LINE = "".join("abcdefghijklmnopqrstuvwxyz0123456789"[i % 36] for i in range(120))
+
+
+def record_a_long_line(drive, shim=None):
+    commands = ["RECTEST LONG a long line", "TARGET L TL.LOG", *wait_for_unload(), "exit"]
+    with dosbox.InteractiveDosbox(drive, commands, timeout=180, shim=shim) as box:
+        log = drive / "TL.LOG"
+        box.wait_for(lambda: "S T" in read_if_there(log), "TARGET L to start")
+        # Fills most of the first block, so that one fills inside the line.
+        box._xdotool("type", "--delay", "50", "first")
+        box._xdotool("key", "Return")
+        box.wait_for(lambda: "L first" in read_if_there(log), "the first line")
+        # The popup's keys wait in the BIOS buffer while the hot key's task
+        # opens it, and the line's keys while it is open.
+        box._xdotool("type", "--delay", "50", LONG_LINE[:60])
+        box._xdotool("key", "--delay", "50", HOT_KEY, "c", "f")
+        box._xdotool("type", "--delay", "50", LONG_LINE[60:])
+        box._xdotool("key", "Return")
+        box.wait_for(lambda: "L " + LONG_LINE in read_if_there(log), "the long line")
+        box._xdotool("type", "--delay", "50", "exit")
+        box._xdotool("key", "Return")
+        box.wait_for(lambda: "L exit" in read_if_there(log), "TARGET to end")
+        # At the shell, which waits for the copy to go.
+        box._xdotool("key", "--delay", "100", HOT_KEY, "e")
+        box.wait_for_exit()
+
+
+class RecordingLongLine(unittest.TestCase):
+    """Every key of a long line reaches the program and the script, also with
+    the popup opened inside the line's read, and the recording plays back."""
+    shim = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.drive = dosbox.scratch_drive(*[dosbox.dos_program(name) for name in
+                                           ("RECTEST.EXE", "VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")])
+        record_a_long_line(cls.drive, cls.shim)
+
+    def test_every_key_reaches_the_program_and_the_script(self):
+        self.assertEqual(line_log(self.drive / "TL.LOG"), ["first", LONG_LINE, "exit"])
+        dump = subprocess.run([QXDTOOL, "dump", str(self.drive / "LONG.QXD")], capture_output=True, text=True,
+                              check=True).stdout
+        print(f"\nqxdtool dump LONG.QXD (records):\n{dump.splitlines()[-1]}")
+        kinds = "".join(re.findall(r"^\s+\d+\s+([KSPDRZ]) ", dump, re.M))
+        keys = "".join(chr(int(word, 16) & 0xFF) for word in re.findall(r" K key .*?\(0x([0-9A-F]{4})\)", dump))
+        self.assertEqual(keys, "first\r" + LONG_LINE + "\rexit\r")
+        # The capture's record lies among the line's keys, where it was taken.
+        self.assertEqual(kinds, "K" * 66 + "S" + "K" * 66 + "Z")
+        check = subprocess.run([QXDTOOL, "check", str(self.drive / "LONG.QXD")], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+    def test_the_recording_plays_back_passed(self):
+        played = play(self.drive, "LONG", ["TARGET L PL.LOG"], self.shim)
+        self.assertEqual(log_lines(played / "LONG.LOG"), ["\tComparison of screen #1 - Passed"])
+        self.assertEqual(line_log(played / "PL.LOG"), ["first", LONG_LINE, "exit"])
+
+
 class RecordingShell(unittest.TestCase):
     def test_a_recording_of_the_shell_plays_back_passed(self):
         drive = dosbox.scratch_drive(*[dosbox.dos_program(name) for name in

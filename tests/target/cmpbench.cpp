@@ -78,7 +78,8 @@ extern "C" int program_main() {
     for (uint16_t i = 0; i < sizeof name; ++i) engine::screen_file_name[i] = name[i];
     script::fill_mask(full_mask, true);
     draw_screen();
-    if (engine::capture_screen(full_mask) != 0) {
+    const uint8_t taken = engine::take_screen_capture();
+    if (taken == 0 || engine::write_taken_screen_capture(full_mask, taken) != 0) {
         target::print("capture failed\r\n");
         return 1;
     }

@@ -165,7 +165,7 @@ bool same_word(const char* text, const char* word) {
         tail += 3;
         while (*tail == ' ') ++tail;
         if (*tail) copy_word(tail, log_name, sizeof log_name);
-        kernel::install_recording(record_key, ignore_hot_key, hot_keys);
+        kernel::install_recording(record_key, ignore_hot_key, nullptr, hot_keys);
     } else {
         copy_word(tail, keys, sizeof keys);
         kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::core);

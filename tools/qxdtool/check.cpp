@@ -85,6 +85,10 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
                                 ", only 1 can be played"});
     if (!script::is_description_terminated(header))
         problems.push_back({script_name, 0, "description has no zero byte by offset 70"});
+    if (const uint16_t missing = script::missing_records_of(header); missing != 0)
+        problems.push_back({script_name, script::missing_records_offset,
+                            std::to_string(missing) + (missing == 1 ? " record" : " records") +
+                                " missing: typed while the recorder could not keep them"});
 
     std::vector<script::script_record> owners;
     std::vector<uint32_t> owner_offsets;

@@ -59,6 +59,8 @@ int run_dump(const std::string& script_path, std::ostream& out, std::ostream& er
     out << "description \"" << description << "\"\n";
     out << "revision " << script::header_revision(header)
         << (script::header_revision(header) == script::supported_revision ? "" : " (not playable)") << "\n";
+    if (const uint16_t missing = script::missing_records_of(header); missing != 0)
+        out << "missing " << missing << " records the recorder could not keep\n";
     script::script_record r;
     while (script::read_record(reader, r)) {
         char offset[24];

@@ -146,32 +146,50 @@ comparison_result take_loaded_capture(const script::script_record& record) {
 
 }  // namespace
 
-bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
+namespace {
+
+// 25 rows of `columns` cells packed into `sink`: the live screen's, or the
+// screen taken into the cell buffer.
+bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
     start_packing(coders.packer, sink);
     bool packed = true;
     for (uint16_t row = 0; row < live_rows && packed; ++row) {
-        read_live_row(row, columns, live_row);
+        const uint16_t* cells = live_row;
+        if (taken)
+            cells = stored_cells[row];
+        else
+            read_live_row(row, columns, live_row);
         for (uint16_t column = 0; column < columns && packed; ++column)
-            packed = pack_cell(coders.packer, live_row[column]);
+            packed = pack_cell(coders.packer, cells[column]);
     }
     return finish_packing(coders.packer) && packed;
 }
 
-OPTIONAL_RESIDENT_LAST uint8_t capture_screen(const script::blockout_mask& mask) {
+}  // namespace
+
+bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
+
+OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
+    const uint16_t columns = read_live_columns();
+    if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return 0;
+    for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, columns, stored_cells[row]);
+    return uint8_t(columns);
+}
+
+OPTIONAL_RESIDENT_LAST void take_palette_capture() { read_live_palette(live_palette); }
+
+OPTIONAL_RESIDENT_LAST uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns) {
     uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
-    const uint16_t columns = read_live_columns();
     const script::byte_sink sink = make_file_sink(handle);
-    const bool written = script::is_valid_column_count(columns) &&
-                         sink.write(sink.context, mask.bytes, script::mask_size) && pack_live_screen(sink, columns);
+    const bool written = sink.write(sink.context, mask.bytes, script::mask_size) && pack_rows(sink, columns, true);
     kernel::close_file(handle);
     return written ? 0 : 1;
 }
 
-OPTIONAL_RESIDENT_LAST uint8_t capture_palette() {
+OPTIONAL_RESIDENT_LAST uint8_t write_taken_palette_capture() {
     uint16_t handle = open_for_appending(screen_file_name);
     if (kernel::dos_error != 0) return 1;
-    read_live_palette(live_palette);
     const bool written = script::write_palette_capture(make_file_sink(handle), live_palette);
     kernel::close_file(handle);
     return written ? 0 : 1;

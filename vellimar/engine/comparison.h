@@ -17,11 +17,18 @@ extern char screen_file_name[companion_name_capacity];
 // Where the next capture to compare begins; captures are paired with
 // records only by their order.
 extern uint32_t capture_position;
-// Appends the mask and every live cell to the screen file. 0 when all of
-// it was written, 1 otherwise. Reading cells moves the hardware cursor,
+// A capture is taken at once (the video BIOS needs no DOS) and written to
+// the screen file when DOS may be used, so that the tester can capture
+// inside a console read of the program under test. The screen goes into the
+// capture's cell buffer, idle while recording; the screen's columns, or 0
+// for a width it cannot hold. Reading cells moves the hardware cursor,
 // which the caller keeps.
-uint8_t capture_screen(const script::blockout_mask& mask);
-uint8_t capture_palette();
+uint8_t take_screen_capture();
+void take_palette_capture();
+// Append the mask and the taken cells, or the taken palette, to the screen
+// file. 0 when all of it was written, 1 otherwise.
+uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns);
+uint8_t write_taken_palette_capture();
 
 enum class capture_found : uint8_t {
     compared,
@@ -118,7 +125,8 @@ bool can_defer_comparison();
 void make_deferred_comparisons(void (*made)(const deferred_comparison& entry, comparison_result result) = nullptr);
 
 // The comparison's mask lies idle while recording, lent to the recorder's
-// mask editor: the mask it edits, which capture_screen then writes.
+// mask editor: the mask it edits, which write_taken_screen_capture then
+// writes.
 script::blockout_mask& idle_mask_buffer();
 // A row of the capture's cells, which also keep the cells shown in the
 // highlight as the program wrote them (highlight.h).

@@ -16,6 +16,7 @@
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/screen/keyboard.h"
+#include "vellimar/screen/screen.h"
 #include "vellimar/screen/sound.h"
 
 namespace engine {
@@ -31,13 +32,16 @@ constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
 constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
 constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
 constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
-constexpr uint16_t dos_wait_ticks = 5;
+// Shown while records are lost: a white-on-red "!" in the bottom row's
+// first cell.
+constexpr uint16_t loss_mark_cell = 0x4F21;
+constexpr uint16_t loss_mark_row = 24;
 
 // The record blocks lie in the player's block ring, idle while recording,
 // and are used in turn: the current one fills while the full ones before it
 // wait for DOS. Inside a console read DOS stays busy until the read has its
 // line, and the keys of a line of 128 characters with their records fill
-// at most three blocks, so the line never waits for a write.
+// at most three blocks, so the ring holds a line with room to spare.
 constexpr uint8_t record_blocks = block_ring_blocks;
 
 uint16_t script_handle = 0;
@@ -46,22 +50,46 @@ bool script_open = false;
 // nothing more is recorded into it.
 bool script_failed = false;
 bool ended = false;
+// Exit Recording was chosen: the rest of the script and its close wait for DOS.
+OPTIONAL_RESIDENT_DATA bool close_waiting;
 uint8_t oldest_full = 0;
 uint8_t full_blocks = 0;
 uint16_t current_used = 0;
 // The script's length up to the last block written whole.
 uint32_t written_length = script::header_size;
 
+// A capture taken while DOS could not be used (a screen's width with it),
+// and its record in the ring: if the capture cannot be written, the record
+// becomes a delay record, so that no record is left without its capture and
+// the time stays counted.
+enum class waiting_capture : uint8_t { none, screen, palette };
+OPTIONAL_RESIDENT_DATA waiting_capture capture_waiting;
+OPTIONAL_RESIDENT_DATA script::script_record* waiting_capture_record;
+OPTIONAL_RESIDENT_DATA uint8_t taken_columns;
+
+// Records lost to a full ring, and how many of them the header says.
+OPTIONAL_RESIDENT_DATA uint16_t missing_records;
+OPTIONAL_RESIDENT_DATA uint16_t missing_records_in_header;
+OPTIONAL_RESIDENT_DATA bool loss_mark_shown;
+OPTIONAL_RESIDENT_DATA uint16_t cell_under_loss_mark;
+
 uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % record_blocks) * script::block_size; }
 OPTIONAL_RESIDENT_LAST uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
+
+OPTIONAL_RESIDENT_LAST void seek_to(uint32_t position) {
+    kernel::seek_file(script_handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
+}
 
 // Cuts the script back to what was written whole (INT 21h AH=40h with no
 // bytes cuts at the file pointer), so that a short write leaves no record
 // in pieces, and stops recording into it.
 OPTIONAL_RESIDENT_LAST void give_up_script() {
-    kernel::seek_file(script_handle, uint16_t(written_length), uint16_t(written_length >> 16), kernel::seek_from_start);
+    seek_to(written_length);
     kernel::write_file(script_handle, block_at(0), 0);
     script_failed = true;
+    // What the ring holds can go nowhere now.
+    full_blocks = 0;
+    current_used = 0;
     frontend::error_beep();
 }
 
@@ -75,24 +103,110 @@ OPTIONAL_RESIDENT_LAST bool write_bytes(const uint8_t* bytes, uint16_t count) {
     return false;
 }
 
-// DOS must be usable and this program's PSP current.
+// DOS must be usable and this program's PSP current. A current block that
+// filled the last free place of the ring is full too.
 OPTIONAL_RESIDENT_LAST void write_full_blocks() {
-    for (; full_blocks != 0 && !script_failed; --full_blocks, oldest_full = uint8_t((oldest_full + 1) % record_blocks))
-        write_bytes(block_at(oldest_full), script::block_size);
+    if (current_used == script::block_size) {
+        ++full_blocks;
+        current_used = 0;
+    }
+    while (full_blocks != 0 && !script_failed) {
+        const uint8_t oldest = oldest_full;
+        oldest_full = uint8_t((oldest_full + 1) % record_blocks);
+        --full_blocks;
+        write_bytes(block_at(oldest), script::block_size);
+    }
 }
 
-// The key task may wait for DOS; a read of the program that has taken no
-// key yet loses nothing to a write, and it may be waiting for this very key.
-OPTIONAL_RESIDENT_LAST bool may_write_now() {
-    return kernel::wait_for_dos(0) == 0 || !kernel::dos_busy_with_a_read_that_took_keys() ||
-           kernel::wait_for_dos(dos_wait_ticks) == 0;
+// The count of lost records goes into the header, the file pointer back to
+// the end of what was written.
+OPTIONAL_RESIDENT_LAST void write_missing_records() {
+    if (script_failed) return;
+    seek_to(script::missing_records_offset);
+    const uint8_t count[2] = {uint8_t(missing_records), uint8_t(missing_records >> 8)};
+    if (kernel::write_file(script_handle, count, 2) == 2 && kernel::dos_error == 0)
+        missing_records_in_header = missing_records;
+    seek_to(written_length);
 }
 
-OPTIONAL_RESIDENT_LAST void write_full_blocks_when_dos_allows() {
-    if (full_blocks == 0 || script_failed || !may_write_now()) return;
+// The cell where the mark goes becomes `cell`; answers the one it was. The
+// program's cursor stays.
+OPTIONAL_RESIDENT_LAST uint16_t exchange_loss_mark_cell(uint16_t cell) {
+    frontend::read_video_state();
+    frontend::push_cursor();
+    uint16_t was;
+    read_live_row(loss_mark_row, 1, &was);
+    write_live_cell(0, loss_mark_row, cell);
+    frontend::pop_cursor();
+    return was;
+}
+
+// A record had no room: the tester hears it once and sees the mark until
+// the ring has been written.
+OPTIONAL_RESIDENT_LAST void report_lost_record() {
+    if (missing_records != 0xFFFF) ++missing_records;
+    if (loss_mark_shown) return;
+    loss_mark_shown = true;
+    cell_under_loss_mark = exchange_loss_mark_cell(loss_mark_cell);
+    frontend::error_beep();
+}
+
+// The mark goes unless the program has written over it meanwhile.
+OPTIONAL_RESIDENT_LAST void take_down_loss_mark() {
+    if (!loss_mark_shown) return;
+    loss_mark_shown = false;
+    const uint16_t shown = exchange_loss_mark_cell(cell_under_loss_mark);
+    if (shown != loss_mark_cell) exchange_loss_mark_cell(shown);
+}
+
+OPTIONAL_RESIDENT_LAST void write_waiting_capture() {
+    if (capture_waiting == waiting_capture::none) return;
+    const uint8_t failed = capture_waiting == waiting_capture::screen
+                               ? write_taken_screen_capture(idle_mask_buffer(), taken_columns)
+                               : write_taken_palette_capture();
+    capture_waiting = waiting_capture::none;
+    if (failed == 0) return;
+    *waiting_capture_record = script::make_delay_record(script::delay_of(*waiting_capture_record));
+    frontend::error_beep();
+}
+
+OPTIONAL_RESIDENT_LAST void close_script() {
+    close_waiting = false;
+    if (script_open) {
+        if (!script_failed && current_used != 0) write_bytes(current_block(), current_used);
+        kernel::close_file(script_handle);
+    }
+    script_open = false;
+    if (kernel::can_unload())
+        unload_armed = true;
+    else
+        frontend::error_beep();
+}
+
+// Everything that waits for DOS, in the order the script needs: the capture
+// before the block that holds its record, the blocks, the header's count of
+// lost records, the close. DOS must be usable.
+OPTIONAL_RESIDENT_LAST void write_what_waits() {
     const uint16_t psp = kernel::switch_to_own_psp();
-    write_full_blocks();
+    write_waiting_capture();
+    if (script_open) {
+        write_full_blocks();
+        if (missing_records != missing_records_in_header) write_missing_records();
+    }
+    if (close_waiting) close_script();
     kernel::set_current_psp(psp);
+    take_down_loss_mark();
+}
+
+OPTIONAL_RESIDENT_LAST bool something_waits() {
+    return full_blocks != 0 || current_used == script::block_size || capture_waiting != waiting_capture::none ||
+           close_waiting || missing_records != missing_records_in_header || loss_mark_shown;
+}
+
+// A read of the program that has taken no key yet loses nothing to a
+// write, and it may be waiting for the very key just recorded.
+OPTIONAL_RESIDENT_LAST bool dos_usable_now() {
+    return kernel::wait_for_dos(0) == 0 || !kernel::dos_busy_with_a_read_that_took_keys();
 }
 
 }  // namespace
@@ -124,21 +238,29 @@ OPTIONAL_RESIDENT_LAST void measure_delay(script::record_kind kind) {
     current_delay = ticks;
 }
 
-OPTIONAL_RESIDENT_LAST void append_record(const script::script_record& record) {
-    if (!script_open || script_failed) return;
+OPTIONAL_RESIDENT_LAST script::script_record* append_record(const script::script_record& record) {
+    if (!script_open || script_failed || close_waiting) return nullptr;
     if (current_used == script::block_size) {
-        // Every block is full and DOS has not been usable since: the record
-        // has nowhere to go.
-        frontend::error_beep();
-        return;
+        // Every block is full and DOS has not been usable since.
+        report_lost_record();
+        return nullptr;
     }
-    uint8_t* const block = current_block();
-    for (uint16_t i = 0; i < script::record_size; ++i) block[current_used + i] = record.bytes[i];
+    script::script_record* const at = reinterpret_cast<script::script_record*>(current_block() + current_used);
+    *at = record;
     current_used = uint16_t(current_used + script::record_size);
     if (current_used == script::block_size && full_blocks < record_blocks - 1) {
         ++full_blocks;
         current_used = 0;
     }
+    return at;
+}
+
+OPTIONAL_RESIDENT_LAST void write_when_dos_allows() {
+    if (!something_waits()) return;
+    if (dos_usable_now())
+        write_what_waits();
+    else
+        kernel::request_dos_turn();
 }
 
 OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key_word) {
@@ -146,9 +268,18 @@ OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key_word) {
         measure_delay(script::record_kind::delay);
         append_record(script::make_key_record(platform::peek8(bda_shift_flags), platform::peek8(bda_shift_flags_2),
                                               key_word, uint16_t(current_delay)));
-        write_full_blocks_when_dos_allows();
+        write_when_dos_allows();
     }
     kernel::release_key();
+    return 0;
+}
+
+OPTIONAL_RESIDENT_LAST uint16_t recorder_dos_turn(uint16_t) {
+    if (kernel::wait_for_dos(0) == 0)
+        write_what_waits();
+    else if (something_waits())
+        kernel::request_dos_turn();
+    if (unload_armed) kernel::request_unload();
     return 0;
 }
 
@@ -160,17 +291,26 @@ OPTIONAL_RESIDENT_LAST script::script_record prepare_screen_record() {
 }
 
 OPTIONAL_RESIDENT_LAST uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {
+    if (capture_waiting != waiting_capture::none) return 1;
     script::blockout_mask& mask = idle_mask_buffer();
     script::fill_mask(mask, true);
     if (kind != capture_kind::full_screen && !mask_editor(mask, kind == capture_kind::enable_areas)) return 1;
-    if (capture_screen(mask) != 0) return 1;
-    append_record(record);
+    // The capture shows the program's screen, not the mark.
+    take_down_loss_mark();
+    taken_columns = take_screen_capture();
+    if (taken_columns == 0) return 1;
+    waiting_capture_record = append_record(record);
+    if (waiting_capture_record == nullptr) return 1;
+    capture_waiting = waiting_capture::screen;
     return 0;
 }
 
 OPTIONAL_RESIDENT_LAST uint8_t record_palette_capture() {
-    if (capture_palette() != 0) return 1;
-    append_record(script::make_palette_record(uint16_t(current_delay)));
+    if (capture_waiting != waiting_capture::none) return 1;
+    take_palette_capture();
+    waiting_capture_record = append_record(script::make_palette_record(uint16_t(current_delay)));
+    if (waiting_capture_record == nullptr) return 1;
+    capture_waiting = waiting_capture::palette;
     return 0;
 }
 
@@ -195,19 +335,12 @@ OPTIONAL_RESIDENT_LAST void resume_recording() {
 }
 
 OPTIONAL_RESIDENT_LAST void exit_recording() {
+    if (ended) return;
     measure_delay(script::record_kind::end);
-    if (script_open) {
-        write_full_blocks();
-        if (!script_failed && current_used != 0) write_bytes(current_block(), current_used);
-        kernel::close_file(script_handle);
-    }
-    script_open = false;
     recording_active = false;
     ended = true;
-    if (kernel::can_unload())
-        unload_armed = true;
-    else
-        frontend::error_beep();
+    close_waiting = true;
+    write_when_dos_allows();
 }
 
 OPTIONAL_RESIDENT_LAST void record_warm_boot() {
@@ -219,8 +352,12 @@ OPTIONAL_RESIDENT_LAST bool recording_ended() { return ended; }
 
 STARTUP_ONLY void reset_recorder() {
     script_handle = 0;
-    script_open = script_failed = ended = false;
+    script_open = script_failed = ended = close_waiting = false;
     oldest_full = full_blocks = 0;
+    capture_waiting = waiting_capture::none;
+    waiting_capture_record = nullptr;
+    missing_records = missing_records_in_header = 0;
+    loss_mark_shown = false;
     current_used = 0;
     written_length = script::header_size;
     recording_active = popup_active = false;

@@ -42,9 +42,16 @@ void begin_recording(uint16_t script_handle);
 // appended as a record of `kind` (delay or end) holding it, and every end
 // record holds its delay so, after which current_delay is 5.
 void measure_delay(script::record_kind kind);
-// Into the current block; a block that fills is written when DOS may be
-// used, and kept until then.
-void append_record(const script::script_record& record);
+// Into the current block of the ring; where it went, or null when the ring
+// is full (the record is counted as missing, error tune and mark) or the
+// script takes no more.
+script::script_record* append_record(const script::script_record& record);
+// Nothing the recorder does holds a key back or waits for DOS: what needs
+// DOS (full blocks, a capture, the close) is written now when DOS may be
+// used, or else at the next DOS turn (kernel::request_dos_turn), which the
+// timer task gives to recorder_dos_turn.
+void write_when_dos_allows();
+uint16_t recorder_dos_turn(uint16_t argument);
 // The key task's body: records `key_word` unless the popup is open or
 // recording is suspended, and always releases the key to the program.
 uint16_t record_key(uint16_t key_word);
@@ -54,8 +61,10 @@ uint16_t record_key(uint16_t key_word);
 // its delay is measured now.
 script::script_record prepare_screen_record();
 // Builds the mask of `kind` (the mask editor for the two kinds of areas),
-// appends the capture to the screen file and then the record. 0 when both
-// are written, 1 when the editor was cancelled or the capture failed.
+// takes the capture and appends the record; the capture is written to the
+// screen file with the next DOS work, before the block that holds its
+// record. 1 when the editor was cancelled, the capture could not be taken
+// or has no room, or another capture still waits for DOS.
 uint8_t record_screen_capture(const script::script_record& record, capture_kind kind);
 uint8_t record_palette_capture();
 void record_time_delay(uint32_t ticks);
@@ -64,8 +73,9 @@ void record_time_delay(uint32_t ticks);
 void reset_timer();
 void suspend_recording();
 void resume_recording();
-// Appends the end record, writes what is left, closes the script and arms
-// the removal of the resident copy.
+// Appends the end record and ends recording; what is left is written, the
+// script closed and the removal of the resident copy armed once DOS may be
+// used.
 void exit_recording();
 // A reset record, then Exit Recording.
 void record_warm_boot();

@@ -216,6 +216,7 @@ OPTIONAL_RESIDENT_LAST void special_action_popup() {
     frontend::pop_cursor();
     if (!recording_ended()) kernel::recording_on();
     popup_active = false;
+    write_when_dos_allows();
 }
 
 }  // namespace engine

@@ -39,9 +39,10 @@ void show_message(const char* text) {
     frontend::sync_cursor();
 }
 
-void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys) {
+void install_recording(task_entry record_key, task_entry hot_key_body, task_entry dos_turn, const uint16_t* hot_keys) {
     keep_resident(task_stack_pool(), task_pool_bytes, resident_part::everything);
     install_key_task(record_key, task_pool_bytes, key_refusal);
+    if (dos_turn) install_timer_task(dos_turn, task_pool_bytes, 0x01);
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
     recording_on();
 }
@@ -61,7 +62,7 @@ uint8_t start_recording(uint16_t script_handle, uint16_t hot_key) {
     detect_enhanced_keyboard();
     engine::begin_recording(script_handle);
     const uint16_t hot_keys[] = {hot_key, 0};
-    install_recording(engine::record_key, engine::hot_key_body, hot_keys);
+    install_recording(engine::record_key, engine::hot_key_body, engine::recorder_dos_turn, hot_keys);
     return 0;
 }
 

@@ -21,7 +21,9 @@ void show_message(const char* text);
 
 // The installation that ends the main routine for each kind of operation;
 // the program then stays resident.
-void install_recording(task_entry record_key, task_entry hot_key_body, const uint16_t* hot_keys);
+// `dos_turn`, the timer task's body while recording, runs only for the DOS
+// turns the recorder asks for (null: none is asked for).
+void install_recording(task_entry record_key, task_entry hot_key_body, task_entry dos_turn, const uint16_t* hot_keys);
 void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys,
                       resident_part part);
 

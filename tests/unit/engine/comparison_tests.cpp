@@ -309,9 +309,18 @@ TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
     text::copy_string(engine::screen_file_name, "C:REC.scn");
     script::blockout_mask full;
     script::fill_mask(full, true);
-    ASSERT_EQ(engine::capture_screen(full), 0);
-    ASSERT_EQ(engine::capture_palette(), 0);
-    ASSERT_EQ(engine::capture_screen(full), 0);
+    const std::vector<uint16_t> taken = live_screen_capture().cells;
+    ASSERT_EQ(engine::take_screen_capture(), 80);
+    // The program goes on drawing before DOS can be used: the file holds
+    // the screen as it was taken.
+    const uint16_t cell = live_cell(3, 4);
+    put_live_cell(3, 4, 0x4E2A);
+    ASSERT_EQ(engine::write_taken_screen_capture(full, 80), 0);
+    put_live_cell(3, 4, cell);
+    engine::take_palette_capture();
+    ASSERT_EQ(engine::write_taken_palette_capture(), 0);
+    ASSERT_EQ(engine::take_screen_capture(), 80);
+    ASSERT_EQ(engine::write_taken_screen_capture(full, 80), 0);
 
     const std::string file = read_host("REC.SCN");
     script::memory_source memory{reinterpret_cast<const uint8_t*>(file.data()), file.size(), 0};
@@ -321,7 +330,7 @@ TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
     const script::screen_capture_result result =
         script::read_screen_capture(unpacker, script::make_byte_source(memory), 80, mask, cells.data());
     ASSERT_EQ(result.status, script::capture_status::ok);
-    EXPECT_EQ(cells, live_screen_capture().cells);
+    EXPECT_EQ(cells, taken);
 
     engine::reset_captures();
     for (const auto& record : {matching_screen_record(), script::make_palette_record(5), matching_screen_record()}) {
@@ -337,8 +346,10 @@ TEST_F(comparison, a_screen_file_that_cannot_be_created_fails_the_capture) {
     text::copy_string(engine::screen_file_name, "C:\\NODIR\\REC.scn");
     script::blockout_mask full;
     script::fill_mask(full, true);
-    EXPECT_EQ(engine::capture_screen(full), 1);
-    EXPECT_EQ(engine::capture_palette(), 1);
+    ASSERT_EQ(engine::take_screen_capture(), 80);
+    EXPECT_EQ(engine::write_taken_screen_capture(full, 80), 1);
+    engine::take_palette_capture();
+    EXPECT_EQ(engine::write_taken_palette_capture(), 1);
 }
 
 }  // namespace

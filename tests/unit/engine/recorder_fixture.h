@@ -10,6 +10,7 @@
 #include "script/records.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "text/strings.h"
+#include "tools/qxdtool/commands.h"
 #include "vellimar/engine/recorder.h"
 #include "vellimar/engine/recording_popup.h"
 #include "vellimar/engine/settings.h"
@@ -105,6 +106,17 @@ protected:
         std::string out;
         for (const auto& r : list) out += char(r.bytes[0]);
         return out;
+    }
+
+    // qxdtool's problems with the script and its screen file as they are on
+    // disk.
+    std::vector<qxdtool::problem> check() const {
+        const std::string script = read_host("REC.QXD");
+        const std::string screen = host_exists("REC.SCN") ? read_host("REC.SCN") : "";
+        const qxdtool::bytes script_bytes(script.begin(), script.end());
+        const qxdtool::bytes screen_bytes(screen.begin(), screen.end());
+        return qxdtool::check_files("REC.QXD", script_bytes, "REC.scn",
+                                    host_exists("REC.SCN") ? &screen_bytes : nullptr);
     }
 
     // The tones sounded, by frequency.
