@@ -174,7 +174,9 @@ private:
     void open_file();
     void close_file();
     void read_file();
+    std::string console_keys(size_t limit);
     void read_console_line();
+    void buffered_input();
     void write_file();
     void delete_file();
     void rename_file();
@@ -383,7 +385,8 @@ void dos_services::close_file() {
     file = {};
 }
 
-void dos_services::read_console_line() {
+// The keys of one console line up to its Enter, at most `limit` of them kept.
+std::string dos_services::console_keys(size_t limit) {
     // DOS reads the console a key at a time through the INT 16h vector, so
     // hooks on it see every key.
     std::string line;
@@ -394,11 +397,26 @@ void dos_services::read_console_line() {
         if (key.al == '\r') break;
         if (key.al == '\b') {
             if (!line.empty()) line.pop_back();
-        } else if (key.al != 0 && key.al != 0xE0 && line.size() < console_line_limit) {
+        } else if (key.al != 0 && key.al != 0xE0 && line.size() < limit) {
             line += char(key.al);
         }
     }
-    d_.console_line = line + "\r\n";
+    return line;
+}
+
+void dos_services::read_console_line() { d_.console_line = console_keys(console_line_limit) + "\r\n"; }
+
+// AH=0Ah: DS:DX holds the room (Enter included) in its first byte; the
+// count read goes to the second, the line and its Enter after it.
+void dos_services::buffered_input() {
+    const far_ptr buffer{r_.dx, r_.ds};
+    uint8_t room = 0;
+    read_bytes(buffer, &room, 1);
+    if (room == 0) return;
+    const std::string line = console_keys(size_t(room - 1)) + "\r";
+    const uint8_t count = uint8_t(line.size() - 1);
+    write_bytes(buffer.advanced(1), &count, 1);
+    write_bytes(buffer.advanced(2), line.data(), uint16_t(line.size()));
 }
 
 void dos_services::read_file() {
@@ -754,6 +772,9 @@ void dos_services::get_time() {
 void dos_services::serve() {
     try {
         switch (r_.ah) {
+        case 0x0A:
+            buffered_input();
+            break;
         case 0x0E:
             r_.al = 3;  // drives A: to C:, of which C: is the only one
             break;

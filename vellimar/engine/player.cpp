@@ -64,6 +64,11 @@ uint8_t captures_read_ahead = 0;
 // what follows reads as zeros without DOS.
 bool last_block_read = false;
 
+// The current record's delay has run out; only DOS or keys the program has
+// not taken yet hold it back. A DOS turn acts on nothing else: the end of a
+// console read comes long before the delay of the record after its Enter.
+bool record_due = false;
+
 uint8_t ring_slot(uint8_t ahead) { return uint8_t((current_block + ahead) % block_ring); }
 
 // DOS work of one activation: usable at once, after a wait, or not at all.
@@ -76,9 +81,11 @@ struct dos_access {
 bool use_dos(dos_access& dos) {
     if (dos.acquired) return true;
     // A read of the program that has taken no key yet may be waiting for
-    // keys behind this very work: after the wait it may not hold it back.
+    // keys behind this very work: it may not hold it back, not even for
+    // the wait, which it would only outlast.
     if (!dos.usable)
-        dos.usable = kernel::wait_for_dos(dos_wait_ticks) == 0 || !kernel::dos_busy_with_a_read_that_took_keys();
+        dos.usable = !kernel::dos_busy_with_a_read_that_took_keys() || kernel::wait_for_dos(dos_wait_ticks) == 0 ||
+                     !kernel::dos_busy_with_a_read_that_took_keys();
     if (!dos.usable) return false;
     dos.interrupted_psp = kernel::switch_to_own_psp();
     dos.acquired = true;
@@ -382,7 +389,10 @@ uint32_t scale_delay(speed chosen, uint32_t delay) {
     return delay;
 }
 
-void schedule_next(uint32_t delay) { kernel::schedule_event(scale_delay(playback_speed, delay)); }
+void schedule_next(uint32_t delay) {
+    record_due = false;
+    kernel::schedule_event(scale_delay(playback_speed, delay));
+}
 
 bool start_script() {
     if (script_open) kernel::close_file(script_handle);
@@ -438,13 +448,15 @@ uint16_t player_activation(uint16_t argument) {
     // The common case: take DOS now, so that the log is written directly.
     if (dos.usable) use_dos(dos);
     if (argument != kernel::dos_turn_argument) {
+        record_due = true;
         play_one_record(dos);
     } else if (dos.acquired) {
         // A DOS turn: taking DOS wrote the held lines and made the kept
         // comparisons. The timed activations keep their pace, but an end
-        // of script that waited for DOS is carried out now.
+        // of script that fell due and waited for DOS is carried out now.
         read_ahead_now();
-        if (finished || (!need_block && needs_dos(current_record()) && !is_comparison(current_record())))
+        if (finished ||
+            (record_due && !need_block && needs_dos(current_record()) && !is_comparison(current_record())))
             play_one_record(dos);
     }
     if (!dos.acquired) kernel::request_dos_turn();
