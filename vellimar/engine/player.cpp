@@ -271,6 +271,13 @@ void open_next_script_ahead() {
         if ((!end && kind != script::record_kind::delay) || count == tail_capacity) return;
         script_tail[count++] = record;
         if (!end) continue;
+        // A DOS turn at INT 28h inside the program's read would hold back
+        // the last key fed for as long as the files take: the next turn
+        // comes once the program has taken it.
+        if (frontend::key_waiting() != frontend::no_key) {
+            kernel::request_dos_turn();
+            return;
+        }
         tail_position = 0;
         tail_count = count;
         next_started = start_next_batch_script();

@@ -247,15 +247,17 @@ TEST_F(player, after_a_line_read_the_delays_of_a_scripts_last_records_are_waited
             kernel::prepare_substitute_break_handlers();
             kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
             start("LINES.QXB", true);
-            // File reads of the player inside a 3Fh line read, below the
-            // kernel's hook: on DOSBox each one ends the echo of the rest of
-            // the line.
-            int file_reads_inside_lines = 0;
+            // File reads of the player below the kernel's hook inside a 3Fh
+            // line read, where on DOSBox each one ends the echo of the rest
+            // of the line, and while a key it fed waits, which they would
+            // hold back.
+            int file_reads_inside_lines = 0, file_reads_before_a_key = 0;
             bool in_line = false;
             const platform::far_ptr dos = platform::get_vector(0x21);
             platform::set_vector(0x21, pc().install_code([&, dos](platform::biosregs& r) {
                 const bool line = r.ah == 0x3F && r.bx == 0;
                 if (r.ah == 0x3F && !line && in_line) ++file_reads_inside_lines;
+                if (r.ah == 0x3F && !line && key_waiting()) ++file_reads_before_a_key;
                 in_line = in_line || line;
                 pc().call_far(dos, r);
                 if (line) in_line = false;
@@ -274,13 +276,14 @@ TEST_F(player, after_a_line_read_the_delays_of_a_scripts_last_records_are_waited
                 pc().call_far(bios, r);
                 if (read) taken.push_back({r.ax, pc().tick_count()});
             }));
+            // A tick may come between DOS's look for a key and its INT 28h.
             pc().on_idle([&] {
+                pc().advance_ticks(1);
                 if (c.how == reader::buffered_input) {
                     platform::biosregs idle;
                     platform::initregs(idle);
                     platform::intcall(0x28, idle, idle);  // INT 28h: DOS idle
                 }
-                pc().advance_ticks(1);
             });
             while (taken.size() < 3) {
                 char line[130] = {};
@@ -308,6 +311,7 @@ TEST_F(player, after_a_line_read_the_delays_of_a_scripts_last_records_are_waited
             EXPECT_EQ(taken[2].second - taken[1].second, 200u + engine::batch_pause)
                 << "the first key of S2 after S1's Enter: S1's last delays and the pause between scripts";
             EXPECT_EQ(file_reads_inside_lines, 0) << "S2 is opened while S1's end waits, before the next line read";
+            EXPECT_EQ(file_reads_before_a_key, 0);
         }
 }
 
