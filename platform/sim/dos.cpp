@@ -175,7 +175,7 @@ private:
     void open_file();
     void close_file();
     void read_file();
-    std::string read_keys_to_enter();
+    std::string console_keys(size_t limit);
     void read_console_line();
     void buffered_input();
     void write_file();
@@ -387,7 +387,8 @@ void dos_services::close_file() {
     file = {};
 }
 
-std::string dos_services::read_keys_to_enter() {
+// The keys of one console line up to its Enter, at most `limit` of them kept.
+std::string dos_services::console_keys(size_t limit) {
     // DOS reads the console a key at a time through the INT 16h vector, so
     // hooks on it see every key.
     std::string line;
@@ -398,25 +399,25 @@ std::string dos_services::read_keys_to_enter() {
         if (key.al == '\r') break;
         if (key.al == '\b') {
             if (!line.empty()) line.pop_back();
-        } else if (key.al != 0 && key.al != 0xE0 && line.size() < console_line_limit) {
+        } else if (key.al != 0 && key.al != 0xE0 && line.size() < limit) {
             line += char(key.al);
         }
     }
     return line;
 }
 
-void dos_services::read_console_line() { d_.console_line = read_keys_to_enter() + "\r\n"; }
+void dos_services::read_console_line() { d_.console_line = console_keys(console_line_limit) + "\r\n"; }
 
+// AH=0Ah: DS:DX holds the room (Enter included) in its first byte; the
+// count read goes to the second, the line and its Enter after it.
 void dos_services::buffered_input() {
-    // DS:DX: the room for the line with its CR, then the count DOS sets,
-    // then the line.
     const far_ptr buffer{r_.dx, r_.ds};
-    const uint8_t room = m_.read8(buffer);
+    uint8_t room = 0;
+    read_bytes(buffer, &room, 1);
     if (room == 0) return;
-    std::string line = read_keys_to_enter();
-    if (line.size() > size_t(room - 1)) line.resize(room - 1);
-    m_.write8(buffer.advanced(1), uint8_t(line.size()));
-    line += '\r';
+    const std::string line = console_keys(size_t(room - 1)) + "\r";
+    const uint8_t count = uint8_t(line.size() - 1);
+    write_bytes(buffer.advanced(1), &count, 1);
     write_bytes(buffer.advanced(2), line.data(), uint16_t(line.size()));
 }
 

@@ -4,10 +4,11 @@ a line, a line over block boundaries and a script that ends while TARGET
 waits for its next line all finish with their full log, and every line
 reaches the program intact."""
 
+import re
 import unittest
 
 import dosbox
-from dos_output import line_log, wait_for_unload
+from dos_output import key_log, line_log, wait_for_unload
 from playback_scripts import START_PALETTE, build, line_screen
 
 
@@ -97,6 +98,33 @@ class LinesIntoTarget(unittest.TestCase):
                          "".join(f"\r\nStarting playback of S{n}.QXD.\r\n" + screen_lines([1, 2]) for n in (1, 2, 3))
                          + "\r\nTesting completed: LINES.QXB.\r\n")
         self.assertEqual(line_log(drive / "TLINES.LOG"), words + ["EXIT"])
+
+
+class PauseAfterALine(unittest.TestCase):
+    def test_the_last_delay_of_a_script_is_waited_in_full_after_a_line_as_after_a_key(self):
+        # S1's line ends with Enter and an end record of 200 ticks; the next
+        # script's first line is x and an Enter 10 ticks after it, so x's
+        # line comes 200 + 36 + 10 ticks after S1's, whether TARGET reads
+        # keys or lines. Each reader has its own way out.
+        expected = 200 + 36 + 10
+        drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("VELLIMAR.EXE", "TARGET.EXE", "KTEST.EXE")])
+        build(drive, "S1", typed("one") + ENTER + "end 200\n")
+        for reader, way_out in (("L", EXIT_LINE), ("B", "key Esc 2\n")):
+            build(drive, f"X{reader}", typed("x") + "key Enter 10\n" + way_out + "end\n")
+            (drive / f"PAUSE{reader}.QXB").write_bytes(f"S1.QXD\r\nX{reader}.QXD\r\n".encode())
+        dosbox.run(["VELLIMAR PAUSEL.QXB", "TARGET L TLINES.LOG", *wait_for_unload(),
+                    "VELLIMAR PAUSEB.QXB", "TARGET B TKEYS.LOG", *wait_for_unload()], drive, timeout=90)
+        lines = re.findall(r"^L (\S+) T ([0-9A-F]{8})", (drive / "TLINES.LOG").read_text(), re.M)
+        self.assertEqual([text for text, _ in lines], ["one", "x", "EXIT"])
+        line_pause = int(lines[1][1], 16) - int(lines[0][1], 16)
+        enters = [tick for key, tick in key_log(drive / "TKEYS.LOG") if key == 0x1C0D]
+        self.assertEqual(len(enters), 2)
+        key_pause = enters[1] - enters[0]
+        self.assertEqual((line_pause, key_pause), (expected, expected))
+        for reader in "LB":
+            self.assertEqual(log_text(drive, f"PAUSE{reader}.LOG"),
+                             f"\r\nStarting playback of S1.QXD.\r\n\r\nStarting playback of X{reader}.QXD.\r\n"
+                             f"\r\nTesting completed: PAUSE{reader}.QXB.\r\n")
 
 
 class LinesIntoTheShell(unittest.TestCase):

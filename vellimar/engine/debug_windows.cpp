@@ -130,11 +130,11 @@ OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
         // Plain text rather than markup, so that a backquote key shows as itself.
         const uint8_t attribute = frontend::display_state.attribute;
         frontend::display_state.attribute = frontend::attr_table[0];
-        frontend::move_pen(step_text_column, step_text_row);
+        move_in_popup(step_text_column, step_text_row);
         frontend::write_text(step_lines[entry]);
         if (kind == script::record_kind::key) {
             char text[3];
-            frontend::move_pen(key_name_column, step_text_row);
+            move_in_popup(key_name_column, step_text_row);
             frontend::write_text(describe_key(script::key_word_of(record), text));
         }
         frontend::display_state.attribute = attribute;

@@ -30,11 +30,17 @@ constexpr uint8_t scan_right = 0x4D, scan_right_2 = 0x77;
 constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
 constexpr uint8_t either_shift = 0x03;
 
-// The help box, 54 x 7 with a shadow one cell right and below.
-constexpr int16_t help_width = 54;
-constexpr int16_t help_height = 7;
+// The help box, with a shadow one cell right and below: 54 x 7 around four
+// lines where it fits, and on a narrower screen (40 columns) 38 x 8 around
+// the same words in six shorter lines.
+struct help_layout {
+    int16_t width;
+    int16_t height;
+    uint8_t first_line;
+    uint8_t lines;
+};
+OPTIONAL_RESIDENT_TABLE constexpr help_layout help_layouts[2] = {{54, 7, 0, 4}, {38, 8, 4, 6}};
 constexpr int16_t help_text_column = 2;
-constexpr int16_t help_bottom_row = int16_t(live_rows - 8);
 // The box goes to the top once the cursor is below this row, and back to
 // the bottom once the cursor is in the upper half again, so that it never
 // covers the cursor.
@@ -45,6 +51,12 @@ constexpr const char* help_texts[] = {
     "Use Arrow keys to select position; hold down",
     "Shift while pressing arrow key to toggle blockout.",
     "Press RETURN when done; press ESC to abort.",
+    "Define the screen blockout mask.",
+    "Use Arrow keys to select position;",
+    "hold down Shift while pressing",
+    "arrow key to toggle blockout.",
+    "Press RETURN when done;",
+    "press ESC to abort.",
 };
 OPTIONAL_RESIDENT_TABLE constexpr auto help_lines = text::pack_strings<text::packed_bytes(help_texts)>(help_texts);
 constexpr uint8_t shadow_character = 0xDB;
@@ -54,47 +66,50 @@ struct editor_state {
     uint16_t columns;
     int16_t column;
     int16_t row;
+    const help_layout* help;
     int16_t box_column;
     int16_t box_row;
 };
 
 // One row of the box: `left`, the inner cells filled with `fill`, `right`.
-OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t column, int16_t row, char left, uint8_t fill, char right) {
+OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t width, int16_t column, int16_t row, char left, uint8_t fill,
+                                         char right) {
     const char end[2][2] = {{left, 0}, {right, 0}};
     frontend::move_pen(column, row);
     frontend::write_text(end[0]);
-    frontend::fill_block(help_width - 2, 1, fill);
-    frontend::move_pen(int16_t(column + help_width - 1), row);
+    frontend::fill_block(int16_t(width - 2), 1, fill);
+    frontend::move_pen(int16_t(column + width - 1), row);
     frontend::write_text(end[1]);
 }
 
 OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
     const uint8_t attribute = frontend::display_state.attribute;
     frontend::display_state.attribute = highlight_attribute;
+    const help_layout& help = *editor.help;
     const int16_t left = editor.box_column, top = editor.box_row;
-    draw_box_row(left, top, '\xDA', 0xC4, '\xBF');
-    for (int16_t line = 1; line < help_height - 1; ++line) draw_box_row(left, int16_t(top + line), '\xB3', ' ', '\xB3');
-    draw_box_row(left, int16_t(top + help_height - 1), '\xC0', 0xC4, '\xD9');
-    for (int16_t line = 0; line < 4; ++line) {
+    draw_box_row(help.width, left, top, '\xDA', 0xC4, '\xBF');
+    for (int16_t line = 1; line < help.height - 1; ++line)
+        draw_box_row(help.width, left, int16_t(top + line), '\xB3', ' ', '\xB3');
+    draw_box_row(help.width, left, int16_t(top + help.height - 1), '\xC0', 0xC4, '\xD9');
+    for (uint8_t line = 0; line < help.lines; ++line) {
         frontend::move_pen(int16_t(left + help_text_column), int16_t(top + 1 + line));
-        frontend::write_text(help_lines[line]);
+        frontend::write_text(help_lines[uint8_t(help.first_line + line)]);
     }
     frontend::display_state.attribute = highlight_shadow_attribute;
-    frontend::move_pen(int16_t(left + help_width), int16_t(top + 1));
-    frontend::fill_block(1, help_height, shadow_character);
-    frontend::move_pen(int16_t(left + 1), int16_t(top + help_height));
-    frontend::fill_block(help_width, 1, shadow_character);
+    frontend::move_pen(int16_t(left + help.width), int16_t(top + 1));
+    frontend::fill_block(1, help.height, shadow_character);
+    frontend::move_pen(int16_t(left + 1), int16_t(top + help.height));
+    frontend::fill_block(help.width, 1, shadow_character);
     frontend::display_state.attribute = attribute;
 }
 
 // The cells under the box (shadow included) come back from the copy of the
-// screen, each as the mask shows it. The box is drawn by offsets in video
-// memory, so on a screen narrower than the box its rows run on into the next
-// ones; the same cells come back.
+// screen, each as the mask shows it, at the places in video memory where the
+// box was drawn.
 OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
     const int32_t screen_cells = int32_t(live_rows) * editor.columns;
-    for (int16_t row = 0; row <= help_height; ++row)
-        for (int16_t column = 0; column <= help_width; ++column) {
+    for (int16_t row = 0; row <= editor.help->height; ++row)
+        for (int16_t column = 0; column <= editor.help->width; ++column) {
             const int32_t at = int32_t(editor.box_row + row) * editor.columns + editor.box_column + column;
             if (at < 0 || at >= screen_cells) continue;
             const uint16_t at_column = uint16_t(at % editor.columns), at_row = uint16_t(at / editor.columns);
@@ -103,8 +118,8 @@ OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
 }
 
 OPTIONAL_RESIDENT_LAST void place_help_box(editor_state& editor, bool at_bottom) {
-    editor.box_column = at_bottom ? int16_t(editor.columns - help_width - 1) : 0;
-    editor.box_row = at_bottom ? help_bottom_row : 0;
+    editor.box_column = at_bottom ? int16_t(editor.columns - editor.help->width - 1) : 0;
+    editor.box_row = at_bottom ? int16_t(live_rows - editor.help->height - 1) : 0;
 }
 
 OPTIONAL_RESIDENT_LAST void keep_help_box_from_cursor(editor_state& editor) {
@@ -168,7 +183,8 @@ OPTIONAL_RESIDENT_LAST bool mask_editor(script::blockout_mask& mask, bool enable
     if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return false;
     script::fill_mask(mask, false);
     read_highlight_copy(columns);
-    editor_state editor = {&mask, columns, 0, 0, 0, 0};
+    const bool fits = columns > uint16_t(help_layouts[0].width);
+    editor_state editor = {&mask, columns, 0, 0, &help_layouts[fits ? 0 : 1], 0, 0};
     place_help_box(editor, true);
     show_help_box(editor);
     frontend::set_cursor_shape(frontend::display_state.normal_cursor);

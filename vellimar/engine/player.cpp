@@ -64,6 +64,22 @@ uint8_t captures_read_ahead = 0;
 // what follows reads as zeros without DOS.
 bool last_block_read = false;
 
+// The current record's delay has run out; only DOS or keys the program has
+// not taken yet hold it back. A DOS turn acts on nothing else: the end of a
+// console read comes long before the delay of the record after its Enter.
+bool record_due = false;
+
+// The batch's next script is opened as soon as only delay records and the
+// end are left of this one and DOS may be used: when the end falls due the
+// program may well be waiting in its next line read, where a file read of
+// ours would cost that line its echo on DOSBox. The records left are kept
+// here, and the blocks hold the next script.
+constexpr uint8_t tail_capacity = 4;
+script::script_record script_tail[tail_capacity];
+uint8_t tail_count = 0;
+uint8_t tail_position = 0;
+bool next_started = false;
+
 uint8_t ring_slot(uint8_t ahead) { return uint8_t((current_block + ahead) % block_ring); }
 
 // DOS work of one activation: usable at once, after a wait, or not at all.
@@ -76,9 +92,11 @@ struct dos_access {
 bool use_dos(dos_access& dos) {
     if (dos.acquired) return true;
     // A read of the program that has taken no key yet may be waiting for
-    // keys behind this very work: after the wait it may not hold it back.
+    // keys behind this very work: it may not hold it back, not even for
+    // the wait, which it would only outlast.
     if (!dos.usable)
-        dos.usable = kernel::wait_for_dos(dos_wait_ticks) == 0 || !kernel::dos_busy_with_a_read_that_took_keys();
+        dos.usable = !kernel::dos_busy_with_a_read_that_took_keys() || kernel::wait_for_dos(dos_wait_ticks) == 0 ||
+                     !kernel::dos_busy_with_a_read_that_took_keys();
     if (!dos.usable) return false;
     dos.interrupted_psp = kernel::switch_to_own_psp();
     dos.acquired = true;
@@ -135,6 +153,11 @@ const script::script_record& current_record() {
     return *reinterpret_cast<const script::script_record*>(blocks[current_block] + block_position);
 }
 
+// The record the next activation acts on.
+const script::script_record& record_to_act_on() {
+    return tail_count != 0 ? script_tail[tail_position] : current_record();
+}
+
 // The capture-owning record after the first `skip` ones, from the current
 // record on through the blocks read ahead; null when the script ends first.
 const script::script_record* capture_record_ahead(uint8_t skip) {
@@ -167,10 +190,6 @@ void read_ahead_now() {
         load_capture(*record);
         ++captures_read_ahead;
     }
-}
-
-void read_ahead(dos_access& dos) {
-    if (dos.acquired) read_ahead_now();
 }
 
 void advance_record() {
@@ -220,18 +239,56 @@ void reset_block_state() {
 void end_script() {
     frontend::tone(2000, 10);
     frontend::tone(1000, 30);
-    if (script_open) kernel::close_file(script_handle);
-    script_open = false;
+    const bool opened_early = tail_count != 0;
+    tail_count = 0;
+    // Starting the next script closed this one.
+    if (!(opened_early && next_started)) {
+        if (script_open) kernel::close_file(script_handle);
+        script_open = false;
+    }
     if (kernel::can_unload())
         unload_armed = true;
     else
         frontend::error_beep();
-    if (batch_mode && start_next_batch_script()) {
+    if (opened_early ? next_started : batch_mode && start_next_batch_script()) {
         schedule_next(batch_pause);
         return;
     }
     finished = true;
     kernel::schedule_event(retry_delay);
+}
+
+// Whenever DOS may be used: once the rest of this script is delays and the
+// end, within the current block.
+void open_next_script_ahead() {
+    if (!batch_mode || finished || tail_count != 0 || need_block) return;
+    uint8_t count = 0;
+    for (uint16_t at = block_position; at < script::block_size; at = uint16_t(at + script::record_size)) {
+        const auto& record = *reinterpret_cast<const script::script_record*>(blocks[current_block] + at);
+        const script::record_kind kind = kind_of(record);
+        const bool end = kind == script::record_kind::end || kind == script::record_kind::none;
+        // Behind a short block's data lie zeros, an end.
+        if ((!end && kind != script::record_kind::delay) || count == tail_capacity) return;
+        script_tail[count++] = record;
+        if (!end) continue;
+        // A DOS turn at INT 28h inside the program's read would hold back
+        // the last key fed for as long as the files take: the next turn
+        // comes once the program has taken it.
+        if (frontend::key_waiting() != frontend::no_key) {
+            kernel::request_dos_turn();
+            return;
+        }
+        tail_position = 0;
+        tail_count = count;
+        next_started = start_next_batch_script();
+        return;
+    }
+}
+
+void read_ahead(dos_access& dos) {
+    if (!dos.acquired) return;
+    read_ahead_now();
+    open_next_script_ahead();
 }
 
 // Acts on the current record. False when the record ended the script.
@@ -280,7 +337,7 @@ void play_one_record(dos_access& dos) {
         return;
     }
     cursor_position = read_cursor_position();
-    if (need_block) {
+    if (tail_count == 0 && need_block) {
         if (!fetch_block(dos)) {
             kernel::schedule_event(retry_delay);
             return;
@@ -296,7 +353,7 @@ void play_one_record(dos_access& dos) {
         kernel::schedule_event(retry_delay);
         return;
     }
-    const script::script_record& record = current_record();
+    const script::script_record& record = record_to_act_on();
     // A comparison never waits for DOS: the keys that the program's read is
     // waiting for come after it.
     const bool later = needs_dos(record) && is_comparison(record) && !dos.acquired;
@@ -306,6 +363,10 @@ void play_one_record(dos_access& dos) {
     }
     if (is_single_step()) debug_display.show_step(record);
     if (!act_on(record, dos, later)) return;
+    if (tail_count != 0) {
+        schedule_next(script::delay_of(script_tail[++tail_position]));
+        return;
+    }
     advance_record();
     if (need_block && !fetch_block(dos)) {
         delay_owed = true;
@@ -382,7 +443,10 @@ uint32_t scale_delay(speed chosen, uint32_t delay) {
     return delay;
 }
 
-void schedule_next(uint32_t delay) { kernel::schedule_event(scale_delay(playback_speed, delay)); }
+void schedule_next(uint32_t delay) {
+    record_due = false;
+    kernel::schedule_event(scale_delay(playback_speed, delay));
+}
 
 bool start_script() {
     if (script_open) kernel::close_file(script_handle);
@@ -423,6 +487,7 @@ bool start_script() {
 
 STARTUP_ONLY void start_playback() {
     finished = false;
+    tail_count = 0;
     unload_armed = false;
     log_deferred = false;
     // In a batch the list names the log, which collects all its scripts.
@@ -438,14 +503,16 @@ uint16_t player_activation(uint16_t argument) {
     // The common case: take DOS now, so that the log is written directly.
     if (dos.usable) use_dos(dos);
     if (argument != kernel::dos_turn_argument) {
+        record_due = true;
         play_one_record(dos);
     } else if (dos.acquired) {
         // A DOS turn: taking DOS wrote the held lines and made the kept
         // comparisons. The timed activations keep their pace, but an end
-        // of script that waited for DOS is carried out now.
-        read_ahead_now();
-        if (finished || (!need_block && needs_dos(current_record()) && !is_comparison(current_record())))
-            play_one_record(dos);
+        // of script that fell due and waited for DOS is carried out now.
+        read_ahead(dos);
+        const script::script_record& record = record_to_act_on();
+        const bool in_hand = tail_count != 0 || !need_block;
+        if (finished || (record_due && in_hand && needs_dos(record) && !is_comparison(record))) play_one_record(dos);
     }
     if (!dos.acquired) kernel::request_dos_turn();
     release_dos(dos);

@@ -87,8 +87,7 @@ OPTIONAL_RESIDENT_LAST char letter_of(uint16_t key) {
 }
 
 OPTIONAL_RESIDENT_LAST void xor_bar(int8_t choice) {
-    frontend::display_state.column = bar_column;
-    frontend::display_state.row = int16_t(bar_row + choice);
+    move_in_popup(bar_column, int16_t(bar_row + choice));
     frontend::xor_block_attr(bar_width, 1, frontend::highlight_mask);
 }
 
@@ -138,8 +137,7 @@ OPTIONAL_RESIDENT_LAST bool enter_time_delay(uint32_t& ticks) {
     frontend::display_state.attribute = frontend::attr_table[1];
     bool entered = false;
     for (;;) {
-        frontend::display_state.column = time_delay_field_column;
-        frontend::display_state.row = time_delay_field_row;
+        move_in_popup(time_delay_field_column, time_delay_field_row);
         // After a refusal the text stays, with the cursor behind it.
         int16_t cursor = time_delay_digits;
         if (uint8_t(frontend::edit_field(text, time_delay_digits, &cursor, frontend::get_key)) == key_esc) break;

@@ -2,6 +2,7 @@
 #include "vellimar/engine/debug_windows.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "platform/pc.h"
@@ -115,6 +116,49 @@ TEST_F(step_window, names_the_record_and_restores_the_screen_after_a_key) {
         EXPECT_EQ(take_key(), 0x3062);
         EXPECT_EQ(screen(), before);
         platform::set_vector(0x16, bios_keyboard);
+    }
+}
+
+// The debug windows share the recording popup's block: on 40 columns it is
+// centred at column 2, and each window is the 80-column one moved with it.
+TEST_F(step_window, on_40_columns_each_window_is_the_80_column_one_moved_to_column_2) {
+    struct window_case {
+        const char* what;
+        std::function<void()> show;
+    };
+    const window_case window_case_table[] = {
+        {"a key with the longest name", [] { engine::show_step(script::make_key_record(0, 0x04, 0x9500, 5)); }},
+        {"a screen record", [] { engine::show_step(engine_test::matching_screen_record()); }},
+        {"the widest message box", [] { engine::debug_box(engine::debug_message::size); }},
+    };
+    for (const window_case& c : window_case_table) {
+        SCOPED_TRACE(c.what);
+        auto drawn = [&](uint8_t mode) {
+            const platform::far_ptr bios_keyboard = platform::get_vector(0x16);
+            platform::biosregs r;
+            platform::initregs(r);
+            r.ax = mode;  // INT 10h AH=00h: set video mode
+            platform::intcall(0x10, r, r);
+            const int columns = platform::peek16({0x4A, 0x40});
+            for (int i = 0; i < columns * 25; ++i)
+                put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
+            std::vector<uint16_t> before = screen(), seen;
+            type_key(0x1E61);
+            watch_key_reads([&] { seen = screen(); });
+            c.show();
+            EXPECT_EQ(screen(), before) << "the screen comes back exactly, mode " << int(mode);
+            platform::set_vector(0x16, bios_keyboard);
+            return std::make_pair(before, seen);
+        };
+        const auto [before_80, at_80] = drawn(3);
+        const auto [before_40, at_40] = drawn(1);
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 40; ++column) {
+                const bool in_block = row >= 7 && row < 22 && column >= 2 && column < 38;
+                const uint16_t expected =
+                    in_block ? at_80[size_t(row * 80 + column + 18)] : before_40[size_t(row * 40 + column)];
+                ASSERT_EQ(at_40[size_t(row * 40 + column)], expected) << "column " << column << " row " << row;
+            }
     }
 }
 

@@ -167,9 +167,10 @@ TEST_F(mask_editor, a_marked_cell_under_the_help_box_shows_marked_when_the_box_m
     EXPECT_EQ(whole_screen(), before);
 }
 
-// The box is wider than a 40-column screen, so its rows run on into the next
-// ones; every cell it covered comes back.
-TEST_F(mask_editor, on_a_screen_narrower_than_the_box_every_covered_cell_comes_back) {
+// The 54-column box does not fit 40 columns: there it is 38 x 8, the same
+// words in six shorter lines, at column 40 - 39 of row 16 below and at the
+// top-left corner above, cell exact, and every cell it covered comes back.
+TEST_F(mask_editor, on_40_columns_the_help_box_is_narrower_and_its_lines_shorter_at_both_places) {
     platform::biosregs r;
     platform::initregs(r);
     r.ax = 0x0001;  // INT 10h AH=00h: 40 x 25 colour text
@@ -177,19 +178,50 @@ TEST_F(mask_editor, on_a_screen_narrower_than_the_box_every_covered_cell_comes_b
     frontend::read_video_state();  // as the recording popup does when it opens
     auto screen_40 = [] {
         std::vector<uint16_t> cells;
-        for (int i = 0; i < 40 * 25; ++i) cells.push_back(live_cell(i % 40, i / 40));
+        for (int i = 0; i < 40 * 25; ++i) cells.push_back(live_cell(i % 80, i / 80));
         return cells;
     };
-    for (int i = 0; i < 40 * 25; ++i) put_live_cell(i % 40, i / 40, uint16_t(0x1E00 | ('A' + i % 26)));
+    for (int i = 0; i < 40 * 25; ++i) put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
     const std::vector<uint16_t> before = screen_40();
-    std::vector<held_key> keys = plain({key_space});
-    keys.push_back({key_esc, false});
-    ASSERT_FALSE(edit(keys, true));
-    ASSERT_EQ(screens.size(), 2u);
-    // The fixture notes the screen as 80 cells a row: on 40 columns an index
-    // is the cell's place in video memory.
-    EXPECT_EQ(screens[0][16 * 40 + 25], 0x70DA) << "the box's first row starts on row 16";
+    std::vector<uint16_t> keys(13, key_down);  // row 13: the box goes to the top
+    keys.push_back(key_esc);
+    ASSERT_FALSE(edit(plain(keys), true));
     EXPECT_EQ(screen_40(), before);
+
+    const char* const lines[] = {"Define the screen blockout mask.", "Use Arrow keys to select position;",
+                                 "hold down Shift while pressing", "arrow key to toggle blockout.",
+                                 "Press RETURN when done;", "press ESC to abort."};
+    auto expected_at = [&](int left, int top) {
+        std::vector<uint16_t> expected = before;
+        auto put = [&](int column, int row, const std::string& text, uint8_t attribute) {
+            for (size_t i = 0; i < text.size(); ++i)
+                expected[size_t(row * 40 + column) + i] = uint16_t(attribute << 8 | uint8_t(text[i]));
+        };
+        const uint8_t box = engine::highlight_attribute, shadow = engine::highlight_shadow_attribute;
+        put(left, top, "\xDA" + std::string(36, '\xC4') + "\xBF", box);
+        for (int line = 1; line <= 6; ++line) {
+            std::string inner(36, ' ');
+            inner.replace(1, std::string(lines[line - 1]).size(), lines[line - 1]);
+            put(left, top + line, "\xB3" + inner + "\xB3", box);
+        }
+        put(left, top + 7, "\xC0" + std::string(36, '\xC4') + "\xD9", box);
+        for (int row = top + 1; row <= top + 8; ++row) put(left + 38, row, "\xDB", shadow);
+        put(left + 1, top + 8, std::string(38, '\xDB'), shadow);
+        return expected;
+    };
+    struct place_case {
+        const char* what;
+        size_t read;  // the key read that finds the box there
+        int left, top;
+    };
+    const place_case place_case_table[] = {{"below", 0, 1, 16}, {"on top", 13, 0, 0}};
+    ASSERT_EQ(screens.size(), keys.size());
+    for (const place_case& c : place_case_table) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint16_t> expected = expected_at(c.left, c.top);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(screens[c.read][i], expected[i]) << "column " << i % 40 << " row " << i / 40;
+    }
 }
 
 }  // namespace

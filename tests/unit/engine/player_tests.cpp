@@ -206,6 +206,115 @@ TEST_F(player, while_dos_is_busy_keys_go_on_and_read_ahead_captures_are_compared
               "\tComparison of palette #1 - Passed\r\n");
 }
 
+// A batch played by the resident player into a program that reads its keys
+// line by line: the pause after a script's last key is the same as for a
+// program that reads them one at a time, whatever DOS does at the end of the
+// line (the DOS turn at the end of a 3Fh read; INT 28h inside the next read
+// on a DOS that sets InDOS).
+TEST_F(player, after_a_line_read_the_delays_of_a_scripts_last_records_are_waited_in_full) {
+    enum class reader : uint8_t { keys, read_file, buffered_input };
+    struct ending_case {
+        const char* what;
+        std::vector<script::script_record> last_records;  // after the Enter of the line
+    };
+    const ending_case ending_case_table[] = {
+        {"an end record of 200 ticks", {make_end_record(200)}},
+        {"a delay record of 150 ticks and an end record of 50", {script::make_delay_record(150), make_end_record(50)}},
+    };
+    struct reader_case {
+        const char* what;
+        reader how;
+    };
+    const reader_case reader_case_table[] = {
+        {"keys read one at a time with INT 16h", reader::keys},
+        {"lines read with INT 21h 3Fh", reader::read_file},
+        {"lines read with INT 21h 0Ah, InDOS set and INT 28h while DOS waits", reader::buffered_input},
+    };
+    for (const ending_case& ending : ending_case_table)
+        for (const reader_case& c : reader_case_table) {
+            SCOPED_TRACE(std::string(ending.what) + ", " + c.what);
+            TearDown();
+            SetUp();
+            std::vector<script::script_record> first = {make_key_record(0, 0, 0x1E61, 5),
+                                                        make_key_record(0, 0, 0x1C0D, 5)};
+            first.insert(first.end(), ending.last_records.begin(), ending.last_records.end());
+            write_script("S1.QXD", first);
+            write_script("S2.QXD", {make_key_record(0, 0, 0x2D78, 5), make_key_record(0, 0, 0x1C0D, 10),
+                                    make_end_record(0)});
+            write_host("LINES.QXB", "S1.QXD\r\nS2.QXD\r\n");
+            kernel::write_resident_header();
+            kernel::set_up_break_and_dos_busy();
+            kernel::prepare_substitute_break_handlers();
+            kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
+            start("LINES.QXB", true);
+            // File reads of the player below the kernel's hook inside a 3Fh
+            // line read, where on DOSBox each one ends the echo of the rest
+            // of the line, and while a key it fed waits, which they would
+            // hold back.
+            int file_reads_inside_lines = 0, file_reads_before_a_key = 0;
+            bool in_line = false;
+            const platform::far_ptr dos = platform::get_vector(0x21);
+            platform::set_vector(0x21, pc().install_code([&, dos](platform::biosregs& r) {
+                const bool line = r.ah == 0x3F && r.bx == 0;
+                if (r.ah == 0x3F && !line && in_line) ++file_reads_inside_lines;
+                if (r.ah == 0x3F && !line && key_waiting()) ++file_reads_before_a_key;
+                in_line = in_line || line;
+                pc().call_far(dos, r);
+                if (line) in_line = false;
+            }));
+            kernel::install_timer_task(engine::player_activation, kernel::task_pool_bytes, 0x01);
+            kernel::hook_dos_service();
+            kernel::hook_dos_idle();
+            kernel::write_active_mask(0);
+            kernel::schedule_event(8);
+
+            // The tick at which each key reaches the program.
+            std::vector<std::pair<uint16_t, uint32_t>> taken;
+            const platform::far_ptr bios = platform::get_vector(0x16);
+            platform::set_vector(0x16, pc().install_code([&taken, bios](platform::biosregs& r) {
+                const bool read = r.ah == 0x00 || r.ah == 0x10;
+                pc().call_far(bios, r);
+                if (read) taken.push_back({r.ax, pc().tick_count()});
+            }));
+            // A tick may come between DOS's look for a key and its INT 28h.
+            pc().on_idle([&] {
+                pc().advance_ticks(1);
+                if (c.how == reader::buffered_input) {
+                    platform::biosregs idle;
+                    platform::initregs(idle);
+                    platform::intcall(0x28, idle, idle);  // INT 28h: DOS idle
+                }
+            });
+            while (taken.size() < 3) {
+                char line[130] = {};
+                const platform::far_ptr buffer = platform::to_far(line);
+                platform::biosregs r;
+                platform::initregs(r);
+                r._sp = 0xFF00;  // the program's own stack
+                if (c.how == reader::keys) {
+                    r.ah = 0x00;  // INT 16h AH=00h: read a key
+                    platform::intcall(0x16, r, r);
+                    continue;
+                }
+                r.ah = c.how == reader::read_file ? 0x3F : 0x0A;  // read from standard input; buffered input
+                r.cx = 128;
+                line[0] = char(128);
+                r.ds = buffer.seg;
+                r.dx = buffer.off;
+                if (c.how == reader::buffered_input) pc().set_in_dos(1);
+                platform::intcall(0x21, r, r);
+                pc().set_in_dos(0);
+            }
+            ASSERT_GE(taken.size(), 3u);
+            EXPECT_EQ(taken[1].first, 0x1C0D);
+            EXPECT_EQ(taken[2].first, 0x2D78);
+            EXPECT_EQ(taken[2].second - taken[1].second, 200u + engine::batch_pause)
+                << "the first key of S2 after S1's Enter: S1's last delays and the pause between scripts";
+            EXPECT_EQ(file_reads_inside_lines, 0) << "S2 is opened while S1's end waits, before the next line read";
+            EXPECT_EQ(file_reads_before_a_key, 0);
+        }
+}
+
 // A console read of the program under test: DOS busy from the first key of
 // a line to its Enter, and the DOS turn the kernel gives at its end.
 class player_in_console_read : public engine_fixture {

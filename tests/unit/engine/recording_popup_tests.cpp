@@ -90,6 +90,68 @@ TEST_F(recording_popup, is_drawn_cell_exact_over_the_program_and_leaves_no_trace
     EXPECT_EQ(kinds(finish()), "Z");
 }
 
+// A text mode set as the program under test sets it, its screen filled with
+// cells that differ in character and attribute, and the geometry read again
+// as the hot key reads it. The screen's cells as video memory holds them.
+std::vector<uint16_t> set_text_mode(uint8_t mode) {
+    platform::biosregs r;
+    platform::initregs(r);
+    r.ax = mode;  // INT 10h AH=00h: set video mode
+    platform::intcall(0x10, r, r);
+    frontend::read_video_state();
+    const int columns = frontend::display_state.columns;
+    for (int i = 0; i < columns * 25; ++i) put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
+    std::vector<uint16_t> cells = whole_screen();
+    cells.resize(size_t(columns * 25));
+    return cells;
+}
+
+// On 40 columns the block of 36 x 15 cannot stand at column 20: it is
+// centred at column 2, and each window in it is the 80-column one moved with
+// it; nothing outside the block changes, and the screen comes back exactly.
+TEST_F(recording_popup, on_40_columns_each_window_is_the_80_column_one_moved_to_column_2) {
+    struct window_case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        size_t shown_at_read;  // the key read that finds the window drawn
+    };
+    const window_case window_case_table[] = {
+        {"the popup", {key_esc}, 0},
+        {"the popup, the bar on Time Delay", {key_up, key_up, key_up, key_esc}, 3},
+        {"the capture menu", {letter('c'), key_esc}, 1},
+        {"the Time Delay box", {letter('t'), letter('4'), letter('2'), key_esc}, 3},
+    };
+    constexpr int block_row = 7, block_width = 36, block_height = 15;
+    int n = 0;
+    for (const window_case& c : window_case_table) {
+        SCOPED_TRACE(c.what);
+        auto drawn = [&](uint8_t mode) {
+            begin_afresh("W" + std::to_string(n++) + ".QXD");
+            const std::vector<uint16_t> before = set_text_mode(mode);
+            std::vector<uint16_t> seen;
+            size_t reads = 0;
+            watch_key_reads([&] {
+                if (reads++ == c.shown_at_read) seen = whole_screen();
+            });
+            popup(c.keys);
+            std::vector<uint16_t> after = whole_screen();
+            after.resize(before.size());
+            EXPECT_EQ(after, before) << "the screen comes back exactly, mode " << int(mode);
+            return std::make_pair(before, seen);
+        };
+        const auto [before_80, at_80] = drawn(3);
+        const auto [before_40, at_40] = drawn(1);
+        ASSERT_EQ(at_40.size(), 80u * 25);
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 40; ++column) {
+                const bool in_block = row >= block_row && row < block_row + block_height && column >= 2 &&
+                                      column < 2 + block_width;
+                const uint16_t expected = in_block ? at_80[size_t(row * 80 + column + 18)] : before_40[size_t(row * 40 + column)];
+                ASSERT_EQ(at_40[size_t(row * 40 + column)], expected) << "column " << column << " row " << row;
+            }
+    }
+}
+
 TEST_F(recording_popup, keys_choose_items_by_letter_enter_and_the_wrapping_bar) {
     struct key_case {
         const char* what;

@@ -2,7 +2,9 @@
 // memory blocks, termination and the small informational calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -359,6 +361,38 @@ TEST_F(dos, console_reads_a_line_through_int_16h_and_writes_are_captured) {
     transfer(0x40, 1, text, 5);
     transfer(0x40, 2, text, 3);
     EXPECT_EQ(pc().console_output(), "out\r\nout");
+}
+
+TEST_F(dos, buffered_input_keeps_the_line_to_its_room_and_ends_it_with_enter) {
+    struct line_case {
+        const char* typed;
+        uint8_t room;
+        const char* kept;
+    };
+    const line_case line_case_table[] = {
+        {"dir\r", 10, "dir"},
+        {"dirx\b\r", 10, "dir"},
+        {"abcdef\r", 4, "abc"},  // the room holds the Enter too
+        {"\r", 1, ""},
+    };
+    for (const line_case& c : line_case_table) {
+        SCOPED_TRACE(c.typed);
+        uint8_t buffer[16];
+        std::fill(std::begin(buffer), std::end(buffer), uint8_t(0xEE));
+        buffer[0] = c.room;
+        pc().type_text(c.typed);
+        const far_ptr at = platform::to_far(buffer);
+        biosregs r;
+        initregs(r);
+        r.ah = 0x0A;  // INT 21h AH=0Ah: buffered keyboard input
+        r.ds = at.seg;
+        r.dx = at.off;
+        intcall(0x21, r, r);
+        const size_t count = strlen(c.kept);
+        EXPECT_EQ(buffer[1], count);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), count + 1), std::string(c.kept) + "\r");
+        EXPECT_EQ(buffer[3 + count], 0xEE) << "nothing beyond the Enter";
+    }
 }
 
 TEST_F(dos, memory_blocks_allocate_free_and_resize_over_the_chain) {
