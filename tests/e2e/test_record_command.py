@@ -69,13 +69,13 @@ def wait_for_popup(box, is_open):
                  "the popup to open" if is_open else "the popup to close")
 
 
-def full_screen_capture(box, screen_file):
-    """Hot key, Capture Screen, Full Screen; waits until the capture is in `screen_file`."""
-    before = screen_file.stat().st_size if screen_file.exists() else 0
+def full_screen_capture(box):
+    """Hot key, Capture Screen, Full Screen. The capture is taken before the
+    popup closes; inside a line read its screen file is written only once
+    the read has ended, so the closing popup is what to wait for."""
     box.key(HOT_KEY, delay_ms=100)
     wait_for_popup(box, True)
     box.key("c", "f", delay_ms=100)
-    box.wait_for(lambda: screen_file.exists() and screen_file.stat().st_size > before, "the capture in the screen file")
     wait_for_popup(box, False)
 
 
@@ -172,7 +172,6 @@ def record_session(folder, line, capture_inside_line):
     with RecordWindow([script, "--description", "typed through qxdtool record"]) as box:
         drive = box.scratch / "C"
         log = drive / "T.LOG"
-        screens = box.scratch / "D" / "RECORD.SCN"
         box.wait_for(lambda: lit_rows(box) == [1], "the prompt on row 1 of a cleared screen")
         for command in SHELL_COMMANDS:
             box.type(command, delay_ms=50)
@@ -184,16 +183,16 @@ def record_session(folder, line, capture_inside_line):
         half = len(line) // 2
         box.type(line[:half], delay_ms=50)
         if capture_inside_line:
-            full_screen_capture(box, screens)
+            full_screen_capture(box)
         box.type(line[half:], delay_ms=50)
         box.key("Return", delay_ms=50)
         box.wait_for(lambda: "L " in file_text(log), "the line")
         if not capture_inside_line:
-            full_screen_capture(box, screens)
+            full_screen_capture(box)
         box.type("EXIT", delay_ms=50)
         box.key("Return", delay_ms=50)
         box.wait_for(lambda: "L EXIT" in file_text(log), "TARGET to end")
-        full_screen_capture(box, screens)
+        full_screen_capture(box)
         typed = re.findall(r"^L (.*) T [0-9A-F]{8}\r?$", file_text(log), re.M)
         exit_recording(box)
         return script, typed, box.finish()
