@@ -124,7 +124,7 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core)")->check(CLI::PositiveNumber);
     run->add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
     run->add_option("--timeout", o.timeout, "seconds a script may take")->check(CLI::PositiveNumber)->capture_default_str();
-    run->add_option("--speed", o.speed, "playback speed")
+    run->add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
         ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
     run->add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
     run->add_option("--junit", o.junit, "write JUnit XML here")->type_name("FILE");
@@ -134,6 +134,15 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
     run->add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
     run->footer(
+        "Speeds, as each scales a record's delay (the ticks since the event before it):\n"
+        "  maximum  3 ticks a record whatever its delay (slower than four for delays under 12)\n"
+        "  four     a quarter of the delay, at least 1 tick\n"
+        "  two      half the delay, at least 1 tick\n"
+        "  same     the delay as recorded\n"
+        "  half     twice the delay\n"
+        "  slow     36 ticks a record whatever its delay\n"
+        "The 36-tick pause before each further script of a list is scaled alike; the first\n"
+        "record's 8 ticks are not. A tick is 1/18.2 s.\n\n"
         "Exit status: 0 every script ran and every comparison passed; 1 a comparison, size or\n"
         "cursor check failed, or a script was missing, could not be opened, was incompatible\n"
         "or timed out; 2 usage error, unreadable input or no DOSBox. See docs/runner.md.");
