@@ -27,7 +27,6 @@ class MenusRecordingUnderRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.drive = drive = dosbox.scratch_drive(*[dosbox.dos_program(n) for n in ("VELLIMAR.EXE", "TARGET.EXE")])
-        screens = drive / f"{NAME}.SCN"
         log = drive / "T.LOG"
         # The last command before the prompt tells that keys now reach the shell.
         with dosbox.InteractiveDosbox(drive, ["ECHO ready >READY.TXT"], timeout=240, at_prompt=True) as box:
@@ -44,11 +43,11 @@ class MenusRecordingUnderRun(unittest.TestCase):
             box.key("Return", delay_ms=150)
             # The hand-over: a cleared screen, the shell's prompt on row 1.
             box.wait_for(lambda: lit_rows(box) == [1], "the prompt after BEGIN")
-            full_screen_capture(box, screens)
+            full_screen_capture(box)
             box.type("TARGET M T.LOG", delay_ms=100)
             box.key("Return", delay_ms=100)
             box.wait_for(lambda: "S T" in read_if_there(log), "TARGET M to start")
-            full_screen_capture(box, screens)
+            full_screen_capture(box)
             box.key("Escape", delay_ms=100)
             box.wait_for(lambda: "K 011B" in read_if_there(log), "TARGET M to end")
             cls.recorded_log = read_if_there(log)
