@@ -12,7 +12,8 @@ LOG = [
     "\tComparison of screen #2 - Failed",
     "\tComparison of screen #3 - Passed",
     "\t\tCursor location incorrect",
-    "",
+    # The next line's own line end ends it.
+    "Can't open MISSING.QXD",
     "Starting playback of PALETTE.QXD.",
     "\tComparison of palette #1 - Passed",
     "\tComparison of palette #2 - Passed",

@@ -17,30 +17,33 @@ using qxdtool::run::read_script_log;
 
 struct log_case {
     const char* name;
-    const char* section;
+    std::string section;
     const char* verdict;
     std::vector<std::string> summaries;
 };
 
 TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
+    const std::string start = "\r\nStarting playback of A.QXD.\r\n";
     const log_case cases[] = {
-        {"passes", "\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n"
-                   "\tComparison of palette #1 - Passed\r\n",
-         "passed", {}},
-        {"no comparison at all", "\r\nStarting playback of A.QXD.\r\n", "passed", {}},
-        {"cursor after Passed", "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n", "failed",
-         {"screen #1 cursor location incorrect"}},
-        {"size and cursor", "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n\t\tCursor location incorrect\r\n",
+        {"passes", start + "\tComparison of screen #1 - Passed\r\n\tComparison of palette #1 - Passed\r\n", "passed", {}},
+        {"no comparison at all", start, "passed", {}},
+        {"cursor after Passed", start + "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n",
+         "failed", {"screen #1 cursor location incorrect"}},
+        {"size and cursor",
+         start + "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n\t\tCursor location incorrect\r\n",
          "failed", {"screen #2 failed", "screen #2 size incorrect", "screen #2 cursor location incorrect"}},
         // The size line after "Error opening" belongs to no comparison that was made.
-        {"size after error opening", "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
+        {"size after error opening",
+         start + "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
          "failed", {"error opening C:\\A.scn", "size incorrect"}},
-        {"palette failed", "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
+        {"palette failed", start + "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
         // A log cut short between the comparison and its word.
-        {"comparison without its word", "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
-        {"incompatible", "\r\nStarting playback of A.QXD.\r\nFile A.QXD is not compatible with this revision\r\nCan't open A.QXD",
-         "incompatible", {}},
+        {"comparison without its word", start + "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
+        {"incompatible", start + "File A.QXD is not compatible with this revision\r\nCan't open A.QXD", "incompatible", {}},
         {"refused", "Can't open CON", "cannot open", {}},
+        // Only the starting line says DOS opened the script: a clean log without it played nothing.
+        {"never started", "", "cannot open", {}},
+        {"comparisons but no starting line", "\tComparison of screen #1 - Passed\r\n", "cannot open", {}},
     };
     for (const auto& c : cases) {
         const auto outcome = read_script_log(c.section);
@@ -89,10 +92,23 @@ TEST(HostNames, DosPathsAreFoundInAnyLetterCase) {
     EXPECT_EQ(c / "Tests" / "LOGIN.LOG", qxdtool::run::companion_file(c / "Tests" / "login.qxd", "LOG"));
     std::ofstream(c / "Tests" / "login.act") << "x";
     EXPECT_EQ(c / "Tests" / "login.act", qxdtool::run::companion_file(c / "Tests" / "login.qxd", "ACT"));
-    EXPECT_TRUE(qxdtool::run::is_dos_path("TESTS/LOGIN.QXD"));
-    EXPECT_FALSE(qxdtool::run::is_dos_path("tests/a_long_name.qxd"));
-    EXPECT_FALSE(qxdtool::run::is_dos_path("A.QXDX"));
     fs::remove_all(c);
+}
+
+TEST(HostNames, NamesDosCannotOpenAreNamedWithTheReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TESTS\\LOGIN.QXD", ""},
+        {"c:\\tests\\..\\.\\Login.Qxd", ""},
+        {"\x90X.QXD", ""},  // left to DOS, which upper-cases some such bytes
+        {"LONGFILENAME.QXD", "'LONGFILENAME.QXD' is a long name (DOS opens only 8.3 names)"},
+        {"LongFolderName\\BAD.QXD", "'LongFolderName' is a long name (DOS opens only 8.3 names)"},
+        {"A.QXDX", "'A.QXDX' is a long name (DOS opens only 8.3 names)"},
+        {"A.B.QXD", "'A.B.QXD' is a long name (DOS opens only 8.3 names)"},
+        {"A B.QXD", "'A B.QXD' holds a blank, where DOS ends a name"},
+        {"A+B.QXD", "'A+B.QXD' holds a character DOS does not allow in a name"},
+        {"A\tB.QXD", "'A\tB.QXD' holds a character DOS does not allow in a name"},
+    };
+    for (const auto& [name, problem] : cases) EXPECT_EQ(problem, qxdtool::run::dos_name_problem(name)) << name;
 }
 
 }  // namespace

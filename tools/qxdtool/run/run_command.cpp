@@ -1,6 +1,5 @@
 #include "tools/qxdtool/run/run_command.h"
 
-#include <signal.h>
 #include <stdlib.h>
 
 #include <CLI/CLI.hpp>
@@ -17,6 +16,7 @@
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/result_files.h"
+#include "tools/qxdtool/run/run_ends.h"
 #include "tools/qxdtool/run/runner.h"
 #include "tools/qxdtool/run/suite.h"
 
@@ -25,20 +25,6 @@ namespace qxdtool {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::atomic<bool> interrupted{false};
-
-void note_interrupt(int) { interrupted = true; }
-
-// Ctrl-C or a CI's cancel ends the DOSBoxes and Xvfbs through their groups,
-// which the signal does not reach by itself.
-void catch_interrupts() {
-    struct sigaction action = {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 fs::path default_vellimar() {
     if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
@@ -149,15 +135,20 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     setup.timeout = o.timeout;
     setup.fast = fast;
     setup.scratch = scratch_template;
-    setup.interrupted = &interrupted;
-    catch_interrupts();
+    setup.interrupted = &run::stop_requested;
+    run::watch_for_run_ends();
 
-    auto results = run::play_suite(plan, setup, [&](const run::script_result& r) { out << run::progress_text(r) << std::flush; });
+    auto results = run::play_suite(plan, setup, [&](const run::script_result& r) {
+        if (!(out << run::progress_text(r) << std::flush)) run::stop_requested = true;
+    });
+    run::stop_watching();
     if (o.keep_scratch) err << "qxdtool: run: the scratch copies are in " << scratch_template << "\n";
     else fs::remove_all(scratch_template, ec);
-    if (interrupted) {
-        err << "qxdtool: run: interrupted\n";
-        return 130;
+    if (run::stop_requested) {
+        std::string why;
+        const int status = run::stop_status(why);
+        err << "qxdtool: run: " << why << "\n";
+        return status;
     }
 
     int status = exit_ok;
@@ -168,7 +159,7 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     if (!o.json.empty() && !run::write_json(o.json, plan, results, error)) status = fail(err, error);
     if (!o.report.empty()) {
         std::vector<report::script_run> runs;
-        for (const auto& r : results) runs.push_back({r.plan.name, r.plan.host, r.log, r.verdict});
+        for (const auto& r : results) runs.push_back({r.plan.name, r.plan.host, r.log, r.verdict, r.note});
         if (!report::write_report(o.report, runs, error)) status = fail(err, o.report + ": " + error);
     }
 

@@ -36,6 +36,14 @@ std::vector<std::string> dos_commands(const std::string& variable) {
     return commands;
 }
 
+// A log that closed without the script's starting line: DOS never opened it.
+std::string not_started_note(const std::string& name) {
+    std::string note = "DOS did not open it (its log has no \"Starting playback\" line)";
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return note + "; its name holds bytes above 7Fh, which DOS may change";
+    return note;
+}
+
 void finish_from_log(script_result& r, const session_result& session) {
     r.seconds = session.seconds;
     r.section = session.log;
@@ -46,6 +54,7 @@ void finish_from_log(script_result& r, const session_result& session) {
     r.outcome = read_script_log(r.section);
     if (session.end == session_end::closed) {
         r.verdict = r.outcome.verdict();
+        if (r.verdict == "cannot open") r.note = not_started_note(r.plan.name);
         return;
     }
     r.verdict = session.end == session_end::timed_out ? "timed out" : "failed";
@@ -135,7 +144,17 @@ std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
                 if (next == count) return;
                 index = next++;
             }
-            script_result r = play_one(plan.scripts[index], index, setup);
+            script_result r;
+            // Whatever goes wrong stays this script's failure: an exception
+            // out of a worker would end qxdtool with its children running.
+            try {
+                r = play_one(plan.scripts[index], index, setup);
+            } catch (const std::exception& e) {
+                r = script_result{};
+                r.plan = plan.scripts[index];
+                r.verdict = "failed";
+                r.note = std::string("cannot play: ") + e.what();
+            }
             if (!plan.is_list) r.log = single_script_form(r.section, r.plan.name);
             std::lock_guard<std::mutex> guard(lock);
             results[index] = std::move(r);
