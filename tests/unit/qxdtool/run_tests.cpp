@@ -2,12 +2,20 @@
 // single-script form, and DOS names found on the host.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/scratch_copy.h"
 #include "tools/qxdtool/run/script_log.h"
 
 namespace {
@@ -112,3 +120,73 @@ TEST(HostNames, NamesDosCannotOpenAreNamedWithTheReason) {
 }
 
 }  // namespace
+
+namespace scratch {
+
+namespace fs = std::filesystem;
+using qxdtool::run::copy_program_folder;
+
+struct folder_fixture : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("qxdtool_scratch_" + std::to_string(::getpid()));
+    fs::path from = root / "C", to = root / "copy";
+    void SetUp() override {
+        fs::remove_all(root);
+        fs::create_directories(from / "SUB");
+    }
+    void TearDown() override {
+        if (fs::exists(root / "small")) ::umount((root / "small").c_str());
+        fs::remove_all(root);
+    }
+};
+
+TEST_F(folder_fixture, FilesKeepTheirDatesLinksStayLinksAndSpecialFilesAreLeftOut) {
+    std::ofstream(from / "OLD.TXT") << "recorded long ago";
+    std::ofstream(from / "SUB" / "A.QXD") << "script";
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(from / "OLD.TXT", then);
+    // A link to a big folder elsewhere, one that leads nowhere, a loop.
+    fs::create_directories(root / "elsewhere" / "big");
+    std::ofstream(root / "elsewhere" / "big" / "HUGE.DAT") << "not to be copied";
+    fs::create_directory_symlink(root / "elsewhere", from / "OUT");
+    fs::create_symlink("NOWHERE.TXT", from / "DANGLING");
+    fs::create_symlink("LOOP", from / "LOOP");
+    ASSERT_EQ(0, ::mkfifo((from / "PIPE").c_str(), 0600));
+    const int unix_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (from / "SUB" / "SOCK").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(0, ::bind(unix_socket, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    fs::last_write_time(from / "SUB", then);
+
+    std::vector<std::string> skipped;
+    std::string error;
+    ASSERT_TRUE(copy_program_folder(from, to, skipped, error)) << error;
+    ::close(unix_socket);
+    EXPECT_EQ(then, fs::last_write_time(to / "OLD.TXT"));
+    EXPECT_EQ(then, fs::last_write_time(to / "SUB"));
+    EXPECT_EQ(fs::last_write_time(from / "SUB" / "A.QXD"), fs::last_write_time(to / "SUB" / "A.QXD"));
+    for (const char* link : {"OUT", "DANGLING", "LOOP"}) {
+        EXPECT_TRUE(fs::is_symlink(to / link)) << link;
+        EXPECT_EQ(fs::read_symlink(from / link), fs::read_symlink(to / link)) << link;
+    }
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ((std::vector<std::string>{"PIPE", "SUB/SOCK"}), skipped);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(to / "PIPE")));
+}
+
+TEST_F(folder_fixture, AFullDiskIsNamedWithTheFileItStoppedAt) {
+    fs::create_directories(root / "small");
+    if (::mount("tmpfs", (root / "small").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    std::ofstream(from / "BIG.DAT") << std::string(256 * 1024, 'x');
+    std::vector<std::string> skipped;
+    std::string error;
+    EXPECT_FALSE(copy_program_folder(from, root / "small" / "copy", skipped, error));
+    EXPECT_EQ("cannot copy " + (from / "BIG.DAT").string() + ": No space left on device", error);
+    EXPECT_TRUE(qxdtool::run::disk_is_full(root / "small"));
+    EXPECT_FALSE(qxdtool::run::disk_is_full(root));
+}
+
+}  // namespace scratch

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -135,6 +136,13 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     setup.timeout = o.timeout;
     setup.fast = fast;
     setup.scratch = scratch_template;
+    setup.keep_scratch = o.keep_scratch;
+    std::once_flag skipped_noted;
+    setup.skipped_files = [&](const std::vector<std::string>& files) {
+        std::call_once(skipped_noted, [&] {
+            for (const auto& file : files) err << "qxdtool: run: " << file << ": not a file or folder, left out of the copies\n";
+        });
+    };
     setup.interrupted = &run::stop_requested;
     run::watch_for_run_ends();
 

@@ -1,13 +1,17 @@
 #include "tools/qxdtool/run/runner.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "tools/qxdtool/run/dosbox_session.h"
+#include "tools/qxdtool/host_files.h"
 #include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/scratch_copy.h"
 
 namespace qxdtool::run {
 
@@ -72,14 +76,48 @@ void bring_back_actual_screens(const fs::path& scratch_script, const fs::path& h
         fs::copy_file(fresh, kept.parent_path() / (upper_case(host_script.stem().string()) + ".ACT"), error);
 }
 
+script_result failed_before_playing(script_result r, const std::string& note) {
+    r.verdict = "failed";
+    r.note = note;
+    return r;
+}
+
+// Writes the scratch folder's tool drive; "" or what went wrong.
+std::string prepare_tool_drive(const fs::path& drive_d, const run_setup& setup, const std::string& script) {
+    std::error_code error;
+    fs::create_directories(drive_d, error);
+    if (error) return "cannot make " + drive_d.string() + ": " + error.message();
+    if (int failed = copy_file_checked(setup.vellimar, drive_d / "VELLIMAR.EXE"); failed != 0)
+        return "cannot copy " + setup.vellimar.string() + " to " + drive_d.string() + ": " + std::strerror(failed);
+    const std::string list = script + "\r\n";
+    if (int failed = write_file((drive_d / list_file).string(), bytes(list.begin(), list.end())); failed != 0)
+        return file_error((drive_d / list_file).string(), "write", failed);
+    return "";
+}
+
+// The session stops when the run is stopped, and at once when the scratch
+// disk fills: VELLIMAR's log could not be written and would never close.
+session_result play_watched(session_request request, const run_setup& setup, const fs::path& folder, bool& disk_full) {
+    std::atomic<bool> stop{false}, done{false}, full{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            if (setup.interrupted && setup.interrupted->load()) stop = true;
+            else if (disk_is_full(folder)) full = stop = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    request.interrupted = &stop;
+    session_result session = play_in_dosbox(request);
+    done = true;
+    watchdog.join();
+    disk_full = full && session.end == session_end::interrupted;
+    return session;
+}
+
 script_result play_one(const planned_script& script, size_t index, const run_setup& setup) {
     script_result r;
     r.plan = script;
-    if (setup.interrupted && setup.interrupted->load()) {
-        r.verdict = "failed";
-        r.note = "interrupted";
-        return r;
-    }
+    if (setup.interrupted && setup.interrupted->load()) return failed_before_playing(r, "interrupted");
     if (script.host.empty()) {
         r.verdict = "cannot open";
         r.note = script.problem;
@@ -90,16 +128,26 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     const fs::path folder = setup.scratch / std::to_string(index + 1);
     const fs::path drive_c = setup.in_place ? setup.drive_c : folder / "C";
     const fs::path drive_d = folder / "D";
-    std::error_code error;
-    fs::create_directories(drive_d, error);
-    if (!setup.in_place) fs::copy(setup.drive_c, drive_c, fs::copy_options::recursive, error);
-    if (!error) fs::copy_file(setup.vellimar, drive_d / "VELLIMAR.EXE", error);
-    if (error) {
-        r.verdict = "failed";
-        r.note = "cannot prepare " + folder.string() + ": " + error.message();
-        return r;
-    }
-    std::ofstream(drive_d / list_file, std::ios::binary) << script.name << "\r\n";
+    // Each copy goes as its script ends: a long list at -j 1 must not need
+    // the room of every copy at once.
+    struct remover {
+        const fs::path& folder;
+        bool keep;
+        ~remover() {
+            std::error_code error;
+            if (!keep) fs::remove_all(folder, error);
+        }
+    } remove_copy{folder, setup.keep_scratch};
+
+    if (disk_is_full(setup.scratch))
+        return failed_before_playing(r, "cannot prepare: the disk of " + setup.scratch.string() + " is full");
+    std::vector<std::string> skipped;
+    std::string error;
+    if (!setup.in_place && !copy_program_folder(setup.drive_c, drive_c, skipped, error))
+        return failed_before_playing(r, "cannot prepare the scratch copy: " + error);
+    if (!skipped.empty() && setup.skipped_files) setup.skipped_files(skipped);
+    if (const std::string failure = prepare_tool_drive(drive_d, setup, script.name); !failure.empty())
+        return failed_before_playing(r, "cannot prepare: " + failure);
     const fs::path scratch_script = drive_c / script.relative;
     remove_ignoring_case(companion_file(scratch_script, "ACT"));
 
@@ -114,8 +162,12 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.resident_failure = resident_failure_file;
     request.timeout_seconds = setup.timeout;
     request.fast = setup.fast;
-    request.interrupted = setup.interrupted;
-    finish_from_log(r, play_in_dosbox(request));
+    bool disk_full = false;
+    finish_from_log(r, play_watched(request, setup, folder, disk_full));
+    if (disk_full) {
+        r.verdict = "failed";
+        r.note = "the log cannot be written: the disk of " + setup.scratch.string() + " is full";
+    }
     r.log = r.section;
     if (!setup.in_place) bring_back_actual_screens(scratch_script, script.host);
     return r;
