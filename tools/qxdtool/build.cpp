@@ -582,13 +582,8 @@ int run_build(const std::string& source_path, const std::string& script_path, st
         err << source_path << ":" << error.line << ": offset " << error.offset << ": " << error.message << "\n";
         return exit_usage;
     }
-    for (const auto& [path, data] : {std::pair{script_path, &script_out}, std::pair{screen_path, &screen_out}}) {
-        if (int e = write_file(path, *data)) {
-            err << file_error(path, "write", e) << "\n";
-            return exit_usage;
-        }
-    }
-    return exit_ok;
+    // Both files or neither: a script beside an older screen file would compare the wrong captures.
+    return replace_files({{script_path, &script_out}, {screen_path, &screen_out}}, err) ? exit_ok : exit_usage;
 }
 
 }  // namespace qxdtool

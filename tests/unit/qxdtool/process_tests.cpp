@@ -1,10 +1,13 @@
 // qxdtool as a user runs it: command lines in a scratch folder, their exit status and exact output.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +85,28 @@ const tool_case cases[] = {
      "S.scn: cannot read: Is a directory\n"},
     {"folder as source", "mkdir d.txt", "$Q build d.txt -o S.QXD", 2, "", "d.txt: cannot read: Is a directory\n"},
     {"folder as output", "mkdir S.QXD", "$Q build src.txt -o S.QXD", 2, "", "S.QXD: cannot write: Is a directory\n"},
+
+    // build replaces both files or neither, each with its mode; b.txt shows "Ho".
+    {"build keeps the modes of the files it replaces",
+     "$Q build src.txt -o S.QXD && chmod 640 S.QXD && chmod 600 S.scn && sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD && stat -c '%a %n' S.QXD S.scn && $Q screens S.QXD | grep -c Ho", 0,
+     "640 S.QXD\n600 S.scn\n1\n", ""},
+    {"build refuses a read-only script and writes neither file",
+     "$Q build src.txt -o S.QXD && chmod 444 S.QXD && cp S.QXD old.QXD && cp S.scn old.scn && "
+     "sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD; s=$?; cmp S.QXD old.QXD && cmp S.scn old.scn && ls; exit $s", 2,
+     "S.QXD\nS.scn\nb.txt\nold.QXD\nold.scn\nsrc.txt\n", "S.QXD: is read-only; nothing written\n"},
+    {"build over a folder as screen file leaves the script as it was",
+     "$Q build src.txt -o S.QXD && cp S.QXD old.QXD && rm S.scn && mkdir S.scn && sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD; s=$?; cmp S.QXD old.QXD && ls; exit $s", 2, "S.QXD\nS.scn\nb.txt\nold.QXD\nsrc.txt\n",
+     "S.scn: cannot write: Is a directory\n"},
+    {"build follows a linked screen file and keeps the link",
+     "mkdir kept && $Q build src.txt -o S.QXD && mv S.scn kept/S.scn && ln -s kept/S.scn S.scn && "
+     "sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD && readlink S.scn && $Q screens S.QXD | grep -c Ho && ls kept", 0, "kept/S.scn\n1\nS.scn\n",
+     ""},
+    {"build writes over a NAME.new an interrupted run left", "$Q build src.txt -o S.QXD && echo junk >S.scn.new",
+     "$Q build src.txt -o S.QXD && ls && $Q check S.QXD", 0, "S.QXD\nS.scn\nsrc.txt\nS.QXD: ok\n", ""},
 
     // Companion names.
     {"output without an extension", "", "$Q build src.txt -o MENU && ls && $Q check MENU", 0,
@@ -251,6 +276,46 @@ TEST(Process, CommandLinesGiveTheirStatusAndExactOutput) {
         EXPECT_EQ(c.err, r.err) << c.name;
     }
     fs::remove_all(base);
+}
+
+// On a full disk build writes neither file: the old script and screen file
+// stay byte for byte, also when the script's new copy fitted and the screen
+// file's did not, and no NAME.new is left.
+TEST(Process, BuildOnAFullDiskKeepsTheOldScriptAndScreenFile) {
+    const fs::path disk = fs::temp_directory_path() / ("qxdtool_full_" + std::to_string(::getpid()));
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        fs::remove(disk);
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    }
+    std::ofstream(disk / "src.txt") << source_text;
+    // Many screens make a screen file of several blocks; the script stays within one.
+    std::string big = "description Bigger\n";
+    for (int i = 0; i < 12; ++i) big += "screen\n  text " + std::to_string(i) + " |screen " + std::to_string(i) + "\nendscreen\n";
+    std::ofstream(disk / "big.txt") << big << "end\n";
+    const std::string q = std::string(QXDTOOL_PATH) + " build ";
+    ASSERT_EQ(0, std::system((q + (disk / "src.txt").string() + " -o " + (disk / "S.QXD").string()).c_str()));
+    const std::string old_script = read_text(disk / "S.QXD"), old_screens = read_text(disk / "S.scn");
+    // Filled to the last block, then one block given back: room for the script's copy only.
+    std::ofstream(disk / "SPARE") << "x";
+    {
+        std::ofstream filler(disk / "FILLER", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), long(block.size())) && filler.flush()) {
+        }
+    }
+    fs::remove(disk / "SPARE");
+    const int status = std::system((q + (disk / "big.txt").string() + " -o " + (disk / "S.QXD").string() + " 2>" +
+                                    (disk.string() + ".err")).c_str());
+    EXPECT_EQ(2, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ((disk / "S.scn").string() + ": cannot write: No space left on device; nothing written\n",
+              read_text(disk.string() + ".err"));
+    EXPECT_EQ(old_script, read_text(disk / "S.QXD"));
+    EXPECT_EQ(old_screens, read_text(disk / "S.scn"));
+    for (const auto& entry : fs::directory_iterator(disk)) EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+    ::umount(disk.c_str());
+    fs::remove(disk);
+    fs::remove(disk.string() + ".err");
 }
 
 }  // namespace
