@@ -4,12 +4,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "vellimar/main/options_variable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<char> value(data, data + size);
+    // The value as the reader hands it over: at most its capacity.
+    std::vector<char> value(data, data + std::min(size, size_t(kernel::options_value_capacity - 1)));
     value.push_back(0);
     kernel::playback_options options = {false, engine::speed::same, 0, false};
     const kernel::options_verdict verdict = kernel::parse_playback_options(value.data(), options);
