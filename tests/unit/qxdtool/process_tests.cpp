@@ -86,6 +86,19 @@ const tool_case cases[] = {
     {"folder as source", "mkdir d.txt", "$Q build d.txt -o S.QXD", 2, "", "d.txt: cannot read: Is a directory\n"},
     {"folder as output", "mkdir S.QXD", "$Q build src.txt -o S.QXD", 2, "", "S.QXD: cannot write: Is a directory\n"},
 
+    // Numbers are decimal, or hexadecimal after 0x; lines end in LF, CR LF or CR.
+    {"a leading zero is no octal", R"(printf 'key a 010\nkey b 08\nkey c 0x10\nend\n' >k.txt)",
+     "$Q build k.txt -o K.QXD && $Q dump K.QXD | grep -o 'delay [0-9]* ticks' | head -3", 0,
+     "delay 10 ticks\ndelay 8 ticks\ndelay 16 ticks\n", ""},
+    {"a sign is no number", R"(printf 'key a +5\nend\n' >s.txt)", "$Q build s.txt -o S.QXD", 2, "",
+     "s.txt:1: offset 0: key delay must be 0 to 65535 ticks\n"},
+    {"lines ended by a carriage return alone", R"(printf 'description CR only\rkey a 5\rend\r' >cr.txt)",
+     "$Q build cr.txt -o CR.QXD && $Q dump CR.QXD | sed -n '1p;$p'", 0, "description \"CR only\"\n2 records\n", ""},
+    {"a byte-order mark before the first line", R"(printf '\357\273\277description B\nend\n' >bom.txt)",
+     "$Q build bom.txt -o B.QXD && $Q dump B.QXD | sed -n 1p", 0, "description \"B\"\n", ""},
+    {"a long unknown command is quoted cut", "head -c 100000 /dev/zero | tr '\\0' x >long.txt", "$Q build long.txt -o L.QXD",
+     2, "", "long.txt:1: offset 0: unknown command 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
+
     // build replaces both files or neither, each with its mode; b.txt shows "Ho".
     {"build keeps the modes of the files it replaces",
      "$Q build src.txt -o S.QXD && chmod 640 S.QXD && chmod 600 S.scn && sed 's/|Hi/|Ho/' src.txt >b.txt",
