@@ -16,9 +16,13 @@ using bytes = std::vector<uint8_t>;
 // The path that stands for standard input.
 constexpr const char* standard_input = "-";
 
+// No script, screen file, actual-screens file or source is near this; a
+// file linked to /dev/zero would otherwise be read until memory runs out.
+constexpr size_t input_file_limit = size_t(64) << 20;
+
 // 0, or the errno value of the failure (EFBIG past `limit` bytes). "-"
 // reads standard input.
-int read_file(const std::string& path, bytes& data, size_t limit = SIZE_MAX);
+int read_file(const std::string& path, bytes& data, size_t limit = input_file_limit);
 // 0, or the errno value of the failure.
 int write_file(const std::string& path, const bytes& data);
 // Files a tester owns (a script with its screen file, an actual-screens

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <cmath>
 #include <mutex>
+#include <set>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -32,14 +34,30 @@ fs::path default_vellimar() {
     return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
 }
 
+// Digits only: sscanf's %u took "-1" as 4294967295.
+bool parse_count(const std::string& text, unsigned& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = unsigned(std::stoul(text));
+    return true;
+}
+
 bool parse_shard(const std::string& text, run::shard& part) {
+    const size_t slash = text.find('/');
     unsigned index = 0, count = 0;
-    char slash = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &index, &slash, &count, &extra) != 3 || slash != '/') return false;
+    if (slash == std::string::npos || !parse_count(text.substr(0, slash), index) ||
+        !parse_count(text.substr(slash + 1), count))
+        return false;
     if (count == 0 || index == 0 || index > count) return false;
     part = {index, count};
     return true;
 }
+
+constexpr unsigned max_jobs = 256;
+constexpr double max_timeout = 86400;
+
+// The longest folder path DOSBox is given to mount: a 600-character one
+// crashed it. Far above what a real folder needs.
+constexpr size_t longest_mount_path = 255;
 
 std::string variable_words(const run_options& o) {
     std::string words = "ACTUAL";
@@ -55,8 +73,28 @@ int fail(std::ostream& err, const std::string& message) {
 
 // DOSBox's configuration names the folders it mounts in quotes on a line of
 // their own: a quote or a line end in a path would end it early and make
-// the rest of the path a command.
-bool mountable(const std::string& folder) { return folder.find_first_of("\"\r\n") == std::string::npos; }
+// the rest of the path a command. "" when DOSBox can mount `folder`.
+std::string mount_problem(const std::string& folder) {
+    if (folder.find_first_of("\"\r\n") != std::string::npos)
+        return folder + ": DOSBox cannot mount a folder whose path holds a quote or a line end";
+    if (folder.size() > longest_mount_path)
+        return folder + ": DOSBox cannot mount a folder whose path is longer than " + std::to_string(longest_mount_path) +
+               " bytes";
+    return "";
+}
+
+// A result file that would overwrite what the run reads.
+std::string input_named_by(const std::string& output, const fs::path& target, const run::suite& plan) {
+    std::error_code ec;
+    if (fs::equivalent(output, target, ec)) return target.string();
+    for (const auto& s : plan.scripts) {
+        if (s.host.empty()) continue;
+        if (fs::equivalent(output, s.host, ec)) return s.host.string();
+        const std::string screen = find_screen_file(s.host.string());
+        if (fs::equivalent(output, screen, ec)) return screen;
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -69,9 +107,10 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->add_option("--vellimar", o.vellimar,
                     "the VELLIMAR.EXE to play with (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
     run->add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
-    run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core)")->check(CLI::PositiveNumber);
+    run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core), 1 to 256")
+        ->check(CLI::Range(1u, max_jobs));
     run->add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
-    run->add_option("--timeout", o.timeout, "seconds a script may take")->check(CLI::PositiveNumber)->capture_default_str();
+    run->add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")->capture_default_str();
     run->add_option("--speed", o.speed, "playback speed")
         ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
     run->add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
@@ -97,6 +136,12 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     run::shard part;
     if (!o.shard.empty() && !parse_shard(o.shard, part))
         return fail(err, "--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
+    // CLI11 takes "nan" and "inf" for numbers.
+    if (!std::isfinite(o.timeout) || o.timeout <= 0 || o.timeout > max_timeout) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", o.timeout);
+        return fail(err, std::string("--timeout needs seconds above 0 and up to 86400, not ") + text);
+    }
     if (!run::find_program(o.dosbox))
         return fail(err, "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it");
     const fs::path vellimar = o.vellimar.empty() ? default_vellimar() : fs::path(o.vellimar);
@@ -110,6 +155,12 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     std::string error;
     if (!run::plan_suite(target, drive_c, part, plan, error)) return fail(err, error);
 
+    for (const std::string& output : {o.junit, o.json}) {
+        if (output.empty()) continue;
+        if (const std::string input = input_named_by(output, target, plan); !input.empty())
+            return fail(err, output + ": is " + input + ", which the run reads; nothing played");
+    }
+
     // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
     if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
 
@@ -120,10 +171,10 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     }
     const char* tmp = std::getenv("TMPDIR");
     std::string scratch_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxdtool-run-XXXXXX";
-    if (o.in_place && !mountable(drive_c.string()))
-        return fail(err, drive_c.string() + ": DOSBox cannot mount a folder whose path holds a quote or a line end");
-    if (!mountable(scratch_template))
-        return fail(err, scratch_template + ": DOSBox cannot mount a folder whose path holds a quote or a line end");
+    // The scratch's own folders add "/N/C" to it.
+    for (const std::string& folder : {o.in_place ? drive_c.string() : std::string(), scratch_template + "/0000/C"})
+        if (const std::string problem = mount_problem(folder); !folder.empty() && !problem.empty())
+            return fail(err, problem);
     if (!mkdtemp(scratch_template.data())) return fail(err, "cannot make a scratch folder in " + scratch_template);
 
     run::run_setup setup;
@@ -133,6 +184,16 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     setup.dosbox = o.dosbox;
     setup.variable = variable_words(o);
     setup.jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // In place, a script played twice at once would append to one NAME.ACT.
+    if (o.in_place && setup.jobs > 1) {
+        std::set<fs::path> scripts;
+        for (const auto& s : plan.scripts)
+            if (!s.host.empty() && !scripts.insert(s.host).second) {
+                err << "qxdtool: run: --in-place: " << s.name << " is played more than once; playing one script at a time\n";
+                setup.jobs = 1;
+                break;
+            }
+    }
     setup.timeout = o.timeout;
     setup.fast = fast;
     setup.scratch = scratch_template;
