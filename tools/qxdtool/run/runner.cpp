@@ -3,13 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/scratch_copy.h"
 
