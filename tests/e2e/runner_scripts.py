@@ -64,6 +64,6 @@ def write_list(folder, name, *scripts):
 
 def run_tool(*args, timeout=280):
     """qxdtool run with `args`: (exit status, standard output, standard error)."""
-    done = subprocess.run([str(QXDTOOL), "run", *map(str, args)], capture_output=True, text=True,
+    done = subprocess.run([str(QXDTOOL), "run", *map(str, args)], capture_output=True, text=True, errors="surrogateescape",
                           timeout=timeout, env=dict(dosbox.os.environ, VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS)))
     return done.returncode, done.stdout, done.stderr

@@ -122,6 +122,7 @@ class BatchPlayback(unittest.TestCase):
         self.assertEqual((drive / "SUITE.LOG").read_bytes().decode("ascii"),
                          "\r\nStarting playback of A.QXD.\r\n"
                          "\tComparison of screen #1 - Passed\r\n"
+                         "Can't open NOPE.QXD"
                          "\r\nStarting playback of OLD.QXD.\r\n"
                          "File OLD.QXD is not compatible with this revision\r\n"
                          "Can't open OLD.QXD"

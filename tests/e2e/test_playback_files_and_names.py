@@ -4,7 +4,10 @@ the program under test changes directory, and command words and list names
 that cannot be played."""
 
 import contextlib
+import pathlib
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 import dosbox
@@ -133,6 +136,34 @@ class RefusedNames(unittest.TestCase):
         self.assertEqual(log_text(drive / "NIGHTLY.LOG"), "\r\nStarting playback of A.QXD.\r\n" + PASSING_LOG
                          + "\r\nTesting completed: NIGHTLY.BL.\r\n")
 
+
+class FullDrive(unittest.TestCase):
+    """A full drive writes fewer bytes and sets no error: the log's loss is
+    named on the bottom row, and the log read back holds no part of a line
+    after the one that failed."""
+
+    def test_a_log_the_full_drive_refuses_is_named_on_screen(self):
+        disk = pathlib.Path(tempfile.mkdtemp(prefix="vellimar-full-drive-"))
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(disk)],
+                          capture_output=True).returncode != 0:
+            disk.rmdir()
+            self.skipTest("cannot mount a small tmpfs here (needs root)")
+        self.addCleanup(disk.rmdir)
+        self.addCleanup(subprocess.run, ["umount", str(disk)], check=True)
+        shutil.copy2(dosbox.dos_program("VELLIMAR.EXE"), disk / "VELLIMAR.EXE")
+        # A comparison while PAUSE waits, then the key that ends the wait.
+        build(disk, "T", "screen\n  text 0 |x\nendscreen\nkey Enter 5\nend\n")
+        with contextlib.suppress(OSError), open(disk / "FILLER", "wb") as filler:
+            while True:
+                filler.write(b"x" * 4096)
+                filler.flush()
+        out = dosbox.scratch_drive(dosbox.dos_program("INSPECT.EXE"))
+        # Nothing is written to the screen after the message: it stays on the bottom row.
+        dosbox.run(["@ECHO OFF", f"MOUNT D {out}", "CLS", "VELLIMAR T.QXD", "PAUSE >NUL", "D:\\INSPECT SCREEN D:\\S.TXT"],
+                   disk, timeout=60)
+        self.assertEqual((disk / "T.LOG").read_bytes(), b"")
+        self.assertTrue(screen_text(out / "S.TXT")[24].startswith("Cannot write C:\\T.log"),
+                        screen_text(out / "S.TXT")[24])
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,14 +1,19 @@
 """qxdtool run as a user runs it: every exit status with its progress and
 closing lines, the log where playback writes it, JUnit validated against a
-schema, JSON read back, a timeout, a missing script, a cursor-only failure."""
+schema, JSON read back, a timeout, a missing script, a cursor-only failure,
+names DOS cannot open, and the log VELLIMAR itself writes for the same list."""
 
 import json
+import os
 import pathlib
 import shutil
+import tempfile
+import time
 import unittest
 
 from lxml import etree
 
+import dosbox
 from runner_scripts import program_folder, run_tool, write_list
 
 JUNIT_SCHEMA = pathlib.Path(__file__).resolve().parent / "junit.xsd"
@@ -119,7 +124,7 @@ class RunListTest(unittest.TestCase):
                               "CURSOR.QXD: failed: screen #1 cursor location incorrect\n"
                               "1 passed, 5 failed\n")
         self.assertEqual((self.folder / "SUITE.LOG").read_bytes().decode(),
-                         "\r\nStarting playback of PASS.QXD.\r\n" + PASS_LOG +
+                         "\r\nStarting playback of PASS.QXD.\r\n" + PASS_LOG + "Can't open MISSING.QXD"
                          "\r\nStarting playback of text.qxd.\r\n\tComparison of screen #1 - Failed\r\n"
                          "Can't open CON"
                          "\r\nStarting playback of PALETTE.QXD.\r\nFile PALETTE.QXD is not compatible with this revision\r\n"
@@ -181,11 +186,89 @@ class JunitTest(unittest.TestCase):
                                                  "\tComparison of screen #1 - Failed")])
         self.assertEqual(problems("CURSOR.QXD"), [("failure", "comparison", "Cursor location incorrect",
                                                    "\t\tCursor location incorrect")])
-        self.assertEqual(problems("MISSING.QXD"), [("error", "cannot open", f"cannot open: no such file in {folder}", None)])
+        self.assertEqual(problems("MISSING.QXD"), [("error", "cannot open", f"cannot open: no such file in {folder}",
+                                                     "Can't open MISSING.QXD")])
         self.assertEqual(problems("LOOPS.QXD"), [("error", "timed out", "timed out: the log was not complete after 20 s",
                                                   "\nStarting playback of LOOPS.QXD.\n")])
         self.assertEqual(cases["TEXT.QXD"].find("system-out").text,
                          "\nStarting playback of TEXT.QXD.\n\tComparison of screen #1 - Failed\n")
+
+
+class DosNamesTest(unittest.TestCase):
+    """Entries the host finds but DOS does not open fail with their reason in
+    every output, and the runner's log of the list is the one VELLIMAR
+    writes for it: a line for every entry that did not play."""
+
+    NAMES = [b"PASS.QXD", b"MISSING.QXD", b"PALETTE.QXD", b"LONGFILENAME.QXD", b"LongFolderName\\BAD.QXD",
+             b"A B.QXD", b"\x90X.QXD"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = program_folder("PASS", "PALETTE", revision_2=["PALETTE"])
+        shutil.copy2(dosbox.dos_program("VELLIMAR.EXE"), cls.folder / "VELLIMAR.EXE")
+        shutil.copy2(dosbox.dos_program("KTEST.EXE"), cls.folder / "KTEST.EXE")
+        (cls.folder / "LongFolderName").mkdir()
+        script = (cls.folder / "PASS.QXD").read_bytes()
+        for name in (b"LONGFILENAME.QXD", b"LongFolderName/BAD.QXD", b"A B.QXD", b"\x90X.QXD"):
+            with open(os.path.join(bytes(cls.folder), name), "wb") as out:
+                out.write(script)
+        (cls.folder / "SUITE.QXB").write_bytes(b"".join(n + b"\r\n" for n in cls.NAMES))
+        results = pathlib.Path(tempfile.mkdtemp(prefix="qxdtool-run-results-"))
+        dosbox._scratch_roots.append(results)
+        cls.junit, cls.json, cls.report = results / "junit.xml", results / "run.json", results / "report"
+        cls.result = run_tool(cls.folder / "SUITE.QXB", "-j", 4, "--junit", cls.junit, "--json", cls.json,
+                              "--report", cls.report)
+        cls.runner_log = (cls.folder / "SUITE.LOG").read_bytes()
+
+    def test_only_scripts_that_started_pass_and_each_refusal_has_its_reason(self):
+        status, out, err = self.result
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(out.encode(errors="surrogateescape"),
+                         b"PASS.QXD: passed (1 comparison)\n"
+                         b"MISSING.QXD: cannot open: no such file in " + bytes(self.folder) + b"\n"
+                         b"PALETTE.QXD: incompatible\n"
+                         b"LONGFILENAME.QXD: cannot open: DOS cannot open it: 'LONGFILENAME.QXD' is a long name "
+                         b"(DOS opens only 8.3 names)\n"
+                         b"LongFolderName\\BAD.QXD: cannot open: DOS cannot open it: 'LongFolderName' is a long name "
+                         b"(DOS opens only 8.3 names)\n"
+                         b"A B.QXD: cannot open: DOS cannot open it: 'A B.QXD' holds a blank, where DOS ends a name\n"
+                         b"\x90X.QXD: cannot open: DOS did not open it (its log has no \"Starting playback\" line); "
+                         b"its name holds bytes above 7Fh, which DOS may change\n"
+                         b"1 passed, 6 failed\n")
+        data = json.loads(self.json.read_text())
+        self.assertEqual([s["verdict"] for s in data["scripts"]],
+                         ["passed", "cannot open", "incompatible"] + ["cannot open"] * 4)
+        self.assertTrue(all(s["note"] for s in data["scripts"][3:]))
+        suite = etree.parse(str(self.junit)).getroot().find("testsuite")
+        self.assertEqual((suite.get("failures"), suite.get("errors")), ("0", "6"))
+        self.assertEqual([case.find("error").get("message") for case in suite.findall("testcase")[3:6]],
+                         [f"cannot open: {s['note']}" for s in data["scripts"][3:6]])
+        page = (self.report / "index.html").read_text()
+        for s in data["scripts"][3:6]:
+            self.assertIn(f'<p class="error">{s["note"]}</p>', page)
+
+    def test_the_runner_logs_the_list_as_vellimar_does(self):
+        drive = pathlib.Path(tempfile.mkdtemp(prefix="qxdtool-run-vellimar-")) / "C"
+        dosbox._scratch_roots.append(drive.parent)
+        shutil.copytree(self.folder, drive)
+        (drive / "SUITE.LOG").unlink()
+        # The scripts type into the second shell and never leave it: the
+        # log's closing line is the end, as for the runner.
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env.pop("DISPLAY", None)
+        process, _ = dosbox._start_dosbox(drive, ["VELLIMAR SUITE.QXB", "COMMAND"], env)
+        try:
+            deadline = time.monotonic() + 120
+            log = drive / "SUITE.LOG"
+            while not (log.exists() and log.read_bytes().endswith(b"Testing completed: SUITE.QXB.\r\n")):
+                self.assertLess(time.monotonic(), deadline, "VELLIMAR's own log did not close")
+                self.assertIsNone(process.poll(), "DOSBox ended")
+                time.sleep(0.05)
+        finally:
+            dosbox._kill_group(process)
+        own_log = log.read_bytes()
+        self.assertEqual(self.runner_log.split(b"\r\n"), own_log.split(b"\r\n"))
+        self.assertIn(b"Can't open MISSING.QXD\r\n", own_log)
 
 
 if __name__ == "__main__":

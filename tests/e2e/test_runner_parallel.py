@@ -86,6 +86,17 @@ class ParallelTest(unittest.TestCase):
                                  (0, expected_out(["PASS.QXD"]), ""))
                 self.assertEqual((self.folder / "TARGET.LOG").exists(), writes_there)
 
+    def test_in_place_a_script_played_twice_is_not_played_twice_at_once(self):
+        # At once, both runs appended to the one TEXT.ACT.
+        write_list(self.folder, "TWICE.QXB", "TEXT.QXD", "TEXT.QXD")
+        self.assertEqual(run_tool(self.folder / "TEXT.QXD", "--in-place")[0], 1)
+        once = (self.folder / "TEXT.ACT").read_bytes()
+        status, out, err = run_tool(self.folder / "TWICE.QXB", "--in-place", "-j", 2)
+        self.assertEqual((status, out, err),
+                         (1, expected_out(["TEXT.QXD", "TEXT.QXD"]),
+                          "qxdtool: run: --in-place: TEXT.QXD is played more than once; playing one script at a time\n"))
+        self.assertEqual((self.folder / "TEXT.ACT").read_bytes(), once)
+
     def test_the_sample_suite_gives_the_log_batch_playback_writes(self):
         folder = sample_folder()
         status, out, err = run_tool(folder / "SUITE.QXB", "-j", 3)

@@ -41,18 +41,6 @@ bytes capture_bytes(const expected_capture& expected, const actual_capture& actu
     return out;
 }
 
-// Writes beside the file and renames, so a failed write leaves the old file whole.
-bool replace_file(const std::string& path, const bytes& data, std::ostream& err) {
-    const std::string temporary = path + ".new";
-    int error = write_file(temporary, data);
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        std::remove(temporary.c_str());
-        err << file_error(path, "write", error) << "\n";
-    }
-    return error == 0;
-}
-
 }  // namespace
 
 int run_accept(const std::string& script_path, const std::vector<uint16_t>& screens,
@@ -117,8 +105,11 @@ int run_accept(const std::string& script_path, const std::vector<uint16_t>& scre
             kept_names.push_back(report::capture_name(actual.kind, actual.number));
         }
 
-    if (screen_file != captures.screen_file && !replace_file(captures.screen_path, screen_file, err)) return exit_usage;
-    if (script != captures.script && !replace_file(script_path, script, err)) return exit_usage;
+    // The screen file and the script change together or not at all.
+    std::vector<file_contents> changed;
+    if (screen_file != captures.screen_file) changed.push_back({captures.screen_path, &screen_file});
+    if (script != captures.script) changed.push_back({script_path, &script});
+    if (!changed.empty() && !replace_files(changed, err)) return exit_usage;
     for (const auto& actual : captures.actual)
         if (chosen(actual)) out << "accepted " << report::capture_name(actual.kind, actual.number) << "\n";
     if (kept_names.empty()) {
@@ -129,7 +120,7 @@ int run_accept(const std::string& script_path, const std::vector<uint16_t>& scre
         out << "removed " << captures.actual_path << "\n";
         return exit_ok;
     }
-    if (!replace_file(captures.actual_path, kept, err)) return exit_usage;
+    if (!replace_files({{captures.actual_path, &kept}}, err)) return exit_usage;
     out << captures.actual_path << " keeps";
     for (size_t i = 0; i < kept_names.size(); ++i) out << (i == 0 ? " " : ", ") << kept_names[i];
     out << "\n";

@@ -38,14 +38,27 @@ std::vector<std::string> split_words(const std::string& text) {
     return words;
 }
 
+// Decimal, or hexadecimal after 0x: a leading zero is no octal, and no sign
+// or blank is taken.
 bool parse_number(const std::string& text, uint32_t limit, uint32_t& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty()) return false;
+    for (char c : digits)
+        if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+            return false;
     errno = 0;
-    unsigned long v = std::strtoul(text.c_str(), &end, 0);
-    if (*end != 0 || errno != 0 || text[0] == '-' || v > limit) return false;
+    unsigned long v = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno != 0 || v > limit) return false;
     value = uint32_t(v);
     return true;
+}
+
+// A word of the source as an error message quotes it: cut, so that a
+// megabyte line does not come back whole.
+std::string cut_quoted(const std::string& word) {
+    constexpr size_t shown = 40;
+    return "'" + (word.size() <= shown ? word : word.substr(0, shown) + "...") + "'";
 }
 
 bool parse_hex_byte(const std::string& text, uint8_t& value) {
@@ -295,7 +308,7 @@ private:
         }
         if (command == "palette") return handle_palette(line, words);
         if (command == "screen") return handle_screen(lines, line, words);
-        return fail(line, "unknown command '" + command + "'");
+        return fail(line, "unknown command " + cut_quoted(command));
     }
 
     bool take_shift(const line_text& line, std::vector<std::string>& words, uint8_t& flags, uint8_t& flags_2) {
@@ -316,7 +329,7 @@ private:
         uint16_t word;
         uint32_t delay = default_key_delay;
         if (words.empty() || words.size() > 2) return fail(line, "key needs a key and an optional delay");
-        if (!parse_key(words[0], word)) return fail(line, "unknown key '" + words[0] + "'");
+        if (!parse_key(words[0], word)) return fail(line, "unknown key " + cut_quoted(words[0]));
         if (words.size() == 2 && !parse_number(words[1], 0xFFFF, delay))
             return fail(line, "key delay must be 0 to 65535 ticks");
         return add_record(line, script::make_key_record(flags, flags_2, word, uint16_t(delay)), unused);
@@ -480,7 +493,7 @@ private:
             return true;
         }
         if (what != "text" && what != "attr" && what != "attr-hex" && what != "mask")
-            return fail(line, "unknown screen line '" + what + "'");
+            return fail(line, "unknown screen line " + cut_quoted(what));
         uint32_t row;
         size_t bar = line.text.find('|');
         if (w.size() < 2 || !parse_number(w[1], script::screen_rows - 1, row) || bar == std::string::npos)
@@ -539,14 +552,17 @@ private:
     std::string message_;
 };
 
+// Lines end in LF, CR LF or a CR alone (an old Mac's text); a byte-order
+// mark before the first line is no part of it.
 std::vector<line_text> split_lines(const bytes& data) {
     std::vector<line_text> lines;
-    size_t start = 0;
-    for (size_t i = 0; i <= data.size(); ++i) {
-        if (i == data.size() || data[i] == '\n') {
+    static const uint8_t byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+    size_t start = data.size() >= 3 && std::equal(byte_order_mark, byte_order_mark + 3, data.begin()) ? 3 : 0;
+    for (size_t i = start; i <= data.size(); ++i) {
+        if (i == data.size() || data[i] == '\n' || data[i] == '\r') {
             std::string text(data.begin() + long(start), data.begin() + long(i));
-            if (!text.empty() && text.back() == '\r') text.pop_back();
             if (i < data.size() || !text.empty()) lines.push_back({text, lines.size() + 1, start});
+            if (i + 1 < data.size() && data[i] == '\r' && data[i + 1] == '\n') ++i;
             start = i + 1;
         }
     }
@@ -582,13 +598,8 @@ int run_build(const std::string& source_path, const std::string& script_path, st
         err << source_path << ":" << error.line << ": offset " << error.offset << ": " << error.message << "\n";
         return exit_usage;
     }
-    for (const auto& [path, data] : {std::pair{script_path, &script_out}, std::pair{screen_path, &screen_out}}) {
-        if (int e = write_file(path, *data)) {
-            err << file_error(path, "write", e) << "\n";
-            return exit_usage;
-        }
-    }
-    return exit_ok;
+    // Both files or neither: a script beside an older screen file would compare the wrong captures.
+    return replace_files({{script_path, &script_out}, {screen_path, &screen_out}}, err) ? exit_ok : exit_usage;
 }
 
 }  // namespace qxdtool

@@ -2,6 +2,7 @@
 #include "tools/qxdtool/host_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "script/companion_names.h"
 
@@ -61,6 +63,71 @@ int write_file(const std::string& path, const bytes& data) {
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;
+}
+
+namespace {
+
+// The file a path names, through any links; the path itself when nothing is there yet.
+std::string file_behind(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target.string();
+}
+
+int write_with_mode(const std::string& path, const bytes& data, mode_t mode) {
+    ::unlink(path.c_str());
+    int error = write_file(path, data);
+    if (error == 0 && ::chmod(path.c_str(), mode) != 0) error = errno;
+    return error;
+}
+
+}  // namespace
+
+bool replace_files(const std::vector<file_contents>& files, std::ostream& err) {
+    struct planned {
+        std::string shown, target, temporary;
+        mode_t mode;
+    };
+    std::vector<planned> plan;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const auto& file : files) {
+        planned p{file.path, file_behind(file.path), "", mode_t(0666 & ~mask)};
+        p.temporary = p.target + ".new";
+        struct stat info;
+        if (::stat(p.target.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) {
+                err << file_error(file.path, "write", EISDIR) << "\n";
+                return false;
+            }
+            // Root may write anyway; a tester's read-only file says "keep it".
+            if ((info.st_mode & 0222) == 0) {
+                err << file.path << ": is read-only; nothing written\n";
+                return false;
+            }
+            p.mode = info.st_mode & 07777;
+        }
+        plan.push_back(p);
+    }
+    auto forget = [&] {
+        for (const auto& p : plan) ::unlink(p.temporary.c_str());
+    };
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (int error = write_with_mode(plan[i].temporary, *files[i].data, plan[i].mode); error != 0) {
+            forget();
+            err << file_error(plan[i].shown, "write", error) << "; nothing written\n";
+            return false;
+        }
+    }
+    for (const auto& p : plan) {
+        if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+            const int error = errno;
+            forget();
+            err << file_error(p.shown, "write", error) << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {

@@ -16,11 +16,29 @@ using bytes = std::vector<uint8_t>;
 // The path that stands for standard input.
 constexpr const char* standard_input = "-";
 
+// No script, screen file, actual-screens file or source is near this; a
+// file linked to /dev/zero would otherwise be read until memory runs out.
+constexpr size_t input_file_limit = size_t(64) << 20;
+
 // 0, or the errno value of the failure (EFBIG past `limit` bytes). "-"
 // reads standard input.
-int read_file(const std::string& path, bytes& data, size_t limit = SIZE_MAX);
+int read_file(const std::string& path, bytes& data, size_t limit = input_file_limit);
 // 0, or the errno value of the failure.
 int write_file(const std::string& path, const bytes& data);
+// Files a tester owns (a script with its screen file, an actual-screens
+// file) replaced as a whole. Each is written beside itself, as NAME.new, to
+// full length, with the mode of the file it replaces; only when every one
+// was written are they renamed into place, so a full disk or a failed write
+// leaves every old file as it was. A link is followed: the file it names is
+// replaced and the link stays a link. A read-only file is refused before
+// anything is written. A NAME.new left by an interrupted run is written over.
+// False, with "PATH: REASON" on `err`, when nothing was replaced.
+struct file_contents {
+    std::string path;
+    const bytes* data;
+};
+bool replace_files(const std::vector<file_contents>& files, std::ostream& err);
+
 // "PATH: cannot read: REASON" (or "write").
 std::string file_error(const std::string& path, const char* operation, int error);
 

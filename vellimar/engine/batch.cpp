@@ -1,4 +1,4 @@
-// Picking the scripts of a batch list, skipping missing ones, and the batch's own log lines.
+// Picking the scripts of a batch list, refusing missing ones, and the batch's own log lines.
 #include "vellimar/engine/batch.h"
 
 #include "script/batch_list.h"
@@ -37,16 +37,12 @@ uint8_t next_batch_script() {
         if (name_buffer[0] == 0) continue;
         // DOS finds a device or a pattern, but neither names a script: CON
         // would read the tester's keys as one. Both are refused with the
-        // refused scripts' line, as an existing file is whose name gives no
-        // companion names.
+        // refused scripts' line, as a missing file is (a batch that skipped
+        // it silently would look like a clean run without it) and an
+        // existing file whose name gives no companion names.
         const script::name_problem problem = script::check_playable_name(name_buffer);
-        if (problem == script::name_problem::device || problem == script::name_problem::wild_cards) {
-            log_refusal(name_buffer);
-            continue;
-        }
-        kernel::find_first(name_buffer, normal_files, &found_file);
-        if (kernel::dos_error != 0) continue;
-        if (problem != script::name_problem::none) {
+        if (problem == script::name_problem::none) kernel::find_first(name_buffer, normal_files, &found_file);
+        if (problem != script::name_problem::none || kernel::dos_error != 0) {
             log_refusal(name_buffer);
             continue;
         }

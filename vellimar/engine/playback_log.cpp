@@ -29,8 +29,13 @@ void join(const char* before, const char* name, const char* after) {
                                     int16_t(log_line_capacity - 1 - text::string_length(line_buffer)));
 }
 
-void show_log_failure() {
-    join("Cannot create ", log_file_name, "");
+// Set once a line did not reach the disk whole: the lines after it are not
+// written either, so the log is cut where it failed and never looks whole
+// with a line missing in the middle.
+bool log_cut = false;
+
+void show_log_failure(const char* failure) {
+    join(failure, log_file_name, "");
     frontend::read_video_state();
     frontend::display_state.column = 0;
     frontend::display_state.row = 24;
@@ -43,13 +48,28 @@ void keep_pending(const char* text) {
 }
 
 void append_to_log(const char* text, uint16_t length) {
-    const uint16_t handle = open_for_appending(log_file_name);
-    if (kernel::dos_error != 0) {
-        show_log_failure();
+    if (log_cut) {
+        show_log_failure("Cannot write ");
         return;
     }
+    uint16_t handle = open_for_appending(log_file_name);
+    if (kernel::dos_error != 0) {
+        show_log_failure("Cannot create ");
+        return;
+    }
+    const uint32_t whole = kernel::seek_file(handle, 0, 0, kernel::seek_from_current) + length;
     kernel::write_file(handle, text, length);
     kernel::close_file(handle);
+    // A full disk sets no error: it writes fewer bytes, or (DOSBox, whose
+    // writes are buffered) takes them all and loses them on closing. Only
+    // the size read back tells.
+    handle = kernel::open_file_for_reading(log_file_name);
+    log_cut = kernel::dos_error != 0;
+    if (!log_cut) {
+        log_cut = kernel::seek_file(handle, 0, 0, kernel::seek_from_end) != whole;
+        kernel::close_file(handle);
+    }
+    if (log_cut) show_log_failure("Cannot write ");
 }
 
 }  // namespace
@@ -75,6 +95,7 @@ void reset_playback_log() {
     pending_length = 0;
     log_deferred = false;
     refusal_unended = false;
+    log_cut = false;
 }
 
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }

@@ -16,7 +16,8 @@ constexpr uint16_t log_line_capacity = companion_name_capacity + 24;
 
 // Appends `text` as it stands; nothing while a debug mode plays. When the
 // log can be neither opened nor created, says so on the bottom row and the
-// line is lost.
+// line is lost. When a line does not reach the disk whole (a full disk),
+// says "Cannot write" there, and no later line of the run is written.
 void log_line(const char* text);
 // "Passed" or "Failed", with the line end.
 void log_verdict(bool failed);

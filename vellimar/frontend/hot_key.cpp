@@ -101,7 +101,6 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
         default: return 0;  // another letter, or no "-" before the text ends
         }
     }
-    if (modifiers == all_modifiers) return 0;
     if (any) add_to_name(name, "-");
     ++p;
 
@@ -129,6 +128,8 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
         const char cap[2] = {p[0], 0};
         add_to_name(name, cap);
     }
+    // After the key: \C and \A bring modifier bits of their own (AC-\C is all four).
+    if (modifiers == all_modifiers) return 0;
     return uint16_t(modifiers << 8 | scan);
 }
 

@@ -23,6 +23,7 @@ protected:
     }
 };
 
+// A missing name leaves the refused scripts' line: a batch without it must not look clean.
 TEST_F(batch, missing_names_empty_lines_and_an_unended_last_line_leave_exactly_the_prescribed_lines) {
     write_passing_script("A", 0x1E61);
     write_passing_script("B", 0x3062);
@@ -34,6 +35,7 @@ TEST_F(batch, missing_names_empty_lines_and_an_unended_last_line_leave_exactly_t
     EXPECT_EQ(read_host("SUITE.LOG"),
               "\r\nStarting playback of A.QXD.\r\n"
               "\tComparison of screen #1 - Passed\r\n"
+              "Can't open MISSING.QXD"
               "\r\nStarting playback of B.QXD.\r\n"
               "\tComparison of screen #1 - Passed\r\n"
               "\r\nTesting completed: SUITE.QXB.\r\n");
@@ -63,7 +65,7 @@ TEST_F(batch, a_list_without_a_playable_script_gives_only_the_closing_line) {
     const list_case list_case_table[] = {
         {"an empty list", "", ""},
         {"one line without its line feed", "A.QXD", ""},
-        {"only missing names", "X.QXD\r\nY.QXD\r\n", ""},
+        {"only missing names", "X.QXD\r\nY.QXD\r\n", "Can't open X.QXD\r\nCan't open Y.QXD"},
         {"no list file", nullptr, "Can't open SUITE.QXB"},
     };
     for (const list_case& c : list_case_table) {
@@ -93,6 +95,7 @@ TEST_F(batch, devices_patterns_and_names_without_an_extension_are_refused_and_ne
               "Can't open *.QXD"
               "\r\nStarting playback of A.QXD.\r\n"
               "Can't open README\r\n"
+              "Can't open NOTES\r\n"
               "Can't open LPT1.QXD"
               "\r\nTesting completed: SUITE.QXB.\r\n");
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/pc.h"
+#include "platform/sim/machine.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace engine_test;
+using platform::sim::pc;
 
 class playback_log : public engine_fixture {
 protected:
@@ -46,6 +48,26 @@ TEST_F(playback_log, a_log_that_cannot_be_created_is_named_on_the_bottom_row_and
     std::string bottom;
     for (int column = 0; column < 30; ++column) bottom += char(live_cell(column, 24));
     EXPECT_EQ(bottom, "Cannot create C:\\NODIR\\RUN.log");
+}
+
+// A full disk writes fewer bytes and sets no error: the line that did not
+// fit is named on the bottom row, and the log stays cut there even when
+// room comes back, so it never looks whole with a line missing.
+TEST_F(playback_log, a_line_the_disk_takes_only_in_part_is_named_and_ends_the_log_there) {
+    write_host("RUN.LOG", "first\r\n");
+    pc().set_disk_space(10);
+    engine::log_line("\tComparison of screen #1 - ");
+    std::string bottom;
+    for (int column = 0; column < 22; ++column) bottom += char(live_cell(column, 24));
+    EXPECT_EQ(bottom, "Cannot write C:RUN.log");
+    EXPECT_EQ(read_host("RUN.LOG"), "first\r\n\tCompariso");
+    pc().set_disk_space(100000);
+    engine::log_verdict(false);
+    engine::log_joined("\r\nTesting completed: ", "SUITE.QXB", ".\r\n");
+    EXPECT_EQ(read_host("RUN.LOG"), "first\r\n\tCompariso");
+    engine::reset_playback_log();
+    engine::log_line("after a reset\r\n");
+    EXPECT_EQ(read_host("RUN.LOG"), "first\r\n\tComparisoafter a reset\r\n");
 }
 
 TEST_F(playback_log, the_longest_line_with_a_79_character_path_fits) {

@@ -1,6 +1,12 @@
 // qxdtool accept: the actual captures become the expected ones byte for byte, and nothing else changes.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "script/actual_screens.h"
@@ -192,6 +198,85 @@ TEST(Accept, RefusesWhatTheActualFileCannotGiveAndChangesNothing) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("screen #9 is not in"), std::string::npos) << r.err;
     EXPECT_EQ(s.read(s.screen_path), s.screen_file);
+}
+
+// Each file keeps its mode; a read-only one is refused before anything is
+// written; a linked screen file is replaced where the link points and
+// stays a link; a NAME.new left by an interrupted run does not stay.
+TEST(Accept, KeepsModesRefusesReadOnlyFilesFollowsLinksAndLeavesNoNewFile) {
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+    {
+        suite s("modes");
+        s.write_actual(s.every_actual());
+        fs::permissions(s.script_path, fs::perms(0640));
+        fs::permissions(s.screen_path, fs::perms(0600));
+        std::ofstream(s.screen_path.string() + ".new") << "left by a kill -9";
+        const accept_result r = accept(s);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(mode(s.script_path), fs::perms(0640));
+        EXPECT_EQ(mode(s.screen_path), fs::perms(0600));
+        EXPECT_NE(s.read(s.screen_path), s.screen_file);
+        for (const auto& entry : fs::directory_iterator(s.dir))
+            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+    }
+    for (bool script_read_only : {true, false}) {
+        suite s(script_read_only ? "read-only-script" : "read-only-screen");
+        s.write_actual(s.every_actual());
+        const fs::path& locked = script_read_only ? s.script_path : s.screen_path;
+        fs::permissions(locked, fs::perms(0444));
+        const accept_result r = accept(s);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, locked.string() + ": is read-only; nothing written\n");
+        EXPECT_EQ(s.read(s.script_path), s.script);
+        EXPECT_EQ(s.read(s.screen_path), s.screen_file);
+        EXPECT_EQ(mode(locked), fs::perms(0444));
+        EXPECT_TRUE(fs::exists(s.actual_path));
+    }
+    {
+        suite s("linked");
+        s.write_actual(s.every_actual());
+        fs::create_directory(s.dir / "kept");
+        const fs::path real = s.dir / "kept" / "REAL.SCN";
+        fs::rename(s.screen_path, real);
+        fs::create_symlink(real, s.screen_path);
+        const accept_result r = accept(s);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(s.screen_path));
+        EXPECT_EQ(fs::read_symlink(s.screen_path), real);
+        EXPECT_NE(s.read(real), s.screen_file);
+    }
+}
+
+// On a full disk nothing is replaced: the script and its screen file are
+// the old ones byte for byte, and no NAME.new is left.
+TEST(Accept, AFullDiskLeavesBothFilesAsTheyWere) {
+    namespace fs = std::filesystem;
+    suite s("full");
+    s.write_actual(s.every_actual());
+    const fs::path disk = s.dir / "disk";
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    struct unmount {
+        fs::path at;
+        ~unmount() { ::umount(at.c_str()); }
+    } unmount_after{disk};
+    for (const fs::path& file : {s.script_path, s.screen_path, s.actual_path}) fs::copy_file(file, disk / file.filename());
+    // The disk is filled to its last byte.
+    {
+        std::ofstream filler(disk / "FILLER", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), long(block.size())) && filler.flush()) {
+        }
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(run_accept((disk / s.script_path.filename()).string(), {}, {}, out, err), 2);
+    EXPECT_NE(err.str().find("No space left on device; nothing written"), std::string::npos) << err.str();
+    EXPECT_EQ(s.read(disk / s.script_path.filename()), s.script);
+    EXPECT_EQ(s.read(disk / s.screen_path.filename()), s.screen_file);
+    EXPECT_EQ(s.read(disk / s.actual_path.filename()), s.every_actual());
+    for (const auto& entry : fs::directory_iterator(disk)) EXPECT_NE(entry.path().extension(), ".new") << entry.path();
 }
 
 }  // namespace

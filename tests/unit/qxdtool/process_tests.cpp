@@ -1,10 +1,13 @@
 // qxdtool as a user runs it: command lines in a scratch folder, their exit status and exact output.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +85,41 @@ const tool_case cases[] = {
      "S.scn: cannot read: Is a directory\n"},
     {"folder as source", "mkdir d.txt", "$Q build d.txt -o S.QXD", 2, "", "d.txt: cannot read: Is a directory\n"},
     {"folder as output", "mkdir S.QXD", "$Q build src.txt -o S.QXD", 2, "", "S.QXD: cannot write: Is a directory\n"},
+
+    // Numbers are decimal, or hexadecimal after 0x; lines end in LF, CR LF or CR.
+    {"a leading zero is no octal", R"(printf 'key a 010\nkey b 08\nkey c 0x10\nend\n' >k.txt)",
+     "$Q build k.txt -o K.QXD && $Q dump K.QXD | grep -o 'delay [0-9]* ticks' | head -3", 0,
+     "delay 10 ticks\ndelay 8 ticks\ndelay 16 ticks\n", ""},
+    {"a sign is no number", R"(printf 'key a +5\nend\n' >s.txt)", "$Q build s.txt -o S.QXD", 2, "",
+     "s.txt:1: offset 0: key delay must be 0 to 65535 ticks\n"},
+    {"lines ended by a carriage return alone", R"(printf 'description CR only\rkey a 5\rend\r' >cr.txt)",
+     "$Q build cr.txt -o CR.QXD && $Q dump CR.QXD | sed -n '1p;$p'", 0, "description \"CR only\"\n2 records\n", ""},
+    {"a byte-order mark before the first line", R"(printf '\357\273\277description B\nend\n' >bom.txt)",
+     "$Q build bom.txt -o B.QXD && $Q dump B.QXD | sed -n 1p", 0, "description \"B\"\n", ""},
+    {"a long unknown command is quoted cut", "head -c 100000 /dev/zero | tr '\\0' x >long.txt", "$Q build long.txt -o L.QXD",
+     2, "", "long.txt:1: offset 0: unknown command 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
+
+    // build replaces both files or neither, each with its mode; b.txt shows "Ho".
+    {"build keeps the modes of the files it replaces",
+     "$Q build src.txt -o S.QXD && chmod 640 S.QXD && chmod 600 S.scn && sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD && stat -c '%a %n' S.QXD S.scn && $Q screens S.QXD | grep -c Ho", 0,
+     "640 S.QXD\n600 S.scn\n1\n", ""},
+    {"build refuses a read-only script and writes neither file",
+     "$Q build src.txt -o S.QXD && chmod 444 S.QXD && cp S.QXD old.QXD && cp S.scn old.scn && "
+     "sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD; s=$?; cmp S.QXD old.QXD && cmp S.scn old.scn && ls; exit $s", 2,
+     "S.QXD\nS.scn\nb.txt\nold.QXD\nold.scn\nsrc.txt\n", "S.QXD: is read-only; nothing written\n"},
+    {"build over a folder as screen file leaves the script as it was",
+     "$Q build src.txt -o S.QXD && cp S.QXD old.QXD && rm S.scn && mkdir S.scn && sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD; s=$?; cmp S.QXD old.QXD && ls; exit $s", 2, "S.QXD\nS.scn\nb.txt\nold.QXD\nsrc.txt\n",
+     "S.scn: cannot write: Is a directory\n"},
+    {"build follows a linked screen file and keeps the link",
+     "mkdir kept && $Q build src.txt -o S.QXD && mv S.scn kept/S.scn && ln -s kept/S.scn S.scn && "
+     "sed 's/|Hi/|Ho/' src.txt >b.txt",
+     "$Q build b.txt -o S.QXD && readlink S.scn && $Q screens S.QXD | grep -c Ho && ls kept", 0, "kept/S.scn\n1\nS.scn\n",
+     ""},
+    {"build writes over a NAME.new an interrupted run left", "$Q build src.txt -o S.QXD && echo junk >S.scn.new",
+     "$Q build src.txt -o S.QXD && ls && $Q check S.QXD", 0, "S.QXD\nS.scn\nsrc.txt\nS.QXD: ok\n", ""},
 
     // Companion names.
     {"output without an extension", "", "$Q build src.txt -o MENU && ls && $Q check MENU", 0,
@@ -222,12 +260,45 @@ sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "S.QXD: no actual screens: S.act does not exist\n", ""},
     {"diff of a faulty actual-screens file", "$Q build src.txt -o S.QXD && printf x >S.ACT", "$Q diff S.QXD", 2, "",
      "S.ACT: offset 0: the capture is cut short\n"},
+    // An endless file is refused, not read until memory runs out.
+    {"diff with an endless actual-screens file", "$Q build src.txt -o S.QXD && ln -s /dev/zero S.ACT", "$Q diff S.QXD",
+     2, "", "S.ACT: cannot read: File too large\n"},
+    {"accept with an endless actual-screens file", "$Q build src.txt -o S.QXD && ln -s /dev/zero S.ACT",
+     "$Q accept S.QXD; s=$?; $Q check S.QXD; exit $s", 2, "S.QXD: ok\n", "S.ACT: cannot read: File too large\n"},
+    {"check of an endless script", "ln -s /dev/zero Z.QXD", "$Q check Z.QXD", 2, "", "Z.QXD: cannot read: File too large\n"},
     {"accept without actual screens", "$Q build src.txt -o S.QXD", "$Q accept S.QXD", 2, "",
      "S.act: cannot read: No such file or directory; nothing to accept\n"},
     {"accept with a bad screen number", "", "$Q accept S.QXD --screen 0 2>&1 | sed -n 1p", 2,
      "qxdtool: --screen needs a number from 1 to 65535\n", ""},
     {"accept with two scripts", "", "$Q accept A.QXD B.QXD 2>&1 | sed -n 1p", 2,
      "qxdtool: accept needs one SCRIPT.QXD, then --screen N or --palette N\n", ""},
+
+    // run's option checks, before any DOSBox starts (/bin/true stands for it).
+    {"run with a negative shard count", "$Q build src.txt -o S.QXD", "$Q run S.QXD --shard 1/-1 --dosbox /bin/true --vellimar S.QXD",
+     2, "", "qxdtool: run: --shard needs I/N with 1 <= I <= N, not '1/-1'\n"},
+    {"run with a timeout that is no number", "$Q build src.txt -o S.QXD",
+     "$Q run S.QXD --timeout nan --dosbox /bin/true --vellimar S.QXD", 2, "",
+     "qxdtool: run: --timeout needs seconds above 0 and up to 86400, not nan\n"},
+    {"run with a timeout beyond a day", "$Q build src.txt -o S.QXD",
+     "$Q run S.QXD --timeout 1e10 --dosbox /bin/true --vellimar S.QXD", 2, "",
+     "qxdtool: run: --timeout needs seconds above 0 and up to 86400, not 1e+10\n"},
+    {"run with no job at once", "$Q build src.txt -o S.QXD", "$Q run S.QXD -j 0 --dosbox /bin/true --vellimar S.QXD 2>&1 | sed -n 1p",
+     2, "qxdtool: run: --jobs: Value 0 not in range 1 to 256\n", ""},
+    {"run with thousands of DOSBoxes at once", "$Q build src.txt -o S.QXD",
+     "$Q run S.QXD -j 10000 --dosbox /bin/true --vellimar S.QXD 2>&1 | sed -n 1p", 2,
+     "qxdtool: run: --jobs: Value 10000 not in range 1 to 256\n", ""},
+    {"run's JSON pointed at the list", "$Q build src.txt -o S.QXD && printf 'S.QXD\\r\\n' >L.QXB && cp L.QXB old",
+     "$Q run L.QXB --json L.QXB --dosbox /bin/true --vellimar S.QXD; s=$?; cmp L.QXB old && exit $s", 2, "",
+     "qxdtool: run: L.QXB: is L.QXB, which the run reads; nothing played\n"},
+    {"run's JUnit pointed at a script", "$Q build src.txt -o S.QXD && printf 'S.QXD\\r\\n' >L.QXB && cp S.QXD old",
+     "$Q run L.QXB --junit S.QXD --dosbox /bin/true --vellimar S.QXD 2>&1 | sed 's|is /.*/S.QXD|is S.QXD|'; s=$?; "
+     "cmp S.QXD old && exit $s",
+     2, "qxdtool: run: S.QXD: is S.QXD, which the run reads; nothing played\n", ""},
+    {"run in place in a folder of a 600-character path",
+     "d=$(printf 'd%.0s' $(seq 200)) && mkdir -p $d/$d/$d && $Q build src.txt -o $d/$d/$d/S.QXD",
+     "d=$(printf 'd%.0s' $(seq 200)); $Q run $d/$d/$d/S.QXD --in-place --dosbox /bin/true --vellimar src.txt 2>&1 | "
+     "sed 's|.*: DOSBox|DOSBox|'",
+     2, "DOSBox cannot mount a folder whose path is longer than 255 bytes\n", ""},
 
     // Standard input.
     {"dump from standard input", "$Q build src.txt -o S.QXD", "$Q dump - <S.QXD | sed -n 1,3p", 0,
@@ -251,6 +322,46 @@ TEST(Process, CommandLinesGiveTheirStatusAndExactOutput) {
         EXPECT_EQ(c.err, r.err) << c.name;
     }
     fs::remove_all(base);
+}
+
+// On a full disk build writes neither file: the old script and screen file
+// stay byte for byte, also when the script's new copy fitted and the screen
+// file's did not, and no NAME.new is left.
+TEST(Process, BuildOnAFullDiskKeepsTheOldScriptAndScreenFile) {
+    const fs::path disk = fs::temp_directory_path() / ("qxdtool_full_" + std::to_string(::getpid()));
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        fs::remove(disk);
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    }
+    std::ofstream(disk / "src.txt") << source_text;
+    // Many screens make a screen file of several blocks; the script stays within one.
+    std::string big = "description Bigger\n";
+    for (int i = 0; i < 12; ++i) big += "screen\n  text " + std::to_string(i) + " |screen " + std::to_string(i) + "\nendscreen\n";
+    std::ofstream(disk / "big.txt") << big << "end\n";
+    const std::string q = std::string(QXDTOOL_PATH) + " build ";
+    ASSERT_EQ(0, std::system((q + (disk / "src.txt").string() + " -o " + (disk / "S.QXD").string()).c_str()));
+    const std::string old_script = read_text(disk / "S.QXD"), old_screens = read_text(disk / "S.scn");
+    // Filled to the last block, then one block given back: room for the script's copy only.
+    std::ofstream(disk / "SPARE") << "x";
+    {
+        std::ofstream filler(disk / "FILLER", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), long(block.size())) && filler.flush()) {
+        }
+    }
+    fs::remove(disk / "SPARE");
+    const int status = std::system((q + (disk / "big.txt").string() + " -o " + (disk / "S.QXD").string() + " 2>" +
+                                    (disk.string() + ".err")).c_str());
+    EXPECT_EQ(2, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ((disk / "S.scn").string() + ": cannot write: No space left on device; nothing written\n",
+              read_text(disk.string() + ".err"));
+    EXPECT_EQ(old_script, read_text(disk / "S.QXD"));
+    EXPECT_EQ(old_screens, read_text(disk / "S.scn"));
+    for (const auto& entry : fs::directory_iterator(disk)) EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+    ::umount(disk.c_str());
+    fs::remove(disk);
+    fs::remove(disk.string() + ".err");
 }
 
 }  // namespace

@@ -221,8 +221,8 @@ protected:
     static std::filesystem::path report_dir() { return fixture->dir / "report"; }
     static std::vector<script_run> runs() {
         return {
-            {"REPORT.QXD", fixture->script_path, "Comparison of screen #1 - Failed\r\n", "failed"},
-            {"GONE.QXD", fixture->dir / "GONE.QXD", "Error opening GONE.QXD\r\n", "cannot open"},
+            {"REPORT.QXD", fixture->script_path, "Comparison of screen #1 - Failed\r\n", "failed", ""},
+            {"GONE.QXD", fixture->dir / "GONE.QXD", "Error opening GONE.QXD\r\n", "cannot open", "no such file"},
         };
     }
     // Expected, actual and difference; false when any is not a whole 80 x 25 screen.
@@ -325,7 +325,7 @@ TEST_F(ReportPictures, PageHasEachScriptsVerdictLogAndPictures) {
              "cells: 0 with other text, 0 with another attribute, 1 blocked out that differ",
              "<img src=\"1-REPORT-screen-2-difference.png\"",
              "<tr><td>3</td><td>03</td><td>3B</td></tr>",
-             "<h2>GONE.QXD: <span class=\"failed\">cannot open</span></h2>",
+             "<h2>GONE.QXD: <span class=\"failed\">cannot open</span></h2>\n<p class=\"error\">no such file</p>",
              "<pre>Error opening GONE.QXD\n</pre>",
          })
         EXPECT_NE(html.find(part), std::string::npos) << part;
@@ -371,7 +371,7 @@ TEST(Report, ScreensAfterAPaletteCaptureUseItsColoursAndAFaultyActualFileIsNamed
 
     const auto dir = s.dir / "report";
     std::string error;
-    ASSERT_TRUE(write_report(dir, {{"PALETTE.QXD", s.script_path, "", "failed"}}, error)) << error;
+    ASSERT_TRUE(write_report(dir, {{"PALETTE.QXD", s.script_path, "", "failed", ""}}, error)) << error;
     const rgb_image expected = read_png(dir / "1-PALETTE-screen-2-expected.png");
     const rgb_image actual = read_png(dir / "1-PALETTE-screen-2-actual.png");
     ASSERT_EQ(expected.width, 640u);
@@ -392,7 +392,7 @@ TEST(Report, ScreensAfterAPaletteCaptureUseItsColoursAndAFaultyActualFileIsNamed
 
     // A capture past the script's screens gets its reason in the page, and the page is still written.
     s.write_actual(s.actual_screen(9, s.live[0]));
-    ASSERT_TRUE(write_report(dir, {{"PALETTE.QXD", s.script_path, "", "failed"}}, error)) << error;
+    ASSERT_TRUE(write_report(dir, {{"PALETTE.QXD", s.script_path, "", "failed", ""}}, error)) << error;
     std::ifstream in(dir / "index.html");
     std::stringstream page;
     page << in.rdbuf();

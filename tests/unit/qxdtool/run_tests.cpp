@@ -3,8 +3,15 @@
 // start VELLIMAR, and the recorded script watched and summed up.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +19,7 @@
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/record_command.h"
+#include "tools/qxdtool/run/scratch_copy.h"
 #include "tools/qxdtool/run/script_log.h"
 
 namespace {
@@ -21,30 +29,33 @@ using qxdtool::run::read_script_log;
 
 struct log_case {
     const char* name;
-    const char* section;
+    std::string section;
     const char* verdict;
     std::vector<std::string> summaries;
 };
 
 TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
+    const std::string start = "\r\nStarting playback of A.QXD.\r\n";
     const log_case cases[] = {
-        {"passes", "\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n"
-                   "\tComparison of palette #1 - Passed\r\n",
-         "passed", {}},
-        {"no comparison at all", "\r\nStarting playback of A.QXD.\r\n", "passed", {}},
-        {"cursor after Passed", "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n", "failed",
-         {"screen #1 cursor location incorrect"}},
-        {"size and cursor", "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n\t\tCursor location incorrect\r\n",
+        {"passes", start + "\tComparison of screen #1 - Passed\r\n\tComparison of palette #1 - Passed\r\n", "passed", {}},
+        {"no comparison at all", start, "passed", {}},
+        {"cursor after Passed", start + "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n",
+         "failed", {"screen #1 cursor location incorrect"}},
+        {"size and cursor",
+         start + "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n\t\tCursor location incorrect\r\n",
          "failed", {"screen #2 failed", "screen #2 size incorrect", "screen #2 cursor location incorrect"}},
         // The size line after "Error opening" belongs to no comparison that was made.
-        {"size after error opening", "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
+        {"size after error opening",
+         start + "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
          "failed", {"error opening C:\\A.scn", "size incorrect"}},
-        {"palette failed", "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
+        {"palette failed", start + "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
         // A log cut short between the comparison and its word.
-        {"comparison without its word", "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
-        {"incompatible", "\r\nStarting playback of A.QXD.\r\nFile A.QXD is not compatible with this revision\r\nCan't open A.QXD",
-         "incompatible", {}},
+        {"comparison without its word", start + "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
+        {"incompatible", start + "File A.QXD is not compatible with this revision\r\nCan't open A.QXD", "incompatible", {}},
         {"refused", "Can't open CON", "cannot open", {}},
+        // Only the starting line says DOS opened the script: a clean log without it played nothing.
+        {"never started", "", "cannot open", {}},
+        {"comparisons but no starting line", "\tComparison of screen #1 - Passed\r\n", "cannot open", {}},
     };
     for (const auto& c : cases) {
         const auto outcome = read_script_log(c.section);
@@ -93,9 +104,6 @@ TEST(HostNames, DosPathsAreFoundInAnyLetterCase) {
     EXPECT_EQ(c / "Tests" / "LOGIN.LOG", qxdtool::run::companion_file(c / "Tests" / "login.qxd", "LOG"));
     std::ofstream(c / "Tests" / "login.act") << "x";
     EXPECT_EQ(c / "Tests" / "login.act", qxdtool::run::companion_file(c / "Tests" / "login.qxd", "ACT"));
-    EXPECT_TRUE(qxdtool::run::is_dos_path("TESTS/LOGIN.QXD"));
-    EXPECT_FALSE(qxdtool::run::is_dos_path("tests/a_long_name.qxd"));
-    EXPECT_FALSE(qxdtool::run::is_dos_path("A.QXDX"));
     fs::remove_all(c);
 }
 
@@ -163,5 +171,90 @@ TEST(RecordedScript, TheSummaryCountsRecordsKeysCapturesAndTheirTime) {
               "S.QXD: 6 records, 2 key records, 2 captures (1 screen, 1 palette), 11.5 s (209 ticks)\n");
 }
 
+TEST(HostNames, NamesDosCannotOpenAreNamedWithTheReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TESTS\\LOGIN.QXD", ""},
+        {"c:\\tests\\..\\.\\Login.Qxd", ""},
+        {"\x90X.QXD", ""},  // left to DOS, which upper-cases some such bytes
+        {"LONGFILENAME.QXD", "'LONGFILENAME.QXD' is a long name (DOS opens only 8.3 names)"},
+        {"LongFolderName\\BAD.QXD", "'LongFolderName' is a long name (DOS opens only 8.3 names)"},
+        {"A.QXDX", "'A.QXDX' is a long name (DOS opens only 8.3 names)"},
+        {"A.B.QXD", "'A.B.QXD' is a long name (DOS opens only 8.3 names)"},
+        {"A B.QXD", "'A B.QXD' holds a blank, where DOS ends a name"},
+        {"A+B.QXD", "'A+B.QXD' holds a character DOS does not allow in a name"},
+        {"A\tB.QXD", "'A\tB.QXD' holds a character DOS does not allow in a name"},
+    };
+    for (const auto& [name, problem] : cases) EXPECT_EQ(problem, qxdtool::run::dos_name_problem(name)) << name;
+}
+
 }  // namespace
 
+namespace scratch {
+
+namespace fs = std::filesystem;
+using qxdtool::run::copy_program_folder;
+
+struct folder_fixture : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("qxdtool_scratch_" + std::to_string(::getpid()));
+    fs::path from = root / "C", to = root / "copy";
+    void SetUp() override {
+        fs::remove_all(root);
+        fs::create_directories(from / "SUB");
+    }
+    void TearDown() override {
+        if (fs::exists(root / "small")) ::umount((root / "small").c_str());
+        fs::remove_all(root);
+    }
+};
+
+TEST_F(folder_fixture, FilesKeepTheirDatesLinksStayLinksAndSpecialFilesAreLeftOut) {
+    std::ofstream(from / "OLD.TXT") << "recorded long ago";
+    std::ofstream(from / "SUB" / "A.QXD") << "script";
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(from / "OLD.TXT", then);
+    // A link to a big folder elsewhere, one that leads nowhere, a loop.
+    fs::create_directories(root / "elsewhere" / "big");
+    std::ofstream(root / "elsewhere" / "big" / "HUGE.DAT") << "not to be copied";
+    fs::create_directory_symlink(root / "elsewhere", from / "OUT");
+    fs::create_symlink("NOWHERE.TXT", from / "DANGLING");
+    fs::create_symlink("LOOP", from / "LOOP");
+    ASSERT_EQ(0, ::mkfifo((from / "PIPE").c_str(), 0600));
+    const int unix_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (from / "SUB" / "SOCK").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(0, ::bind(unix_socket, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    fs::last_write_time(from / "SUB", then);
+
+    std::vector<std::string> skipped;
+    std::string error;
+    ASSERT_TRUE(copy_program_folder(from, to, skipped, error)) << error;
+    ::close(unix_socket);
+    EXPECT_EQ(then, fs::last_write_time(to / "OLD.TXT"));
+    EXPECT_EQ(then, fs::last_write_time(to / "SUB"));
+    EXPECT_EQ(fs::last_write_time(from / "SUB" / "A.QXD"), fs::last_write_time(to / "SUB" / "A.QXD"));
+    for (const char* link : {"OUT", "DANGLING", "LOOP"}) {
+        EXPECT_TRUE(fs::is_symlink(to / link)) << link;
+        EXPECT_EQ(fs::read_symlink(from / link), fs::read_symlink(to / link)) << link;
+    }
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ((std::vector<std::string>{"PIPE", "SUB/SOCK"}), skipped);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(to / "PIPE")));
+}
+
+TEST_F(folder_fixture, AFullDiskIsNamedWithTheFileItStoppedAt) {
+    fs::create_directories(root / "small");
+    if (::mount("tmpfs", (root / "small").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    std::ofstream(from / "BIG.DAT") << std::string(256 * 1024, 'x');
+    std::vector<std::string> skipped;
+    std::string error;
+    EXPECT_FALSE(copy_program_folder(from, root / "small" / "copy", skipped, error));
+    EXPECT_EQ("cannot copy " + (from / "BIG.DAT").string() + ": No space left on device", error);
+    EXPECT_TRUE(qxdtool::run::disk_is_full(root / "small"));
+    EXPECT_FALSE(qxdtool::run::disk_is_full(root));
+}
+
+}  // namespace scratch

@@ -36,9 +36,10 @@ not have), yellow another attribute, cyan a blocked-out cell that differs, magen
 places. Attribute bit 7 is drawn as blink in its visible phase.</p>
 )";
 
-std::string escaped(const std::string& text) {
+// Names and messages may hold DOS bytes, which would leave the page no UTF-8.
+std::string escaped(const std::string& raw) {
     std::string out;
-    for (char c : text) {
+    for (char c : host_or_dos_text_to_utf8(raw)) {
         if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '&') out += "&amp;";
@@ -116,8 +117,9 @@ struct page_writer {
     void script_section(size_t index, const script_run& run) {
         const std::string stem = file_stem(index, run.name);
         html << "<section id=\"" << stem << "\">\n<h2>" << escaped(run.name) << ": <span class=\""
-             << verdict_class(run.verdict) << "\">" << escaped(run.verdict) << "</span></h2>\n<pre>"
-             << log_as_html(run.log) << "</pre>\n";
+             << verdict_class(run.verdict) << "\">" << escaped(run.verdict) << "</span></h2>\n";
+        if (!run.note.empty()) html << "<p class=\"error\">" << escaped(run.note) << "</p>\n";
+        html << "<pre>" << log_as_html(run.log) << "</pre>\n";
         if (run.verdict != "cannot open") {
             script_captures captures;
             std::string failure;

@@ -13,6 +13,7 @@ struct script_run {
     std::filesystem::path script;  // the host script; its screen file and actual-screens file beside it, any letter case
     std::string log;               // this script's part of the log, as written
     std::string verdict;           // "passed", "failed", "cannot open", "incompatible", "timed out"
+    std::string note;              // why it did not play or what went wrong around it; "" when nothing did
 };
 
 // Writes DIR/index.html and, per screen comparison with an actual capture,

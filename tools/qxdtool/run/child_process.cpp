@@ -1,11 +1,12 @@
-// posix_spawn with POSIX_SPAWN_SETPGROUP: Debian 12 packages no reproc, and
-// spawn sets the group before the program runs, so no signal sent to the
-// group can miss a child that is just starting.
+// fork and exec rather than posix_spawn: only a child of our own can ask the
+// kernel to kill it when qxdtool dies (PR_SET_PDEATHSIG), which covers the
+// kill -9 that no handler sees. Its group is set on both sides of the fork,
+// so no signal sent to the group can miss a child that is just starting.
 #include "tools/qxdtool/run/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,43 +34,101 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 std::string name_of(const std::string& assignment) { return assignment.substr(0, assignment.find('=')); }
 
+// The executable `program` names, directly or through PATH; empty when none.
+std::string program_path(const std::string& program) {
+    if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0 ? program : "";
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+[[noreturn]] void report_and_exit(int report) {
+    const int error = errno;
+    (void)!write(report, &error, sizeof error);
+    _exit(127);
+}
+
+// Between fork and exec only async-signal-safe calls: the parent may have
+// other threads. An error is reported as its errno through `report`.
+[[noreturn]] void become_child(pid_t parent, const char* program, char* const* argv, char* const* environment,
+                               const char* output, const char* directory, int keep_fd, int report) {
+    auto fail = [report]() { report_and_exit(report); };
+    setpgid(0, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+    // The parent may have died before the request was made.
+    if (getppid() != parent) _exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) signal(number, SIG_DFL);
+    const int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, STDIN_FILENO) < 0) fail();
+    const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) fail();
+    if (input > STDERR_FILENO && input != keep_fd) close(input);
+    if (out > STDERR_FILENO && out != keep_fd) close(out);
+    if (keep_fd >= 0) {
+        // dup2 onto itself would keep close-on-exec.
+        if (keep_fd == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(keep_fd, 3) < 0) fail();
+    }
+    if (directory[0] && chdir(directory) != 0) fail();
+    execve(program, argv, environment);
+    report_and_exit(report);
+}
+
 }  // namespace
 
 bool child_process::start(const process_spec& spec, std::string& error) {
     stop();
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-
-    const std::string output = spec.output.empty() ? "/dev/null" : spec.output;
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (spec.keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, spec.keep_fd, 3);
-    if (!spec.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str());
-
-    std::vector<std::string> argv = spec.argv, environment = spec.environment;
-    pid_t pid = -1;
-    int result = posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, pointers(argv).data(),
-                              pointers(environment).data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (result != 0) {
-        error = "cannot start " + argv[0] + ": " + std::strerror(result);
+    const std::string program = program_path(spec.argv[0]);
+    if (program.empty()) {
+        error = "cannot start " + spec.argv[0] + ": " + std::strerror(ENOENT);
         return false;
     }
+    const std::string output = spec.output.empty() ? "/dev/null" : spec.output;
+    std::vector<std::string> argv = spec.argv, environment = spec.environment;
+    const auto argv_pointers = pointers(argv), environment_pointers = pointers(environment);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        error = "cannot start " + spec.argv[0] + ": " + std::strerror(errno);
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+        become_child(parent, program.c_str(), argv_pointers.data(), environment_pointers.data(), output.c_str(),
+                     spec.directory.c_str(), spec.keep_fd, report[1]);
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        error = "cannot start " + spec.argv[0] + ": " + std::strerror(errno);
+        return false;
+    }
+    setpgid(pid, pid);
     pid_ = pid;
     status_ = -1;
+    // The report pipe closes at exec; an errno on it means exec never came.
+    int child_error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == ssize_t(sizeof child_error)) {
+        stop();
+        error = "cannot start " + spec.argv[0] + ": " + std::strerror(child_error);
+        return false;
+    }
     return true;
 }
 
@@ -108,23 +167,7 @@ std::vector<std::string> environment_with(const std::vector<std::string>& set, c
     return result;
 }
 
-bool find_program(const std::string& program) {
-    if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-        struct stat info;
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool find_program(const std::string& program) { return !program_path(program).empty(); }
 
 int run_to_end(const process_spec& spec, double seconds, std::string& output) {
     char name[] = "/tmp/qxdtool-helper-XXXXXX";

@@ -23,15 +23,19 @@ std::vector<fs::path> case_variants(const fs::path& folder, const std::string& n
     return found;
 }
 
-bool is_dos_name(const std::string& name) {
+// Why DOS cannot open a file by this one part of a path, or "" when it can.
+// Bytes above 7Fh are left to DOS, which upper-cases some of them.
+std::string name_part_problem(const std::string& name) {
+    if (name.find(' ') != std::string::npos) return "holds a blank, where DOS ends a name";
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < ' ' || std::string("\"*+,/:;<=>?[\\]|").find(c) != std::string::npos)
+            return "holds a character DOS does not allow in a name";
+    }
     const size_t dot = name.find('.');
     const std::string base = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3 || extension.find('.') != std::string::npos) return false;
-    for (char c : name) {
-        if (static_cast<unsigned char>(c) <= ' ' || std::string("\"*+,/:;<=>?[\\]|").find(c) != std::string::npos)
-            return false;
-    }
-    return true;
+    if (base.empty() || base.size() > 8 || extension.size() > 3 || extension.find('.') != std::string::npos)
+        return "is a long name (DOS opens only 8.3 names)";
+    return "";
 }
 
 }  // namespace
@@ -84,11 +88,22 @@ fs::path resolve_dos_path(const fs::path& drive_c, const std::string& dos_path, 
     return at;
 }
 
-bool is_dos_path(const fs::path& relative) {
-    for (const auto& part : relative)
-        if (!is_dos_name(part.string())) return false;
-    return !relative.empty();
+std::string dos_name_problem(const std::string& dos_path) {
+    std::string rest = dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find_first_of("\\/", start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        if (!part.empty() && part != "." && part != "..") {
+            const std::string problem = name_part_problem(part);
+            if (!problem.empty()) return "'" + part + "' " + problem;
+        }
+        start = end + 1;
+    }
+    return "";
 }
+
 
 std::string dos_path_of(const fs::path& relative) {
     std::string result;

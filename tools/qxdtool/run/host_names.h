@@ -23,8 +23,10 @@ std::string upper_case(std::string text);
 std::filesystem::path resolve_dos_path(const std::filesystem::path& drive_c, const std::string& dos_path,
                                        std::string& problem);
 
-// Whether each part of `relative` (a path inside the drive) is a DOS 8.3 name.
-bool is_dos_path(const std::filesystem::path& relative);
+// Why DOS cannot open a file by `dos_path` (a name as a list gives it): a
+// part of it that is a long name, holds a blank or a character DOS refuses,
+// quoted, with the reason; "" when DOS can.
+std::string dos_name_problem(const std::string& dos_path);
 
 // `relative` as DOS writes it: upper case, backslashes.
 std::string dos_path_of(const std::filesystem::path& relative);

@@ -17,6 +17,7 @@
 #include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/run_ends.h"
 
 namespace qxdtool {
 
@@ -153,14 +154,18 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
     request.resident_failure = resident_failure_file;
     request.timeout_seconds = 0;
     request.display = run::session_display::tester_window;
-    request.interrupted = catch_interrupts();
+    request.interrupted = &run::stop_requested;
+    run::watch_for_run_ends();
     err << "qxdtool: record: recording into " << o.script << "; Exit Recording in the hot key's popup ends it\n";
     const run::session_result session = run::play_in_dosbox(request);
+    run::stop_watching();
+    std::string stop_reason;
+    const int interrupted_status = run::stop_requested ? run::stop_status(stop_reason) : 1;
 
     // What was recorded is never lost: a recording that did not end stays in the scratch copy.
     auto keep_scratch = [&](const std::string& why) {
         return fail(err, why + "; nothing was written to " + o.script + ", the recording so far is in " +
-                             (setup.scratch / "D").string(), session.end == run::session_end::interrupted ? 130 : 1);
+                             (setup.scratch / "D").string(), session.end == run::session_end::interrupted ? interrupted_status : 1);
     };
     // A display that is set but answers no one shows only as DOSBox's own error.
     if (session.end == run::session_end::fatal_error && session.message.find("Can't init SDL") != std::string::npos) {

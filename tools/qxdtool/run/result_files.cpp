@@ -7,14 +7,17 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "tools/qxdtool/cp437.h"
+
 namespace qxdtool::run {
 
 namespace {
 
 bool passed(const script_result& r) { return r.verdict == "passed"; }
 
-// The log's tabs and line ends, as text a reader of the file can show.
-std::string readable(const std::string& log_text) {
+// The log's tabs and line ends, as text a reader of the file can show, in UTF-8.
+std::string readable(const std::string& dos_log) {
+    const std::string log_text = dos_text_to_utf8(dos_log);
     std::string text;
     for (size_t i = 0; i < log_text.size(); ++i) {
         if (log_text.compare(i, 2, "\r\n") == 0) {
@@ -27,10 +30,20 @@ std::string readable(const std::string& log_text) {
     return text;
 }
 
-std::string trimmed(const std::string& line) {
+std::string trimmed(const std::string& dos_line) {
+    const std::string line = dos_text_to_utf8(dos_line);
     const size_t start = line.find_first_not_of('\t');
     return start == std::string::npos ? std::string() : line.substr(start);
 }
+
+std::vector<std::string> dos_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> result;
+    for (const auto& line : lines) result.push_back(dos_text_to_utf8(line));
+    return result;
+}
+
+// A name from a list, a note with a host path in it.
+std::string shown(const std::string& text) { return host_or_dos_text_to_utf8(text); }
 
 // Milliseconds are all a CI page shows.
 std::string seconds_text(double seconds) {
@@ -62,7 +75,7 @@ bool write_junit(const std::string& path, const suite& plan, const std::vector<s
         if (r.verdict == "failed" && r.note.empty()) ++failures;
         else ++errors;
     }
-    suite_node.append_attribute("name") = plan.word.c_str();
+    suite_node.append_attribute("name") = shown(plan.word).c_str();
     suite_node.append_attribute("tests") = results.size();
     suite_node.append_attribute("failures") = failures;
     suite_node.append_attribute("errors") = errors;
@@ -75,20 +88,20 @@ bool write_junit(const std::string& path, const suite& plan, const std::vector<s
 
     for (const auto& r : results) {
         auto test = suite_node.append_child("testcase");
-        test.append_attribute("name") = r.plan.name.c_str();
-        test.append_attribute("classname") = plan.word.c_str();
+        test.append_attribute("name") = shown(r.plan.name).c_str();
+        test.append_attribute("classname") = shown(plan.word).c_str();
         test.append_attribute("time") = seconds_text(r.seconds).c_str();
         if (r.verdict == "failed" && r.note.empty()) {
             for (const auto& line : r.outcome.failures) {
                 auto failure = test.append_child("failure");
                 failure.append_attribute("message") = trimmed(line).c_str();
                 failure.append_attribute("type") = "comparison";
-                failure.text() = line.c_str();
+                failure.text() = dos_text_to_utf8(line).c_str();
             }
         } else if (!passed(r)) {
             auto problem = test.append_child("error");
             const std::string message = r.verdict + (r.note.empty() ? "" : ": " + r.note);
-            problem.append_attribute("message") = message.c_str();
+            problem.append_attribute("message") = shown(message).c_str();
             problem.append_attribute("type") = r.verdict.c_str();
             problem.text() = readable(r.log).c_str();
         }
@@ -112,25 +125,24 @@ bool write_json(const std::string& path, const suite& plan, const std::vector<sc
                                    {"passed", c.passed},
                                    {"size_incorrect", c.size_incorrect},
                                    {"cursor_incorrect", c.cursor_incorrect},
-                                   {"lines", c.lines}});
+                                   {"lines", dos_lines(c.lines)}});
         }
-        scripts.push_back({{"name", r.plan.name},
-                           {"script", r.plan.host.empty() ? json(nullptr) : json(r.plan.host.string())},
+        scripts.push_back({{"name", shown(r.plan.name)},
+                           {"script", r.plan.host.empty() ? json(nullptr) : json(shown(r.plan.host.string()))},
                            {"verdict", r.verdict},
-                           {"note", r.note},
+                           {"note", shown(r.note)},
                            {"seconds", r.seconds},
                            {"comparisons", comparisons},
-                           {"failures", r.outcome.failures},
-                           {"log", r.log}});
+                           {"failures", dos_lines(r.outcome.failures)},
+                           {"log", dos_text_to_utf8(r.log)}});
     }
-    json document = {{"target", plan.word},
-                     {"log", plan.log.string()},
+    json document = {{"target", shown(plan.word)},
+                     {"log", shown(plan.log.string())},
                      {"passed", passed_count},
                      {"failed", results.size() - passed_count},
                      {"scripts", scripts}};
     errno = 0;
     std::ofstream out(path, std::ios::binary);
-    // The logs are code page 437 bytes, which JSON must not carry as they are.
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
     return written(bool(out.flush()), path, error);
 }

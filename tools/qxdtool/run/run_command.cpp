@@ -1,13 +1,15 @@
 #include "tools/qxdtool/run/run_command.h"
 
-#include <signal.h>
 #include <stdlib.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/result_files.h"
+#include "tools/qxdtool/run/run_ends.h"
 #include "tools/qxdtool/run/runner.h"
 #include "tools/qxdtool/run/suite.h"
 
@@ -26,23 +29,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-
-void note_interrupt(int) { interrupted = true; }
-
 fs::path default_vellimar() {
     if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
     return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
 }
 
+// Digits only: sscanf's %u took "-1" as 4294967295.
+bool parse_count(const std::string& text, unsigned& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = unsigned(std::stoul(text));
+    return true;
+}
+
 bool parse_shard(const std::string& text, run::shard& part) {
+    const size_t slash = text.find('/');
     unsigned index = 0, count = 0;
-    char slash = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &index, &slash, &count, &extra) != 3 || slash != '/') return false;
+    if (slash == std::string::npos || !parse_count(text.substr(0, slash), index) ||
+        !parse_count(text.substr(slash + 1), count))
+        return false;
     if (count == 0 || index == 0 || index > count) return false;
     part = {index, count};
     return true;
 }
+
+constexpr unsigned max_jobs = 256;
+constexpr double max_timeout = 86400;
+
+// The longest folder path DOSBox is given to mount: a 600-character one
+// crashed it. Far above what a real folder needs.
+constexpr size_t longest_mount_path = 255;
 
 std::string variable_words(const run_options& o) {
     std::string words = "ACTUAL";
@@ -58,19 +73,30 @@ int fail(std::ostream& err, const std::string& message) {
 
 // DOSBox's configuration names the folders it mounts in quotes on a line of
 // their own: a quote or a line end in a path would end it early and make
-// the rest of the path a command.
-bool mountable(const std::string& folder) { return folder.find_first_of("\"\r\n") == std::string::npos; }
+// the rest of the path a command. "" when DOSBox can mount `folder`.
+std::string mount_problem(const std::string& folder) {
+    if (folder.find_first_of("\"\r\n") != std::string::npos)
+        return folder + ": DOSBox cannot mount a folder whose path holds a quote or a line end";
+    if (folder.size() > longest_mount_path)
+        return folder + ": DOSBox cannot mount a folder whose path is longer than " + std::to_string(longest_mount_path) +
+               " bytes";
+    return "";
+}
+
+// A result file that would overwrite what the run reads.
+std::string input_named_by(const std::string& output, const fs::path& target, const run::suite& plan) {
+    std::error_code ec;
+    if (fs::equivalent(output, target, ec)) return target.string();
+    for (const auto& s : plan.scripts) {
+        if (s.host.empty()) continue;
+        if (fs::equivalent(output, s.host, ec)) return s.host.string();
+        const std::string screen = find_screen_file(s.host.string());
+        if (fs::equivalent(output, screen, ec)) return screen;
+    }
+    return "";
+}
 
 }  // namespace
-
-const std::atomic<bool>* catch_interrupts() {
-    struct sigaction action = {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    return &interrupted;
-}
 
 void add_program_options(CLI::App& command, program_options& o) {
     command.add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the script's folder)");
@@ -99,11 +125,12 @@ bool prepare_program_setup(const program_options& o, const fs::path& script, con
     }
     const char* tmp = std::getenv("TMPDIR");
     std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxdtool-" + command + "-XXXXXX";
-    for (const std::string& folder : {o.in_place ? drive_c.string() : std::string(), scratch}) {
-        if (mountable(folder)) continue;
-        error = folder + ": DOSBox cannot mount a folder whose path holds a quote or a line end";
-        return false;
+    // The scratch's own folders add "/N/C" to it.
+    for (const std::string& folder : {o.in_place ? drive_c.string() : std::string(), scratch + "/0000/C"}) {
+        error = mount_problem(folder);
+        if (!folder.empty() && !error.empty()) return false;
     }
+    error.clear();
     if (!mkdtemp(scratch.data())) {
         error = "cannot make a scratch folder in " + scratch;
         return false;
@@ -121,9 +148,10 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->set_help_flag("-h,--help", "this help");
     run->add_option("target", o.target, "the script or batch list to play")->required()->type_name("SCRIPT.QXD|LIST.QXB");
     add_program_options(*run, o.program);
-    run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core)")->check(CLI::PositiveNumber);
+    run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core), 1 to 256")
+        ->check(CLI::Range(1u, max_jobs));
     run->add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
-    run->add_option("--timeout", o.timeout, "seconds a script may take")->check(CLI::PositiveNumber)->capture_default_str();
+    run->add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")->capture_default_str();
     run->add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
         ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
     run->add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
@@ -158,6 +186,12 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     run::shard part;
     if (!o.shard.empty() && !parse_shard(o.shard, part))
         return fail(err, "--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
+    // CLI11 takes "nan" and "inf" for numbers.
+    if (!std::isfinite(o.timeout) || o.timeout <= 0 || o.timeout > max_timeout) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", o.timeout);
+        return fail(err, std::string("--timeout needs seconds above 0 and up to 86400, not ") + text);
+    }
     const fs::path target = o.target;
     run::run_setup setup;
     std::string error;
@@ -170,6 +204,15 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
         return fail(err, error);
     }
 
+    for (const std::string& output : {o.junit, o.json}) {
+        if (output.empty()) continue;
+        if (const std::string input = input_named_by(output, target, plan); !input.empty()) {
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+            return fail(err, output + ": is " + input + ", which the run reads; nothing played");
+        }
+    }
+
     // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
     if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
 
@@ -180,17 +223,40 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     }
     setup.variable = variable_words(o);
     setup.jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // In place, a script played twice at once would append to one NAME.ACT.
+    if (o.program.in_place && setup.jobs > 1) {
+        std::set<fs::path> scripts;
+        for (const auto& s : plan.scripts)
+            if (!s.host.empty() && !scripts.insert(s.host).second) {
+                err << "qxdtool: run: --in-place: " << s.name << " is played more than once; playing one script at a time\n";
+                setup.jobs = 1;
+                break;
+            }
+    }
     setup.timeout = o.timeout;
     setup.fast = fast;
-    setup.interrupted = catch_interrupts();
+    setup.keep_scratch = o.keep_scratch;
+    std::once_flag skipped_noted;
+    setup.skipped_files = [&](const std::vector<std::string>& files) {
+        std::call_once(skipped_noted, [&] {
+            for (const auto& file : files) err << "qxdtool: run: " << file << ": not a file or folder, left out of the copies\n";
+        });
+    };
+    setup.interrupted = &run::stop_requested;
+    run::watch_for_run_ends();
 
-    auto results = run::play_suite(plan, setup, [&](const run::script_result& r) { out << run::progress_text(r) << std::flush; });
+    auto results = run::play_suite(plan, setup, [&](const run::script_result& r) {
+        if (!(out << run::progress_text(r) << std::flush)) run::stop_requested = true;
+    });
+    run::stop_watching();
     std::error_code ec;
     if (o.keep_scratch) err << "qxdtool: run: the scratch copies are in " << scratch.string() << "\n";
     else fs::remove_all(scratch, ec);
-    if (interrupted) {
-        err << "qxdtool: run: interrupted\n";
-        return 130;
+    if (run::stop_requested) {
+        std::string why;
+        const int status = run::stop_status(why);
+        err << "qxdtool: run: " << why << "\n";
+        return status;
     }
 
     int status = exit_ok;
@@ -201,7 +267,7 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     if (!o.json.empty() && !run::write_json(o.json, plan, results, error)) status = fail(err, error);
     if (!o.report.empty()) {
         std::vector<report::script_run> runs;
-        for (const auto& r : results) runs.push_back({r.plan.name, r.plan.host, r.log, r.verdict});
+        for (const auto& r : results) runs.push_back({r.plan.name, r.plan.host, r.log, r.verdict, r.note});
         if (!report::write_report(o.report, runs, error)) status = fail(err, o.report + ": " + error);
     }
 

@@ -30,11 +30,6 @@ void add_program_options(CLI::App& command, program_options& options);
 bool prepare_program_setup(const program_options& options, const std::filesystem::path& script,
                            const char* command, run::run_setup& setup, std::string& error);
 
-// Ctrl-C or a CI's cancel from here on sets the flag returned, so that the
-// DOSBoxes and Xvfbs end through their groups, which the signal does not
-// reach by itself.
-const std::atomic<bool>* catch_interrupts();
-
 struct run_options {
     std::string target;  // SCRIPT.QXD or LIST.QXB
     program_options program;

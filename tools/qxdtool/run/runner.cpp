@@ -1,13 +1,16 @@
 #include "tools/qxdtool/run/runner.h"
 
+#include <chrono>
 #include <condition_variable>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "tools/qxdtool/host_files.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/scratch_copy.h"
 
 namespace qxdtool::run {
 
@@ -22,6 +25,14 @@ const char list_word[] = "D:\\RUN.QXB";
 const char log_file[] = "RUN.LOG";
 const char resident_failure_file[] = "NOTRES.TXT";
 
+// A log that closed without the script's starting line: DOS never opened it.
+std::string not_started_note(const std::string& name) {
+    std::string note = "DOS did not open it (its log has no \"Starting playback\" line)";
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return note + "; its name holds bytes above 7Fh, which DOS may change";
+    return note;
+}
+
 void finish_from_log(script_result& r, const session_result& session) {
     r.seconds = session.seconds;
     r.section = session.watched;
@@ -32,6 +43,7 @@ void finish_from_log(script_result& r, const session_result& session) {
     r.outcome = read_script_log(r.section);
     if (session.end == session_end::closed) {
         r.verdict = r.outcome.verdict();
+        if (r.verdict == "cannot open") r.note = not_started_note(r.plan.name);
         return;
     }
     r.verdict = session.end == session_end::timed_out ? "timed out" : "failed";
@@ -49,17 +61,62 @@ void bring_back_actual_screens(const fs::path& scratch_script, const fs::path& h
         fs::copy_file(fresh, kept.parent_path() / (upper_case(host_script.stem().string()) + ".ACT"), error);
 }
 
+script_result failed_before_playing(script_result r, const std::string& note) {
+    r.verdict = "failed";
+    r.note = note;
+    return r;
+}
+
+// Writes the scratch folder's tool drive; "" or what went wrong.
+std::string prepare_tool_drive(const fs::path& drive_d, const run_setup& setup) {
+    std::error_code error;
+    fs::create_directories(drive_d, error);
+    if (error) return "cannot make " + drive_d.string() + ": " + error.message();
+    if (int failed = copy_file_checked(setup.vellimar, drive_d / "VELLIMAR.EXE"); failed != 0)
+        return "cannot copy " + setup.vellimar.string() + " to " + drive_d.string() + ": " + std::strerror(failed);
+    return "";
+}
+
+// The session stops when the run is stopped, and at once when the scratch
+// disk fills: VELLIMAR's log could not be written and would never close.
+session_result play_watched(session_request request, const run_setup& setup, const fs::path& folder, bool& disk_full) {
+    std::atomic<bool> stop{false}, done{false}, full{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            if (setup.interrupted && setup.interrupted->load()) stop = true;
+            else if (disk_is_full(folder)) full = stop = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    request.interrupted = &stop;
+    session_result session = play_in_dosbox(request);
+    done = true;
+    watchdog.join();
+    disk_full = full && session.end == session_end::interrupted;
+    return session;
+}
+
 }  // namespace
 
 bool prepare_drives(const run_setup& setup, const fs::path& folder, session_drives& drives, std::string& problem) {
     drives.program = setup.in_place ? setup.drive_c : folder / "C";
     drives.tool = folder / "D";
-    std::error_code error;
-    fs::create_directories(drives.tool, error);
-    if (!setup.in_place) fs::copy(setup.drive_c, drives.program, fs::copy_options::recursive, error);
-    if (!error) fs::copy_file(setup.vellimar, drives.tool / "VELLIMAR.EXE", error);
-    if (error) problem = "cannot prepare " + folder.string() + ": " + error.message();
-    return !error;
+    if (disk_is_full(setup.scratch)) {
+        problem = "cannot prepare: the disk of " + setup.scratch.string() + " is full";
+        return false;
+    }
+    std::vector<std::string> skipped;
+    std::string error;
+    if (!setup.in_place && !copy_program_folder(setup.drive_c, drives.program, skipped, error)) {
+        problem = "cannot prepare the scratch copy: " + error;
+        return false;
+    }
+    if (!skipped.empty() && setup.skipped_files) setup.skipped_files(skipped);
+    if (const std::string failure = prepare_tool_drive(drives.tool, setup); !failure.empty()) {
+        problem = "cannot prepare: " + failure;
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -67,11 +124,7 @@ namespace {
 script_result play_one(const planned_script& script, size_t index, const run_setup& setup) {
     script_result r;
     r.plan = script;
-    if (setup.interrupted && setup.interrupted->load()) {
-        r.verdict = "failed";
-        r.note = "interrupted";
-        return r;
-    }
+    if (setup.interrupted && setup.interrupted->load()) return failed_before_playing(r, "interrupted");
     if (script.host.empty()) {
         r.verdict = "cannot open";
         r.note = script.problem;
@@ -80,14 +133,25 @@ script_result play_one(const planned_script& script, size_t index, const run_set
         return r;
     }
     const fs::path folder = setup.scratch / std::to_string(index + 1);
+    // Each copy goes as its script ends: a long list at -j 1 must not need
+    // the room of every copy at once.
+    struct remover {
+        const fs::path& folder;
+        bool keep;
+        ~remover() {
+            std::error_code error;
+            if (!keep) fs::remove_all(folder, error);
+        }
+    } remove_copy{folder, setup.keep_scratch};
+
     session_drives drives;
-    if (!prepare_drives(setup, folder, drives, r.note)) {
-        r.verdict = "failed";
-        return r;
-    }
+    std::string problem;
+    if (!prepare_drives(setup, folder, drives, problem)) return failed_before_playing(r, problem);
     const fs::path& drive_c = drives.program;
     const fs::path& drive_d = drives.tool;
-    std::ofstream(drive_d / list_file, std::ios::binary) << script.name << "\r\n";
+    const std::string list = script.name + "\r\n";
+    if (int failed = write_file((drive_d / list_file).string(), bytes(list.begin(), list.end())); failed != 0)
+        return failed_before_playing(r, "cannot prepare: " + file_error((drive_d / list_file).string(), "write", failed));
     const fs::path scratch_script = drive_c / script.relative;
     remove_ignoring_case(companion_file(scratch_script, "ACT"));
 
@@ -97,18 +161,19 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.program_drive = drive_c;
     request.tool_drive = drive_d;
     request.commands = vellimar_start(setup.variable, list_word, resident_failure_file);
-    if (request.commands.empty()) {
-        r.verdict = "failed";
-        r.note = "the VELLIMAR variable's words are too long: " + setup.variable;
-        return r;
-    }
+    if (request.commands.empty())
+        return failed_before_playing(r, "the VELLIMAR variable's words are too long: " + setup.variable);
     request.watched_name = log_file;
     request.over = [closing = closing_line(list_word)](const std::string& log) { return log.ends_with(closing); };
     request.resident_failure = resident_failure_file;
     request.timeout_seconds = setup.timeout;
     request.display = setup.fast ? session_display::fast_forward : session_display::headless;
-    request.interrupted = setup.interrupted;
-    finish_from_log(r, play_in_dosbox(request));
+    bool disk_full = false;
+    finish_from_log(r, play_watched(request, setup, folder, disk_full));
+    if (disk_full) {
+        r.verdict = "failed";
+        r.note = "the log cannot be written: the disk of " + setup.scratch.string() + " is full";
+    }
     r.log = r.section;
     if (!setup.in_place) bring_back_actual_screens(scratch_script, script.host);
     return r;
@@ -137,7 +202,17 @@ std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
                 if (next == count) return;
                 index = next++;
             }
-            script_result r = play_one(plan.scripts[index], index, setup);
+            script_result r;
+            // Whatever goes wrong stays this script's failure: an exception
+            // out of a worker would end qxdtool with its children running.
+            try {
+                r = play_one(plan.scripts[index], index, setup);
+            } catch (const std::exception& e) {
+                r = script_result{};
+                r.plan = plan.scripts[index];
+                r.verdict = "failed";
+                r.note = std::string("cannot play: ") + e.what();
+            }
             if (!plan.is_list) r.log = single_script_form(r.section, r.plan.name);
             std::lock_guard<std::mutex> guard(lock);
             results[index] = std::move(r);

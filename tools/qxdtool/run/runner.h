@@ -33,7 +33,11 @@ struct run_setup {
     double timeout = 120;
     bool fast = false;
     std::filesystem::path scratch;   // a folder of our own for the copies
+    bool keep_scratch = false;       // leave each copy there when its script ends
     const std::atomic<bool>* interrupted = nullptr;
+    // Told the special files (FIFOs, sockets, devices) a copy left out; called
+    // from the scripts' threads.
+    std::function<void(const std::vector<std::string>&)> skipped_files;
 };
 
 // The two drives of a DOSBox run, prepared in `folder`: C:, the program's

@@ -36,7 +36,7 @@ bool read_comparison(const std::string& line, comparison& c) {
 }  // namespace
 
 std::string log_outcome::verdict() const {
-    if (cannot_open) return "cannot open";
+    if (cannot_open || (!started && !incompatible)) return "cannot open";
     if (incompatible) return "incompatible";
     return failures.empty() ? "passed" : "failed";
 }
@@ -48,7 +48,9 @@ log_outcome read_script_log(const std::string& section) {
     bool after_comparison = false;
     for (const std::string& line : lines_of(section)) {
         comparison c;
-        if (read_comparison(line, c)) {
+        if (line.starts_with("Starting playback of ") && line.ends_with(".")) {
+            outcome.started = true;
+        } else if (read_comparison(line, c)) {
             if (!c.passed) {
                 outcome.failures.push_back(line);
                 outcome.failure_summaries.push_back(c.kind + " #" + std::to_string(c.number) + " failed");

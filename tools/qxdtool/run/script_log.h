@@ -23,7 +23,9 @@ struct log_outcome {
     // The same, each in a few words for the progress line ("screen #3 cursor location incorrect").
     std::vector<std::string> failure_summaries;
     bool incompatible = false, cannot_open = false;
-    // The verdict the log alone gives: "passed", "failed", "cannot open" or "incompatible".
+    bool started = false;  // the batch's "Starting playback" line is there: DOS opened the script
+    // The verdict the log alone gives: "passed", "failed", "cannot open" or
+    // "incompatible"; a section that never started is "cannot open", however clean.
     std::string verdict() const;
 };
 

@@ -23,25 +23,27 @@ const char* refusal(script::name_problem problem) {
     return "";
 }
 
-// As the batch player picks a name: a device or a pattern is refused with a
-// line; a missing file is skipped without one; an existing file whose name
-// gives no companion names is refused with a line.
+planned_script refused(planned_script s, const std::string& problem) {
+    s.problem = problem;
+    s.refused_log = "Can't open " + s.name;
+    return s;
+}
+
+// As the batch player picks a name: a device, a pattern, a missing file and
+// an existing one whose name gives no companion names are refused with the
+// same line. A name DOS cannot open is refused too, before the host, which
+// would find it, is asked.
 planned_script plan_list_entry(const std::string& name, const fs::path& drive_c) {
     planned_script s;
     s.name = name;
     const script::name_problem problem = script::check_playable_name(name.c_str());
-    if (problem == script::name_problem::device || problem == script::name_problem::wild_cards) {
-        s.problem = refusal(problem);
-        s.refused_log = "Can't open " + name;
-        return s;
-    }
-    fs::path host = resolve_dos_path(drive_c, name, s.problem);
-    if (host.empty()) return s;
-    if (problem != script::name_problem::none) {
-        s.problem = refusal(problem);
-        s.refused_log = "Can't open " + name;
-        return s;
-    }
+    if (problem == script::name_problem::device || problem == script::name_problem::wild_cards)
+        return refused(s, refusal(problem));
+    if (const std::string dos = dos_name_problem(name); !dos.empty()) return refused(s, "DOS cannot open it: " + dos);
+    std::string missing;
+    fs::path host = resolve_dos_path(drive_c, name, missing);
+    if (host.empty()) return refused(s, missing);
+    if (problem != script::name_problem::none) return refused(s, refusal(problem));
     s.host = host;
     s.relative = host.lexically_relative(drive_c);
     return s;
@@ -85,18 +87,12 @@ bool plan_suite(const fs::path& target, const fs::path& drive_c, const shard& pa
         s.relative = file.lexically_relative(folder);
         s.name = dos_path_of(s.relative);
         plan.word = s.name;
-        if (!fs::is_regular_file(file, ec)) {
-            s.problem = "no such file";
-            s.refused_log = "Can't open " + s.name;
-        } else if (!is_dos_path(s.relative)) {
-            s.problem = "not a DOS (8.3) name";
-            s.refused_log = "Can't open " + s.name;
-        } else if (script::check_playable_name(s.name.c_str()) != script::name_problem::none) {
-            s.problem = refusal(script::check_playable_name(s.name.c_str()));
-            s.refused_log = "Can't open " + s.name;
-        } else {
-            s.host = file;
-        }
+        const std::string dos = dos_name_problem(s.name);
+        if (!fs::is_regular_file(file, ec)) s = refused(s, "no such file");
+        else if (!dos.empty()) s = refused(s, "DOS cannot open it: " + dos);
+        else if (script::check_playable_name(s.name.c_str()) != script::name_problem::none)
+            s = refused(s, refusal(script::check_playable_name(s.name.c_str())));
+        else s.host = file;
         // One script is the first of a list of one, in the first shard only.
         if (part.index == 1) plan.scripts.push_back(s);
         return true;
