@@ -19,6 +19,7 @@
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/record_command.h"
+#include "tools/qxdtool/run/runner.h"
 #include "tools/qxdtool/run/scratch_copy.h"
 #include "tools/qxdtool/run/script_log.h"
 
@@ -63,6 +64,26 @@ TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
         EXPECT_EQ(c.summaries, outcome.failure_summaries) << c.name;
         EXPECT_EQ(c.summaries.size(), outcome.failures.size()) << c.name;
     }
+}
+
+TEST(ScriptLog, AListsLogEndsEachRefusalBeforeTheNextAsVellimarDoes) {
+    namespace run = qxdtool::run;
+    run::suite plan;
+    plan.is_list = true;
+    plan.word = "SUITE.QXB";
+    std::vector<run::script_result> results(5);
+    results[0].section = "Can't open NUL";
+    results[1].section = "Can't open MISSING.QXD";
+    results[2].section = "\r\nStarting playback of OLD.QXD.\r\nFile OLD.QXD is not compatible with this revision\r\n"
+                         "Can't open OLD.QXD";
+    results[3].section = "Can't open A B.QXD";
+    results[4].section = "\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n";
+    EXPECT_EQ(run::merged_log(plan, results),
+              "Can't open NUL\r\nCan't open MISSING.QXD"
+              "\r\nStarting playback of OLD.QXD.\r\nFile OLD.QXD is not compatible with this revision\r\n"
+              "Can't open OLD.QXD\r\nCan't open A B.QXD"
+              "\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n"
+              "\r\nTesting completed: SUITE.QXB.\r\n");
 }
 
 TEST(ScriptLog, SingleScriptFormDropsWhatOnlyABatchWrites) {

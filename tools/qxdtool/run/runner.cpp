@@ -233,10 +233,25 @@ std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
     return results;
 }
 
+namespace {
+
+// Whether the log's last line is a refusal, which has no line end of its own.
+bool ends_in_refusal(const std::string& log) {
+    const size_t line_end = log.rfind("\r\n");
+    return log.compare(line_end == std::string::npos ? 0 : line_end + 2, 11, "Can't open ") == 0;
+}
+
+}  // namespace
+
 std::string merged_log(const suite& plan, const std::vector<script_result>& results) {
     if (!plan.is_list) return results.empty() ? std::string() : results.front().log;
     std::string log;
-    for (const auto& r : results) log += r.section;
+    for (const auto& r : results) {
+        // As VELLIMAR does: a refusal ends the one before it; every other line
+        // begins with the line end that ends it.
+        if (r.section.starts_with("Can't open ") && ends_in_refusal(log)) log += "\r\n";
+        log += r.section;
+    }
     return log + closing_line(plan.word);
 }
 
