@@ -183,6 +183,27 @@ def run(commands, drive, timeout=30, shim=None):
     return _check_log(log_path)
 
 
+def run_at_prompt(commands, drive, done, timeout=30, shim=None):
+    """Runs DOS `commands` headless on `drive` and leaves DOSBox's own shell
+    at its prompt, where a script's keys go as they do under qxdtool run;
+    ends DOSBox once `done()` holds and returns its log."""
+    drive = pathlib.Path(drive)
+    commands = with_shim(drive, commands, shim)
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env.pop("DISPLAY", None)
+    process, log_path = _start_dosbox(drive, commands, env, at_prompt=True)
+    deadline = time.monotonic() + timeout
+    try:
+        while not done():
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise DosboxError(f"DOSBox ended or took over {timeout} s before the run was done:\n" +
+                                  _check_log(log_path)[-2000:])
+            time.sleep(0.05)
+    finally:
+        _kill_group(process)
+    return _check_log(log_path)
+
+
 class InteractiveDosbox:
     """DOSBox on a private Xvfb display, driven with xdotool; with `at_prompt`
     its shell stays at the prompt after the commands, as a tester has it."""

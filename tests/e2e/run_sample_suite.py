@@ -11,7 +11,6 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
-from dos_output import wait_for_unload  # noqa: E402
 from playback_scripts import build  # noqa: E402
 
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
@@ -29,10 +28,12 @@ def sample_folder():
 def play_sample_suite(shim=None):
     """Plays the suite (with DOSSHIM `shim` loaded first, if given) and returns the log's text."""
     drive = sample_folder()
-    # The scripts type into a second shell; KTEST PROBE answers 2 once the
-    # resident copy has removed itself, after the log's last line.
-    dosbox.run(["VELLIMAR SUITE.QXB", "COMMAND", *wait_for_unload()], drive, timeout=120, shim=shim)
-    return (drive / "SUITE.LOG").read_bytes().decode("ascii")
+    log = drive / "SUITE.LOG"
+    # The scripts type into DOSBox's own shell, as under qxdtool run; the log
+    # reaches the host line by line, so its closing line ends the run.
+    dosbox.run_at_prompt(["VELLIMAR SUITE.QXB"], drive, lambda: log.exists() and
+                         log.read_bytes().endswith(b"Testing completed: SUITE.QXB.\r\n"), timeout=120, shim=shim)
+    return log.read_bytes().decode("ascii")
 
 
 def main():
