@@ -72,8 +72,9 @@ uint8_t run_main_routine() {
         return 1;
     }
     const char* word = single_command_word();
-    // A headless run's options; a word there that means nothing ends the
-    // start, so that a typo never passes for a plain run.
+    // A headless run's options; a word there that means nothing ends a
+    // start with a command word, so that a typo never passes for a plain
+    // run, while the menus start anyway.
     bool record = false;
     if (!apply_options_variable(word != nullptr, record)) return 2;
     if (word == nullptr) {
@@ -86,7 +87,8 @@ uint8_t run_main_routine() {
     frontend::load_hot_key();
     // RECORD in the variable records into the word, without the menus and
     // without a description.
-    if (word) return record ? record_named_script(word, header_without_description(), frontend::hot_key) : play_from_command_line(word);
+    if (word && record) return record_named_script(word, header_without_description(), frontend::hot_key);
+    if (word) return play_from_command_line(word);
     frontend::menu_bar_loop();
     // What the menus started, once they have handed the screen back.
     if (engine::menu_mode == engine::operation_mode::record)
