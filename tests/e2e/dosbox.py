@@ -183,6 +183,17 @@ def run(commands, drive, timeout=30, shim=None):
     return _check_log(log_path)
 
 
+def poll_until(condition, seconds):
+    """Polls `condition` until it holds or `seconds` have passed; whether it held.
+    A limit, not a wait: the machine running the tests may be loaded."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def run_at_prompt(commands, drive, done, timeout=30, shim=None):
     """Runs DOS `commands` headless on `drive` and leaves DOSBox's own shell
     at its prompt, where a script's keys go as they do under qxdtool run;
@@ -192,13 +203,10 @@ def run_at_prompt(commands, drive, done, timeout=30, shim=None):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
     process, log_path = _start_dosbox(drive, commands, env, at_prompt=True)
-    deadline = time.monotonic() + timeout
     try:
-        while not done():
-            if process.poll() is not None or time.monotonic() > deadline:
-                raise DosboxError(f"DOSBox ended or took over {timeout} s before the run was done:\n" +
-                                  _check_log(log_path)[-2000:])
-            time.sleep(0.05)
+        if not poll_until(lambda: done() or process.poll() is not None, timeout) or not done():
+            raise DosboxError(f"DOSBox ended or took over {timeout} s before the run was done:\n" +
+                              _check_log(log_path)[-2000:])
     finally:
         _kill_group(process)
     return _check_log(log_path)

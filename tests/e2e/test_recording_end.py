@@ -9,7 +9,6 @@ And the one start screen: the program started after `VELLIMAR NAME` finds
 the screen and cursor that the menus' BEGIN hands over."""
 
 import subprocess
-import time
 import unittest
 
 import dosbox
@@ -34,11 +33,8 @@ def when_the_shell_answers(session):
     for _ in range(5):
         session.type("ECHO ready >READY.TXT")
         session.keys("Return")
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if ready.exists():
-                return
-            time.sleep(0.1)
+        if dosbox.poll_until(ready.exists, 10):
+            return
         # Whatever of the line was taken is refused as a command; start afresh.
         session.keys("Escape")
     raise AssertionError("the shell never ran a typed command")

@@ -8,7 +8,6 @@ import os
 import pathlib
 import shutil
 import tempfile
-import time
 import unittest
 
 from lxml import etree
@@ -254,18 +253,9 @@ class DosNamesTest(unittest.TestCase):
         (drive / "SUITE.LOG").unlink()
         # The scripts type into the second shell and never leave it: the
         # log's closing line is the end, as for the runner.
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        env.pop("DISPLAY", None)
-        process, _ = dosbox._start_dosbox(drive, ["VELLIMAR SUITE.QXB", "COMMAND"], env)
-        try:
-            deadline = time.monotonic() + 120
-            log = drive / "SUITE.LOG"
-            while not (log.exists() and log.read_bytes().endswith(b"Testing completed: SUITE.QXB.\r\n")):
-                self.assertLess(time.monotonic(), deadline, "VELLIMAR's own log did not close")
-                self.assertIsNone(process.poll(), "DOSBox ended")
-                time.sleep(0.05)
-        finally:
-            dosbox._kill_group(process)
+        log = drive / "SUITE.LOG"
+        dosbox.run_at_prompt(["VELLIMAR SUITE.QXB", "COMMAND"], drive, lambda: log.exists() and
+                             log.read_bytes().endswith(b"Testing completed: SUITE.QXB.\r\n"), timeout=120)
         own_log = log.read_bytes()
         self.assertEqual(self.runner_log.split(b"\r\n"), own_log.split(b"\r\n"))
         self.assertIn(b"Can't open MISSING.QXD\r\n", own_log)

@@ -7,7 +7,6 @@ import pathlib
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import dosbox
@@ -41,11 +40,8 @@ def group_alive(group):
 
 
 def wait_until(condition, what, seconds=60):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what} within {seconds} s")
-        time.sleep(0.05)
+    if not dosbox.poll_until(condition, seconds):
+        raise AssertionError(f"{what} within {seconds} s")
 
 
 class RunEndsTest(unittest.TestCase):
