@@ -210,14 +210,6 @@ void change_directory_over_dialog() {
 
 // Record dialog.
 
-void delete_companion_files() {
-    char name[engine::companion_name_capacity];
-    const char* const extensions[] = {script::screen_file_extension, script::log_file_extension};
-    for (const char* extension : extensions)
-        if (script::make_companion_name(name, sizeof name, engine::file_name, engine::noted_directory, extension))
-            kernel::delete_file(name);
-}
-
 bool no_other_record_keys(uint16_t) { return false; }
 
 // The name phase: true with file_name set, false after Esc.
@@ -383,6 +375,14 @@ void begin_chosen_operation() {
 }
 
 }  // namespace
+
+void delete_companion_files() {
+    char name[engine::companion_name_capacity];
+    const char* const extensions[] = {script::screen_file_extension, script::log_file_extension};
+    for (const char* extension : extensions)
+        if (script::make_companion_name(name, sizeof name, engine::file_name, engine::noted_directory, extension))
+            kernel::delete_file(name);
+}
 
 uint16_t change_directory_dialog() {
     draw_box(message_box_column, message_box_row, new_directory_box);

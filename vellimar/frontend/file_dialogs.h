@@ -18,6 +18,10 @@ extern char test_description[description_size];
 extern uint16_t recording_script;
 
 void record_dialog();
+// Deletes the screen file and the log named after file_name in
+// noted_directory: a new recording's records would pair with their
+// captures and lines.
+void delete_companion_files();
 // Reads menu_mode and batch_mode; the caller has built pick_list.
 void pick_dialog();
 // Asks for a new drive and directory and changes to it; the key that ended

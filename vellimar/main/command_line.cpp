@@ -158,24 +158,13 @@ uint8_t play_from_menus() {
     return install_command_line_playback();
 }
 
-namespace {
-
-void delete_companion(const char* extension) {
-    char name[engine::companion_name_capacity];
-    if (script::make_companion_name(name, sizeof name, engine::file_name, engine::noted_directory, extension))
-        delete_file(name);
-}
-
-}  // namespace
-
 uint8_t record_named_script(const char* word, const uint8_t* header, uint16_t hot_key) {
     if (name_command_file(word, engine::file_name, engine::path_capacity) != command_file::script) {
         show_message("A recording needs a script's name.");
         return 1;
     }
     frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
-    delete_companion(script::screen_file_extension);
-    delete_companion(script::log_file_extension);
+    frontend::delete_companion_files();
     const uint16_t handle = create_file(engine::file_name, 0);
     if (dos_error != 0) {
         show_message("The script cannot be created.");
