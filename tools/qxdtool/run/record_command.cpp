@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 #include "script/records.h"
 #include "script/script_file.h"
@@ -53,14 +54,6 @@ bool encode_description(const std::string& text, std::string& encoded, std::stri
     }
     if (encoded.size() > script::description_length) {
         error = "--description holds at most " + std::to_string(script::description_length) + " characters";
-        return false;
-    }
-    return true;
-}
-
-bool write_bytes(const fs::path& path, const bytes& data, std::ostream& err) {
-    if (const int error = write_file(path.string(), data)) {
-        err << "qxdtool: record: " << file_error(path.string(), "write", error) << "\n";
         return false;
     }
     return true;
@@ -184,11 +177,22 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
     if (have_screens && read_file(recorded_screens.string(), screens) != 0)
         return keep_scratch(recorded_screens.string() + ": cannot read");
 
-    // The old script's companions would pair with the new records, as Record BEGIN knows.
-    for (const char* extension : {"scn", "LOG", "ACT"}) run::remove_ignoring_case(run::companion_file(script, extension));
     const fs::path screen_file = screen_file_path(script.string());
-    if (!write_bytes(script, recorded, err) || (have_screens && !write_bytes(screen_file, screens, err)))
-        return keep_scratch("the copy failed");
+    std::vector<file_contents> files = {{script.string(), &recorded}};
+    if (have_screens) files.push_back({screen_file.string(), &screens});
+    // Both or neither, as build and accept write them: a failed write leaves
+    // an old script and its screen file whole.
+    if (!replace_files(files, err)) return keep_scratch("the copy failed");
+    // The old script's companions would pair with the new records, as Record BEGIN knows.
+    for (const char* extension : {"LOG", "ACT"}) run::remove_ignoring_case(run::companion_file(script, extension));
+    // An old screen file in another letter case would stand beside the new one.
+    std::vector<fs::path> old_screens;
+    for (const auto& entry : fs::directory_iterator(script.parent_path(), ec)) {
+        const fs::path name = entry.path().filename();
+        const bool kept = have_screens && name == screen_file.filename();
+        if (!kept && equal_ignoring_case(name.string(), screen_file.filename().string())) old_screens.push_back(entry.path());
+    }
+    for (const fs::path& old : old_screens) fs::remove(old, ec);
     if (o.keep_scratch) err << "qxdtool: record: the scratch copy is in " << setup.scratch.string() << "\n";
     else fs::remove_all(setup.scratch, ec);
     out << recording_summary(o.script, recorded);
