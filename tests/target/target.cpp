@@ -1,10 +1,13 @@
 // TARGET.EXE: a deterministic program under test.
-//   TARGET [B|P|E|L|M] [log file] [CHANGED]
+//   TARGET [B|P|E|L|M|C] [log file] [CHANGED]
 // B reads keys with INT 16h 00h, P polls 01h then reads 00h, E polls 11h
 // then reads 10h, L reads whole lines from the console with INT 21h 3Fh.
 // M reads keys as B does and shows on row 3, and logs as "M ssss pppp",
 // its own PSP segment and the largest free memory block in paragraphs, as
 // a program that shows where it runs would.
+// C polls as P does and, while it waits, shows on row 10 among fixed text
+// the DOS time and date and the BIOS tick count, as a program with a clock
+// and a counter would.
 // Every key (or line) read is echoed on screen and appended to the log
 // (default TARGET.LOG) as "K kkkk T tttttttt" or "L text T tttttttt", with the
 // BIOS tick count at which it was read. F2 (or the line PAL) changes palette
@@ -29,6 +32,7 @@ constexpr uint16_t echo_row = 6;
 constexpr uint32_t late_ticks = 9;
 constexpr uint16_t late_row = 8;
 constexpr uint16_t memory_row = 3;
+constexpr uint16_t clock_row = 10;
 
 enum class action { none, palette, move_cursor, columns, late, exit };
 
@@ -169,12 +173,47 @@ void show_memory_figures() {
     target::append_line(s.log_name, line.c_str());
 }
 
+void append_digits(target::line_buffer& text, uint32_t value, int digits) {
+    char shown[10];
+    for (int i = digits - 1; i >= 0; --i, value /= 10) shown[i] = char('0' + value % 10);
+    shown[digits] = 0;
+    text.text(shown);
+}
+
+void show_clock() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x2C;  // INT 21h AH=2Ch: time as CH hours, CL minutes, DH seconds
+    platform::intcall(0x21, r, r);
+    target::line_buffer shown;
+    shown.text("Time ");
+    append_digits(shown, r.ch, 2);
+    shown.ch(':');
+    append_digits(shown, r.cl, 2);
+    shown.ch(':');
+    append_digits(shown, r.dh, 2);
+    platform::initregs(r);
+    r.ah = 0x2A;  // INT 21h AH=2Ah: date as CX year, DH month, DL day
+    platform::intcall(0x21, r, r);
+    shown.text("  Date ");
+    append_digits(shown, r.dh, 2);
+    shown.ch('-');
+    append_digits(shown, r.dl, 2);
+    shown.ch('-');
+    append_digits(shown, r.cx, 4);
+    shown.text("  Ticks ");
+    append_digits(shown, target::bios_ticks(), 7);
+    shown.text("  fixed text");
+    put_text(1, clock_row, shown.c_str(), screen_attribute);
+}
+
 uint16_t read_key() {
     biosregs r;
     const bool enhanced = s.mode == 'E';
-    if (s.mode == 'P' || enhanced) {
+    if (s.mode == 'P' || s.mode == 'C' || enhanced) {
         // INT 16h AH=01h/11h: poll until a key waits; ZF set means none.
         do {
+            if (s.mode == 'C') show_clock();
             platform::initregs(r);
             r.ah = enhanced ? 0x11 : 0x01;
             platform::intcall(0x16, r, r);
@@ -246,8 +285,8 @@ extern "C" int program_main() {
     char word[80];
     if (target::next_word(&cursor, word, sizeof word)) {
         char m = char(word[0] & ~0x20);
-        if (word[1] || (m != 'B' && m != 'P' && m != 'E' && m != 'L' && m != 'M')) {
-            target::print("usage: TARGET [B|P|E|L|M] [log file] [CHANGED]\r\n");
+        if (word[1] || (m != 'B' && m != 'P' && m != 'E' && m != 'L' && m != 'M' && m != 'C')) {
+            target::print("usage: TARGET [B|P|E|L|M|C] [log file] [CHANGED]\r\n");
             return 2;
         }
         s.mode = m;
@@ -259,6 +298,7 @@ extern "C" int program_main() {
     set_video_mode(3);
     draw_screen();
     if (s.mode == 'M') show_memory_figures();
+    if (s.mode == 'C') show_clock();
     // A first line tells a test that the program is ready for keys.
     target::line_buffer ready;
     ready.text("S T ").hex(target::bios_ticks(), 8);

@@ -9,6 +9,7 @@
 #include "tools/qxdtool/commands.h"
 #include "tools/qxdtool/run/record_command.h"
 #include "tools/qxdtool/run/run_command.h"
+#include "tools/qxdtool/stabilize/stabilize_command.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ const char usage_text[] =
     "  run SCRIPT.QXD|LIST.QXB       play in DOSBox, headless; qxdtool run --help for its options\n"
     "  record SCRIPT.QXD             record in a DOSBox window, set up as run plays;\n"
     "                                qxdtool record --help for its options\n"
+    "  stabilize TARGET... [--runs N] [--write]\n"
+    "                                play each script N times under other clocks and block out\n"
+    "                                the cells that change; qxdtool stabilize --help for its options\n"
     "\n"
     "dump and text read the script and build its source from standard input when\n"
     "given \"-\" (text then writes the records without their captures).\n"
@@ -101,11 +105,14 @@ int main(int argc, char** argv) {
     CLI::App* run = qxdtool::add_run_command(app, run_options);
     qxdtool::record_options record_options;
     CLI::App* record = qxdtool::add_record_command(app, record_options);
+    qxdtool::stabilize_options stabilize_options;
+    CLI::App* stabilize = qxdtool::add_stabilize_command(app, stabilize_options);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool asks_for_run = !args.empty() && args[0] == "run";
     const bool asks_for_record = !args.empty() && args[0] == "record";
-    if (!asks_for_run && !asks_for_record) {
+    const bool asks_for_stabilize = !args.empty() && args[0] == "stabilize";
+    if (!asks_for_run && !asks_for_record && !asks_for_stabilize) {
         for (const auto& a : args) {
             if (a == "--help" || a == "-h") {
                 std::cout << usage_text;
@@ -118,11 +125,12 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << (asks_for_record ? record : run)->help();
+        std::cout << (asks_for_record ? record : asks_for_stabilize ? stabilize : run)->help();
         return qxdtool::exit_ok;
     } catch (const CLI::ParseError& e) {
         if (asks_for_run) return qxdtool::run_usage_error(e.what());
         if (asks_for_record) return qxdtool::record_usage_error(e.what());
+        if (asks_for_stabilize) return qxdtool::stabilize_usage_error(e.what());
         if (build->parsed()) return usage_error("build needs SOURCE.txt -o NAME.QXD");
         if (text->parsed()) return usage_error("text needs exactly one script, after --records if given");
         if (diff->parsed()) return usage_error("diff needs one script or two");
@@ -140,6 +148,7 @@ int main(int argc, char** argv) {
 
     if (run->parsed()) return qxdtool::run_run(run_options, std::cout, std::cerr);
     if (record->parsed()) return qxdtool::run_record(record_options, std::cout, std::cerr);
+    if (stabilize->parsed()) return qxdtool::run_stabilize(stabilize_options, std::cout, std::cerr);
     if (build->parsed()) {
         if (output == qxdtool::standard_input)
             return usage_error("build writes a script and its screen file; -o needs a file name");

@@ -33,7 +33,8 @@ td, th { padding: 0 0.6em; text-align: left; }
 <p>In the pictures blocked-out cells are hatched in grey and the cursor is underlined. The difference is the actual
 screen with the cells that are as expected dimmed; a red frame marks other text (or a cell the expected screen does
 not have), yellow another attribute, cyan a blocked-out cell that differs, magenta the cursor's expected and actual
-places. Attribute bit 7 is drawn as blink in its visible phase.</p>
+places. Attribute bit 7 is drawn as blink in its visible phase. An orange frame on the expected screen marks a cell
+that changed from run to run.</p>
 )";
 
 // Names and messages may hold DOS bytes, which would leave the page no UTF-8.
@@ -82,8 +83,24 @@ struct page_writer {
              << image.height << "\" alt=\"" << caption << "\"><figcaption>" << caption << "</figcaption></figure>\n";
     }
 
+    void expected_picture(const std::string& file, const expected_capture& expected, const script_run& run) {
+        const script::palette_capture& palette = expected.palette_before ? expected.palette_before->palette : default_palette;
+        rgb_image image = draw_screen(expected.shown, palette, *font);
+        if (auto unstable = run.unstable.find(expected.number); unstable != run.unstable.end())
+            mark_unstable_cells(image, unstable->second, expected.shown.columns, *font);
+        picture(file, image, "expected");
+    }
+
+    // A screen that passed in the last run but not in every one.
+    void unstable_section(const std::string& stem, const expected_capture& expected, const script_run& run) {
+        const std::string name = "screen-" + std::to_string(expected.number);
+        html << "<h3 id=\"" << stem << "-" << name << "\">Screen #" << expected.number << "</h3>\n<p>passed in the last "
+             << "run; its cells in orange changed from run to run</p>\n";
+        if (font) expected_picture(stem + "-" + name + "-expected.png", expected, run);
+    }
+
     void screen_section(const std::string& stem, const script_captures& captures, const expected_capture& expected,
-                        const actual_capture& actual) {
+                        const actual_capture& actual, const script_run& run) {
         const screen_difference d = compare_screens(expected.shown, actual.shown);
         const std::string name = "screen-" + std::to_string(expected.number);
         html << "<h3 id=\"" << stem << "-" << name << "\">Screen #" << expected.number << "</h3>\n<p>"
@@ -96,7 +113,7 @@ struct page_writer {
             expected.palette_before ? expected.palette_before->palette : default_palette;
         const actual_capture* live_palette = expected.palette_before ? captures.actual_of(*expected.palette_before) : nullptr;
         const script::palette_capture& actual_palette = live_palette ? live_palette->palette : expected_palette;
-        picture(stem + "-" + name + "-expected.png", draw_screen(expected.shown, expected_palette, *font), "expected");
+        expected_picture(stem + "-" + name + "-expected.png", expected, run);
         picture(stem + "-" + name + "-actual.png", draw_screen(actual.shown, actual_palette, *font), "actual");
         picture(stem + "-" + name + "-difference.png",
                 draw_difference(expected.shown, actual.shown, d, actual_palette, *font), "difference");
@@ -128,10 +145,14 @@ struct page_writer {
             } else {
                 for (const auto& actual : captures.actual) {
                     if (actual.kind == script::record_kind::screen)
-                        screen_section(stem, captures, *actual.expected, actual);
+                        screen_section(stem, captures, *actual.expected, actual, run);
                     else
                         palette_section(*actual.expected, actual);
                 }
+                for (const auto& expected : captures.expected)
+                    if (expected.kind == script::record_kind::screen && run.unstable.count(expected.number) &&
+                        !captures.actual_of(expected))
+                        unstable_section(stem, expected, run);
             }
         }
         html << "</section>\n";

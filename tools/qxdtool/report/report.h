@@ -2,7 +2,9 @@
 // comparison with an actual capture its expected, actual and difference pictures.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ struct script_run {
     std::string log;               // this script's part of the log, as written
     std::string verdict;           // "passed", "failed", "cannot open", "incompatible", "timed out"
     std::string note;              // why it did not play or what went wrong around it; "" when nothing did
+    // Per screen number, the cells that changed from run to run (qxdtool
+    // stabilize), a flag per cell of the expected screen, row by row.
+    std::map<uint16_t, std::vector<bool>> unstable = {};
 };
 
 // Writes DIR/index.html and, per screen comparison with an actual capture,

@@ -104,4 +104,9 @@ rgb_image draw_difference(const screen& expected, const screen& actual, const sc
     return image;
 }
 
+void mark_unstable_cells(rgb_image& image, const std::vector<bool>& cells, uint16_t columns, const console_font& font) {
+    for (size_t i = 0; i < cells.size() && columns != 0; ++i)
+        if (cells[i]) frame_cell(image, uint16_t(i % columns), uint16_t(i / columns), unstable_colour, font);
+}
+
 }  // namespace qxdtool::report

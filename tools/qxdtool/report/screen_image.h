@@ -46,6 +46,11 @@ constexpr rgb blocked_out_change_colour{0x00, 0xFF, 0xFF};
 constexpr rgb cursor_change_colour{0xFF, 0x00, 0xFF};
 inline rgb dimmed(rgb colour) { return {uint8_t(colour.red / 3), uint8_t(colour.green / 3), uint8_t(colour.blue / 3)}; }
 
+// Cells that changed from run to run (qxdtool stabilize) get a frame of their
+// own colour on the expected screen; `cells` holds a flag per cell, row by row.
+constexpr rgb unstable_colour{0xFF, 0x80, 0x00};
+void mark_unstable_cells(rgb_image& image, const std::vector<bool>& cells, uint16_t columns, const console_font& font);
+
 rgb_image draw_difference(const screen& expected, const screen& actual, const screen_difference& difference,
                           const script::palette_capture& actual_palette, const console_font& font);
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tools/qxdtool/run/child_process.h"
+#include "tools/qxdtool/run/emulated_clock.h"
 #include "tools/qxdtool/run/host_names.h"
 
 namespace qxdtool::run {
@@ -213,14 +214,18 @@ session_result play_in_dosbox(const session_request& r) {
     spec.directory = r.folder.string();
     spec.output = output.string();
     const bool fast = r.display == session_display::fast_forward;
+    std::vector<std::string> variables = r.clock.empty() ? std::vector<std::string>{} : clock_environment(r.clock);
+    std::vector<std::string> removed;
     if (fast) {
         if (!start_display(display, deadline, result.message)) return result;
-        spec.environment = environment_with({"DISPLAY=" + display.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, {});
+        variables.insert(variables.end(), {"DISPLAY=" + display.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
     } else if (r.display == session_display::tester_window) {
-        spec.environment = environment_with({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, {});
+        variables.insert(variables.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
     } else {
-        spec.environment = environment_with({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, {"DISPLAY"});
+        variables.insert(variables.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        removed.push_back("DISPLAY");
     }
+    spec.environment = environment_with(variables, removed);
     child_process dosbox;
     if (!dosbox.start(spec, result.message)) return result;
     if (fast && !hold_fast_forward(display.name, r, dosbox, deadline, result.message)) {

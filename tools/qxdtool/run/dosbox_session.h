@@ -29,6 +29,7 @@ struct session_request {
     std::string watched_role = "the log";          // what the watched file is, in messages
     std::string resident_failure;         // a file in the tool drive that gets VELLIMAR.EXE's exit code when it did not stay resident
     double timeout_seconds = 120;         // 0: none
+    std::string clock;                    // "YYYY-MM-DD hh:mm:ss" the emulated PC starts at; the host's when empty
     session_display display = session_display::headless;
     const std::atomic<bool>* interrupted = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -66,8 +67,8 @@ std::string variable_words(const run_options& o) {
     return words;
 }
 
-int fail(std::ostream& err, const std::string& message) {
-    err << "qxdtool: run: " << message << "\n";
+int fail(std::ostream& err, const std::string& message, const char* command = "run") {
+    err << "qxdtool: " << command << ": " << message << "\n";
     return exit_usage;
 }
 
@@ -143,34 +144,41 @@ bool prepare_program_setup(const program_options& o, const fs::path& script, con
     return true;
 }
 
+void add_run_options(CLI::App& command, run_options& o) {
+    add_program_options(command, o.program);
+    command.add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core), 1 to 256")
+        ->check(CLI::Range(1u, max_jobs));
+    command.add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
+    command.add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")->capture_default_str();
+    command.add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
+        ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
+    command.add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
+    command.add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
+    command.add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
+}
+
+extern const char speeds_help[] =
+    "Speeds, as each scales a record's delay (the ticks since the event before it):\n"
+    "  maximum  3 ticks a record whatever its delay (slower than four for delays under 12)\n"
+    "  four     a quarter of the delay, at least 1 tick\n"
+    "  two      half the delay, at least 1 tick\n"
+    "  same     the delay as recorded\n"
+    "  half     twice the delay\n"
+    "  slow     36 ticks a record whatever its delay\n"
+    "The 36-tick pause before each further script of a list is scaled alike; the first\n"
+    "record's 8 ticks are not. A tick is 1/18.2 s.\n";
+
 CLI::App* add_run_command(CLI::App& app, run_options& o) {
     CLI::App* run = app.add_subcommand("run", "play scripts in DOSBox, headless, with a verdict for CI");
     run->set_help_flag("-h,--help", "this help");
     run->add_option("target", o.target, "the script or batch list to play")->required()->type_name("SCRIPT.QXD|LIST.QXB");
-    add_program_options(*run, o.program);
-    run->add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core), 1 to 256")
-        ->check(CLI::Range(1u, max_jobs));
-    run->add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
-    run->add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")->capture_default_str();
-    run->add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
-        ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
-    run->add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
+    add_run_options(*run, o);
     run->add_option("--junit", o.junit, "write JUnit XML here")->type_name("FILE");
     run->add_option("--json", o.json, "write JSON here")->type_name("FILE");
     run->add_option("--report", o.report, "write an HTML report with pictures of every screen that differed here")
         ->type_name("DIR");
-    run->add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
-    run->add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
-    run->footer(
-        "Speeds, as each scales a record's delay (the ticks since the event before it):\n"
-        "  maximum  3 ticks a record whatever its delay (slower than four for delays under 12)\n"
-        "  four     a quarter of the delay, at least 1 tick\n"
-        "  two      half the delay, at least 1 tick\n"
-        "  same     the delay as recorded\n"
-        "  half     twice the delay\n"
-        "  slow     36 ticks a record whatever its delay\n"
-        "The 36-tick pause before each further script of a list is scaled alike; the first\n"
-        "record's 8 ticks are not. A tick is 1/18.2 s.\n\n"
+    run->footer(std::string(speeds_help) +
+        "\n"
         "Exit status: 0 every script ran and every comparison passed; 1 a comparison, size or\n"
         "cursor check failed, or a script was missing, could not be opened, was incompatible\n"
         "or timed out; 2 usage error, unreadable input or no DOSBox. See docs/runner.md.");
@@ -182,43 +190,43 @@ int run_usage_error(const std::string& message) {
     return exit_usage;
 }
 
-int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
+int prepare_run(const run_options& o, const char* command, const std::vector<std::string>& outputs,
+                prepared_run& prepared, std::ostream& err) {
+    auto fail_now = [&](const std::string& message) { return fail(err, message, command); };
     run::shard part;
     if (!o.shard.empty() && !parse_shard(o.shard, part))
-        return fail(err, "--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
+        return fail_now("--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
     // CLI11 takes "nan" and "inf" for numbers.
     if (!std::isfinite(o.timeout) || o.timeout <= 0 || o.timeout > max_timeout) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", o.timeout);
-        return fail(err, std::string("--timeout needs seconds above 0 and up to 86400, not ") + text);
+        return fail_now(std::string("--timeout needs seconds above 0 and up to 86400, not ") + text);
     }
     const fs::path target = o.target;
-    run::run_setup setup;
+    run::run_setup& setup = prepared.setup;
+    run::suite& plan = prepared.plan;
     std::string error;
-    if (!prepare_program_setup(o.program, target, "run", setup, error)) return fail(err, error);
-    const fs::path scratch = setup.scratch;
-    run::suite plan;
-    if (!run::plan_suite(target, setup.drive_c, part, plan, error)) {
+    if (!prepare_program_setup(o.program, target, command, setup, error)) return fail_now(error);
+    auto give_up = [&](const std::string& message) {
         std::error_code ec;
-        fs::remove_all(scratch, ec);
-        return fail(err, error);
-    }
+        fs::remove_all(setup.scratch, ec);
+        return fail_now(message);
+    };
+    if (!run::plan_suite(target, setup.drive_c, part, plan, error)) return give_up(error);
 
-    for (const std::string& output : {o.junit, o.json}) {
+    for (const std::string& output : outputs) {
         if (output.empty()) continue;
-        if (const std::string input = input_named_by(output, target, plan); !input.empty()) {
-            std::error_code ec;
-            fs::remove_all(scratch, ec);
-            return fail(err, output + ": is " + input + ", which the run reads; nothing played");
-        }
+        if (const std::string input = input_named_by(output, target, plan); !input.empty())
+            return give_up(output + ": is " + input + ", which the run reads; nothing played");
     }
 
+    const std::string prefix = std::string("qxdtool: ") + command + ": ";
     // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
-    if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
+    if (plan.scripts.empty() && o.shard.empty()) err << prefix << target.string() << " names no script\n";
 
     bool fast = o.fast;
     if (fast && !run::can_fast_forward()) {
-        err << "qxdtool: run: --fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
+        err << prefix << "--fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
         fast = false;
     }
     setup.variable = variable_words(o);
@@ -228,7 +236,7 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
         std::set<fs::path> scripts;
         for (const auto& s : plan.scripts)
             if (!s.host.empty() && !scripts.insert(s.host).second) {
-                err << "qxdtool: run: --in-place: " << s.name << " is played more than once; playing one script at a time\n";
+                err << prefix << "--in-place: " << s.name << " is played more than once; playing one script at a time\n";
                 setup.jobs = 1;
                 break;
             }
@@ -236,22 +244,35 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     setup.timeout = o.timeout;
     setup.fast = fast;
     setup.keep_scratch = o.keep_scratch;
-    std::once_flag skipped_noted;
-    setup.skipped_files = [&](const std::vector<std::string>& files) {
-        std::call_once(skipped_noted, [&] {
-            for (const auto& file : files) err << "qxdtool: run: " << file << ": not a file or folder, left out of the copies\n";
+    auto skipped_noted = std::make_shared<std::once_flag>();
+    setup.skipped_files = [skipped_noted, prefix, &err](const std::vector<std::string>& files) {
+        std::call_once(*skipped_noted, [&] {
+            for (const auto& file : files) err << prefix << file << ": not a file or folder, left out of the copies\n";
         });
     };
     setup.interrupted = &run::stop_requested;
+    return exit_ok;
+}
+
+void remove_scratch(const prepared_run& prepared, const char* command, std::ostream& err) {
+    std::error_code ec;
+    if (prepared.setup.keep_scratch)
+        err << "qxdtool: " << command << ": the scratch copies are in " << prepared.setup.scratch.string() << "\n";
+    else fs::remove_all(prepared.setup.scratch, ec);
+}
+
+int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
+    prepared_run prepared;
+    if (int status = prepare_run(o, "run", {o.junit, o.json}, prepared, err); status != exit_ok) return status;
+    const run::suite& plan = prepared.plan;
+    std::string error;
     run::watch_for_run_ends();
 
-    auto results = run::play_suite(plan, setup, [&](const run::script_result& r) {
+    auto results = run::play_suite(plan, prepared.setup, [&](const run::script_result& r) {
         if (!(out << run::progress_text(r) << std::flush)) run::stop_requested = true;
     });
     run::stop_watching();
-    std::error_code ec;
-    if (o.keep_scratch) err << "qxdtool: run: the scratch copies are in " << scratch.string() << "\n";
-    else fs::remove_all(scratch, ec);
+    remove_scratch(prepared, "run", err);
     if (run::stop_requested) {
         std::string why;
         const int status = run::stop_status(why);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "tools/qxdtool/run/runner.h"
 
@@ -44,7 +45,25 @@ struct run_options {
     bool keep_scratch = false;
 };
 
+// The options run shares with stabilize: the program's, and how its scripts are played.
+void add_run_options(CLI::App& command, run_options& options);
+// The speeds, for a command's help.
+extern const char speeds_help[];
 CLI::App* add_run_command(CLI::App& app, run_options& options);
+
+// A target planned and its program set up, as run plays it.
+struct prepared_run {
+    run::suite plan;
+    run::run_setup setup;
+};
+// Checks the options, plans the target, makes the scratch folder and sets
+// up the play; `outputs` are files the command will write, refused when the
+// run reads them. exit_ok, or the exit status after "qxdtool: COMMAND: ..."
+// on `err`, with nothing left behind.
+int prepare_run(const run_options& options, const char* command, const std::vector<std::string>& outputs,
+                prepared_run& prepared, std::ostream& err);
+// The scratch folder removed, or named on `err` when it is to be kept.
+void remove_scratch(const prepared_run& prepared, const char* command, std::ostream& err);
 int run_usage_error(const std::string& message);
 int run_run(const run_options& options, std::ostream& out, std::ostream& err);
 

@@ -167,6 +167,7 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.over = [closing = closing_line(list_word)](const std::string& log) { return log.ends_with(closing); };
     request.resident_failure = resident_failure_file;
     request.timeout_seconds = setup.timeout;
+    request.clock = setup.clock;
     request.display = setup.fast ? session_display::fast_forward : session_display::headless;
     bool disk_full = false;
     finish_from_log(r, play_watched(request, setup, folder, disk_full));

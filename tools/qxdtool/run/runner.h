@@ -32,6 +32,7 @@ struct run_setup {
     unsigned jobs = 1;
     double timeout = 120;
     bool fast = false;
+    std::string clock;               // the emulated PC's start, as session_request's; the host's when empty
     std::filesystem::path scratch;   // a folder of our own for the copies
     bool keep_scratch = false;       // leave each copy there when its script ends
     const std::atomic<bool>* interrupted = nullptr;
