@@ -11,9 +11,6 @@ namespace qxdtool::run {
 // Whether libfaketime (Debian package faketime) is installed.
 bool can_set_clock();
 
-// "YYYY-MM-DD hh:mm:ss" for a valid moment from 1980 to 2099, the years DOS keeps.
-bool is_valid_moment(const std::string& moment);
-
 // The variables that start DOSBox's clock at `moment` and let it run on
 // from there; the emulation keeps its pace, which the monotonic clock sets.
 std::vector<std::string> clock_environment(const std::string& moment);
