@@ -180,6 +180,14 @@ void append_digits(target::line_buffer& text, uint32_t value, int digits) {
     text.text(shown);
 }
 
+// "hh:mm:ss" or "mm-dd-yyyy".
+void append_three(target::line_buffer& text, const uint32_t (&values)[3], const int (&digits)[3], char separator) {
+    for (int i = 0; i < 3; ++i) {
+        if (i) text.ch(separator);
+        append_digits(text, values[i], digits[i]);
+    }
+}
+
 void show_clock() {
     biosregs r;
     platform::initregs(r);
@@ -187,20 +195,12 @@ void show_clock() {
     platform::intcall(0x21, r, r);
     target::line_buffer shown;
     shown.text("Time ");
-    append_digits(shown, r.ch, 2);
-    shown.ch(':');
-    append_digits(shown, r.cl, 2);
-    shown.ch(':');
-    append_digits(shown, r.dh, 2);
+    append_three(shown, {r.ch, r.cl, r.dh}, {2, 2, 2}, ':');
     platform::initregs(r);
     r.ah = 0x2A;  // INT 21h AH=2Ah: date as CX year, DH month, DL day
     platform::intcall(0x21, r, r);
     shown.text("  Date ");
-    append_digits(shown, r.dh, 2);
-    shown.ch('-');
-    append_digits(shown, r.dl, 2);
-    shown.ch('-');
-    append_digits(shown, r.cx, 4);
+    append_three(shown, {r.dh, r.dl, r.cx}, {2, 2, 4}, '-');
     shown.text("  Ticks ");
     append_digits(shown, target::bios_ticks(), 7);
     shown.text("  fixed text");
