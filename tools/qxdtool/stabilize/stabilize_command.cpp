@@ -46,7 +46,7 @@ CLI::App* add_stabilize_command(CLI::App& app, stabilize_options& o) {
     command->set_help_flag("-h,--help", "this help");
     command->add_option("targets", o.targets, "the scripts and batch lists to play")
         ->required()
-        ->type_name("SCRIPT.QXD|LIST.QXB ...");
+        ->type_name("SCRIPT.QXD|LIST.QXB");
     add_run_options(*command, o.run);
     command->add_option("--runs", o.runs, "times each script is played, 2 to 100")
         ->check(CLI::Range(2u, most_runs))
@@ -66,7 +66,9 @@ CLI::App* add_stabilize_command(CLI::App& app, stabilize_options& o) {
     return command;
 }
 
-int stabilize_usage_error(const std::string& message) {
+int stabilize_usage_error(const std::string& what) {
+    const std::string message =
+        what.find("--runs") != std::string::npos ? "--runs needs a number from 2 to 100" : what;
     std::cerr << "qxdtool: stabilize: " << message
               << "\nusage: qxdtool stabilize SCRIPT.QXD|LIST.QXB... [--runs N] [--write] [options]; "
                  "qxdtool stabilize --help\n";
@@ -87,6 +89,7 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
     };
     std::list<stabilized_script> scripts;
     std::map<fs::path, stabilized_script*> by_host;
+    bool left_out = false;
     for (const auto& target : o.targets) {
         run_options options = o.run;
         options.target = target;
@@ -97,8 +100,11 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
         }
         auto& planned = targets.back().plan.scripts;
         for (auto s = planned.begin(); s != planned.end();) {
+            // Played again and again it would say the same each time.
             if (s->host.empty()) {
-                ++s;
+                err << "qxdtool: stabilize: " << s->name << ": cannot open: " << s->problem << "; left out\n";
+                left_out = true;
+                s = planned.erase(s);
                 continue;
             }
             const fs::path host = fs::weakly_canonical(s->host);
@@ -116,8 +122,12 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
         }
     }
 
+    if (scripts.empty()) {
+        err << "qxdtool: stabilize: nothing to play\n";
+        return give_up(left_out ? exit_check_failed : exit_usage);
+    }
     run::watch_for_run_ends();
-    bool everything_played = true;
+    bool everything_played = !left_out;
     for (unsigned k = 1; k <= o.runs && !run::stop_requested; ++k) {
         const stabilize::run_condition condition = stabilize::condition_of_run(k);
         out << "run " << k << " of " << o.runs << ", " << condition.description() << ":\n" << std::flush;
@@ -133,10 +143,6 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
             });
             if (run::stop_requested) break;
             for (const auto& r : results) {
-                if (r.plan.host.empty()) {
-                    everything_played = false;
-                    continue;
-                }
                 stabilized_script& script = *by_host.at(fs::weakly_canonical(r.plan.host));
                 script.last_log = r.log;
                 script.last_verdict = r.verdict;
