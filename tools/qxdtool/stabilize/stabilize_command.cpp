@@ -31,8 +31,7 @@ int fail(std::ostream& err, const std::string& message) {
 struct stabilized_script {
     stabilize::script_observations seen;
     report::script_captures expected;
-    std::string last_log, last_verdict, last_note;
-    bool played_through = true;  // every run played it to its end
+    std::string last_log, last_verdict, last_note;  // the last run's, for the report
 };
 
 std::string plural(size_t count, const char* word) {
@@ -147,7 +146,7 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
                 script.last_log = r.log;
                 script.last_verdict = r.verdict;
                 script.last_note = r.note;
-                if (r.verdict != "passed" && r.verdict != "failed") script.played_through = everything_played = false;
+                if (r.verdict != "passed" && r.verdict != "failed") everything_played = false;
                 report::script_captures captures;
                 std::string error;
                 if (!report::load_script_captures(r.plan.host.string(), captures, error)) {
