@@ -1,5 +1,8 @@
 ; The resident header, one entry stub per hooked vector and the return traps.
 ;
+; A vector stub first checks the call against its filter and passes a call
+; its handler does not act on straight to the previous handler. For the
+; rest:
 ; A stub saves every register into an interrupt_frame, loads DS and ES from
 ; the header's data-segment word (the data moves when going resident, and DS
 ; is unknown on entry), and runs the C++ handler with SS = DS: entered on a
@@ -167,15 +170,27 @@ section .text
 %endmacro
 
 ; A vector hook: entered by INT or a hardware interrupt. CLI comes first: a
-; handler above us may chain with interrupts enabled.
+; handler above us may chain with interrupts enabled. A call whose AH,
+; masked by the filter, differs from the filter's value goes straight on to
+; the previous handler: no frame, no stack switch, no count, and with
+; interrupts off nothing can free this code before the jump. The C++ side
+; keeps the filter in step with what its handler acts on.
 %macro hook_stub 1
 align 4
 global platform_chain_slot_%1
 platform_chain_slot_%1:
         dd      0xFFFFFFFF              ; previous handler, FFFF:FFFF while unhooked
+        db      0, 0                    ; call filter: mask 0, value 0 lets every call in
 global platform_hook_entry_%1
 platform_hook_entry_%1:
         cli
+        push    ax
+        and     ah, [cs:platform_chain_slot_%1 + SLOT_CALL_FILTER]
+        cmp     ah, [cs:platform_chain_slot_%1 + SLOT_CALL_FILTER + 1]
+        pop     ax
+        je      %%handled
+        jmp     far [cs:platform_chain_slot_%1]
+%%handled:
         entry_body %1, chain
 %endmacro
 

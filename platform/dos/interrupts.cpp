@@ -53,6 +53,15 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler) {
     platform_interrupt_handlers[uint8_t(hook)] = handler;
 }
 
+void set_call_filter(hook_id hook, call_filter filter) {
+    // A trap's entry code lies where a vector stub's filter does.
+    if (uint8_t(hook) >= vector_stub_count) return;
+    // One word, so that no call sees the mask of one filter with the value
+    // of another.
+    poke16(chain_slot(hook).advanced(frame_inc::SLOT_CALL_FILTER),
+           uint16_t(filter.function_value << 8 | filter.function_mask));
+}
+
 far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
 far_ptr chain_slot(hook_id hook) { return in_code(slot_table[uint8_t(hook)]); }
 
