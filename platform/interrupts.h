@@ -56,6 +56,10 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler);
 struct call_filter {
     uint8_t function_mask;
     uint8_t function_value;
+    // Of the calls let in, those with AH bit 0 set pass on as well while
+    // the BIOS keyboard buffer is empty: INT 16h's status calls, for a
+    // handler that acts only on a key that waits.
+    bool idle_status_passes = false;
 };
 constexpr call_filter every_call{0, 0};
 constexpr call_filter no_call{0, 1};

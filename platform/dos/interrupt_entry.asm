@@ -173,14 +173,16 @@ section .text
 ; handler above us may chain with interrupts enabled. A call whose AH,
 ; masked by the filter, differs from the filter's value goes straight on to
 ; the previous handler: no frame, no stack switch, no count, and with
-; interrupts off nothing can free this code before the jump. The C++ side
-; keeps the filter in step with what its handler acts on.
+; interrupts off nothing can free this code before the jump. So does a
+; status call (AH bit 0) the filter lets in while the BIOS keyboard buffer
+; is empty, when the filter says so. The C++ side keeps the filter in step
+; with what its handler acts on.
 %macro hook_stub 1
 align 4
 global platform_chain_slot_%1
 platform_chain_slot_%1:
         dd      0xFFFFFFFF              ; previous handler, FFFF:FFFF while unhooked
-        db      0, 0                    ; call filter: mask 0, value 0 lets every call in
+        db      0, 0, 0                 ; call filter: mask 0, value 0 lets every call in
 global platform_hook_entry_%1
 platform_hook_entry_%1:
         cli
@@ -188,8 +190,23 @@ platform_hook_entry_%1:
         and     ah, [cs:platform_chain_slot_%1 + SLOT_CALL_FILTER]
         cmp     ah, [cs:platform_chain_slot_%1 + SLOT_CALL_FILTER + 1]
         pop     ax
-        je      %%handled
+        je      %%let_in
+%%pass:
         jmp     far [cs:platform_chain_slot_%1]
+%%let_in:
+        test    byte [cs:platform_chain_slot_%1 + SLOT_CALL_FILTER + 2], FILTER_IDLE_STATUS_PASSES
+        jz      %%handled
+        test    ah, 1
+        jz      %%handled
+        push    ds
+        push    ax
+        mov     ax, BDA_SEGMENT
+        mov     ds, ax
+        mov     ax, [BDA_KEYBOARD_HEAD]
+        cmp     ax, [BDA_KEYBOARD_TAIL]
+        pop     ax
+        pop     ds
+        je      %%pass
 %%handled:
         entry_body %1, chain
 %endmacro

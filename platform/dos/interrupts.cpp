@@ -56,10 +56,11 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler) {
 void set_call_filter(hook_id hook, call_filter filter) {
     // A trap's entry code lies where a vector stub's filter does.
     if (uint8_t(hook) >= vector_stub_count) return;
-    // One word, so that no call sees the mask of one filter with the value
-    // of another.
-    poke16(chain_slot(hook).advanced(frame_inc::SLOT_CALL_FILTER),
-           uint16_t(filter.function_value << 8 | filter.function_mask));
+    const far_ptr at = chain_slot(hook).advanced(frame_inc::SLOT_CALL_FILTER);
+    // No call may see half of one filter and half of another.
+    interrupt_guard guard;
+    poke16(at, uint16_t(filter.function_value << 8 | filter.function_mask));
+    poke8(at.advanced(2), filter.idle_status_passes ? frame_inc::FILTER_IDLE_STATUS_PASSES : 0);
 }
 
 far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }

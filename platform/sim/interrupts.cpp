@@ -27,13 +27,15 @@ far_ptr read_slot(hook_id hook) {
 
 bool is_trap(hook_id hook) { return uint8_t(hook) >= vector_stub_count; }
 
-far_ptr filter_word(hook_id hook) { return {uint16_t(first_filter_offset + uint8_t(hook) * 2), code_segment()}; }
+far_ptr filter_at(hook_id hook) { return {uint16_t(first_filter_offset + uint8_t(hook) * 4), code_segment()}; }
 
 // As the real stub's first instructions: the call goes on unseen.
 bool filtered_out(hook_id hook, const biosregs& r) {
     if (is_trap(hook)) return false;
-    const uint16_t filter = peek16(filter_word(hook));
-    return (r.ah & uint8_t(filter)) != uint8_t(filter >> 8);
+    const far_ptr at = filter_at(hook);
+    if ((r.ah & peek8(at)) != peek8(at.advanced(1))) return true;
+    const bool no_key_waits = peek16({0x1A, 0x40}) == peek16({0x1C, 0x40});
+    return peek8(at.advanced(2)) != 0 && (r.ah & 1) != 0 && no_key_waits;
 }
 
 // The interrupted code's stack pointer is the ESP a test passes in; the
@@ -88,7 +90,10 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler) { handler_ta
 
 void set_call_filter(hook_id hook, call_filter filter) {
     if (is_trap(hook)) return;
-    poke16(filter_word(hook), uint16_t(filter.function_value << 8 | filter.function_mask));
+    const far_ptr at = filter_at(hook);
+    poke8(at, filter.function_mask);
+    poke8(at.advanced(1), filter.function_value);
+    poke8(at.advanced(2), filter.idle_status_passes ? 1 : 0);
 }
 
 far_ptr hook_entry(hook_id hook) {

@@ -36,9 +36,9 @@ constexpr platform::far_ptr shift_flags{0x17, 0x40};
 // their handlers read.
 //
 // The key hook: reads and status calls of both families while recording
-// (AH & EEh is 0 for 00h, 01h, 10h and 11h), reads alone while the popup
-// has recording off.
-constexpr platform::call_filter key_calls_recording{0xEE, 0x00};
+// (AH & EEh is 0 for 00h, 01h, 10h and 11h), a status call only while a key
+// waits to be offered; reads alone while the popup has recording off.
+constexpr platform::call_filter key_calls_recording{0xEE, 0x00, true};
 constexpr platform::call_filter key_reads_only{0xEF, 0x00};
 
 OPTIONAL_RESIDENT_LAST void filter_key_calls() {

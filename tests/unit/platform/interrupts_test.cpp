@@ -25,7 +25,10 @@ struct filter_case {
     call_filter filter;
     uint8_t ah;
     bool reaches_handler;
+    bool key_waits = false;
 };
+
+constexpr call_filter key_calls{0xEE, 0x00, true};
 
 TEST(call_filter, lets_in_the_functions_it_names_and_passes_the_rest_on_untouched) {
     const filter_case cases[] = {
@@ -36,6 +39,12 @@ TEST(call_filter, lets_in_the_functions_it_names_and_passes_the_rest_on_untouche
         {{0xEE, 0x00}, 0x11, true},        {{0xEE, 0x00}, 0x02, false},
         {{0xEE, 0x00}, 0x12, false},       {{0xEF, 0x00}, 0x01, false},
         {{0xEF, 0x00}, 0x10, true},
+        // A status call while no key waits passes; a read never does.
+        {key_calls, 0x01, false},          {key_calls, 0x11, false},
+        {key_calls, 0x01, true, true},     {key_calls, 0x11, true, true},
+        {key_calls, 0x00, true},           {key_calls, 0x10, true},
+        {key_calls, 0x02, false, true},    {{0x00, 0x00, true}, 0x03, true, true},
+        {{0x00, 0x00, true}, 0x03, false},
     };
     for (const filter_case& c : cases) {
         pc().reset();
@@ -50,6 +59,9 @@ TEST(call_filter, lets_in_the_functions_it_names_and_passes_the_rest_on_untouche
         set_interrupt_handler(stub, count_and_chain);
         set_call_filter(stub, c.filter);
         handled = 0;
+        // A word in the BIOS keyboard buffer: the tail one entry past the head.
+        const uint16_t head = peek16({0x1A, 0x40});
+        poke16({0x1C, 0x40}, uint16_t(c.key_waits ? head + 2 : head));
 
         biosregs r;
         initregs(r);
@@ -57,7 +69,8 @@ TEST(call_filter, lets_in_the_functions_it_names_and_passes_the_rest_on_untouche
         r.al = 0x5A;
         intcall(test_vector, r, r);
         SCOPED_TRACE(testing::Message() << "mask " << int(c.filter.function_mask) << " value "
-                                        << int(c.filter.function_value) << " AH " << int(c.ah));
+                                        << int(c.filter.function_value) << " AH " << int(c.ah)
+                                        << (c.key_waits ? " with a key" : ""));
         EXPECT_EQ(handled, c.reaches_handler ? 1 : 0);
         EXPECT_EQ(previous_calls, 1);
         EXPECT_EQ(previous_saw, uint16_t(c.ah << 8 | 0x5A));
