@@ -63,6 +63,17 @@ extern platform_interrupt_handlers
 
 section .text
 
+; DS:SI to ES:DI, in dwords: a frame copied byte by byte costs a foreign
+; entry a hundred instructions more, there and back.
+%if FRAME_BYTES % 4 != 2
+%error "copy_frame moves the frame as dwords and one word"
+%endif
+%macro copy_frame 0
+        mov     cx, FRAME_BYTES / 4
+        rep movsd
+        movsw
+%endmacro
+
 ; %1 hook number, %2 what an entry without room does: chain or iret.
 %macro entry_body 2
         pushfd
@@ -92,8 +103,7 @@ section .text
         add     di, LINK_BYTES
         mov     si, sp
         mov     ds, dx
-        mov     cx, FRAME_BYTES
-        rep movsb
+        copy_frame
         mov     ds, ax
         mov     ss, ax
         movzx   esp, word [platform_interrupt_mark]
@@ -131,8 +141,7 @@ section .text
         mov     es, bx
         mov     si, sp
         add     si, LINK_BYTES
-        mov     cx, FRAME_BYTES
-        rep movsb
+        copy_frame
         mov     cx, [esp+6]
         mov     [platform_interrupt_mark], cx
         mov     ecx, [esp]
