@@ -74,25 +74,24 @@ section .text
         movsw
 %endmacro
 
-; %1 hook number, %2 what an entry without room does: chain or iret.
-%macro entry_body 2
-        pushfd
-        push    ds
-        push    es
-        push    fs
-        push    gs
-        pushad
+; Reached by a near call from a stub right after its pushes: loads DS and
+; ES, takes the frame below the interrupt stack mark (a foreign entry) or
+; stays on our own stack, and counts the entry. CF set: no room, the stack
+; as the stub left it. The return address comes off first, since the stack
+; may change.
+frame_enter:
+        pop     bp
         mov     ax, [cs:HEADER_DATA_SEGMENT]
         mov     ds, ax
         mov     es, ax
         cld
         mov     dx, ss
         cmp     ax, dx
-        je      %%own_stack
+        je      .own_stack
         ; Foreign stack: take room below the interrupt stack mark.
         mov     di, [platform_interrupt_mark]
         cmp     di, platform_interrupt_stack + FRAME_BYTES + LINK_BYTES + HANDLER_ROOM
-        jb      %%no_room
+        jb      .no_room
         mov     ecx, esp
         sub     di, FRAME_BYTES + LINK_BYTES
         mov     [di], ecx
@@ -107,35 +106,37 @@ section .text
         mov     ds, ax
         mov     ss, ax
         movzx   esp, word [platform_interrupt_mark]
-        jmp     %%call
-%%own_stack:
+        jmp     .entered
+.own_stack:
         ; Our own stack: a task's or the start-up stack need no check, the
         ; interrupt stack must keep room for the handler.
         cmp     sp, platform_interrupt_stack_top
-        jae     %%room
+        jae     .room
         cmp     sp, platform_interrupt_stack + LINK_BYTES + HANDLER_ROOM
-        jae     %%room
+        jae     .room
         cmp     sp, platform_interrupt_stack
-        jae     %%no_room
-%%room:
+        jae     .no_room
+.room:
         sub     esp, LINK_BYTES
         mov     word [esp+LINK_OLD_SS], 0
-%%call:
+.entered:
         inc     word [platform_live_entries]
-        mov     edx, [platform_interrupt_handlers + %1*4]
-        test    edx, edx
-        jz      %%no_handler
-        lea     eax, [esp+LINK_BYTES]
-        call    edx                     ; hook_action handler(interrupt_frame&), the frame in EAX
-        jmp     %%leave
-%%no_handler:
-        mov     al, 1                   ; chain
-%%leave:
+        clc
+        jmp     bp
+.no_room:
+        stc
+        jmp     bp
+
+; The way back, by a near call with the handler's answer in AL: uncounts
+; the entry and takes the frame, which the handler may have changed, back
+; to the stack it came from, leaving SS:SP at the stub's pushes.
+frame_leave:
         cli
+        pop     bp
         dec     word [platform_live_entries]
         mov     bx, [esp+LINK_OLD_SS]
         test    bx, bx
-        jz      %%own_leave
+        jz      .own_leave
         ; Back to the foreign stack with the frame the handler may have changed.
         mov     di, [esp]
         mov     es, bx
@@ -147,10 +148,31 @@ section .text
         mov     ecx, [esp]
         mov     ss, bx
         mov     esp, ecx
-        jmp     %%restore
-%%own_leave:
+        jmp     bp
+.own_leave:
         add     esp, LINK_BYTES
-%%restore:
+        jmp     bp
+
+; %1 hook number, %2 what an entry without room does: chain or iret.
+%macro entry_body 2
+        pushfd
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        pushad
+        call    frame_enter
+        jc      %%no_room
+        mov     edx, [platform_interrupt_handlers + %1*4]
+        test    edx, edx
+        jz      %%no_handler
+        lea     eax, [esp+LINK_BYTES]
+        call    edx                     ; hook_action handler(interrupt_frame&), the frame in EAX
+        jmp     %%leave
+%%no_handler:
+        mov     al, 1                   ; chain
+%%leave:
+        call    frame_leave
 %ifidn %2, chain
         test    al, al
         jnz     %%chain
@@ -207,6 +229,14 @@ platform_hook_entry_%1:
         jz      %%handled
         test    ah, 1
         jz      %%handled
+        call    keyboard_buffer_empty
+        je      %%pass
+%%handled:
+        entry_body %1, chain
+%endmacro
+
+; ZF set when the BIOS keyboard buffer holds no key; every register kept.
+keyboard_buffer_empty:
         push    ds
         push    ax
         mov     ax, BDA_SEGMENT
@@ -215,10 +245,7 @@ platform_hook_entry_%1:
         cmp     ax, [BDA_KEYBOARD_TAIL]
         pop     ax
         pop     ds
-        je      %%pass
-%%handled:
-        entry_body %1, chain
-%endmacro
+        ret
 
 ; A return trap: reached by a far return or IRET that foreign code makes to
 ; an address we put in its way. It builds the IRET frame of the place to go
