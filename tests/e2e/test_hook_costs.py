@@ -12,8 +12,8 @@ import hook_costs
 # A passed-on call: CLI, the filter's five instructions and the far jump.
 PASS_CYCLES = 8
 # A key status call while recording with no key waiting: the filter lets it
-# in, the look at the BIOS buffer sends it on.
-IDLE_STATUS_CYCLES = 22
+# in, a look at the BIOS buffer (a near call) sends it on.
+IDLE_STATUS_CYCLES = 24
 
 
 class HookCosts(unittest.TestCase):
