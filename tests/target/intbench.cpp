@@ -24,12 +24,6 @@ const timed_loop loops[] = {
     {"int16-02", 2, 0x0200}, {"int16-01", 2, 0x0100}, {"int28", 3, 0},
 };
 
-uint32_t parse_count(const char* word) {
-    uint32_t n = 0;
-    for (; *word >= '0' && *word <= '9'; ++word) n = n * 10 + uint32_t(*word - '0');
-    return n;
-}
-
 uint16_t low_tick() { return uint16_t(target::bios_ticks()); }
 
 }  // namespace
@@ -42,7 +36,7 @@ extern "C" int program_main() {
     char word[12];
     target::next_word(&cursor, log_name, sizeof log_name);
     target::next_word(&cursor, word, sizeof word);
-    const uint32_t ticks = parse_count(word);
+    const uint32_t ticks = target::parse_count(word);
     if (log_name[0] == 0 || ticks == 0 || ticks > 1000) {
         target::print("usage: INTBENCH LOG TICKS (1 to 1000)\r\n");
         return 1;
