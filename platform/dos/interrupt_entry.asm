@@ -2,13 +2,14 @@
 ;
 ; A vector stub first checks the call against its filter and passes a call
 ; its handler does not act on straight to the previous handler. For the
-; rest:
-; A stub saves every register into an interrupt_frame, loads DS and ES from
-; the header's data-segment word (the data moves when going resident, and DS
-; is unknown on entry), and runs the C++ handler with SS = DS: entered on a
-; foreign stack it copies the frame onto the interrupt stack, entered on the
-; program's own stack (a hook or task of ours was interrupted) it stays there.
-; The handler's answer picks IRET or a jump through the stub's chain slot.
+; rest, and in a trap, the stub saves every register into an
+; interrupt_frame and, through the way in and out that all stubs share,
+; loads DS and ES from the header's data-segment word (the data moves when
+; going resident, and DS is unknown on entry) and runs the C++ handler with
+; SS = DS: entered on a foreign stack it copies the frame onto the interrupt
+; stack, entered on the program's own stack (a hook or task of ours was
+; interrupted) it stays there. The handler's answer picks IRET or a jump
+; through the stub's chain slot.
 ;
 ; The interrupt stack mark is the lowest byte in use on the interrupt stack
 ; by code that is waiting for something outside this program: a foreign
