@@ -171,7 +171,7 @@ OPTIONAL_RESIDENT_LAST hook_action on_key_service(interrupt_frame& frame) {
 }
 
 // Not kernel::current_psp: through the vector the call would come back into
-// this hook, were it filtered in.
+// this hook.
 uint16_t current_psp_below_hook() {
     platform::biosregs r = platform::service_registers(0x5100);  // INT 21h AH=51h: current PSP in BX
     platform::call_previous(hook_slot::dos_service, r);
