@@ -48,6 +48,24 @@ using interrupt_handler = hook_action (*)(interrupt_frame& frame);
 // The handler a stub runs; null makes the stub chain straight through.
 void set_interrupt_handler(hook_id hook, interrupt_handler handler);
 
+// Which calls of a vector stub reach its handler: those whose AH, masked
+// with function_mask, equals function_value. The stub passes every other
+// call on to the previous handler itself, at the cost of a few
+// instructions, without a frame or a count in live_entries. A stub lets
+// every call in until its filter is set; traps have none.
+struct call_filter {
+    uint8_t function_mask;
+    uint8_t function_value;
+    // Of the calls let in, those with AH bit 0 set pass on as well while
+    // the BIOS keyboard buffer is empty: INT 16h's status calls, for a
+    // handler that acts only on a key that waits.
+    bool idle_status_passes = false;
+};
+constexpr call_filter every_call{0, 0};
+constexpr call_filter no_call{0, 1};
+constexpr call_filter function_call(uint8_t ah) { return {0xFF, ah}; }
+void set_call_filter(hook_id hook, call_filter filter);
+
 // The stub's address in the code segment, for the vector table.
 far_ptr hook_entry(hook_id hook);
 // The 4-byte slot in the code segment that holds the previous handler (for

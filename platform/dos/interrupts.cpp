@@ -53,6 +53,17 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler) {
     platform_interrupt_handlers[uint8_t(hook)] = handler;
 }
 
+void set_call_filter(hook_id hook, call_filter filter) {
+    // A trap's entry code lies where a vector stub's filter does.
+    if (uint8_t(hook) >= vector_stub_count) return;
+    const far_ptr at = chain_slot(hook).advanced(frame_inc::SLOT_CALL_FILTER);
+    // Mask and value in one word, so that no call meets half of each
+    // filter; between the word and the flag a handler at most sees a call
+    // it need not act on, which it passes on itself.
+    poke16(at, uint16_t(filter.function_value << 8 | filter.function_mask));
+    poke8(at.advanced(2), filter.idle_status_passes ? frame_inc::FILTER_IDLE_STATUS_PASSES : 0);
+}
+
 far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
 far_ptr chain_slot(hook_id hook) { return in_code(slot_table[uint8_t(hook)]); }
 

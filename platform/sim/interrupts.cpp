@@ -15,6 +15,7 @@ namespace {
 // the resident header at offset 0.
 constexpr uint16_t first_entry_offset = 0x0100;
 constexpr uint16_t first_slot_offset = 0x0180;
+constexpr uint16_t first_filter_offset = 0x01C0;
 
 std::array<interrupt_handler, hook_count> handler_table{};
 uint16_t live_entry_count = 0;
@@ -26,10 +27,25 @@ far_ptr read_slot(hook_id hook) {
 
 bool is_trap(hook_id hook) { return uint8_t(hook) >= vector_stub_count; }
 
+far_ptr filter_at(hook_id hook) { return {uint16_t(first_filter_offset + uint8_t(hook) * 4), code_segment()}; }
+
+// As the real stub's first instructions: the call goes on unseen.
+bool filtered_out(hook_id hook, const biosregs& r) {
+    if (is_trap(hook)) return false;
+    const far_ptr at = filter_at(hook);
+    if ((r.ah & peek8(at)) != peek8(at.advanced(1))) return true;
+    const bool no_key_waits = peek16({0x1A, 0x40}) == peek16({0x1C, 0x40});
+    return peek8(at.advanced(2)) != 0 && (r.ah & 1) != 0 && no_key_waits;
+}
+
 // The interrupted code's stack pointer is the ESP a test passes in; the
 // simulated program's IRET frame is where the stub was called from, an
 // address that holds no code, so a return to it ends the call.
 void run_stub(hook_id hook, biosregs& r) {
+    if (filtered_out(hook, r)) {
+        sim::pc().call_far(read_slot(hook), r);
+        return;
+    }
     interrupt_frame frame{};
     frame.regs = r;
     frame.flags = uint16_t(r.eflags);
@@ -65,11 +81,20 @@ void ensure_stub(hook_id hook) {
     if (sim::pc().has_code_at(at)) return;
     sim::pc().install_code_at(at, [hook](biosregs& r) { run_stub(hook, r); });
     poke32(chain_slot(hook), 0xFFFFFFFFu);
+    set_call_filter(hook, every_call);
 }
 
 }  // namespace
 
 void set_interrupt_handler(hook_id hook, interrupt_handler handler) { handler_table[uint8_t(hook)] = handler; }
+
+void set_call_filter(hook_id hook, call_filter filter) {
+    if (is_trap(hook)) return;
+    const far_ptr at = filter_at(hook);
+    poke8(at, filter.function_mask);
+    poke8(at.advanced(1), filter.function_value);
+    poke8(at.advanced(2), filter.idle_status_passes ? 1 : 0);
+}
 
 far_ptr hook_entry(hook_id hook) {
     ensure_stub(hook);

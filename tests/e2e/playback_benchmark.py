@@ -12,8 +12,11 @@ ticks of 1/18.2 s, which DOSBox paces by host time; at its fixed 20000
 cycles a millisecond (the harness's configuration) a tick is about 1.1
 million emulated cycles.
 
-A part's name as argument (records, keys, screens, cycles) runs only that
-part."""
+`hooks` prints what the resident copy adds to a program's interrupt calls
+in playback and recording, side by side with no copy (hook_costs.py).
+
+A part's name as argument (records, keys, screens, cycles, hooks) runs only
+that part."""
 
 import argparse
 import statistics
@@ -22,6 +25,7 @@ import pathlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
+import hook_costs  # noqa: E402
 from dos_output import key_log, wait_for_unload  # noqa: E402
 from playback_scripts import build, target_screen  # noqa: E402
 
@@ -84,7 +88,12 @@ def cycles(n=1000):
     print(f"Loading the capture from the screen file: {n} in {each(ticks['load'])}")
 
 
-PARTS = {"records": records, "keys": keys, "screens": screens, "cycles": cycles}
+def hooks():
+    print("Emulated cycles an iteration of each loop, what the copy adds and the speed against no copy:")
+    print(hook_costs.report(hook_costs.measure()))
+
+
+PARTS = {"records": records, "keys": keys, "screens": screens, "cycles": cycles, "hooks": hooks}
 
 
 def main():

@@ -55,12 +55,6 @@ void time_loop(const char* name, uint32_t n, void (*work)()) {
     target::append_line(log_name, target::line_buffer().text(name).ch(' ').dec(n).ch(' ').dec(ticks).c_str());
 }
 
-uint32_t parse_count(const char* word) {
-    uint32_t n = 0;
-    for (; *word >= '0' && *word <= '9'; ++word) n = n * 10 + uint32_t(*word - '0');
-    return n;
-}
-
 }  // namespace
 
 extern "C" int program_main() {
@@ -69,7 +63,7 @@ extern "C" int program_main() {
     const char* cursor = tail;
     char word[12];
     target::next_word(&cursor, word, sizeof word);
-    const uint32_t n = parse_count(word);
+    const uint32_t n = target::parse_count(word);
     if (n == 0) {
         target::print("usage: CMPBENCH N\r\n");
         return 1;

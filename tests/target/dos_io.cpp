@@ -128,6 +128,12 @@ size_t next_word(const char** cursor, char* word, size_t size) {
     return n;
 }
 
+uint32_t parse_count(const char* word) {
+    uint32_t n = 0;
+    for (; *word >= '0' && *word <= '9'; ++word) n = n * 10 + uint32_t(*word - '0');
+    return n;
+}
+
 line_buffer& line_buffer::ch(char c) {
     if (length_ + 1 < sizeof(buffer_)) {
         buffer_[length_++] = c;

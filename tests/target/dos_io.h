@@ -29,6 +29,8 @@ void append_line(const char* name, const char* line);
 void read_command_tail(char* buffer, size_t size);
 // Splits the next blank-separated word off `*cursor`; returns its length.
 size_t next_word(const char** cursor, char* word, size_t size);
+// The decimal number at the start of `word`, 0 when it has no digit.
+uint32_t parse_count(const char* word);
 
 // Text building into a fixed buffer.
 class line_buffer {

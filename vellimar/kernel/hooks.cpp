@@ -29,6 +29,29 @@ uint8_t extended_bits = 0;
 
 constexpr platform::far_ptr shift_flags{0x17, 0x40};
 
+// What each handler acts on, as its stub's call filter: the stubs pass the
+// rest on to the previous handler before building a frame, so that the
+// program under test pays a few instructions for a call of no concern here.
+// The timer and the hot key see every call; the others follow the state
+// their handlers read.
+//
+// The key hook: reads and status calls of both families while recording
+// (AH & EEh is 0 for 00h, 01h, 10h and 11h), a status call only while a key
+// waits to be offered; reads alone while the popup has recording off.
+constexpr platform::call_filter key_calls_recording{0xEE, 0x00, true};
+constexpr platform::call_filter key_reads_only{0xEF, 0x00};
+
+OPTIONAL_RESIDENT_LAST void filter_key_calls() {
+    platform::set_call_filter(hook_slot::key_service, recording ? key_calls_recording : key_reads_only);
+}
+
+// Every call while a read of the program is in progress, which the next
+// call from its stack may show left; otherwise reads alone.
+void filter_dos_calls() {
+    platform::set_call_filter(hook_slot::dos_service, console_reads_in_progress() != 0 ? platform::every_call
+                                                                                       : platform::function_call(0x3F));
+}
+
 // The unload frees this code: only when the caller's stub is the one entry
 // of ours running and no read of the program will return into a trap.
 void unload_if_nothing_runs() {
@@ -164,17 +187,20 @@ hook_action on_dos_service(interrupt_frame& frame) {
     if (frame.cs == platform::code_segment()) return hook_action::chain;
     forget_left_reads(frame);
     if (frame.regs.ah == 0x3F) begin_read(frame, current_psp_below_hook());
+    filter_dos_calls();
     return hook_action::chain;
 }
 
 hook_action on_dos_return(interrupt_frame&) {
     end_newest_read();
+    filter_dos_calls();
     run_waiting_work(false);
     return hook_action::return_from_interrupt;
 }
 
 hook_action on_program_end(interrupt_frame&) {
     end_reads_of_ended_program();
+    filter_dos_calls();
     run_waiting_work(false);
     return hook_action::return_from_interrupt;
 }
@@ -225,23 +251,40 @@ bool all_vectors_point_into(uint16_t code_segment) {
     return true;
 }
 
-STARTUP_ONLY void hook_dos_idle() { hook(0x28, hook_slot::dos_idle, on_dos_idle); }
+// Only while work waits for an idle point.
+void filter_idle_calls() {
+    platform::set_call_filter(hook_slot::dos_idle, read_kernel_requests() != 0 ? platform::every_call
+                                                                               : platform::no_call);
+}
+
+STARTUP_ONLY void hook_dos_idle() {
+    filter_idle_calls();
+    hook(0x28, hook_slot::dos_idle, on_dos_idle);
+}
 STARTUP_ONLY void hook_dos_service() {
     platform::set_interrupt_handler(hook_slot::dos_return, on_dos_return);
     platform::set_interrupt_handler(hook_slot::program_end, on_program_end);
+    filter_dos_calls();
     hook(0x21, hook_slot::dos_service, on_dos_service);
 }
 STARTUP_ONLY void hook_timer() { hook(0x08, hook_slot::timer, on_timer); }
-STARTUP_ONLY void hook_key_service() { hook(0x16, hook_slot::key_service, on_key_service); }
+STARTUP_ONLY void hook_key_service() {
+    filter_key_calls();
+    hook(0x16, hook_slot::key_service, on_key_service);
+}
 STARTUP_ONLY void hook_hot_key() { hook(0x09, hook_slot::hot_key, on_hot_key); }
 
 OPTIONAL_RESIDENT_LAST void recording_on() {
     platform::interrupt_guard guard;
     recording = true;
     pass_next_key = false;
+    filter_key_calls();
 }
 
-OPTIONAL_RESIDENT_LAST void recording_off() { recording = false; }
+OPTIONAL_RESIDENT_LAST void recording_off() {
+    recording = false;
+    filter_key_calls();
+}
 OPTIONAL_RESIDENT_LAST void release_key() { pass_next_key = true; }
 
 uint8_t read_scan_entry(uint8_t scan_code) {
@@ -252,6 +295,7 @@ void reset_hooks() {
     for (uint8_t i = 0; i < platform::hook_count; ++i) {
         platform::poke32(platform::chain_slot(hook_id(i)), 0xFFFFFFFFu);
         platform::set_interrupt_handler(hook_id(i), nullptr);
+        platform::set_call_filter(hook_id(i), platform::every_call);
         hook_table[i] = {};
     }
     hook_list_head = 0;

@@ -47,6 +47,11 @@ void hook_timer();
 void hook_key_service();
 void hook_hot_key();
 
+// Lets INT 28h reach its handler while the kernel requests hold work for
+// an idle point, and passes it on in the stub otherwise; called on every
+// change of the requests.
+void filter_idle_calls();
+
 // The recording switches read by the key hook.
 void recording_on();
 void recording_off();

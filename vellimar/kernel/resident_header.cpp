@@ -24,7 +24,10 @@ platform::far_ptr header_field(uint16_t field) { return {field, platform::code_s
 uint8_t read_active_mask() { return platform::peek8(header_field(header_active_mask)); }
 void write_active_mask(uint8_t mask) { platform::poke8(header_field(header_active_mask), mask); }
 uint8_t read_kernel_requests() { return platform::peek8(header_field(header_kernel_requests)); }
-void write_kernel_requests(uint8_t requests) { platform::poke8(header_field(header_kernel_requests), requests); }
+void write_kernel_requests(uint8_t requests) {
+    platform::poke8(header_field(header_kernel_requests), requests);
+    filter_idle_calls();
+}
 uint16_t read_tick_countdown() { return platform::peek16(header_field(header_tick_countdown)); }
 void write_tick_countdown(uint16_t ticks) { platform::poke16(header_field(header_tick_countdown), ticks); }
 

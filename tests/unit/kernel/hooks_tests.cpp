@@ -159,7 +159,9 @@ TEST_F(KeyHookTest, APollingProgramThatNeverReadsHasEachKeyOfferedOnce) {
         SetUp();
         uint16_t key = 0;
         EXPECT_FALSE(kernel_test::call_key_service(f.status, key));
-        EXPECT_EQ(key, 0);
+        // With no key waiting the stub passes the call on: the BIOS's own
+        // answer, which leaves AX as it was.
+        EXPECT_EQ(key, f.status << 8);
         pc().type_char('a');
         for (int poll = 0; poll < 5; ++poll) {
             ASSERT_TRUE(kernel_test::call_key_service(f.status, key)) << "poll " << poll;
