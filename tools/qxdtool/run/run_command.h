@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "tools/qxdtool/run/runner.h"
 
@@ -17,21 +18,31 @@ namespace qxdtool {
 
 // How the program under test is set up in DOSBox, for run and record alike.
 struct program_options {
-    std::string dir;  // the program's folder; the script's when empty
+    std::string config;  // the project file; qxdtool.toml when there is one
+    std::string dir;  // the program's folder; the first target's when empty
     bool in_place = false;
     std::string vellimar;  // VELLIMAR.EXE; found in the build's DOS folder when empty
     std::string dosbox = "dosbox";
+    std::vector<std::string> startup;          // DOS commands
+    std::vector<std::string> dosbox_settings;  // SECTION.KEY=VALUE
+    std::vector<std::string> environment;      // NAME=VALUE
 };
 
 void add_program_options(CLI::App& command, program_options& options);
-// Fills the setup's folder, VELLIMAR.EXE and DOSBox from `options`, and
-// makes the scratch folder its copies go into; false, with the message
-// set, when one of them is missing or cannot be made.
-bool prepare_program_setup(const program_options& options, const std::filesystem::path& script,
+// Fills the setup's folder, VELLIMAR.EXE, DOSBox and the program's set-up
+// from `options`, and makes the scratch folder its copies go into; false,
+// with the message set, when one of them is missing, wrong or cannot be made.
+// `target` (a script, list or folder) gives the default folder.
+bool prepare_program_setup(const program_options& options, const std::filesystem::path& target,
                            const char* command, run::run_setup& setup, std::string& error);
 
+// The program's folder `dir` names, or `target`'s own (a folder's itself).
+std::filesystem::path program_folder(const std::string& dir, const std::filesystem::path& target);
+
 struct run_options {
-    std::string target;  // SCRIPT.QXD or LIST.QXB
+    std::vector<std::string> targets;  // scripts, lists and folders
+    std::string keep;                  // -k: only scripts whose name holds it
+    bool last_failed = false;
     program_options program;
     unsigned jobs = 0;  // 0: one per core
     std::string shard;  // "I/N"
