@@ -26,16 +26,31 @@ fs::path full_path(const fs::path& path) {
 
 bool write_last_run(const fs::path& file, const std::vector<suite>& plans, const std::vector<script_result>& results,
                     std::string& error) {
-    json scripts = json::array();
+    std::vector<last_script> played;
     for (const auto& r : results) {
         const suite& plan = plans[r.suite];
+        played.push_back({plan.target, plan.is_list, r.plan.index, r.plan.name, r.plan.host, r.verdict});
+    }
+    // A run of some of the scripts (-k, a shard, --last-failed) keeps what
+    // the others did last, so what still fails is not forgotten.
+    std::vector<last_script> earlier, kept;
+    std::string ignored;
+    if (read_last_run(file, earlier, ignored))
+        for (const auto& e : earlier)
+            if (std::none_of(played.begin(), played.end(), [&](const last_script& p) {
+                    return p.target == e.target && p.index == e.index;
+                }))
+                kept.push_back(e);
+    kept.insert(kept.end(), played.begin(), played.end());
+    json scripts = json::array();
+    for (const auto& s : kept) {
         // Host paths are bytes: the file is only read back by the runner.
-        scripts.push_back({{"target", plan.target.string()},
-                           {"list", plan.is_list},
-                           {"index", r.plan.index},
-                           {"name", r.plan.name},
-                           {"script", r.plan.host.string()},
-                           {"verdict", r.verdict}});
+        scripts.push_back({{"target", s.target.string()},
+                           {"list", s.in_list},
+                           {"index", s.index},
+                           {"name", s.name},
+                           {"script", s.script.string()},
+                           {"verdict", s.verdict}});
     }
     const json document = {{"version", file_version}, {"scripts", scripts}};
     std::ofstream out(file, std::ios::binary);
