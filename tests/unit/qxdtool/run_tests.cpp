@@ -130,7 +130,7 @@ TEST(HostNames, DosPathsAreFoundInAnyLetterCase) {
 
 TEST(VellimarStart, TheVariableTakesTheBytesOfDosboxsOwnWhileVellimarStarts) {
     const std::vector<std::string> restored = {"SET VELLIMAR=", "SET PATH=Z:\\", "SET COMSPEC=Z:\\COMMAND.COM",
-                                               "SET BLASTER=A220 I7 D1 H5 T6", "CLS", "ECHO."};
+                                               "SET BLASTER=A220 I7 D1 H5 T6"};
     // DOSBox's three variables are 57 bytes with their zero bytes.
     for (const std::string& words :
          std::vector<std::string>{"ACTUAL", "RECORD", "ACTUAL SPEED=MAXIMUM SETTLE=65535", std::string(47, 'W')}) {

@@ -101,6 +101,13 @@ bool write_configuration(const session_request& r, const fs::path& path) {
     if (!r.script_drive.empty()) out << "mount e \"" << r.script_drive.string() << "\"\r\n";
     out << "c:\r\n";
     for (const auto& command : r.commands) out << command << "\r\n";
+    // After DOSBox's variables are back, so a PATH the start-up sets stays; a
+    // driver it loads lies above the resident copy, in a recording as in a run.
+    for (const auto& command : r.startup_commands) out << command << "\r\n";
+    // What the menus' BEGIN leaves at the prompt: the cleared screen, the
+    // empty line the shell writes after a command, then its prompt, at which
+    // the keys are read by this same shell.
+    out << "CLS\r\nECHO.\r\n";
     return bool(out.flush());
 }
 
@@ -219,7 +226,7 @@ std::string dosbox_setting_problem(const std::string& text) {
 }
 
 std::vector<std::string> vellimar_start(const std::string& variable, const std::string& word,
-                                        const std::string& resident_failure, const std::vector<std::string>& startup) {
+                                        const std::string& resident_failure) {
     // A program's environment block is a copy of the shell's strings, and
     // VELLIMAR.EXE's lies below its PSP: with its variable added, it and every
     // program started after it would load higher than at a tester's prompt.
@@ -243,14 +250,6 @@ std::vector<std::string> vellimar_start(const std::string& variable, const std::
                         resident_failure);
     lines.push_back("SET VELLIMAR=");
     for (const auto& v : dosbox_variable_table) lines.push_back(std::string("SET ") + v.name + "=" + v.value);
-    // After the variables are back, so a PATH the start-up sets stays; a
-    // driver it loads lies above the resident copy, as recorded.
-    lines.insert(lines.end(), startup.begin(), startup.end());
-    // What the menus' BEGIN leaves at the prompt: the cleared screen, the
-    // empty line the shell writes after a command, then its prompt, at which
-    // the keys are read by this same shell.
-    lines.push_back("CLS");
-    lines.push_back("ECHO.");
     return lines;
 }
 

@@ -187,7 +187,8 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.tool_drive = drive_d;
     request.script_drive = drive_e;
     request.dosbox_settings = setup.dosbox_settings;
-    request.commands = vellimar_start(setup.variable, list_word, resident_failure_file, setup.startup_commands);
+    request.commands = vellimar_start(setup.variable, list_word, resident_failure_file);
+    request.startup_commands = setup.startup_commands;
     if (request.commands.empty())
         return failed_before_playing(r, "the VELLIMAR variable's words are too long: " + setup.variable);
     request.watched_name = log_file;
