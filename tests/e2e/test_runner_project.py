@@ -12,9 +12,13 @@ import subprocess
 import tempfile
 import unittest
 
+from lxml import etree
+
 import dosbox
 from playback_scripts import QXDTOOL, build, target_screen
 from runner_scripts import run_tool
+
+JUNIT_SCHEMA = pathlib.Path(__file__).resolve().parent / "junit.xsd"
 
 # A screen no program draws: each script fails until its live screen is accepted.
 PLACEHOLDER = "screen 10 cursor=0,0\n  text 0 |not yet recorded\nendscreen\n"
@@ -119,9 +123,23 @@ class ProjectTest(unittest.TestCase):
         self.assertIn("GREETING=hello from the project file", greet)
         self.assertIn("      6976 Kb free extended memory", screen_text(self.root, tests / "MEMORY.QXD"))
 
-        self.assertEqual(self.run_here("tests"),
+        junit, results = self.root / "results" / "junit.xml", self.root / "results" / "run.json"
+        junit.parent.mkdir()
+        self.assertEqual(self.run_here("tests", "--junit", junit, "--json", results),
                          (0, "tests/MEMORY.QXD: passed (1 comparison)\nGREET.QXD: passed (1 comparison)\n"
                              "PASS.QXD: passed (1 comparison)\n3 passed, 0 failed\n", ""))
+        # A test suite per target.
+        schema = etree.XMLSchema(etree.parse(str(JUNIT_SCHEMA)))
+        document = etree.parse(str(junit))
+        self.assertTrue(schema.validate(document), schema.error_log)
+        self.assertEqual([(s.get("name"), [c.get("name") for c in s.findall("testcase")])
+                          for s in document.getroot().findall("testsuite")],
+                         [("MEMORY.QXD", ["tests/MEMORY.QXD"]), ("SUITE.QXB", ["GREET.QXD", "PASS.QXD"])])
+        data = json.loads(results.read_text())
+        self.assertEqual(data["targets"], [{"target": "MEMORY.QXD", "log": str(tests / "MEMORY.LOG")},
+                                           {"target": "SUITE.QXB", "log": str(tests / "SUITE.LOG")}])
+        self.assertEqual([s["target"] for s in data["scripts"]], ["MEMORY.QXD", "SUITE.QXB", "SUITE.QXB"])
+        self.assertNotIn("target", data)
         self.assertEqual(qxdtool(self.root, "diff", "tests")[0], 0)
         last = json.loads((self.root / ".qxdtool-last-run.json").read_text())
         self.assertEqual([s["verdict"] for s in last["scripts"]], ["passed"] * 3)
