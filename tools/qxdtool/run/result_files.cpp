@@ -57,10 +57,6 @@ bool written(bool ok, const std::string& path, std::string& error) {
     return ok;
 }
 
-}  // namespace
-
-namespace {
-
 struct junit_counts {
     size_t tests = 0, failures = 0, errors = 0;
     double seconds = 0;
@@ -70,21 +66,18 @@ junit_counts append_testsuite(pugi::xml_node suites, const suite& plan, const st
     auto suite_node = suites.append_child("testsuite");
     junit_counts counts;
     counts.tests = results.size();
-    size_t& failures = counts.failures;
-    size_t& errors = counts.errors;
-    double& seconds = counts.seconds;
     for (const auto& r : results) {
-        seconds += r.seconds;
+        counts.seconds += r.seconds;
         if (passed(r)) continue;
-        if (r.verdict == "failed" && r.note.empty()) ++failures;
-        else ++errors;
+        if (r.verdict == "failed" && r.note.empty()) ++counts.failures;
+        else ++counts.errors;
     }
     suite_node.append_attribute("name") = shown(plan.word).c_str();
-    suite_node.append_attribute("tests") = results.size();
-    suite_node.append_attribute("failures") = failures;
-    suite_node.append_attribute("errors") = errors;
+    suite_node.append_attribute("tests") = counts.tests;
+    suite_node.append_attribute("failures") = counts.failures;
+    suite_node.append_attribute("errors") = counts.errors;
     suite_node.append_attribute("skipped") = 0;
-    suite_node.append_attribute("time") = seconds_text(seconds).c_str();
+    suite_node.append_attribute("time") = seconds_text(counts.seconds).c_str();
 
     for (const auto& r : results) {
         auto test = suite_node.append_child("testcase");
