@@ -75,20 +75,23 @@ class ProjectTest(unittest.TestCase):
         (app / ".git" / "HEAD").write_text("ref: refs/heads/main\n")
         for name, source in SOURCES.items():
             build(tests, name, source)
-        (tests / "SUITE.QXB").write_bytes(b"GREET.QXD\r\nPASS.QXD\r\n")
+        # Not beside the list: found in the program's folder.
+        build(app, "APP", "end\n")
+        (tests / "SUITE.QXB").write_bytes(b"GREET.QXD\r\nPASS.QXD\r\nAPP.QXD\r\n")
         (cls.root / "qxdtool.toml").write_text(PROJECT_FILE)
 
     def run_here(self, *args):
         return run_tool(*args, cwd=self.root)
 
     def test_the_workflow_from_the_first_run_to_green(self):
-        # The folder: MEMORY alone, GREET and PASS only in the list beside them.
+        # The folder: MEMORY alone, GREET and PASS only in the list beside them, APP from C:.
         status, out, err = self.run_here("tests")
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(out, f"tests/MEMORY.QXD: failed: {FAILED}\n"
                               f"GREET.QXD: failed: {FAILED}\n"
                               "PASS.QXD: passed (1 comparison)\n"
-                              "1 passed, 2 failed\n")
+                              "APP.QXD: passed (0 comparisons)\n"
+                              "2 passed, 2 failed\n")
         tests = self.root / "tests"
         self.assertEqual((tests / "MEMORY.LOG").read_bytes(),
                          b"\tComparison of screen #1 - Failed\r\n\t\tCursor location incorrect\r\n")
@@ -97,10 +100,11 @@ class ProjectTest(unittest.TestCase):
                          b"\r\nStarting playback of E:\\GREET.QXD.\r\n\tComparison of screen #1 - Failed\r\n"
                          b"\t\tCursor location incorrect\r\n"
                          b"\r\nStarting playback of E:\\PASS.QXD.\r\n\tComparison of screen #1 - Passed\r\n"
+                         b"\r\nStarting playback of APP.QXD.\r\n"
                          b"\r\nTesting completed: SUITE.QXB.\r\n")
         self.assertEqual(sorted(p.name for p in tests.glob("*.ACT")), ["GREET.ACT", "MEMORY.ACT"])
         # Nothing of the run reaches the program's folder.
-        self.assertEqual(sorted(p.name for p in (self.root / "app").iterdir()), [".git", "TARGET.EXE"])
+        self.assertEqual(sorted(p.name for p in (self.root / "app").iterdir()), [".git", "APP.QXD", "APP.scn", "TARGET.EXE"])
         status, out, _ = qxdtool(self.root, "diff", "tests/SUITE.QXB")
         self.assertEqual(status, 1)
         self.assertIn("PASS.QXD: passed in the last run; nothing to review\n", out)
@@ -127,22 +131,23 @@ class ProjectTest(unittest.TestCase):
         junit.parent.mkdir()
         self.assertEqual(self.run_here("tests", "--junit", junit, "--json", results),
                          (0, "tests/MEMORY.QXD: passed (1 comparison)\nGREET.QXD: passed (1 comparison)\n"
-                             "PASS.QXD: passed (1 comparison)\n3 passed, 0 failed\n", ""))
+                             "PASS.QXD: passed (1 comparison)\nAPP.QXD: passed (0 comparisons)\n4 passed, 0 failed\n",
+                          ""))
         # A test suite per target.
         schema = etree.XMLSchema(etree.parse(str(JUNIT_SCHEMA)))
         document = etree.parse(str(junit))
         self.assertTrue(schema.validate(document), schema.error_log)
         self.assertEqual([(s.get("name"), [c.get("name") for c in s.findall("testcase")])
                           for s in document.getroot().findall("testsuite")],
-                         [("MEMORY.QXD", ["tests/MEMORY.QXD"]), ("SUITE.QXB", ["GREET.QXD", "PASS.QXD"])])
+                         [("MEMORY.QXD", ["tests/MEMORY.QXD"]), ("SUITE.QXB", ["GREET.QXD", "PASS.QXD", "APP.QXD"])])
         data = json.loads(results.read_text())
         self.assertEqual(data["targets"], [{"target": "MEMORY.QXD", "log": str(tests / "MEMORY.LOG")},
                                            {"target": "SUITE.QXB", "log": str(tests / "SUITE.LOG")}])
-        self.assertEqual([s["target"] for s in data["scripts"]], ["MEMORY.QXD", "SUITE.QXB", "SUITE.QXB"])
+        self.assertEqual([s["target"] for s in data["scripts"]], ["MEMORY.QXD", "SUITE.QXB", "SUITE.QXB", "SUITE.QXB"])
         self.assertNotIn("target", data)
         self.assertEqual(qxdtool(self.root, "diff", "tests")[0], 0)
         last = json.loads((self.root / ".qxdtool-last-run.json").read_text())
-        self.assertEqual([s["verdict"] for s in last["scripts"]], ["passed"] * 3)
+        self.assertEqual([s["verdict"] for s in last["scripts"]], ["passed"] * 4)
         self.assertEqual(self.run_here("--last-failed"),
                          (0, "every script passed in the last run; nothing to play\n0 passed, 0 failed\n", ""))
 
