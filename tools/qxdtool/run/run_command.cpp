@@ -93,13 +93,13 @@ std::string mount_problem(const std::string& folder) {
 std::string input_named_by(const std::string& output, const std::vector<run::suite>& plans) {
     std::error_code ec;
     for (const auto& plan : plans) {
-    if (fs::equivalent(output, plan.target, ec)) return plan.given;
-    for (const auto& s : plan.scripts) {
-        if (s.host.empty()) continue;
-        if (fs::equivalent(output, s.host, ec)) return s.host.string();
-        const std::string screen = find_screen_file(s.host.string());
-        if (fs::equivalent(output, screen, ec)) return screen;
-    }
+        if (fs::equivalent(output, plan.target, ec)) return plan.given;
+        for (const auto& s : plan.scripts) {
+            if (s.host.empty()) continue;
+            if (fs::equivalent(output, s.host, ec)) return s.host.string();
+            const std::string screen = find_screen_file(s.host.string());
+            if (fs::equivalent(output, screen, ec)) return screen;
+        }
     }
     return "";
 }
