@@ -345,8 +345,10 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
                     setup.jobs = 1;
                 }
     }
+    // The runner's own outputs, should they lie in the program's folder.
     for (const std::string& output : {o.junit, o.json, o.report, std::string(run::last_run_file)})
         if (!output.empty()) setup.left_out.push_back(fs::absolute(output));
+    for (const auto& plan : plans) setup.left_out.push_back(plan.log);
     setup.timeout = o.timeout;
     setup.fast = fast;
     setup.keep_scratch = o.keep_scratch;
