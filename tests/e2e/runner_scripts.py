@@ -62,8 +62,12 @@ def write_list(folder, name, *scripts):
     return pathlib.Path(folder) / name
 
 
-def run_tool(*args, timeout=280):
-    """qxdtool run with `args`: (exit status, standard output, standard error)."""
+def run_tool(*args, timeout=280, cwd=None):
+    """qxdtool run with `args` in `cwd` (by default a folder of its own, which
+    gets the runner's last results): (exit status, standard output, standard error)."""
+    if cwd is None:
+        cwd = tempfile.mkdtemp(prefix="qxdtool-run-cwd-")
+        dosbox._scratch_roots.append(pathlib.Path(cwd))
     done = subprocess.run([str(QXDTOOL), "run", *map(str, args)], capture_output=True, text=True, errors="surrogateescape",
-                          timeout=timeout, env=dict(dosbox.os.environ, VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS)))
+                          timeout=timeout, cwd=cwd, env=dict(dosbox.os.environ, VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS)))
     return done.returncode, done.stdout, done.stderr

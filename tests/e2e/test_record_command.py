@@ -127,7 +127,7 @@ class RecordWindow(dosbox.InteractiveDosbox):
     """The DOSBox window that `qxdtool record` opens on a private Xvfb, driven
     as InteractiveDosbox drives its own; the scratch copy is found in TMPDIR."""
 
-    def __init__(self, args, timeout=240):
+    def __init__(self, args, timeout=240, cwd=None):
         self.deadline = time.monotonic() + timeout
         self._processes = []
         self._xvfb = self._start_xvfb()
@@ -137,7 +137,7 @@ class RecordWindow(dosbox.InteractiveDosbox):
                         VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS))
         self._dosbox = subprocess.Popen([str(QXDTOOL), "record", *map(str, args)], env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        start_new_session=True)
+                                        start_new_session=True, cwd=cwd)
         self._processes.append(self._dosbox)
         self._log_path = self.tmp / "no DOSBox log here"
         self.window = self._find_window()
@@ -235,6 +235,34 @@ class RecordWithTheFoldersHotKey(unittest.TestCase):
         dump = subprocess.run([QXDTOOL, "dump", str(script)], capture_output=True, text=True).stdout
         self.assertEqual(re.findall(r"K key (\S+)", dump), ["'V'", "'E'", "'R'", "Enter"])
         self.assertIn('description ""', dump)
+
+
+class RecordWithAProjectFile(unittest.TestCase):
+    def test_the_project_files_set_up_is_the_recordings(self):
+        # The script goes into the project's tests/, the program's folder is elsewhere.
+        root = pathlib.Path(tempfile.mkdtemp(prefix="qxdtool-record-project-"))
+        dosbox._scratch_roots.append(root)
+        app = program_folder()
+        (root / "tests").mkdir()
+        (root / "qxdtool.toml").write_text(f'dir = "{app}"\nstartup = ["SET GREETING=recorded"]\n'
+                                           '[dosbox]\ndosbox.memsize = 8\n[run]\njobs = 1\n')
+        script = root / "tests" / "ENV.QXD"
+        with RecordWindow(["tests/ENV.QXD"], timeout=120, cwd=root) as box:
+            drive = box.scratch / "C"
+            box.wait_for(lambda: lit_rows(box) == [1], "the prompt")
+            for command in ("SET >ENV.TXT", "MEM >MEM.TXT"):
+                box.type(command, delay_ms=50)
+                box.key("Return", delay_ms=50)
+            box.wait_for(lambda: "extended" in file_text(drive / "MEM.TXT"), "MEM's answer")
+            environment, memory = file_text(drive / "ENV.TXT").splitlines(), file_text(drive / "MEM.TXT")
+            exit_recording(box)
+            status, out, err = box.finish()
+        self.assertEqual(status, 0, err)
+        self.assertIn("GREETING=recorded", environment)
+        # 8 MB of memory as the setting asks (the runner's own 16 MB show 15168 Kb).
+        self.assertIn("6976 Kb free extended memory", memory)
+        self.assertTrue(script.exists())
+        self.assertEqual(sorted(p.name for p in app.iterdir()), ["TARGET.EXE"])
 
 
 def letters(count):

@@ -77,7 +77,7 @@ class RunStatusTest(unittest.TestCase):
         cases = [
             (["--shard", "3/2"], "qxdtool: run: --shard needs I/N with 1 <= I <= N, not '3/2'\n"),
             (["--speed", "fast"], "qxdtool: run: --speed: fast not in {maximum,four,two,same,half,slow}\n"
-                                  "usage: qxdtool run SCRIPT.QXD|LIST.QXB [options]; qxdtool run --help\n"),
+                                  "usage: qxdtool run SCRIPT.QXD|LIST.QXB|FOLDER... [options]; qxdtool run --help\n"),
             (["--dosbox", "/nonexistent/dosbox"],
              "qxdtool: run: DOSBox (/nonexistent/dosbox) is not installed; scripts/install-dependencies installs it\n"),
             (["--vellimar", self.folder / "NONE.EXE"], f"qxdtool: run: {self.folder}/NONE.EXE: no such file (see --vellimar)\n"),

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<qxdtool::run::script_result> results{r};
 
     std::string error;
-    if (!qxdtool::run::write_junit(base + ".xml", plan, results, error)) __builtin_trap();
+    if (!qxdtool::run::write_junit(base + ".xml", {plan}, results, error)) __builtin_trap();
     const std::string xml = read_text(base + ".xml");
     if (!is_xml_text(xml)) __builtin_trap();
     pugi::xml_document document;
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pugi::xml_node test = document.child("testsuites").child("testsuite").child("testcase");
     if (test.attribute("name").value() != qxdtool::host_or_dos_text_to_utf8(r.plan.name)) __builtin_trap();
 
-    if (!qxdtool::run::write_json(base + ".json", plan, results, error)) __builtin_trap();
+    if (!qxdtool::run::write_json(base + ".json", {plan}, results, error)) __builtin_trap();
     const auto json = nlohmann::json::parse(read_text(base + ".json"), nullptr, false);
     if (json.is_discarded() || json["scripts"][0]["name"] != qxdtool::host_or_dos_text_to_utf8(r.plan.name) ||
         json["scripts"][0]["log"] != qxdtool::dos_text_to_utf8(r.log))

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/run/project_file.h"
 #include "tools/qxdtool/run/record_command.h"
+#include "tools/qxdtool/run/review_command.h"
 #include "tools/qxdtool/run/run_command.h"
 #include "tools/qxdtool/stabilize/stabilize_command.h"
 
@@ -23,10 +26,13 @@ const char usage_text[] =
     "  text [--records] SCRIPT.QXD   the source text that build turns back into the same files;\n"
     "                                --records leaves the screen file out; source is the same\n"
     "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
-    "  diff SCRIPT.QXD               what differed in the comparisons playback kept actual screens of\n"
+    "  diff [--actual] TARGET...     what differed in the comparisons playback kept actual screens of;\n"
+    "                                a target is a script, a list or a folder, as run takes them\n"
+    "  accept TARGET... | --failed   take the actual screens as the expected ones: the targets'\n"
+    "                                scripts', or those of every script the last run did not pass\n"
     "  accept SCRIPT.QXD [--screen N]... [--palette N]...\n"
-    "                                take the actual screens as the expected ones (all when none named)\n"
-    "  run SCRIPT.QXD|LIST.QXB       play in DOSBox, headless; qxdtool run --help for its options\n"
+    "                                take only the numbered captures\n"
+    "  run TARGET...                 play in DOSBox, headless; qxdtool run --help for its options\n"
     "  record SCRIPT.QXD             record in a DOSBox window, set up as run plays;\n"
     "                                qxdtool record --help for its options\n"
     "  stabilize TARGET... [--runs N] [--write]\n"
@@ -37,7 +43,8 @@ const char usage_text[] =
     "given \"-\" (text then writes the records without their captures).\n"
     "The screen file is the script's name with its extension replaced by \"scn\",\n"
     "in any letter case. Exit status: 0 ok, 1 a check failed, a file no text\n"
-    "builds, scripts or screens that differ, or a run that did not pass, 2 usage\n"
+    "builds, scripts or screens that differ or were not reviewed, or a run that did\n"
+    "not pass, 2 usage\n"
     "error or unreadable input. See docs/qxdtool.md, docs/script-text-format.md,\n"
     "docs/runner.md and docs/reports.md.\n";
 
@@ -88,18 +95,24 @@ int main(int argc, char** argv) {
     build->add_option("source", source)->required();
     build->add_option("-o", output)->required();
 
-    std::vector<std::string> diff_scripts;
+    qxdtool::review_options diff_review;
+    bool diff_actual = false;
     CLI::App* diff = app.add_subcommand("diff", "two scripts as text, or a run's actual screens");
     diff->set_help_flag();
-    diff->add_option("scripts", diff_scripts)->required()->expected(1, 2);
-
-    std::string accept_script;
-    std::vector<uint16_t> accept_screens, accept_palettes;
+    diff->add_option("targets", diff_review.targets)->required();
+    diff->add_flag("--actual", diff_actual);
+    qxdtool::review_options accept_review;
     CLI::App* accept = app.add_subcommand("accept", "take the actual screens as the expected ones");
     accept->set_help_flag();
-    accept->add_option("script", accept_script)->required();
-    accept->add_option("--screen", accept_screens)->check(CLI::Range(1, 65535))->take_all();
-    accept->add_option("--palette", accept_palettes)->check(CLI::Range(1, 65535))->take_all();
+    accept->add_option("targets", accept_review.targets);
+    accept->add_flag("--failed", accept_review.failed);
+    accept->add_option("--screen", accept_review.screens)->check(CLI::Range(1, 65535))->take_all();
+    accept->add_option("--palette", accept_review.palettes)->check(CLI::Range(1, 65535))->take_all();
+    // A list's names are looked for in the program's folder too, as run finds them.
+    for (auto [command, review] : {std::pair{diff, &diff_review}, std::pair{accept, &accept_review}}) {
+        command->add_option("--config", review->config);
+        command->add_option("--dir", review->dir);
+    }
 
     qxdtool::run_options run_options;
     CLI::App* run = qxdtool::add_run_command(app, run_options);
@@ -133,17 +146,28 @@ int main(int argc, char** argv) {
         if (asks_for_stabilize) return qxdtool::stabilize_usage_error(e.what());
         if (build->parsed()) return usage_error("build needs SOURCE.txt -o NAME.QXD");
         if (text->parsed()) return usage_error("text needs exactly one script, after --records if given");
-        if (diff->parsed()) return usage_error("diff needs one script or two");
+        if (diff->parsed()) return usage_error("diff needs two scripts, or scripts, lists and folders to review");
         if (accept->parsed()) {
             const std::string what = e.what();
             if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e))
                 return usage_error(std::string(what.find("--palette") != std::string::npos ? "--palette" : "--screen") +
                                    " needs a number from 1 to 65535");
-            return usage_error("accept needs one SCRIPT.QXD, then --screen N or --palette N");
+            return usage_error("accept needs scripts, lists or folders, or --failed; --screen N or --palette N after one script");
         }
         for (const auto& c : one_script)
             if (c.app->parsed()) return usage_error(std::string(c.name) + " needs exactly one script");
         return usage_error("unknown command '" + args[0] + "'");
+    }
+
+    // The project file fills in what the command line left out, for the one command given.
+    for (auto [command, config] : {std::pair{run, &run_options.program.config}, std::pair{record, &record_options.program.config},
+                                   std::pair{diff, &diff_review.config}, std::pair{accept, &accept_review.config}}) {
+        if (!command->parsed()) continue;
+        std::string error;
+        if (!qxdtool::apply_project_file(*config, *command, {run, record}, error)) {
+            std::cerr << "qxdtool: " << command->get_name() << ": " << error << "\n";
+            return qxdtool::exit_usage;
+        }
     }
 
     if (run->parsed()) return qxdtool::run_run(run_options, std::cout, std::cerr);
@@ -156,14 +180,21 @@ int main(int argc, char** argv) {
     }
     if (text->parsed()) return qxdtool::run_text(text_script, records_only, std::cout, std::cerr);
     if (diff->parsed()) {
-        if (diff_scripts.size() == 2)
-            return qxdtool::run_diff_scripts(diff_scripts[0], diff_scripts[1], std::cout, std::cerr);
-        if (diff_scripts[0] == qxdtool::standard_input) return usage_error("diff needs the script's file name");
-        return qxdtool::run_diff_actual(diff_scripts[0], isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
+        const auto& targets = diff_review.targets;
+        // Two scripts are compared with each other, as before there were targets.
+        auto is_script = [](const std::string& t) { return t.size() > 4 && qxdtool::equal_ignoring_case(t.substr(t.size() - 4), ".QXD"); };
+        if (!diff_actual && targets.size() == 2 && is_script(targets[0]) && is_script(targets[1]))
+            return qxdtool::run_diff_scripts(targets[0], targets[1], std::cout, std::cerr);
+        for (const auto& t : targets)
+            if (t == qxdtool::standard_input) return usage_error("diff needs the script's file name");
+        return qxdtool::run_diff_targets(diff_review, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
     }
     if (accept->parsed()) {
-        if (accept_script == qxdtool::standard_input) return usage_error("accept needs the script's file name");
-        return qxdtool::run_accept(accept_script, accept_screens, accept_palettes, std::cout, std::cerr);
+        for (const auto& t : accept_review.targets)
+            if (t == qxdtool::standard_input) return usage_error("accept needs the script's file name");
+        if (accept_review.failed == !accept_review.targets.empty())
+            return usage_error("accept needs scripts, lists or folders, or --failed (not both)");
+        return qxdtool::run_accept_targets(accept_review, std::cout, std::cerr);
     }
     for (const auto& c : one_script) {
         if (!c.app->parsed()) continue;

@@ -253,11 +253,23 @@ sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "missing.QXD: cannot read: No such file or directory\n"},
     {"diff with a script no text builds", "$Q build src.txt -o A.QXD && head -c 100 A.QXD >T.QXD", "$Q diff A.QXD T.QXD",
      2, "", "T.QXD: offset 0: the file is shorter than its 256-byte header; cannot compare\n"},
-    {"diff of three scripts", "", "$Q diff a b c 2>&1 | sed -n 1p", 2, "qxdtool: diff needs one script or two\n", ""},
+    {"diff of three missing scripts", "", "$Q diff a.QXD b.QXD c.QXD", 1,
+     "A.QXD: cannot open: no such file\nB.QXD: cannot open: no such file\nC.QXD: cannot open: no such file\n", ""},
 
     // Actual screens kept by playback.
-    {"diff without actual screens", "$Q build src.txt -o S.QXD", "$Q diff S.QXD", 0,
-     "S.QXD: no actual screens: S.act does not exist\n", ""},
+    // No actual screens are a pass only when the last run here passed the script.
+    {"diff without actual screens of a script never played", "$Q build src.txt -o S.QXD", "$Q diff S.QXD", 1,
+     "S.QXD: no actual screens, and the last run here (.qxdtool-last-run.json) did not play it\n", ""},
+    {"diff without actual screens of a script that passed",
+     "$Q build src.txt -o S.QXD && printf '{\"version\":1,\"scripts\":[{\"target\":\"%s/S.QXD\",\"list\":false,"
+     "\"index\":0,\"name\":\"S.QXD\",\"script\":\"%s/S.QXD\",\"verdict\":\"passed\"}]}' \"$PWD\" \"$PWD\" "
+     ">.qxdtool-last-run.json",
+     "$Q diff S.QXD", 0, "S.QXD: passed in the last run; nothing to review\n", ""},
+    {"diff without actual screens of a script that timed out",
+     "$Q build src.txt -o S.QXD && printf '{\"version\":1,\"scripts\":[{\"target\":\"%s/S.QXD\",\"list\":false,"
+     "\"index\":0,\"name\":\"S.QXD\",\"script\":\"%s/S.QXD\",\"verdict\":\"timed out\"}]}' \"$PWD\" \"$PWD\" "
+     ">.qxdtool-last-run.json",
+     "$Q diff S.QXD", 1, "S.QXD: no actual screens, and it did not pass in the last run (timed out): see its log\n", ""},
     {"diff of a faulty actual-screens file", "$Q build src.txt -o S.QXD && printf x >S.ACT", "$Q diff S.QXD", 2, "",
      "S.ACT: offset 0: the capture is cut short\n"},
     // An endless file is refused, not read until memory runs out.
@@ -270,8 +282,16 @@ sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "S.act: cannot read: No such file or directory; nothing to accept\n"},
     {"accept with a bad screen number", "", "$Q accept S.QXD --screen 0 2>&1 | sed -n 1p", 2,
      "qxdtool: --screen needs a number from 1 to 65535\n", ""},
-    {"accept with two scripts", "", "$Q accept A.QXD B.QXD 2>&1 | sed -n 1p", 2,
-     "qxdtool: accept needs one SCRIPT.QXD, then --screen N or --palette N\n", ""},
+    {"accept of two scripts without actual screens", "$Q build src.txt -o A.QXD && $Q build src.txt -o B.QXD",
+     "$Q accept A.QXD B.QXD", 2, "", "qxdtool: accept: the scripts have no actual screens; nothing to accept\n"},
+    {"accept of numbered screens of two scripts", "$Q build src.txt -o A.QXD && $Q build src.txt -o B.QXD",
+     "$Q accept A.QXD B.QXD --screen 1", 2, "",
+     "qxdtool: accept: --screen and --palette name the captures of one script\n"},
+    {"accept of the last run with no run made", "", "$Q accept --failed", 2, "",
+     "qxdtool: accept: .qxdtool-last-run.json: cannot read: No such file or directory (no run was made in this "
+     "folder)\n"},
+    {"accept of targets and the last run at once", "", "$Q accept --failed S.QXD 2>&1 | sed -n 1p", 2,
+     "qxdtool: accept needs scripts, lists or folders, or --failed (not both)\n", ""},
 
     // run's option checks, before any DOSBox starts (/bin/true stands for it).
     {"run with a negative shard count", "$Q build src.txt -o S.QXD", "$Q run S.QXD --shard 1/-1 --dosbox /bin/true --vellimar S.QXD",

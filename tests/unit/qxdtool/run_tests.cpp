@@ -130,7 +130,7 @@ TEST(HostNames, DosPathsAreFoundInAnyLetterCase) {
 
 TEST(VellimarStart, TheVariableTakesTheBytesOfDosboxsOwnWhileVellimarStarts) {
     const std::vector<std::string> restored = {"SET VELLIMAR=", "SET PATH=Z:\\", "SET COMSPEC=Z:\\COMMAND.COM",
-                                               "SET BLASTER=A220 I7 D1 H5 T6", "CLS", "ECHO."};
+                                               "SET BLASTER=A220 I7 D1 H5 T6"};
     // DOSBox's three variables are 57 bytes with their zero bytes.
     for (const std::string& words :
          std::vector<std::string>{"ACTUAL", "RECORD", "ACTUAL SPEED=MAXIMUM SETTLE=65535", std::string(47, 'W')}) {
@@ -251,7 +251,7 @@ TEST_F(folder_fixture, FilesKeepTheirDatesLinksStayLinksAndSpecialFilesAreLeftOu
 
     std::vector<std::string> skipped;
     std::string error;
-    ASSERT_TRUE(copy_program_folder(from, to, skipped, error)) << error;
+    ASSERT_TRUE(copy_program_folder(from, to, {}, skipped, error)) << error;
     ::close(unix_socket);
     EXPECT_EQ(then, fs::last_write_time(to / "OLD.TXT"));
     EXPECT_EQ(then, fs::last_write_time(to / "SUB"));
@@ -272,7 +272,7 @@ TEST_F(folder_fixture, AFullDiskIsNamedWithTheFileItStoppedAt) {
     std::ofstream(from / "BIG.DAT") << std::string(256 * 1024, 'x');
     std::vector<std::string> skipped;
     std::string error;
-    EXPECT_FALSE(copy_program_folder(from, root / "small" / "copy", skipped, error));
+    EXPECT_FALSE(copy_program_folder(from, root / "small" / "copy", {}, skipped, error));
     EXPECT_EQ("cannot copy " + (from / "BIG.DAT").string() + ": No space left on device", error);
     EXPECT_TRUE(qxdtool::run::disk_is_full(root / "small"));
     EXPECT_FALSE(qxdtool::run::disk_is_full(root));

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -27,14 +28,30 @@ namespace {
 
 // Settings known to work headless: fixed cycles keep the tick pacing of
 // every run alike, and sound and serial ports would only cost time.
-const char configuration[] =
-    "[sdl]\nfullscreen=false\noutput=surface\n"
-    "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-    "[render]\nframeskip=0\n"
-    "[mixer]\nnosound=true\n"
-    "[speaker]\npcspeaker=false\n"
-    "[serial]\nserial1=disabled\nserial2=disabled\n"
-    "[dos]\nkeyboardlayout=none\n";
+struct setting {
+    std::string section, key, value;
+};
+const setting configuration[] = {
+    {"sdl", "fullscreen", "false"}, {"sdl", "output", "surface"},
+    {"dosbox", "machine", "svga_s3"}, {"dosbox", "memsize", "16"},
+    {"render", "frameskip", "0"},
+    {"mixer", "nosound", "true"},
+    {"speaker", "pcspeaker", "false"},
+    {"serial", "serial1", "disabled"}, {"serial", "serial2", "disabled"},
+    {"dos", "keyboardlayout", "none"},
+    {"cpu", "core", "normal"}, {"cpu", "cputype", "386"}, {"cpu", "cycles", "fixed 20000"},
+};
+
+// The sections of DOSBox's configuration; autoexec is the runner's own.
+const char* const dosbox_sections[] = {"sdl",   "dosbox",   "render", "cpu", "mixer", "midi", "sblaster",
+                                       "gus",   "speaker",  "joystick", "serial", "dos", "ipx"};
+
+bool split_setting(const std::string& text, setting& s) {
+    const size_t dot = text.find('.'), equals = text.find('=');
+    if (dot == std::string::npos || equals == std::string::npos || dot > equals) return false;
+    s = {text.substr(0, dot), text.substr(dot + 1, equals - dot - 1), text.substr(equals + 1)};
+    return true;
+}
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
@@ -57,15 +74,41 @@ std::string tail_of(const std::string& text, size_t count = 2000) {
 }
 
 bool write_configuration(const session_request& r, const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
+    std::vector<setting> settings(std::begin(configuration), std::end(configuration));
+    auto put = [&](const setting& s) {
+        auto same = [&](const setting& o) { return o.section == s.section && o.key == s.key; };
+        if (auto at = std::find_if(settings.begin(), settings.end(), same); at != settings.end()) at->value = s.value;
+        else settings.push_back(s);
+    };
     // Fast-forwarded, the emulation runs as fast as the host lets it.
-    const bool fast = r.display == session_display::fast_forward;
-    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (fast ? "max" : "fixed 20000") << "\n"
-        << "[autoexec]\n"
+    if (r.display == session_display::fast_forward) put({"cpu", "cycles", "max"});
+    for (const std::string& text : r.dosbox_settings) {
+        setting s;
+        if (split_setting(text, s)) put(s);
+    }
+    std::ofstream out(path, std::ios::binary);
+    for (const char* section : dosbox_sections) {
+        bool opened = false;
+        for (const auto& s : settings) {
+            if (s.section != section) continue;
+            if (!opened) out << "[" << section << "]\n";
+            opened = true;
+            out << s.key << "=" << s.value << "\n";
+        }
+    }
+    out << "[autoexec]\n"
         << "mount c \"" << r.program_drive.string() << "\"\r\n"
-        << "mount d \"" << r.tool_drive.string() << "\"\r\n"
-        << "c:\r\n";
+        << "mount d \"" << r.tool_drive.string() << "\"\r\n";
+    if (!r.script_drive.empty()) out << "mount e \"" << r.script_drive.string() << "\"\r\n";
+    out << "c:\r\n";
     for (const auto& command : r.commands) out << command << "\r\n";
+    // After DOSBox's variables are back, so a PATH the start-up sets stays; a
+    // driver it loads lies above the resident copy, in a recording as in a run.
+    for (const auto& command : r.startup_commands) out << command << "\r\n";
+    // What the menus' BEGIN leaves at the prompt: the cleared screen, the
+    // empty line the shell writes after a command, then its prompt, at which
+    // the keys are read by this same shell.
+    out << "CLS\r\nECHO.\r\n";
     return bool(out.flush());
 }
 
@@ -165,6 +208,24 @@ bool hold_fast_forward(const std::string& display, const session_request& r, chi
 
 bool can_fast_forward() { return find_program("Xvfb") && find_program("xdotool"); }
 
+std::string dosbox_setting_problem(const std::string& text) {
+    setting s;
+    if (!split_setting(text, s) || s.section.empty() || s.key.empty())
+        return "'" + text + "' is not SECTION.KEY=VALUE";
+    auto word = [](const std::string& w) {
+        return w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+    };
+    if (!word(s.key)) return "'" + text + "': a key is made of letters, digits and _";
+    if (std::find(std::begin(dosbox_sections), std::end(dosbox_sections), s.section) == std::end(dosbox_sections)) {
+        std::string known;
+        for (const char* name : dosbox_sections) known += std::string(known.empty() ? "" : ", ") + name;
+        return "'" + text + "': DOSBox has no section '" + s.section + "' (it has " + known +
+               "; start-up commands take the autoexec's place)";
+    }
+    if (s.value.find_first_of("\r\n") != std::string::npos) return "'" + text + "': a value holds no line end";
+    return "";
+}
+
 std::vector<std::string> vellimar_start(const std::string& variable, const std::string& word,
                                         const std::string& resident_failure) {
     // A program's environment block is a copy of the shell's strings, and
@@ -190,11 +251,6 @@ std::vector<std::string> vellimar_start(const std::string& variable, const std::
                         resident_failure);
     lines.push_back("SET VELLIMAR=");
     for (const auto& v : dosbox_variable_table) lines.push_back(std::string("SET ") + v.name + "=" + v.value);
-    // What the menus' BEGIN leaves at the prompt: the cleared screen, the
-    // empty line the shell writes after a command, then its prompt, at which
-    // the keys are read by this same shell.
-    lines.push_back("CLS");
-    lines.push_back("ECHO.");
     return lines;
 }
 

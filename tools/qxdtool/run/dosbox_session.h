@@ -23,7 +23,12 @@ struct session_request {
     std::filesystem::path folder;         // holds dosbox.conf and DOSBox's own output
     std::filesystem::path program_drive;  // mounted as C:, the current drive
     std::filesystem::path tool_drive;     // mounted as D:, VELLIMAR.EXE and its files
+    std::filesystem::path script_drive;   // mounted as E: unless empty: a script from elsewhere
+    std::vector<std::string> dosbox_settings;  // "section.key=value", each over the runner's own
     std::vector<std::string> commands;    // DOS commands after the mounts
+    // Then these, once VELLIMAR.EXE is resident (the program's set-up), before
+    // the session leaves the shell at its prompt on a cleared screen.
+    std::vector<std::string> startup_commands;
     std::string watched_name;             // the file in the tool drive that tells when the run is over
     std::function<bool(const std::string&)> over;  // whether the watched file's content says so
     std::string watched_role = "the log";          // what the watched file is, in messages
@@ -35,14 +40,18 @@ struct session_request {
 };
 
 // The DOS lines that start D:\VELLIMAR.EXE with `word` and the VELLIMAR
-// variable holding `variable`, and leave DOSBox's own shell at its prompt
-// on a cleared screen, with the environment and free memory a tester has
-// there: nothing of them stays on the screen, and VELLIMAR.EXE gets an
+// variable holding `variable`, and give DOSBox's own shell back the
+// environment and free memory a tester has at its prompt: nothing of them
+// stays on the screen the session leaves, and VELLIMAR.EXE gets an
 // environment block of the size it gets at the prompt. An exit code that
 // says it did not stay resident goes into `resident_failure` in the tool
 // drive. Empty when `variable` is too long for that.
 std::vector<std::string> vellimar_start(const std::string& variable, const std::string& word,
                                         const std::string& resident_failure);
+
+// Why DOSBox cannot take `setting` as "section.key=value" over its
+// configuration, or "" when it can.
+std::string dosbox_setting_problem(const std::string& setting);
 
 enum class session_end {
     closed,        // the watched file says the run is over

@@ -141,6 +141,8 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
     request.program_drive = drives.program;
     request.tool_drive = drives.tool;
     request.commands = run::vellimar_start("RECORD", recording_word, resident_failure_file);
+    request.startup_commands = setup.startup_commands;
+    request.dosbox_settings = setup.dosbox_settings;
     request.watched_name = recording_file;
     request.over = ends_with_end_record;
     request.watched_role = "the recording";

@@ -57,34 +57,27 @@ bool written(bool ok, const std::string& path, std::string& error) {
     return ok;
 }
 
-}  // namespace
-
-bool write_junit(const std::string& path, const suite& plan, const std::vector<script_result>& results,
-                 std::string& error) {
-    pugi::xml_document document;
-    auto declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    auto suites = document.append_child("testsuites");
-    auto suite_node = suites.append_child("testsuite");
-    size_t failures = 0, errors = 0;
+struct junit_counts {
+    size_t tests = 0, failures = 0, errors = 0;
     double seconds = 0;
+};
+
+junit_counts append_testsuite(pugi::xml_node suites, const suite& plan, const std::vector<script_result>& results) {
+    auto suite_node = suites.append_child("testsuite");
+    junit_counts counts;
+    counts.tests = results.size();
     for (const auto& r : results) {
-        seconds += r.seconds;
+        counts.seconds += r.seconds;
         if (passed(r)) continue;
-        if (r.verdict == "failed" && r.note.empty()) ++failures;
-        else ++errors;
+        if (r.verdict == "failed" && r.note.empty()) ++counts.failures;
+        else ++counts.errors;
     }
     suite_node.append_attribute("name") = shown(plan.word).c_str();
-    suite_node.append_attribute("tests") = results.size();
-    suite_node.append_attribute("failures") = failures;
-    suite_node.append_attribute("errors") = errors;
+    suite_node.append_attribute("tests") = counts.tests;
+    suite_node.append_attribute("failures") = counts.failures;
+    suite_node.append_attribute("errors") = counts.errors;
     suite_node.append_attribute("skipped") = 0;
-    suite_node.append_attribute("time") = seconds_text(seconds).c_str();
-    suites.append_attribute("tests") = results.size();
-    suites.append_attribute("failures") = failures;
-    suites.append_attribute("errors") = errors;
-    suites.append_attribute("time") = seconds_text(seconds).c_str();
+    suite_node.append_attribute("time") = seconds_text(counts.seconds).c_str();
 
     for (const auto& r : results) {
         auto test = suite_node.append_child("testcase");
@@ -107,11 +100,35 @@ bool write_junit(const std::string& path, const suite& plan, const std::vector<s
         }
         test.append_child("system-out").text() = readable(r.log).c_str();
     }
+    return counts;
+}
+
+}  // namespace
+
+bool write_junit(const std::string& path, const std::vector<suite>& plans, const std::vector<script_result>& results,
+                 std::string& error) {
+    pugi::xml_document document;
+    auto declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    auto suites = document.append_child("testsuites");
+    junit_counts all;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const junit_counts counts = append_testsuite(suites, plans[i], results_of(i, results));
+        all.tests += counts.tests;
+        all.failures += counts.failures;
+        all.errors += counts.errors;
+        all.seconds += counts.seconds;
+    }
+    suites.append_attribute("tests") = all.tests;
+    suites.append_attribute("failures") = all.failures;
+    suites.append_attribute("errors") = all.errors;
+    suites.append_attribute("time") = seconds_text(all.seconds).c_str();
     errno = 0;
     return written(document.save_file(path.c_str(), "  ", pugi::format_default, pugi::encoding_utf8), path, error);
 }
 
-bool write_json(const std::string& path, const suite& plan, const std::vector<script_result>& results,
+bool write_json(const std::string& path, const std::vector<suite>& plans, const std::vector<script_result>& results,
                 std::string& error) {
     using nlohmann::json;
     json scripts = json::array();
@@ -128,6 +145,7 @@ bool write_json(const std::string& path, const suite& plan, const std::vector<sc
                                    {"lines", dos_lines(c.lines)}});
         }
         scripts.push_back({{"name", shown(r.plan.name)},
+                           {"target", shown(plans[r.suite].word)},
                            {"script", r.plan.host.empty() ? json(nullptr) : json(shown(r.plan.host.string()))},
                            {"verdict", r.verdict},
                            {"note", shown(r.note)},
@@ -136,11 +154,17 @@ bool write_json(const std::string& path, const suite& plan, const std::vector<sc
                            {"failures", dos_lines(r.outcome.failures)},
                            {"log", dos_text_to_utf8(r.log)}});
     }
-    json document = {{"target", shown(plan.word)},
-                     {"log", shown(plan.log.string())},
+    json targets = json::array();
+    for (const auto& plan : plans) targets.push_back({{"target", shown(plan.word)}, {"log", shown(plan.log.string())}});
+    json document = {{"targets", targets},
                      {"passed", passed_count},
                      {"failed", results.size() - passed_count},
                      {"scripts", scripts}};
+    // One target's run reads as it always has.
+    if (plans.size() == 1) {
+        document["target"] = targets[0]["target"];
+        document["log"] = targets[0]["log"];
+    }
     errno = 0;
     std::ofstream out(path, std::ios::binary);
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << "\n";

@@ -15,14 +15,17 @@
 #include <thread>
 
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/child_process.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/last_run.h"
 #include "tools/qxdtool/run/result_files.h"
 #include "tools/qxdtool/run/run_ends.h"
 #include "tools/qxdtool/run/runner.h"
 #include "tools/qxdtool/run/suite.h"
+#include "tools/qxdtool/run/targets.h"
 
 namespace qxdtool {
 
@@ -56,6 +59,9 @@ bool parse_shard(const std::string& text, run::shard& part) {
 constexpr unsigned max_jobs = 256;
 constexpr double max_timeout = 86400;
 
+// The shell's line buffer holds 127 characters with the line end.
+constexpr size_t longest_dos_line = 126;
+
 // The longest folder path DOSBox is given to mount: a 600-character one
 // crashed it. Far above what a real folder needs.
 constexpr size_t longest_mount_path = 255;
@@ -85,30 +91,106 @@ std::string mount_problem(const std::string& folder) {
 }
 
 // A result file that would overwrite what the run reads.
-std::string input_named_by(const std::string& output, const fs::path& target, const run::suite& plan) {
+std::string input_named_by(const std::string& output, const std::vector<run::suite>& plans) {
     std::error_code ec;
-    if (fs::equivalent(output, target, ec)) return target.string();
-    for (const auto& s : plan.scripts) {
-        if (s.host.empty()) continue;
-        if (fs::equivalent(output, s.host, ec)) return s.host.string();
-        const std::string screen = find_screen_file(s.host.string());
-        if (fs::equivalent(output, screen, ec)) return screen;
+    for (const auto& plan : plans) {
+        if (fs::equivalent(output, plan.target, ec)) return plan.given;
+        for (const auto& s : plan.scripts) {
+            if (s.host.empty()) continue;
+            if (fs::equivalent(output, s.host, ec)) return s.host.string();
+            const std::string screen = find_screen_file(s.host.string());
+            if (fs::equivalent(output, screen, ec)) return screen;
+        }
     }
     return "";
 }
 
+// A DOS command line of the set-up as DOS gets it: code page 437, one line
+// of at most what the shell reads. "" when `text` cannot be one, with `problem` set.
+std::string dos_line(const std::string& text, std::string& problem) {
+    std::string line;
+    for (size_t at = 0; at < text.size();) {
+        uint8_t byte;
+        if (!utf8_to_cp437(text, at, byte) || byte < ' ') {
+            problem = "'" + text + "' holds a character DOS cannot be given (a line end, a control character or one "
+                                   "code page 437 does not have)";
+            return "";
+        }
+        line += char(byte);
+    }
+    if (line.size() > longest_dos_line)
+        problem = "'" + text + "' is longer than the " + std::to_string(longest_dos_line) +
+                  " characters the shell reads in a line";
+    return problem.empty() ? line : "";
+}
+
+std::string startup_problem(const std::string& command) {
+    std::string problem;
+    dos_line(command, problem);
+    return problem;
+}
+
+// The SET line of a NAME=VALUE, or "" with `problem` set.
+std::string set_line(const std::string& variable, std::string& problem) {
+    const size_t equals = variable.find('=');
+    if (equals == 0 || equals == std::string::npos || variable.find(' ') < equals) {
+        problem = "'" + variable + "' is not NAME=VALUE with a name without blanks";
+        return "";
+    }
+    return dos_line("SET " + run::upper_case(variable.substr(0, equals)) + variable.substr(equals), problem);
+}
+
+std::string variable_problem(const std::string& variable) {
+    std::string problem;
+    set_line(variable, problem);
+    return problem;
+}
+
+// The environment's SET lines, then the start-up commands, as the session runs them.
+std::vector<std::string> startup_lines(const program_options& o) {
+    std::vector<std::string> lines;
+    std::string problem;
+    for (const std::string& variable : o.environment) lines.push_back(set_line(variable, problem));
+    for (const std::string& command : o.startup) lines.push_back(dos_line(command, problem));
+    return lines;
+}
+
 }  // namespace
 
+fs::path program_folder(const std::string& dir, const fs::path& target) {
+    if (!dir.empty()) return fs::absolute(dir);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return fs::absolute(target);
+    return fs::absolute(target).parent_path();
+}
+
 void add_program_options(CLI::App& command, program_options& o) {
-    command.add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the script's folder)");
+    command.add_option("--config", o.config, "the project file (default: qxdtool.toml here, when there is one)")
+        ->type_name("FILE")
+        ->configurable(false);
+    command.add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the first target's folder)");
     command.add_flag("--in-place", o.in_place, "use the program's folder itself, not a scratch copy of it");
     command.add_option("--vellimar", o.vellimar,
                        "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
     command.add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
+    command.add_option("--startup", o.startup, "a DOS command run before the script's prompt (repeatable)")
+        ->type_name("COMMAND")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(startup_problem, ""));
+    command.add_option("--dosbox-set", o.dosbox_settings, "a DOSBox setting over the runner's own (repeatable)")
+        ->type_name("SECTION.KEY=VALUE")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(run::dosbox_setting_problem, ""));
+    command.add_option("--env", o.environment, "a variable of the program's environment (repeatable)")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(variable_problem, ""));
 }
 
-bool prepare_program_setup(const program_options& o, const fs::path& script, const char* command,
+bool prepare_program_setup(const program_options& o, const fs::path& target, const char* command,
                            run::run_setup& setup, std::string& error) {
+    setup.startup_commands = startup_lines(o);
+    setup.dosbox_settings = o.dosbox_settings;
     if (!run::find_program(o.dosbox)) {
         error = "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it";
         return false;
@@ -119,7 +201,7 @@ bool prepare_program_setup(const program_options& o, const fs::path& script, con
         error = vellimar.string() + ": no such file (see --vellimar)";
         return false;
     }
-    const fs::path drive_c = o.dir.empty() ? fs::absolute(script).parent_path() : fs::absolute(o.dir);
+    const fs::path drive_c = program_folder(o.dir, target);
     if (!fs::is_directory(drive_c, ec)) {
         error = drive_c.string() + ": not a folder (see --dir)";
         return false;
@@ -145,10 +227,14 @@ bool prepare_program_setup(const program_options& o, const fs::path& script, con
 }
 
 void add_run_options(CLI::App& command, run_options& o) {
+    command.add_option("targets", o.targets, "the scripts, batch lists and folders to play")
+        ->type_name("SCRIPT.QXD|LIST.QXB|FOLDER");
     add_program_options(command, o.program);
+    command.add_option("-k", o.keep, "play only the scripts whose name holds TEXT, in any letter case")
+        ->type_name("TEXT");
     command.add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core), 1 to 256")
         ->check(CLI::Range(1u, max_jobs));
-    command.add_option("--shard", o.shard, "play only the I-th of every N scripts of the list")->type_name("I/N");
+    command.add_option("--shard", o.shard, "play only the I-th of every N scripts of the targets")->type_name("I/N");
     command.add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")->capture_default_str();
     command.add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
         ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
@@ -166,13 +252,18 @@ extern const char speeds_help[] =
     "  half     twice the delay\n"
     "  slow     36 ticks a record whatever its delay\n"
     "The 36-tick pause before each further script of a list is scaled alike; the first\n"
-    "record's 8 ticks are not. A tick is 1/18.2 s.\n";
+    "record's 8 ticks are not. A tick is 1/18.2 s.\n\n"
+    "A folder plays every script under it in name order, and each list under it as a\n"
+    "list; the scripts a list of it names play in the list only. A list's names are\n"
+    "looked for beside it, then in the program's folder. qxdtool.toml (or --config)\n"
+    "holds any long option, an [env] and a [dosbox] table: see docs/runner.md.\n";
 
 CLI::App* add_run_command(CLI::App& app, run_options& o) {
     CLI::App* run = app.add_subcommand("run", "play scripts in DOSBox, headless, with a verdict for CI");
     run->set_help_flag("-h,--help", "this help");
-    run->add_option("target", o.target, "the script or batch list to play")->required()->type_name("SCRIPT.QXD|LIST.QXB");
     add_run_options(*run, o);
+    run->add_flag("--last-failed", o.last_failed,
+                  std::string("play again what did not pass in the last run here (") + run::last_run_file + ")");
     run->add_option("--junit", o.junit, "write JUnit XML here")->type_name("FILE");
     run->add_option("--json", o.json, "write JSON here")->type_name("FILE");
     run->add_option("--report", o.report, "write an HTML report with pictures of every screen that differed here")
@@ -186,13 +277,14 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
 }
 
 int run_usage_error(const std::string& message) {
-    std::cerr << "qxdtool: run: " << message << "\nusage: qxdtool run SCRIPT.QXD|LIST.QXB [options]; qxdtool run --help\n";
+    std::cerr << "qxdtool: run: " << message << "\nusage: qxdtool run SCRIPT.QXD|LIST.QXB|FOLDER... [options]; qxdtool run --help\n";
     return exit_usage;
 }
 
 int prepare_run(const run_options& o, const char* command, const std::vector<std::string>& outputs,
-                prepared_run& prepared, std::ostream& err) {
+                const std::string& report, prepared_run& prepared, std::ostream& err) {
     auto fail_now = [&](const std::string& message) { return fail(err, message, command); };
+    const std::string prefix = std::string("qxdtool: ") + command + ": ";
     run::shard part;
     if (!o.shard.empty() && !parse_shard(o.shard, part))
         return fail_now("--shard needs I/N with 1 <= I <= N, not '" + o.shard + "'");
@@ -202,27 +294,47 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
         std::snprintf(text, sizeof text, "%g", o.timeout);
         return fail_now(std::string("--timeout needs seconds above 0 and up to 86400, not ") + text);
     }
-    const fs::path target = o.target;
+    std::vector<run::last_script> last;
+    if (o.last_failed) {
+        if (!o.targets.empty()) return fail_now("--last-failed plays what the last run named; give no target with it");
+        std::string error;
+        if (!run::read_last_run(run::last_run_file, last, error)) return fail_now(error);
+        if (std::none_of(last.begin(), last.end(), [](const auto& s) { return s.verdict != "passed"; })) {
+            prepared.nothing_failed_last = true;
+            return exit_ok;
+        }
+    } else if (o.targets.empty()) {
+        return fail_now("no target: give scripts, lists or folders to play, or --last-failed");
+    }
+    const fs::path first = o.last_failed ? last.front().target : fs::path(o.targets.front());
     run::run_setup& setup = prepared.setup;
-    run::suite& plan = prepared.plan;
+    std::vector<run::suite>& plans = prepared.plans;
     std::string error;
-    if (!prepare_program_setup(o.program, target, command, setup, error)) return fail_now(error);
-    auto give_up = [&](const std::string& message) {
+    if (!prepare_program_setup(o.program, first, command, setup, error)) return fail_now(error);
+    auto fail_cleanly = [&](const std::string& message, int status = exit_usage) {
         std::error_code ec;
         fs::remove_all(setup.scratch, ec);
-        return fail_now(message);
+        err << prefix << message << "\n";
+        return status;
     };
-    if (!run::plan_suite(target, setup.drive_c, part, plan, error)) return give_up(error);
+    const bool planned = o.last_failed ? run::plan_last_failed(last, setup.drive_c, plans, error)
+                                       : run::plan_targets(o.targets, setup.drive_c, plans, error);
+    if (!planned) return fail_cleanly(error);
+    if (!o.keep.empty()) {
+        run::keep_named(plans, o.keep);
+        if (plans.empty()) return fail_cleanly("-k " + o.keep + ": no script's name holds it; nothing played", exit_check_failed);
+    }
+    if (!o.shard.empty()) run::keep_shard(plans, part);
 
     for (const std::string& output : outputs) {
         if (output.empty()) continue;
-        if (const std::string input = input_named_by(output, target, plan); !input.empty())
-            return give_up(output + ": is " + input + ", which the run reads; nothing played");
+        if (const std::string input = input_named_by(output, plans); !input.empty())
+            return fail_cleanly(output + ": is " + input + ", which the run reads; nothing played");
     }
 
-    const std::string prefix = std::string("qxdtool: ") + command + ": ";
     // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
-    if (plan.scripts.empty() && o.shard.empty()) err << prefix << target.string() << " names no script\n";
+    for (const auto& plan : plans)
+        if (plan.scripts.empty() && o.shard.empty()) err << prefix << plan.word << " names no script\n";
 
     bool fast = o.fast;
     if (fast && !run::can_fast_forward()) {
@@ -234,13 +346,20 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
     // In place, a script played twice at once would append to one NAME.ACT.
     if (o.program.in_place && setup.jobs > 1) {
         std::set<fs::path> scripts;
-        for (const auto& s : plan.scripts)
-            if (!s.host.empty() && !scripts.insert(s.host).second) {
-                err << prefix << "--in-place: " << s.name << " is played more than once; playing one script at a time\n";
-                setup.jobs = 1;
-                break;
-            }
+        for (const auto& plan : plans)
+            for (const auto& s : plan.scripts)
+                if (s.drive == 'C' && !s.host.empty() && !scripts.insert(s.host).second && setup.jobs > 1) {
+                    err << prefix << "--in-place: " << s.name << " is played more than once; playing one script at a time\n";
+                    setup.jobs = 1;
+                }
     }
+    // The runner's own outputs, should they lie in the program's folder.
+    std::vector<std::string> left_out = outputs;
+    left_out.push_back(report);
+    left_out.push_back(run::last_run_file);
+    for (const std::string& output : left_out)
+        if (!output.empty()) setup.left_out.push_back(fs::absolute(output));
+    for (const auto& plan : plans) setup.left_out.push_back(plan.log);
     setup.timeout = o.timeout;
     setup.fast = fast;
     setup.keep_scratch = o.keep_scratch;
@@ -263,12 +382,16 @@ void remove_scratch(const prepared_run& prepared, const char* command, std::ostr
 
 int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     prepared_run prepared;
-    if (int status = prepare_run(o, "run", {o.junit, o.json}, prepared, err); status != exit_ok) return status;
-    const run::suite& plan = prepared.plan;
+    if (int status = prepare_run(o, "run", {o.junit, o.json}, o.report, prepared, err); status != exit_ok) return status;
+    if (prepared.nothing_failed_last) {
+        out << "every script passed in the last run; nothing to play\n0 passed, 0 failed\n";
+        return exit_ok;
+    }
+    const std::vector<run::suite>& plans = prepared.plans;
     std::string error;
     run::watch_for_run_ends();
 
-    auto results = run::play_suite(plan, prepared.setup, [&](const run::script_result& r) {
+    auto results = run::play_suites(plans, prepared.setup, [&](const run::script_result& r) {
         if (!(out << run::progress_text(r) << std::flush)) run::stop_requested = true;
     });
     run::stop_watching();
@@ -281,11 +404,14 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     }
 
     int status = exit_ok;
-    std::ofstream log(plan.log, std::ios::binary);
-    log << run::merged_log(plan, results);
-    if (!log.flush()) status = fail(err, plan.log.string() + ": cannot write the log");
-    if (!o.junit.empty() && !run::write_junit(o.junit, plan, results, error)) status = fail(err, error);
-    if (!o.json.empty() && !run::write_json(o.json, plan, results, error)) status = fail(err, error);
+    for (size_t i = 0; i < plans.size(); ++i) {
+        std::ofstream log(plans[i].log, std::ios::binary);
+        log << run::merged_log(plans[i], run::results_of(i, results));
+        if (!log.flush()) status = fail(err, plans[i].log.string() + ": cannot write the log");
+    }
+    if (!o.junit.empty() && !run::write_junit(o.junit, plans, results, error)) status = fail(err, error);
+    if (!o.json.empty() && !run::write_json(o.json, plans, results, error)) status = fail(err, error);
+    if (!run::write_last_run(run::last_run_file, plans, results, error)) status = fail(err, error);
     if (!o.report.empty()) {
         std::vector<report::script_run> runs;
         for (const auto& r : results) runs.push_back({r.plan.name, r.plan.host, r.log, r.verdict, r.note});

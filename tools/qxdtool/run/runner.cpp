@@ -67,6 +67,25 @@ script_result failed_before_playing(script_result r, const std::string& note) {
     return r;
 }
 
+// The script drive of a script from outside the program's folder: it and its
+// screen file, with their dates; "" or what went wrong.
+std::string prepare_script_drive(const fs::path& drive_e, const planned_script& script) {
+    const fs::path target = drive_e / script.relative;
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return "cannot make " + target.parent_path().string() + ": " + error.message();
+    std::vector<fs::path> files = {script.host};
+    if (const std::string screen = find_screen_file(script.host.string()); fs::exists(screen, error))
+        files.push_back(screen);
+    for (const fs::path& file : files) {
+        const fs::path copy = target.parent_path() / file.filename();
+        if (int failed = copy_file_checked(file, copy); failed != 0)
+            return "cannot copy " + file.string() + ": " + std::strerror(failed);
+        fs::last_write_time(copy, fs::last_write_time(file, error), error);
+    }
+    return "";
+}
+
 // Writes the scratch folder's tool drive; "" or what went wrong.
 std::string prepare_tool_drive(const fs::path& drive_d, const run_setup& setup) {
     std::error_code error;
@@ -107,7 +126,7 @@ bool prepare_drives(const run_setup& setup, const fs::path& folder, session_driv
     }
     std::vector<std::string> skipped;
     std::string error;
-    if (!setup.in_place && !copy_program_folder(setup.drive_c, drives.program, skipped, error)) {
+    if (!setup.in_place && !copy_program_folder(setup.drive_c, drives.program, setup.left_out, skipped, error)) {
         problem = "cannot prepare the scratch copy: " + error;
         return false;
     }
@@ -149,10 +168,16 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     if (!prepare_drives(setup, folder, drives, problem)) return failed_before_playing(r, problem);
     const fs::path& drive_c = drives.program;
     const fs::path& drive_d = drives.tool;
-    const std::string list = script.name + "\r\n";
+    fs::path drive_e;
+    if (script.drive == script_drive) {
+        drive_e = folder / std::string(1, script_drive);
+        if (const std::string failure = prepare_script_drive(drive_e, script); !failure.empty())
+            return failed_before_playing(r, "cannot prepare: " + failure);
+    }
+    const std::string list = script.word + "\r\n";
     if (int failed = write_file((drive_d / list_file).string(), bytes(list.begin(), list.end())); failed != 0)
         return failed_before_playing(r, "cannot prepare: " + file_error((drive_d / list_file).string(), "write", failed));
-    const fs::path scratch_script = drive_c / script.relative;
+    const fs::path scratch_script = (drive_e.empty() ? drive_c : drive_e) / script.relative;
     remove_ignoring_case(companion_file(scratch_script, "ACT"));
 
     session_request request;
@@ -160,7 +185,10 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.folder = folder;
     request.program_drive = drive_c;
     request.tool_drive = drive_d;
+    request.script_drive = drive_e;
+    request.dosbox_settings = setup.dosbox_settings;
     request.commands = vellimar_start(setup.variable, list_word, resident_failure_file);
+    request.startup_commands = setup.startup_commands;
     if (request.commands.empty())
         return failed_before_playing(r, "the VELLIMAR variable's words are too long: " + setup.variable);
     request.watched_name = log_file;
@@ -176,7 +204,7 @@ script_result play_one(const planned_script& script, size_t index, const run_set
         r.note = "the log cannot be written: the disk of " + setup.scratch.string() + " is full";
     }
     r.log = r.section;
-    if (!setup.in_place) bring_back_actual_screens(scratch_script, script.host);
+    if (!setup.in_place || !drive_e.empty()) bring_back_actual_screens(scratch_script, script.host);
     return r;
 }
 
@@ -186,9 +214,16 @@ std::string plural(size_t count, const std::string& word) {
 
 }  // namespace
 
-std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
-                                      const std::function<void(const script_result&)>& report) {
-    const size_t count = plan.scripts.size();
+std::vector<script_result> play_suites(const std::vector<suite>& plans, const run_setup& setup,
+                                       const std::function<void(const script_result&)>& report) {
+    struct entry {
+        size_t suite;
+        const planned_script* script;
+    };
+    std::vector<entry> entries;
+    for (size_t i = 0; i < plans.size(); ++i)
+        for (const auto& s : plans[i].scripts) entries.push_back({i, &s});
+    const size_t count = entries.size();
     std::vector<script_result> results(count);
     std::vector<bool> done(count, false);
     std::mutex lock;
@@ -203,18 +238,20 @@ std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
                 if (next == count) return;
                 index = next++;
             }
+            const planned_script& script = *entries[index].script;
             script_result r;
             // Whatever goes wrong stays this script's failure: an exception
             // out of a worker would end qxdtool with its children running.
             try {
-                r = play_one(plan.scripts[index], index, setup);
+                r = play_one(script, index, setup);
             } catch (const std::exception& e) {
                 r = script_result{};
-                r.plan = plan.scripts[index];
+                r.plan = script;
                 r.verdict = "failed";
                 r.note = std::string("cannot play: ") + e.what();
             }
-            if (!plan.is_list) r.log = single_script_form(r.section, r.plan.name);
+            r.suite = entries[index].suite;
+            if (!plans[r.suite].is_list) r.log = single_script_form(r.section, r.plan.word);
             std::lock_guard<std::mutex> guard(lock);
             results[index] = std::move(r);
             done[index] = true;

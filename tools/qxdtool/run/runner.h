@@ -1,5 +1,5 @@
-// Playing a planned suite: each script in a DOSBox of its own on a scratch
-// copy of the program's folder, several at once, results in list order.
+// Playing planned suites: each script in a DOSBox of its own on a scratch
+// copy of the program's folder, several at once, results in their order.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@ namespace qxdtool::run {
 
 struct script_result {
     planned_script plan;
+    size_t suite = 0;     // the index of its suite among those played
     std::string verdict;  // "passed", "failed", "cannot open", "incompatible", "timed out"
     std::string section;  // its part of the batch log
     std::string log;      // its part of the log as written: a single script's in the single-script form
@@ -29,6 +30,12 @@ struct run_setup {
     std::filesystem::path vellimar;  // VELLIMAR.EXE
     std::string dosbox;
     std::string variable;            // the VELLIMAR variable's words
+    // DOS commands run once VELLIMAR.EXE is resident, before the prompt the
+    // script types at: SET lines of the environment first, then the start-up.
+    std::vector<std::string> startup_commands;
+    std::vector<std::string> dosbox_settings;  // "section.key=value", over the runner's own
+    // Left out of every scratch copy: the runner's own outputs.
+    std::vector<std::filesystem::path> left_out;
     unsigned jobs = 1;
     double timeout = 120;
     bool fast = false;
@@ -51,10 +58,18 @@ struct session_drives {
 bool prepare_drives(const run_setup& setup, const std::filesystem::path& folder, session_drives& drives,
                     std::string& problem);
 
-// Plays every script of `plan`; `report` is called for each result in list
-// order, as soon as it and those before it are done.
-std::vector<script_result> play_suite(const suite& plan, const run_setup& setup,
-                                      const std::function<void(const script_result&)>& report);
+// Plays every script of `plans`; `report` is called for each result in
+// their order, as soon as it and those before it are done.
+std::vector<script_result> play_suites(const std::vector<suite>& plans, const run_setup& setup,
+                                       const std::function<void(const script_result&)>& report);
+
+// The results of the suite at `index`.
+inline std::vector<script_result> results_of(size_t index, const std::vector<script_result>& results) {
+    std::vector<script_result> picked;
+    for (const auto& r : results)
+        if (r.suite == index) picked.push_back(r);
+    return picked;
+}
 
 // The log as playback writes it for the whole run.
 std::string merged_log(const suite& plan, const std::vector<script_result>& results);

@@ -56,8 +56,23 @@ int copy_file_checked(const fs::path& source, const fs::path& target) {
 
 namespace {
 
-bool copy_entries(const fs::path& from, const fs::path& to, const fs::path& inside, std::vector<std::string>& skipped,
-                  std::string& error) {
+struct copy_job {
+    const std::vector<fs::path>& left_out;
+    std::vector<std::string>& skipped;
+    std::string& error;
+};
+
+bool left_out(const copy_job& job, const fs::path& source, const fs::file_status& status) {
+    if (fs::is_directory(status) && is_version_control_folder(source)) return true;
+    std::error_code code;
+    for (const fs::path& path : job.left_out)
+        if (fs::equivalent(source, path, code)) return true;
+    return false;
+}
+
+bool copy_entries(const fs::path& from, const fs::path& to, const fs::path& inside, const copy_job& job) {
+    std::string& error = job.error;
+    std::vector<std::string>& skipped = job.skipped;
     std::error_code code;
     fs::directory_iterator entry(from, code), end;
     if (code) return failed("cannot read", from, code, error);
@@ -66,6 +81,7 @@ bool copy_entries(const fs::path& from, const fs::path& to, const fs::path& insi
         const fs::path relative = inside / source.filename();
         const fs::file_status status = entry->symlink_status(code);
         if (code) return failed("cannot read", source, code, error);
+        if (left_out(job, source, status)) continue;
         if (fs::is_symlink(status)) {
             // Followed, a link to a large folder elsewhere was copied for every
             // script, and a dangling one or a loop failed them all.
@@ -74,7 +90,7 @@ bool copy_entries(const fs::path& from, const fs::path& to, const fs::path& insi
         } else if (fs::is_directory(status)) {
             fs::create_directory(target, code);
             if (code) return failed("cannot make", target, code, error);
-            if (!copy_entries(source, target, relative, skipped, error)) return false;
+            if (!copy_entries(source, target, relative, job)) return false;
             fs::last_write_time(target, fs::last_write_time(source, code), code);
         } else if (fs::is_regular_file(status)) {
             if (int failure = copy_file_checked(source, target); failure != 0)
@@ -91,12 +107,17 @@ bool copy_entries(const fs::path& from, const fs::path& to, const fs::path& insi
 
 }  // namespace
 
-bool copy_program_folder(const fs::path& from, const fs::path& to, std::vector<std::string>& skipped,
-                         std::string& error) {
+bool is_version_control_folder(const fs::path& folder) {
+    const std::string name = folder.filename().string();
+    return name == ".git" || name == ".hg" || name == ".svn" || name == ".bzr" || name == "_darcs" || name == "CVS";
+}
+
+bool copy_program_folder(const fs::path& from, const fs::path& to, const std::vector<fs::path>& left_out,
+                         std::vector<std::string>& skipped, std::string& error) {
     std::error_code code;
     fs::create_directories(to, code);
     if (code) return failed("cannot make", to, code, error);
-    return copy_entries(from, to, {}, skipped, error);
+    return copy_entries(from, to, {}, {left_out, skipped, error});
 }
 
 bool disk_is_full(const fs::path& folder) {

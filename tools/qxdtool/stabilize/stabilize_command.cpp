@@ -43,9 +43,6 @@ std::string plural(size_t count, const char* word) {
 CLI::App* add_stabilize_command(CLI::App& app, stabilize_options& o) {
     CLI::App* command = app.add_subcommand("stabilize", "find the cells that change from run to run");
     command->set_help_flag("-h,--help", "this help");
-    command->add_option("targets", o.targets, "the scripts and batch lists to play")
-        ->required()
-        ->type_name("SCRIPT.QXD|LIST.QXB");
     add_run_options(*command, o.run);
     command->add_option("--runs", o.runs, "times each script is played, 2 to 100")
         ->check(CLI::Range(2u, most_runs))
@@ -69,7 +66,7 @@ int stabilize_usage_error(const std::string& what) {
     const std::string message =
         what.find("--runs") != std::string::npos ? "--runs needs a number from 2 to 100" : what;
     std::cerr << "qxdtool: stabilize: " << message
-              << "\nusage: qxdtool stabilize SCRIPT.QXD|LIST.QXB... [--runs N] [--write] [options]; "
+              << "\nusage: qxdtool stabilize TARGET... [--runs N] [--write] [options]; "
                  "qxdtool stabilize --help\n";
     return exit_usage;
 }
@@ -78,26 +75,18 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
     if (!run::can_set_clock())
         return fail(err, "libfaketime is not installed (Debian package faketime; scripts/install-dependencies "
                          "installs it): the runs cannot start the emulated clock at other moments");
-    std::list<prepared_run> targets;
+    prepared_run prepared;
+    if (int status = prepare_run(o.run, "stabilize", {o.json}, o.report, prepared, err); status != exit_ok) return status;
     auto give_up = [&](int status) {
-        for (auto& t : targets) {
-            std::error_code ec;
-            fs::remove_all(t.setup.scratch, ec);
-        }
+        std::error_code ec;
+        fs::remove_all(prepared.setup.scratch, ec);
         return status;
     };
     std::list<stabilized_script> scripts;
     std::map<fs::path, stabilized_script*> by_host;
     bool left_out = false;
-    for (const auto& target : o.targets) {
-        run_options options = o.run;
-        options.target = target;
-        targets.emplace_back();
-        if (int status = prepare_run(options, "stabilize", {o.json}, targets.back(), err); status != exit_ok) {
-            targets.pop_back();
-            return give_up(status);
-        }
-        auto& planned = targets.back().plan.scripts;
+    for (auto& plan : prepared.plans) {
+        auto& planned = plan.scripts;
         for (auto s = planned.begin(); s != planned.end();) {
             // Played again and again it would say the same each time.
             if (s->host.empty()) {
@@ -130,36 +119,34 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
     for (unsigned k = 1; k <= o.runs && !run::stop_requested; ++k) {
         const stabilize::run_condition condition = stabilize::condition_of_run(k);
         out << "run " << k << " of " << o.runs << ", " << condition.description() << ":\n" << std::flush;
-        for (auto& target : targets) {
-            run::run_setup setup = target.setup;
-            setup.clock = condition.clock;
-            // Each run its own copies, so that kept ones do not meet.
-            setup.scratch = target.setup.scratch / ("run" + std::to_string(k));
-            std::error_code ec;
-            fs::create_directories(setup.scratch, ec);
-            auto results = run::play_suite(target.plan, setup, [&](const run::script_result& r) {
-                if (!(out << "  " << run::progress_text(r) << std::flush)) run::stop_requested = true;
-            });
-            if (run::stop_requested) break;
-            for (const auto& r : results) {
-                stabilized_script& script = *by_host.at(fs::weakly_canonical(r.plan.host));
-                script.last_log = r.log;
-                script.last_verdict = r.verdict;
-                script.last_note = r.note;
-                if (r.verdict != "passed" && r.verdict != "failed") everything_played = false;
-                report::script_captures captures;
-                std::string error;
-                if (!report::load_script_captures(r.plan.host.string(), captures, error)) {
-                    err << "qxdtool: stabilize: run " << k << ": " << error << "\n";
-                    everything_played = false;
-                    continue;
-                }
-                stabilize::observe_run(script.seen, r.outcome, captures);
+        run::run_setup setup = prepared.setup;
+        setup.clock = condition.clock;
+        // Each run its own copies, so that kept ones do not meet.
+        setup.scratch = prepared.setup.scratch / ("run" + std::to_string(k));
+        std::error_code ec;
+        fs::create_directories(setup.scratch, ec);
+        auto results = run::play_suites(prepared.plans, setup, [&](const run::script_result& r) {
+            if (!(out << "  " << run::progress_text(r) << std::flush)) run::stop_requested = true;
+        });
+        if (run::stop_requested) break;
+        for (const auto& r : results) {
+            stabilized_script& script = *by_host.at(fs::weakly_canonical(r.plan.host));
+            script.last_log = r.log;
+            script.last_verdict = r.verdict;
+            script.last_note = r.note;
+            if (r.verdict != "passed" && r.verdict != "failed") everything_played = false;
+            report::script_captures captures;
+            std::string error;
+            if (!report::load_script_captures(r.plan.host.string(), captures, error)) {
+                err << "qxdtool: stabilize: run " << k << ": " << error << "\n";
+                everything_played = false;
+                continue;
             }
+            stabilize::observe_run(script.seen, r.outcome, captures);
         }
     }
     run::stop_watching();
-    for (const auto& t : targets) remove_scratch(t, "stabilize", err);
+    remove_scratch(prepared, "stabilize", err);
     if (run::stop_requested) {
         std::string why;
         const int status = run::stop_status(why);

@@ -16,8 +16,7 @@ class App;
 namespace qxdtool {
 
 struct stabilize_options {
-    std::vector<std::string> targets;  // scripts and batch lists
-    run_options run;                   // how they are played, as run plays them
+    run_options run;  // the targets and how they are played, as run plays them
     unsigned runs = 3;
     bool write = false;
     std::string json;    // the proposed masks
