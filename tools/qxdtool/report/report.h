@@ -16,6 +16,10 @@ struct script_run {
     std::string note;              // why it did not play or what went wrong around it; "" when nothing did
 };
 
+// Why a script did not play, for every output: its note, or else the log's
+// last line ("File A.QXD is not compatible with this revision"), or that it left no log.
+std::string reason_not_played(const std::string& note, const std::string& log);
+
 // Writes DIR/index.html and, per screen comparison with an actual capture,
 // expected/actual/difference PNGs. A script whose captures cannot be read
 // gets the reason in its section. False with `error` set when DIR cannot be
