@@ -21,6 +21,7 @@ const char usage_text[] =
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
     "  text [--records] SCRIPT.QXD   the source text that build turns back into the same files;\n"
     "                                --records leaves the screen file out; source is the same\n"
+    "  text NAME.scn                 a screen file alone, each capture's rows as text (git's textconv)\n"
     "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
     "  diff SCRIPT.QXD               what differed in the comparisons playback kept actual screens of\n"
     "  accept SCRIPT.QXD [--screen N]... [--palette N]...\n"
