@@ -44,8 +44,8 @@ std::string described(const screen& expected, const screen& actual) {
 }
 
 // A listing with a prompt under it, as a shell shows it.
-screen listing() {
-    screen s = blank_screen();
+screen listing(uint16_t columns = 80) {
+    screen s = blank_screen(columns);
     write(s, 0, 0, "C:\\>TYPE NOTES.TXT");
     write(s, 0, 1, "Meeting at ten");
     write(s, 0, 2, "Bring the report");
@@ -53,6 +53,8 @@ screen listing() {
     s.cursor_column = 4, s.cursor_row = 3;
     return s;
 }
+
+screen listing_in_40_columns() { return listing(40); }
 
 // A menu bar in black on grey.
 screen menu_bar() {
@@ -171,12 +173,8 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
         {"other column counts: each row whole, marks over the columns both have",
          listing(),
          [] {
-             screen s = blank_screen(40);
-             write(s, 0, 0, "C:\\>TYPE NOTES.TXT");
-             write(s, 0, 1, "Meeting at 10");
-             write(s, 0, 2, "Bring the report");
-             write(s, 0, 3, "C:\\>");
-             s.cursor_column = 4, s.cursor_row = 3;
+             screen s = listing_in_40_columns();
+             write(s, 0, 1, "Meeting at 10 ");
              return s;
          },
          "screen #2\n"
@@ -187,17 +185,7 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
          "  cursor: row 3, column 4, as expected\n"
          "  size: expected 80 x 25, page length 4096; actual 40 x 25, page length 2048\n"
          "  cells compared in the 40 columns both screens have\n"},
-        {"only the size differs",
-         listing(),
-         [] {
-             screen s = blank_screen(40);
-             write(s, 0, 0, "C:\\>TYPE NOTES.TXT");
-             write(s, 0, 1, "Meeting at ten");
-             write(s, 0, 2, "Bring the report");
-             write(s, 0, 3, "C:\\>");
-             s.cursor_column = 4, s.cursor_row = 3;
-             return s;
-         },
+        {"only the size differs", listing(), listing_in_40_columns,
          "screen #2\n"
          "  cursor: row 3, column 4, as expected\n"
          "  size: expected 80 x 25, page length 4096; actual 40 x 25, page length 2048\n"

@@ -197,6 +197,24 @@ TEST(TextRoundTrip, MasksPalettesAndCapturesWithoutRecords) {
 
 // Scripts and screen files of random bytes where the format leaves them free: any header, any record, captures of
 // any cells and mask at the widths that occur, records without captures, captures without records, a cut record.
+// A capture of random cells (any word, runs, or few attributes) under a random, full or empty mask.
+void append_random_screen(std::mt19937& random, bytes& screen, uint16_t columns) {
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    std::vector<uint16_t> cells(size_t(columns) * 25);
+    uint16_t previous = 0x0720;
+    const uint32_t style = below(3);
+    for (auto& cell : cells) {
+        cell = style == 0 ? uint16_t(random())
+               : below(10) < 7 ? previous
+                               : uint16_t((style == 2 ? below(4) << 12 : random() & 0xFF00) | below(256));
+        previous = cell;
+    }
+    script::blockout_mask mask;
+    if (below(2) == 0) std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
+    else script::fill_mask(mask, below(2) == 0);
+    append_screen(screen, mask, cells, columns);
+}
+
 TEST(TextRoundTrip, RandomScriptsAndScreens) {
     std::mt19937 random(20261220);
     auto below = [&](uint32_t n) { return uint32_t(random() % n); };
@@ -238,20 +256,7 @@ TEST(TextRoundTrip, RandomScriptsAndScreens) {
                 for (int b = 0; b < 512; ++b) screen.push_back(b < 17 || below(50) == 0 ? uint8_t(random()) : 0);
                 continue;
             }
-            const uint16_t columns = script::columns_of(r);
-            std::vector<uint16_t> cells(size_t(columns) * 25);
-            uint16_t previous = 0x0720;
-            const uint32_t style = below(3);  // any word, runs, few attributes
-            for (auto& cell : cells) {
-                cell = style == 0 ? uint16_t(random())
-                       : below(10) < 7 ? previous
-                                       : uint16_t((style == 2 ? below(4) << 12 : random() & 0xFF00) | below(256));
-                previous = cell;
-            }
-            script::blockout_mask mask;
-            if (below(2) == 0) std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
-            else script::fill_mask(mask, below(2) == 0);
-            append_screen(screen, mask, cells, columns);
+            append_random_screen(random, screen, script::columns_of(r));
         }
         if (!captures_end && below(5) == 0) {  // a capture left behind by a deleted record
             std::vector<uint16_t> cells(80 * 25, uint16_t(random()));
@@ -306,19 +311,7 @@ TEST(ScreenFileText, EachCaptureReadsAsInItsScriptsTextWithoutTheScript) {
             }
             const uint16_t columns = widths[below(6)];
             records.push_back(screen_record(columns));
-            std::vector<uint16_t> cells(size_t(columns) * 25);
-            uint16_t previous = 0x0720;
-            const uint32_t style = below(3);  // any word, runs, few attributes
-            for (auto& cell : cells) {
-                cell = style == 0 ? uint16_t(random())
-                       : below(10) < 7 ? previous
-                                       : uint16_t((style == 2 ? below(4) << 12 : random() & 0xFF00) | below(256));
-                previous = cell;
-            }
-            script::blockout_mask mask;
-            if (below(3) == 0) std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
-            else script::fill_mask(mask, below(2) == 0);
-            append_screen(screen, mask, cells, columns);
+            append_random_screen(random, screen, columns);
         }
         records.push_back(script::make_end_record(0));
         const auto script_path = dir / "R.QXD", screen_path = dir / "R.scn";
