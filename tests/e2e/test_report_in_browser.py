@@ -2,7 +2,8 @@
 chromium, headless, driven through its WebDriver): every picture loads, every
 link leads to a place in the page, each flip view turns between the expected
 and the actual screen in one place, the rows beside the pictures are diff's
-own text, and a script that did not play says why."""
+own text, a script that did not play says why, and the page parses as HTML
+without an error however odd the bytes of a name."""
 
 import pathlib
 import shutil
@@ -14,6 +15,14 @@ import unittest
 import dosbox
 from playback_scripts import QXDTOOL
 from runner_scripts import program_folder, run_tool, write_list
+
+
+# Names with a control code and every byte above 7Fh (two, as a list's line
+# holds 79 bytes), and the same shown as code page 437.
+ODD_NAMES = [b"\x01" + bytes(range(0x80, 0xC0)) + b".QXD", bytes(range(0xC0, 0x100)) + b".QXD"]
+ODD_NAMES_SHOWN = ["\u263a" + bytes(range(0x80, 0xC0)).decode("cp437") + ".QXD",
+                   bytes(range(0xC0, 0x100)).decode("cp437") + ".QXD"]
+ODD_STEMS = ["5-" + "_" * 65, "6-" + "_" * 64]
 
 
 def start_browser():
@@ -46,11 +55,12 @@ class ReportInBrowserTest(unittest.TestCase):
             print(f"skipped: {why}", file=sys.stderr)
             raise unittest.SkipTest(why)
         cls.folder = program_folder("PASS", "TEXT", "CURSOR")
-        write_list(cls.folder, "SUITE.QXB", "PASS.QXD", "TEXT.QXD", "MISSING.QXD", "CURSOR.QXD")
+        (cls.folder / "SUITE.QXB").write_bytes(b"PASS.QXD\r\nTEXT.QXD\r\nMISSING.QXD\r\nCURSOR.QXD\r\n" +
+                                             b"".join(name + b"\r\n" for name in ODD_NAMES))
         cls.report = pathlib.Path(tempfile.mkdtemp(prefix="qxdtool-report-browser-"))
         dosbox._scratch_roots.append(cls.report)
         status, out, err = run_tool(cls.folder / "SUITE.QXB", "--report", cls.report, "--timeout", 60)
-        assert (status, out.splitlines()[-1], err) == (1, "1 passed, 3 failed", ""), (status, out, err)
+        assert (status, out.splitlines()[-1], err) == (1, "1 passed, 5 failed", ""), (status, out, err)
         # get() returns once the page's load event came, after every picture.
         cls.browser.get((cls.report / "index.html").as_uri())
 
@@ -59,8 +69,8 @@ class ReportInBrowserTest(unittest.TestCase):
         if cls.browser is not None:
             cls.browser.quit()
 
-    def script(self, text):
-        return self.browser.execute_script(text)
+    def script(self, text, *arguments):
+        return self.browser.execute_script(text, *arguments)
 
     def test_every_picture_loads_at_its_size(self):
         pictures = self.script("return Array.from(document.images, i => "
@@ -76,8 +86,9 @@ class ReportInBrowserTest(unittest.TestCase):
         links = self.script("return Array.from(document.links, a => [a.getAttribute('href'), "
                             "a.hash !== '' && a.pathname === location.pathname "
                             "&& document.getElementById(decodeURIComponent(a.hash.slice(1))) !== null])")
-        self.assertEqual([href for href, _ in links], ["#1-PASS", "#2-TEXT", "#3-MISSING", "#4-CURSOR"])
-        self.assertEqual([found for _, found in links], [True] * 4, links)
+        self.assertEqual([href for href, _ in links], ["#1-PASS", "#2-TEXT", "#3-MISSING", "#4-CURSOR"] +
+                         ["#" + stem for stem in ODD_STEMS])
+        self.assertEqual([found for _, found in links], [True] * 6, links)
 
     def test_each_flip_view_turns_between_the_two_screens_in_one_place(self):
         from selenium.webdriver.common.by import By
@@ -113,8 +124,24 @@ class ReportInBrowserTest(unittest.TestCase):
     def test_a_script_that_did_not_play_says_why(self):
         reason = self.script("return document.querySelector('[id=\"3-MISSING\"] p.error').textContent")
         self.assertEqual(reason, f"no such file in {self.folder}")
+        for stem, shown in zip(ODD_STEMS, ODD_NAMES_SHOWN):
+            heading, reason = self.script("const s = document.getElementById(arguments[0]);"
+                                          "return [s.querySelector('h2').textContent, s.querySelector('p.error').textContent]",
+                                          stem)
+            self.assertEqual(heading, shown + ": cannot open")
+            self.assertTrue(reason.startswith("DOS cannot open it: "), reason)
         self.assertEqual(self.script("return Array.from(document.querySelectorAll('pre'))"
                                      ".filter(p => p.textContent === '').length"), 0)
+
+
+    def test_the_page_parses_without_an_error(self):
+        try:
+            import html5lib
+        except ImportError:
+            self.skipTest("python3-html5lib is not installed")
+        parser = html5lib.HTMLParser(strict=True)
+        parser.parse((self.report / "index.html").read_bytes())
+        self.assertEqual(parser.errors, [])
 
 
 if __name__ == "__main__":
