@@ -81,7 +81,8 @@ private:
         for (size_t block = at + script::mask_size; block + script::block_size <= file_.size();
              block += script::block_size) {
             uint16_t end;
-            if (!read_block(&file_[block], cells, end) || cells > uint32_t(script::max_columns) * script::screen_rows) break;
+            if (!read_block(&file_[block], cells, end) || cells > uint32_t(script::max_columns) * script::screen_rows)
+                break;
             const bool last = end + script::flush_margin <= script::block_size;
             const uint16_t columns = uint16_t(cells / script::screen_rows);
             if (cells % script::screen_rows == 0 && script::is_valid_column_count(columns)) {
@@ -137,7 +138,8 @@ bool is_screen_file_name(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
     std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return extension == "scn";
 }
 

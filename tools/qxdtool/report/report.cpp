@@ -86,7 +86,8 @@ std::string rows_as_html(const capture_text& text) {
 
 // The files a report writes, so that a report written again into the same
 // folder takes away what the earlier one left and nothing else.
-const std::regex report_file_name(R"(index\.html|[0-9]+-[A-Za-z0-9_-]*-screen-[0-9]+-(expected|actual|difference)\.png)");
+const std::regex report_file_name(
+    R"(index\.html|[0-9]+-[A-Za-z0-9_-]*-screen-[0-9]+-(expected|actual|difference)\.png)");
 
 bool remove_earlier_report(const std::filesystem::path& dir, std::string& error) {
     std::error_code failure;
@@ -219,8 +220,9 @@ std::string reason_not_played(const std::string& note, const std::string& log) {
     size_t end = log.size();
     while (end > 0 && (log[end - 1] == '\r' || log[end - 1] == '\n')) --end;
     if (end == 0) return "it left no log";
-    const size_t start = log.rfind('\n', end - 1);
-    const std::string line = log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    const size_t newline = log.rfind('\n', end - 1);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    const std::string line = log.substr(start, end - start);
     return line.substr(std::min(line.find_first_not_of('\t'), line.size()));
 }
 

@@ -40,7 +40,8 @@ std::string row_text(const screen& shown, uint16_t row) {
 using run = std::vector<const cell_change*>;
 
 // Neighbouring cells of one row that `belongs` picks, as runs.
-std::vector<run> runs_of(const std::vector<const cell_change*>& row, const std::function<bool(const cell_change&)>& belongs) {
+std::vector<run> runs_of(const std::vector<const cell_change*>& row,
+                         const std::function<bool(const cell_change&)>& belongs) {
     std::vector<run> runs;
     for (const auto* change : row) {
         if (!belongs(*change)) continue;
@@ -57,7 +58,8 @@ std::string columns_of(const run& cells) {
 
 // A byte of each cell of the run; once when all of them are the same, as a long run of one colour mostly is.
 std::string bytes_of(const run& cells, const std::function<uint8_t(const cell_change&)>& pick) {
-    const bool one = std::all_of(cells.begin(), cells.end(), [&](const auto* c) { return pick(*c) == pick(*cells.front()); });
+    const bool one =
+        std::all_of(cells.begin(), cells.end(), [&](const auto* c) { return pick(*c) == pick(*cells.front()); });
     std::string text;
     for (const auto* change : cells) {
         text += (text.empty() ? "" : " ") + hex_byte(pick(*change));
@@ -94,8 +96,8 @@ void describe_row(std::vector<styled_line>& body, const screen& expected, const 
     body.push_back({{tone::plain, marks}});
     // A glyph the eye cannot tell from another (00h, 20h and FFh are all blank) needs its byte named.
     name_bytes(body, runs_of(changes, [](const cell_change& c) {
-                   return c.compared && c.text_differs() &&
-                          std::strcmp(cp437_to_utf8(character_of(c.expected)), cp437_to_utf8(character_of(c.actual))) == 0;
+                   const char* expected = cp437_to_utf8(character_of(c.expected));
+                   return c.compared && c.text_differs() && std::strcmp(expected, cp437_to_utf8(character_of(c.actual))) == 0;
                }),
                "character", character_of);
     name_bytes(body, runs_of(changes, [](const cell_change& c) { return c.compared && c.attribute_differs(); }),
@@ -118,11 +120,13 @@ void describe_screen(capture_text& text, const screen& expected, const screen& a
                                    ? ""
                                    : " the " + std::to_string(std::min(expected.columns, actual.columns)) +
                                          " columns both screens have";
-    if (d.cells.empty()) text.body.push_back({{tone::plain, "  every cell" + (common.empty() ? "" : " of" + common) + " as expected"}});
+    if (d.cells.empty())
+        text.body.push_back({{tone::plain, "  every cell" + (common.empty() ? "" : " of" + common) + " as expected"}});
     else if (!common.empty()) text.body.push_back({{tone::plain, "  cells compared in" + common}});
 }
 
-void describe_palette(capture_text& text, const script::palette_capture& expected, const script::palette_capture& actual) {
+void describe_palette(capture_text& text, const script::palette_capture& expected,
+                      const script::palette_capture& actual) {
     const auto changes = compare_palettes(expected, actual);
     for (const auto& change : changes)
         text.body.push_back({{tone::plain, "  register " + std::to_string(change.index) + ": expected "},
