@@ -5,10 +5,6 @@ namespace script {
 
 namespace {
 
-// A literal word, its repeat packet (header and word) and the end-of-block
-// byte can still follow the last word while this many bytes remain.
-constexpr uint16_t flush_margin = 5;
-
 void put_word(uint8_t* p, uint16_t w) {
     p[0] = uint8_t(w);
     p[1] = uint8_t(w >> 8);

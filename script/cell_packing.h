@@ -10,6 +10,11 @@ namespace script {
 
 constexpr uint8_t end_of_block = 0x80;
 constexpr uint16_t max_packet_cells = 128;
+// A literal word, its repeat packet (header and word) and the end-of-block
+// byte can still follow the last word while this many bytes remain; with
+// fewer the packer writes the block out. So every block of a capture but its
+// last has its packets end within this many bytes of the block's end.
+constexpr uint16_t flush_margin = 5;
 
 // Packs cell words into packets in 512-byte blocks, byte for byte as the
 // recorder does, so that screen files written anywhere compare equal.

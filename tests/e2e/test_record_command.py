@@ -315,11 +315,15 @@ class RecordAndRun(unittest.TestCase):
                          (1, ["SESSION.QXD: failed: screen #1 failed, screen #2 failed", "0 passed, 1 failed"], ""))
         diff = subprocess.run([QXDTOOL, "diff", str(changed_script)], capture_output=True, text=True).stdout
         print(f"\nqxdtool diff:\n{diff}")
-        # Exactly the one cell in each.
-        changes = [line.strip() for line in diff.splitlines() if re.match(r"\s+(text|attribute|blocked)", line)]
-        self.assertEqual(len(changes), 2, diff)
-        for change in changes:
-            self.assertRegex(change, r'^text at .*: expected "m", actual "M"$')
+        # Exactly the one cell in each: one row with one mark, the letter's case its only change.
+        marks = [line for line in diff.splitlines() if re.fullmatch(r" {14}[ ^~x]*[\^~x]", line)]
+        self.assertEqual([len(m.replace(" ", "")) for m in marks], [1, 1], diff)
+        rows = [line[14:] for line in diff.splitlines() if line.startswith(("    expected |", "    actual   |"))]
+        self.assertEqual(len(rows), 4, diff)
+        for expected, actual in zip(rows[0::2], rows[1::2]):
+            self.assertIn("TARGET mode", expected)
+            self.assertEqual(actual, expected.replace("TARGET mode", "TARGET Mode"))
+        self.assertNotIn("attribute at", diff)
         accepted = subprocess.run([QXDTOOL, "accept", str(changed_script)], capture_output=True, text=True)
         self.assertEqual(accepted.returncode, 0, accepted.stdout + accepted.stderr)
         self.assertEqual(run_lines(changed_script), (0, ["SESSION.QXD: passed (2 comparisons)", "1 passed, 0 failed"], ""))

@@ -7,12 +7,14 @@ import json
 import os
 import pathlib
 import shutil
+import subprocess
 import tempfile
 import unittest
 
 from lxml import etree
 
 import dosbox
+from playback_scripts import QXDTOOL
 from runner_scripts import program_folder, run_tool, write_list
 
 JUNIT_SCHEMA = pathlib.Path(__file__).resolve().parent / "junit.xsd"
@@ -154,7 +156,11 @@ class RunListTest(unittest.TestCase):
         self.assertEqual(cursor["comparisons"], [{"kind": "screen", "number": 1, "passed": True, "size_incorrect": False,
                                                   "cursor_incorrect": True,
                                                   "lines": ["\tComparison of screen #1 - Passed",
-                                                            "\t\tCursor location incorrect"]}])
+                                                            "\t\tCursor location incorrect"],
+                                                  "difference": "screen #1\n"
+                                                                "  cursor: expected row 7, column 2; actual row 6, column 2\n"
+                                                                "  size: 80 x 25, page length 4096, as expected\n"
+                                                                "  every cell as expected\n"}])
         self.assertEqual(cursor["failures"], ["\t\tCursor location incorrect"])
         self.assertEqual(cursor["script"], str(self.folder / "CURSOR.QXD"))
         self.assertIsNone(data["scripts"][1]["script"])
@@ -180,11 +186,20 @@ class JunitTest(unittest.TestCase):
         def problems(name):
             return [(p.tag, p.get("type"), p.get("message"), p.text) for p in cases[name] if p.tag != "system-out"]
 
+        def rows(script):
+            """What qxdtool diff prints for the script's one screen, without its count line."""
+            diff = subprocess.run([str(QXDTOOL), "diff", str(folder / script)], capture_output=True, text=True,
+                                  timeout=60)
+            self.assertEqual((diff.returncode, diff.stderr), (1, ""))
+            return diff.stdout.removesuffix("1 screen and 0 palettes differ\n")
+
         self.assertEqual(problems("PASS.QXD"), [])
-        self.assertEqual(problems("TEXT.QXD"), [("failure", "comparison", "Comparison of screen #1 - Failed",
-                                                 "\tComparison of screen #1 - Failed")])
-        self.assertEqual(problems("CURSOR.QXD"), [("failure", "comparison", "Cursor location incorrect",
-                                                   "\t\tCursor location incorrect")])
+        self.assertEqual(problems("TEXT.QXD"), [("failure", "comparison", "screen #1 failed",
+                                                 "\tComparison of screen #1 - Failed\n" + rows("TEXT.QXD"))])
+        self.assertEqual(problems("CURSOR.QXD"), [("failure", "comparison", "screen #1 cursor location incorrect",
+                                                   "\tComparison of screen #1 - Passed\n\t\tCursor location incorrect\n"
+                                                   + rows("CURSOR.QXD"))])
+        self.assertIn("  row ", rows("TEXT.QXD"))
         self.assertEqual(problems("MISSING.QXD"), [("error", "cannot open", f"cannot open: no such file in {folder}",
                                                      "Can't open MISSING.QXD")])
         self.assertEqual(problems("LOOPS.QXD"), [("error", "timed out", "timed out: the log was not complete after 20 s",

@@ -39,11 +39,18 @@ end
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", dosbox.DOS_PROGRAMS.parent / "e2e-artifacts")) / "review"
 
 DIFF_TEXT = """screen #1
-  size: 80 x 25, page length 4096, as expected
+  row 0
+    expected |XTARGET mode B
+    actual   | TARGET mode B
+              x
+    blocked out at column 0, not compared
+  row 6
+    expected |ox
+    actual   |ok
+              ~^
+    attribute at column 0: expected 4E, actual 1F
   cursor: expected row 7, column 2; actual row 6, column 2
-  blocked out at row 0, column 0, not compared: expected "X" 70, actual " " 70
-  text at row 6, column 1: expected "x", actual "k"
-  attribute at row 6, column 0: expected 4E, actual 1F
+  size: 80 x 25, page length 4096, as expected
 1 screen and 0 palettes differ
 """
 

@@ -58,7 +58,17 @@ def cells_of(ranges):
 
 
 def failing_cells(diff_output):
-    return cells_of("\n".join(line for line in diff_output.splitlines() if " at row " in line and "blocked" not in line))
+    """The cells diff marks as other text (^) or another attribute (~) under each row it shows."""
+    cells = set()
+    lines = diff_output.splitlines()
+    for at, line in enumerate(lines):
+        row = re.fullmatch(r"\s*row (\d+)", line)
+        if not row or at + 3 >= len(lines):
+            continue
+        start = lines[at + 1].index("|") + 1
+        marks = lines[at + 3]
+        cells |= {(p - start, int(row.group(1))) for p in range(start, len(marks)) if marks[p] in "^~"}
+    return cells
 
 
 def blocked_cells(text):

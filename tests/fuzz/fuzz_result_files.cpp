@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static const char* const tags[] = {"<!DOCTYPE", "<html", "</html", "<head", "</head", "<meta", "<title", "</title",
                                            "<style", "</style", "<body", "</body", "<h1", "</h1", "<h2", "</h2",
                                            "<p", "</p", "<ul", "</ul", "<li", "</li", "<a ", "</a", "<span", "</span",
-                                           "<section", "</section", "<pre", "</pre", "<br"};
+                                           "<section", "</section", "<pre", "</pre", "<br", "<script", "</script",
+                                           "<code", "</code"};
         bool known = false;
         for (const char* tag : tags) known = known || page.compare(lt, std::string(tag).size(), tag) == 0;
         if (!known) __builtin_trap();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "script/blockout_mask.h"
 #include "tools/qxdtool/host_files.h"
 
 namespace qxdtool {
@@ -22,7 +23,16 @@ int run_build(const std::string& source_path, const std::string& script_path, st
 int run_check(const std::string& script_path, std::ostream& out, std::ostream& err);
 // The script (standard input for "-") and its screen file as build text;
 // `records_only` leaves the screen file out, as for standard input.
+// A screen file's name (NAME.scn, any case) is written as its captures alone.
 int run_text(const std::string& script_path, bool records_only, std::ostream& out, std::ostream& err);
+bool is_screen_file_name(const std::string& path);
+// A screen file without its script: each capture's rows, attributes and
+// mask as a script's text writes them. 1, with what could be read written,
+// when the file does not split into whole captures.
+int run_screen_file_text(const std::string& path, std::ostream& out, std::ostream& err);
+// The rows, attributes and mask of one screen capture as a script's text writes them.
+void write_screen_body(std::ostream& out, uint16_t columns, const script::blockout_mask& mask,
+                       const std::vector<uint16_t>& cells);
 // The differences between two scripts with their screen files, as a unified
 // diff of their texts: 0 when equal, 1 when not, 2 when one cannot be read.
 int run_diff_scripts(const std::string& script_a, const std::string& script_b, std::ostream& out, std::ostream& err);

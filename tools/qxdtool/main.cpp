@@ -25,6 +25,7 @@ const char usage_text[] =
     "  check SCRIPT.QXD              validate a script and its screen file together\n"
     "  text [--records] SCRIPT.QXD   the source text that build turns back into the same files;\n"
     "                                --records leaves the screen file out; source is the same\n"
+    "  text NAME.scn                 a screen file alone, each capture's rows as text (git's textconv)\n"
     "  diff A.QXD B.QXD              the differences between two scripts, as their texts\n"
     "  diff [--actual] TARGET...     what differed in the comparisons playback kept actual screens of;\n"
     "                                a target is a script, a list or a folder, as run takes them\n"

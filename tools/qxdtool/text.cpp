@@ -132,46 +132,6 @@ void write_mask(std::ostream& out, const script::blockout_mask& mask, uint16_t c
     out << patches.str();
 }
 
-// The body of a screen block: common attribute, legend, then per row the
-// text, attribute and mask lines that differ from what build starts with.
-void write_screen_body(std::ostream& out, uint16_t columns, const script::blockout_mask& mask,
-                       const std::vector<uint16_t>& cells) {
-    std::map<uint8_t, size_t> uses;
-    for (uint16_t cell : cells) ++uses[uint8_t(cell >> 8)];
-    const uint8_t common = std::max_element(uses.begin(), uses.end(), [](auto& a, auto& b) {
-                               return a.second < b.second;
-                           })->first;
-    if (common != 0x07) out << "  attribute " << hex_byte(common) << "\n";
-    const bool mixed = uses.size() > 1, hex = uses.size() > legend_size;
-    std::map<uint8_t, char> legend;
-    if (mixed && !hex) {
-        out << "  legend";
-        for (const auto& [attribute, count] : uses) {
-            legend[attribute] = legend_characters[legend.size()];
-            out << " " << legend[attribute] << "=" << hex_byte(attribute);
-        }
-        out << "\n";
-    }
-    std::vector<std::string> rows(script::screen_rows);
-    for (uint16_t row = 0; row < script::screen_rows; ++row) {
-        const uint16_t* line = &cells[size_t(row) * columns];
-        std::string text, codes;
-        uint16_t last_uncommon = 0;
-        for (uint16_t column = 0; column < columns; ++column) {
-            const uint8_t attribute = uint8_t(line[column] >> 8);
-            text += char(line[column] & 0xFF);
-            codes += hex ? hex_byte(attribute) : std::string(1, mixed ? legend[attribute] : ' ');
-            if (attribute != common) last_uncommon = uint16_t(column + 1);
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (!text.empty()) rows[row] += "  text " + std::to_string(row) + " |" + encode_text(text) + "\n";
-        codes.resize(size_t(last_uncommon) * (hex ? 2 : 1));
-        if (!codes.empty())
-            rows[row] += std::string(hex ? "  attr-hex " : "  attr ") + std::to_string(row) + " |" + codes + "\n";
-    }
-    write_mask(out, mask, columns, rows);
-}
-
 class text_writer {
 public:
     text_writer(const bytes& script, const bytes* screen, std::ostream& out)
@@ -392,11 +352,52 @@ private:
 
 }  // namespace
 
+// The body of a screen block: common attribute, legend, then per row the
+// text, attribute and mask lines that differ from what build starts with.
+void write_screen_body(std::ostream& out, uint16_t columns, const script::blockout_mask& mask,
+                       const std::vector<uint16_t>& cells) {
+    std::map<uint8_t, size_t> uses;
+    for (uint16_t cell : cells) ++uses[uint8_t(cell >> 8)];
+    const uint8_t common = std::max_element(uses.begin(), uses.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                           })->first;
+    if (common != 0x07) out << "  attribute " << hex_byte(common) << "\n";
+    const bool mixed = uses.size() > 1, hex = uses.size() > legend_size;
+    std::map<uint8_t, char> legend;
+    if (mixed && !hex) {
+        out << "  legend";
+        for (const auto& [attribute, count] : uses) {
+            legend[attribute] = legend_characters[legend.size()];
+            out << " " << legend[attribute] << "=" << hex_byte(attribute);
+        }
+        out << "\n";
+    }
+    std::vector<std::string> rows(script::screen_rows);
+    for (uint16_t row = 0; row < script::screen_rows; ++row) {
+        const uint16_t* line = &cells[size_t(row) * columns];
+        std::string text, codes;
+        uint16_t last_uncommon = 0;
+        for (uint16_t column = 0; column < columns; ++column) {
+            const uint8_t attribute = uint8_t(line[column] >> 8);
+            text += char(line[column] & 0xFF);
+            codes += hex ? hex_byte(attribute) : std::string(1, mixed ? legend[attribute] : ' ');
+            if (attribute != common) last_uncommon = uint16_t(column + 1);
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) rows[row] += "  text " + std::to_string(row) + " |" + encode_text(text) + "\n";
+        codes.resize(size_t(last_uncommon) * (hex ? 2 : 1));
+        if (!codes.empty())
+            rows[row] += std::string(hex ? "  attr-hex " : "  attr ") + std::to_string(row) + " |" + codes + "\n";
+    }
+    write_mask(out, mask, columns, rows);
+}
+
 bool write_text(const bytes& script, const bytes* screen, std::ostream& out, text_error& error) {
     return text_writer(script, screen, out).write(error);
 }
 
 int run_text(const std::string& script_path, bool records_only, std::ostream& out, std::ostream& err) {
+    if (is_screen_file_name(script_path)) return run_screen_file_text(script_path, out, err);
     script_files files;
     if (records_only || script_path == standard_input) {
         if (!read_input(script_path, files.script, err)) return exit_usage;

@@ -1,7 +1,9 @@
 // qxdtool diff SCRIPT.QXD: its exact text for each kind of difference, and its refusals of faulty actual-screens files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "tests/unit/qxdtool/actual_screens_fixture.h"
@@ -30,32 +32,49 @@ diff_result diff(const suite& s, bool colour = false) {
     return {status, out.str(), err.str()};
 }
 
+// The fixture's row: letters from 'a' + row on, round the alphabet, with `changes` written over it.
+std::string letters(uint16_t row, std::initializer_list<std::pair<uint16_t, const char*>> changes = {}) {
+    std::string text;
+    for (uint16_t column = 0; column < 80; ++column) text += char('a' + (row + column) % 26);
+    // Replaced from the end, so that a multi-byte character leaves the columns before it where they are.
+    for (auto change = std::rbegin(changes); change != std::rend(changes); ++change) {
+        const std::string with = change->second;
+        const size_t cells = size_t(std::count_if(with.begin(), with.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        text.replace(change->first, cells, with);
+    }
+    return text;
+}
+
+std::string rows(uint16_t row, const std::string& expected, const std::string& actual, const std::string& marks) {
+    return "  row " + std::to_string(row) + "\n    expected |" + expected + "\n    actual   |" + actual +
+           "\n              " + marks + "\n";
+}
+
+const std::string as_expected = "  cursor: row 0, column 0, as expected\n  size: 80 x 25, page length 4096, as expected\n";
+
 TEST(DiffActual, WritesEachDifferenceAsText) {
+    const std::string screen_1 = "screen #1\n" + rows(3, letters(3), letters(3, {{10, "Z"}}), std::string(10, ' ') + "^") +
+                                 as_expected;
+    const std::string screen_2 = "screen #2\n" + rows(5, letters(5), letters(5), std::string(20, ' ') + "~") +
+                                 "    attribute at column 20: expected 07, actual 4E\n" + as_expected;
+    const std::string screen_3 = "screen #3\n" + rows(10, letters(10), letters(10, {{33, "!"}}), std::string(33, ' ') + "x") +
+                                 "    blocked out at column 33, not compared\n"
+                                 "  cursor: expected row 1, column 2; actual row 9, column 7\n"
+                                 "  size: 80 x 25, page length 4096, as expected\n";
+    const std::string palette_1 = "palette #1\n  register 3: expected 03, actual 3B\n";
     const struct {
         const char* name;
         std::function<bytes(const suite&)> actual;
         int status;
-        const char* out;
+        std::string out;
     } cases[] = {
         {"changed text", [](const suite& s) { return s.actual_screen(1, s.live[0]); }, 1,
-         "screen #1\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  text at row 3, column 10: expected \"n\", actual \"Z\"\n"
-         "1 screen and 0 palettes differ\n"},
+         screen_1 + "1 screen and 0 palettes differ\n"},
         {"changed attribute", [](const suite& s) { return s.actual_screen(2, s.live[1]); }, 1,
-         "screen #2\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  attribute at row 5, column 20: expected 07, actual 4E\n"
-         "1 screen and 0 palettes differ\n"},
+         screen_2 + "1 screen and 0 palettes differ\n"},
         {"cursor moved and a blocked-out cell changed", [](const suite& s) { return s.actual_screen(3, s.live[2]); }, 1,
-         "screen #3\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: expected row 1, column 2; actual row 9, column 7\n"
-         "  blocked out at row 10, column 33, not compared: expected \"r\" 07, actual \"!\" 07\n"
-         "1 screen and 0 palettes differ\n"},
-        {"neighbouring cells in runs, rows in order",
+         screen_3 + "1 screen and 0 palettes differ\n"},
+        {"rows in order, each with its attributes",
          [](const suite& s) {
              test_screen live = s.expected[3];
              const char hello[] = "Hello";
@@ -65,14 +84,12 @@ TEST(DiffActual, WritesEachDifferenceAsText) {
              return s.actual_screen(4, live);
          },
          1,
-         "screen #4\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  text at row 2, columns 4-8: expected \"ghijk\", actual \"Hello\"\n"
-         "  text at row 2, column 10: expected \"m\", actual \"╔\"\n"
-         "  attribute at row 2, columns 4-8: expected 07 07 07 07 07, actual 1F 1F 1F 1F 1F\n"
-         "  attribute at row 24, column 79: expected 07, actual 70\n"
-         "1 screen and 0 palettes differ\n"},
+         "screen #4\n" +
+             rows(2, letters(2), letters(2, {{4, "Hello"}, {10, "\xE2\x95\x94"}}), "    ^^^^^ ^") +
+             "    attribute at columns 4-8: expected 07, actual 1F\n" +
+             rows(24, letters(24), letters(24), std::string(79, ' ') + "~") +
+             "    attribute at column 79: expected 07, actual 70\n" + as_expected +
+             "1 screen and 0 palettes differ\n"},
         {"other size",
          [](const suite& s) {
              test_screen live = s.expected[3];
@@ -85,54 +102,16 @@ TEST(DiffActual, WritesEachDifferenceAsText) {
          },
          1,
          "screen #4\n"
-         "  size: expected 80 x 25, page length 4096; actual 40 x 25, page length 2048\n"
          "  cursor: row 0, column 0, as expected\n"
+         "  size: expected 80 x 25, page length 4096; actual 40 x 25, page length 2048\n"
          "  every cell of the 40 columns both screens have as expected\n"
          "1 screen and 0 palettes differ\n"},
-        {"other size and a changed cell",
-         [](const suite& s) {
-             test_screen live;
-             live.columns = 132;
-             live.cells.assign(size_t(132) * 25, 0x0720);
-             for (uint16_t row = 0; row < 25; ++row)
-                 for (uint16_t column = 0; column < 80; ++column)
-                     live.cells[size_t(row) * 132 + column] = s.expected[3].at(column, row);
-             live.put(79, 0, '*', 0x07);
-             return s.actual_screen(4, live);
-         },
-         1,
-         "screen #4\n"
-         "  size: expected 80 x 25, page length 4096; actual 132 x 25, page length 4096\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  text at row 0, column 79: expected \"b\", actual \"*\"\n"
-         "  cells compared in the 80 columns both screens have\n"
-         "1 screen and 0 palettes differ\n"},
         {"palette register", [](const suite& s) { return s.actual_palette(1, s.live_palette); }, 1,
-         "palette #1\n"
-         "  register 3: expected 03, actual 3B\n"
-         "0 screens and 1 palette differ\n"},
+         palette_1 + "0 screens and 1 palette differ\n"},
         {"all of them", [](const suite& s) { return s.every_actual(); }, 1,
-         "screen #1\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  text at row 3, column 10: expected \"n\", actual \"Z\"\n"
-         "screen #2\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  attribute at row 5, column 20: expected 07, actual 4E\n"
-         "screen #3\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: expected row 1, column 2; actual row 9, column 7\n"
-         "  blocked out at row 10, column 33, not compared: expected \"r\" 07, actual \"!\" 07\n"
-         "palette #1\n"
-         "  register 3: expected 03, actual 3B\n"
-         "3 screens and 1 palette differ\n"},
+         screen_1 + screen_2 + screen_3 + palette_1 + "3 screens and 1 palette differ\n"},
         {"a capture equal to the expected one", [](const suite& s) { return s.actual_screen(4, s.expected[3]); }, 0,
-         "screen #4\n"
-         "  size: 80 x 25, page length 4096, as expected\n"
-         "  cursor: row 0, column 0, as expected\n"
-         "  every cell as expected\n"
-         "no differences\n"},
+         "screen #4\n" + as_expected + "  every cell as expected\nno differences\n"},
     };
     for (const auto& c : cases) {
         suite s("diff");
@@ -149,12 +128,9 @@ TEST(DiffActual, ColoursTheTwoSidesOnATerminal) {
     s.write_actual(s.actual_screen(1, s.live[0]));
     const diff_result r = diff(s, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
-              "\x1b[1mscreen #1\x1b[0m\n"
-              "  size: 80 x 25, page length 4096, as expected\n"
-              "  cursor: row 0, column 0, as expected\n"
-              "  text at row 3, column 10: expected \x1b[31m\"n\"\x1b[0m, actual \x1b[32m\"Z\"\x1b[0m\n"
-              "1 screen and 0 palettes differ\n");
+    EXPECT_EQ(r.out, "\x1b[1mscreen #1\x1b[0m\n  row 3\n    expected |\x1b[31m" + letters(3) +
+                         "\x1b[0m\n    actual   |\x1b[32m" + letters(3, {{10, "Z"}}) + "\x1b[0m\n              " +
+                         std::string(10, ' ') + "^\n" + as_expected + "1 screen and 0 palettes differ\n");
 }
 
 TEST(DiffActual, NothingToShowWithoutActualScreens) {

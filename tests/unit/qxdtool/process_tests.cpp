@@ -236,6 +236,20 @@ sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      " description Process test\n-key Enter 5\n+key Esc 40  # 2.20 s\n screen 0 columns=80 cursor=0,0 page=4096 "
      "nocapture\n palette 5 nocapture\n end 0\n",
      ""},
+    {"text of a screen file alone as git's textconv shows the changed row",
+     R"(git init -q . && printf '*.QXD diff=qxd\n*.scn diff=qxdscreens\n' >.gitattributes
+git config diff.qxd.textconv "$Q text --records" && git config diff.qxdscreens.textconv "$Q text"
+$Q build src.txt -o S.QXD && git add . && git -c user.name=t -c user.email=t@t commit -qm one
+sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
+     // Once as the working file, once with both sides the temporary copies git makes of stored files.
+     "git diff -- S.scn | sed 1,4d && git add S.scn && git diff --cached -- S.scn | sed 1,4d", 0,
+     "@@ -1,4 +1,4 @@\n # A screen file without its script: each capture's rows as a script's text writes them.\n"
+     " screen #1: 80 columns\n-  text 0 |Hi\n+  text 0 |Ho\n palette #1: 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F"
+     " 00\n"
+     "@@ -1,4 +1,4 @@\n # A screen file without its script: each capture's rows as a script's text writes them.\n"
+     " screen #1: 80 columns\n-  text 0 |Hi\n+  text 0 |Ho\n palette #1: 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F"
+     " 00\n",
+     ""},
     {"a comment after a record line", R"(printf '%s\n' 'key # 5 # the key' 'type "a" 7 # typed' 'end # done' >c.txt)",
      "$Q build c.txt -o C.QXD && $Q text C.QXD", 0, "type \"#\" 5\ntype \"a\" 7\nend 0\n", ""},
 

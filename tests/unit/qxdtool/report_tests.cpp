@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -400,6 +401,24 @@ TEST(Report, ScreensAfterAPaletteCaptureUseItsColoursAndAFaultyActualFileIsNamed
 
     EXPECT_FALSE(write_report(s.script_path / "sub", {}, error));  // a file where the folder should be
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+TEST(Report, WrittenAgainIntoTheSameFolderTakesAwayWhatTheEarlierReportLeft) {
+    suite s("again");
+    s.write_actual(s.every_actual());
+    const auto dir = s.dir / "report";
+    std::string error;
+    ASSERT_TRUE(write_report(dir, {{"AGAIN.QXD", s.script_path, "", "failed", ""}}, error)) << error;
+    ASSERT_TRUE(std::filesystem::exists(dir / "1-AGAIN-screen-1-actual.png"));
+    std::ofstream(dir / "notes.txt") << "the tester's own";
+    std::filesystem::create_directory(dir / "2-KEPT-screen-1-actual.png");  // not a file the report wrote
+
+    std::filesystem::remove(s.actual_path);  // every screen passed this time
+    ASSERT_TRUE(write_report(dir, {{"AGAIN.QXD", s.script_path, "", "passed", ""}}, error)) << error;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"2-KEPT-screen-1-actual.png", "index.html", "notes.txt"}));
 }
 
 }  // namespace

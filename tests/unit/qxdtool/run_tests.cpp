@@ -33,6 +33,7 @@ struct log_case {
     std::string section;
     const char* verdict;
     std::vector<std::string> summaries;
+    std::vector<std::string> others = {};  // failures of no comparison
 };
 
 TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
@@ -48,7 +49,7 @@ TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
         // The size line after "Error opening" belongs to no comparison that was made.
         {"size after error opening",
          start + "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
-         "failed", {"error opening C:\\A.scn", "size incorrect"}},
+         "failed", {"error opening C:\\A.scn", "size incorrect"}, {"Error opening C:\\A.scn", "\t\tScreen size incorrect"}},
         {"palette failed", start + "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
         // A log cut short between the comparison and its word.
         {"comparison without its word", start + "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
@@ -63,6 +64,7 @@ TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
         EXPECT_EQ(c.verdict, outcome.verdict()) << c.name;
         EXPECT_EQ(c.summaries, outcome.failure_summaries) << c.name;
         EXPECT_EQ(c.summaries.size(), outcome.failures.size()) << c.name;
+        EXPECT_EQ(c.others, outcome.other_failures) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // qxdtool text: every byte of a script and its screen file kept through text and build, and the files no text builds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -196,6 +197,24 @@ TEST(TextRoundTrip, MasksPalettesAndCapturesWithoutRecords) {
 
 // Scripts and screen files of random bytes where the format leaves them free: any header, any record, captures of
 // any cells and mask at the widths that occur, records without captures, captures without records, a cut record.
+// A capture of random cells (any word, runs, or few attributes) under a random, full or empty mask.
+void append_random_screen(std::mt19937& random, bytes& screen, uint16_t columns) {
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    std::vector<uint16_t> cells(size_t(columns) * 25);
+    uint16_t previous = 0x0720;
+    const uint32_t style = below(3);
+    for (auto& cell : cells) {
+        cell = style == 0 ? uint16_t(random())
+               : below(10) < 7 ? previous
+                               : uint16_t((style == 2 ? below(4) << 12 : random() & 0xFF00) | below(256));
+        previous = cell;
+    }
+    script::blockout_mask mask;
+    if (below(2) == 0) std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
+    else script::fill_mask(mask, below(2) == 0);
+    append_screen(screen, mask, cells, columns);
+}
+
 TEST(TextRoundTrip, RandomScriptsAndScreens) {
     std::mt19937 random(20261220);
     auto below = [&](uint32_t n) { return uint32_t(random() % n); };
@@ -237,20 +256,7 @@ TEST(TextRoundTrip, RandomScriptsAndScreens) {
                 for (int b = 0; b < 512; ++b) screen.push_back(b < 17 || below(50) == 0 ? uint8_t(random()) : 0);
                 continue;
             }
-            const uint16_t columns = script::columns_of(r);
-            std::vector<uint16_t> cells(size_t(columns) * 25);
-            uint16_t previous = 0x0720;
-            const uint32_t style = below(3);  // any word, runs, few attributes
-            for (auto& cell : cells) {
-                cell = style == 0 ? uint16_t(random())
-                       : below(10) < 7 ? previous
-                                       : uint16_t((style == 2 ? below(4) << 12 : random() & 0xFF00) | below(256));
-                previous = cell;
-            }
-            script::blockout_mask mask;
-            if (below(2) == 0) std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
-            else script::fill_mask(mask, below(2) == 0);
-            append_screen(screen, mask, cells, columns);
+            append_random_screen(random, screen, script::columns_of(r));
         }
         if (!captures_end && below(5) == 0) {  // a capture left behind by a deleted record
             std::vector<uint16_t> cells(80 * 25, uint16_t(random()));
@@ -261,6 +267,88 @@ TEST(TextRoundTrip, RandomScriptsAndScreens) {
         const bool no_screen_file = below(10) == 0;
         expect_round_trip(script, no_screen_file ? nullptr : &screen, "round " + std::to_string(round));
     }
+}
+
+// Each capture of a text, as "screen 80" or "palette 00 01 ..." and the lines of its body.
+std::vector<std::string> capture_sections(const std::string& text, bool screen_file_alone) {
+    std::vector<std::string> sections;
+    std::istringstream lines(text);
+    bool in_screen = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("screen ")) {
+            const size_t columns = line.find(screen_file_alone ? ": " : "columns=");
+            const std::string count = line.substr(columns + (screen_file_alone ? 2 : 8));
+            sections.push_back("screen " + count.substr(0, count.find(' ')) + "\n");
+            in_screen = true;
+        } else if (line.starts_with("palette ")) {
+            sections.push_back("palette" + line.substr(line.size() - 3 * 17) + "\n");
+            in_screen = false;
+        } else if (line == "endscreen") {
+            in_screen = false;
+        } else if (in_screen || (screen_file_alone && line.starts_with("  "))) {
+            sections.back() += line + "\n";
+        }
+    }
+    return sections;
+}
+
+TEST(ScreenFileText, EachCaptureReadsAsInItsScriptsTextWithoutTheScript) {
+    std::mt19937 random(20270104);
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    const uint16_t widths[] = {1, 7, 40, 80, 132, 255};
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("screen-file-text-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (int round = 0; round < 200 && !::testing::Test::HasFailure(); ++round) {
+        std::vector<script::script_record> records;
+        bytes screen;
+        for (int i = 0, n = int(1 + below(12)); i < n; ++i) {
+            if (below(5) == 0) {
+                records.push_back(script::make_palette_record(5));
+                script::palette_capture palette;
+                for (auto& r : palette.registers) r = uint8_t(below(64));
+                script::write_palette_capture(make_vector_sink(screen), palette);
+                continue;
+            }
+            const uint16_t columns = widths[below(6)];
+            records.push_back(screen_record(columns));
+            append_random_screen(random, screen, columns);
+        }
+        records.push_back(script::make_end_record(0));
+        const auto script_path = dir / "R.QXD", screen_path = dir / "R.scn";
+        ASSERT_EQ(0, write_file(script_path.string(), script_file(records)));
+        ASSERT_EQ(0, write_file(screen_path.string(), screen));
+        std::ostringstream script_text, screen_text, err;
+        ASSERT_EQ(run_text(script_path.string(), false, script_text, err), exit_ok) << err.str();
+        ASSERT_EQ(run_text(screen_path.string(), false, screen_text, err), exit_ok) << err.str();
+        const auto alone = capture_sections(screen_text.str(), true), with_script = capture_sections(script_text.str(), false);
+        auto headings = [](const std::vector<std::string>& sections) {
+            std::string text;
+            for (const auto& section : sections) text += section.substr(0, section.find('\n')) + "; ";
+            return text;
+        };
+        EXPECT_EQ(headings(alone), headings(with_script)) << "round " << round;
+        EXPECT_TRUE(alone == with_script) << "round " << round;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ScreenFileText, NamesWhereTheCapturesStopAndShowsThoseBefore) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("screen-file-fault-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    bytes screen;
+    built("screen\n  text 0 |Hi\nendscreen\nend\n", &screen);
+    const size_t whole = screen.size();
+    screen.insert(screen.end(), {'a', 'b', 'c'});
+    const auto path = (dir / "CUT.SCN").string();
+    ASSERT_EQ(0, write_file(path, screen));
+    std::ostringstream out, err;
+    EXPECT_EQ(run_text(path, false, out, err), exit_check_failed);
+    const std::string problem = "offset " + std::to_string(whole) +
+                                ": the 3 bytes from here are no capture; run qxdtool check on the script";
+    EXPECT_EQ(err.str(), path + ": " + problem + "\n");
+    EXPECT_EQ(out.str(), "# A screen file without its script: each capture's rows as a script's text writes them.\n"
+                         "screen #1: 80 columns\n  text 0 |Hi\n# " + problem + "\n");
+    std::filesystem::remove_all(dir);
 }
 
 // What no text builds is refused with the place and the reason, rather than written as a text of other bytes.

@@ -3,11 +3,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 #include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/host_files.h"
 #include "tools/qxdtool/report/comparisons.h"
+#include "tools/qxdtool/report/row_diff.h"
 #include "tools/qxdtool/report/screen_image.h"
 
 namespace qxdtool::report {
@@ -18,29 +20,44 @@ const char page_head[] = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
+<meta name="generator" content="qxdtool">
 <title>Playback report</title>
 <style>
 body { font-family: sans-serif; margin: 1em 2em; }
 pre { background: #f2f2f2; padding: 0.5em; overflow-x: auto; }
 .passed { color: #070; } .failed, .error { color: #b00; }
-figure { display: inline-block; margin: 0 1em 1em 0; }
+.comparison { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; }
+figure { margin: 0 0 1em 0; }
 img { image-rendering: pixelated; border: 1px solid #888; }
+.flip-frame { display: grid; cursor: pointer; }
+.flip-frame img { grid-area: 1 / 1; }
+.flip .actual-side, .flip.showing-actual .expected-side { visibility: hidden; }
+.flip.showing-actual .actual-side { visibility: visible; }
+pre.rows .expected { color: #b00; } pre.rows .actual { color: #070; }
 td, th { padding: 0 0.6em; text-align: left; }
 </style>
+<script>
+// Shows the other side of a flip view in the same place, so that what moved stands out.
+function flip(figure) {
+  const actual = figure.classList.toggle('showing-actual');
+  figure.querySelector('.side').textContent = actual ? 'actual' : 'expected';
+}
+</script>
 </head>
 <body>
 <h1>Playback report</h1>
-<p>In the pictures blocked-out cells are hatched in grey and the cursor is underlined. The difference is the actual
-screen with the cells that are as expected dimmed; a red frame marks other text (or a cell the expected screen does
-not have), yellow another attribute, cyan a blocked-out cell that differs, magenta the cursor's expected and actual
-places. Attribute bit 7 is drawn as blink in its visible phase. An orange frame on the expected screen marks a cell
+<p>Each screen that differed is shown in one place that flips between the expected and the actual screen (click it,
+or its button), beside the difference and the rows that differ, as <code>qxdtool diff</code> prints them. In the
+pictures blocked-out cells are hatched in grey and the cursor is underlined. The difference is the actual screen with
+the cells that are as expected dimmed; a red frame marks other text (or a cell the expected screen does not have),
+yellow another attribute, cyan a blocked-out cell that differs, magenta the cursor's expected and actual places.
+Attribute bit 7 is drawn as blink in its visible phase. An orange frame on the expected screen marks a cell
 that changed from run to run.</p>
 )";
 
-// Names and messages may hold DOS bytes, which would leave the page no UTF-8.
-std::string escaped(const std::string& raw) {
+std::string html_escaped(const std::string& utf8) {
     std::string out;
-    for (char c : host_or_dos_text_to_utf8(raw)) {
+    for (char c : utf8) {
         if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '&') out += "&amp;";
@@ -48,6 +65,39 @@ std::string escaped(const std::string& raw) {
         else out += c;
     }
     return out;
+}
+
+// Names and messages may hold DOS bytes, which would leave the page no UTF-8.
+std::string escaped(const std::string& raw) { return html_escaped(host_or_dos_text_to_utf8(raw)); }
+
+// The rows as diff prints them, each side in its colour.
+std::string rows_as_html(const capture_text& text) {
+    std::string html = "<pre class=\"rows\">";
+    for (const auto& line : text.body) {
+        for (const auto& piece : line) {
+            const std::string part = html_escaped(piece.text);
+            if (piece.kind == tone::expected) html += "<span class=\"expected\">" + part + "</span>";
+            else if (piece.kind == tone::actual) html += "<span class=\"actual\">" + part + "</span>";
+            else html += part;
+        }
+        html += "\n";
+    }
+    return html + "</pre>\n";
+}
+
+// The files a report writes, so that a report written again into the same
+// folder takes away what the earlier one left and nothing else.
+const std::regex report_file_name(
+    R"(index\.html|[0-9]+-[A-Za-z0-9_-]*-screen-[0-9]+-(expected|actual|difference)\.png)");
+
+bool remove_earlier_report(const std::filesystem::path& dir, std::string& error) {
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, failure)) {
+        if (!entry.is_regular_file() || !std::regex_match(entry.path().filename().string(), report_file_name)) continue;
+        if (!std::filesystem::remove(entry.path(), failure)) break;
+    }
+    if (failure) error = dir.string() + ": cannot replace the earlier report: " + failure.message();
+    return !failure;
 }
 
 // The log is code page 437 with CR LF line ends.
@@ -76,19 +126,26 @@ struct page_writer {
     std::ostringstream html;
     std::string error;
 
-    void picture(const std::string& file, const rgb_image& image, const char* caption) {
+    // Writes the picture; false, with the first failure kept, when it cannot be written.
+    bool picture(const std::string& file, const rgb_image& image) {
         std::string failure;
-        if (!write_png((dir / file).string(), image, failure) && error.empty()) error = failure;
-        html << "<figure><img src=\"" << escaped(file) << "\" width=\"" << image.width << "\" height=\""
-             << image.height << "\" alt=\"" << caption << "\"><figcaption>" << caption << "</figcaption></figure>\n";
+        if (write_png((dir / file).string(), image, failure)) return true;
+        if (error.empty()) error = failure;
+        return false;
     }
 
-    void expected_picture(const std::string& file, const expected_capture& expected, const script_run& run) {
-        const script::palette_capture& palette = expected.palette_before ? expected.palette_before->palette : default_palette;
+    static std::string image_tag(const std::string& file, const rgb_image& image, const char* alt,
+                                 const char* extra = "") {
+        return "<img src=\"" + escaped(file) + "\" width=\"" + std::to_string(image.width) + "\" height=\"" +
+               std::to_string(image.height) + "\" alt=\"" + alt + "\"" + extra + ">";
+    }
+
+    rgb_image expected_image(const expected_capture& expected, const script::palette_capture& palette,
+                             const script_run& run) {
         rgb_image image = draw_screen(expected.shown, palette, *font);
         if (auto unstable = run.unstable.find(expected.number); unstable != run.unstable.end())
             mark_unstable_cells(image, unstable->second, expected.shown.columns, *font);
-        picture(file, image, "expected");
+        return image;
     }
 
     // A screen that passed in the last run but not in every one.
@@ -96,7 +153,12 @@ struct page_writer {
         const std::string name = "screen-" + std::to_string(expected.number);
         html << "<h3 id=\"" << stem << "-" << name << "\">Screen #" << expected.number << "</h3>\n<p>passed in the last "
              << "run; its cells in orange changed from run to run</p>\n";
-        if (font) expected_picture(stem + "-" + name + "-expected.png", expected, run);
+        if (!font) return;
+        const std::string file = stem + "-" + name + "-expected.png";
+        const rgb_image image = expected_image(
+            expected, expected.palette_before ? expected.palette_before->palette : default_palette, run);
+        picture(file, image);
+        html << "<figure>" << image_tag(file, image, "expected") << "<figcaption>expected</figcaption></figure>\n";
     }
 
     void screen_section(const std::string& stem, const script_captures& captures, const expected_capture& expected,
@@ -107,16 +169,28 @@ struct page_writer {
              << escaped(describe_size(expected.shown, actual.shown)) << "<br>\n"
              << escaped(describe_cursor(expected.shown, actual.shown)) << "<br>\ncells: " << d.text
              << " with other text, " << d.attribute << " with another attribute, " << d.blocked_out
-             << " blocked out that differ</p>\n";
-        if (!font) return;
-        const script::palette_capture& expected_palette =
-            expected.palette_before ? expected.palette_before->palette : default_palette;
-        const actual_capture* live_palette = expected.palette_before ? captures.actual_of(*expected.palette_before) : nullptr;
-        const script::palette_capture& actual_palette = live_palette ? live_palette->palette : expected_palette;
-        expected_picture(stem + "-" + name + "-expected.png", expected, run);
-        picture(stem + "-" + name + "-actual.png", draw_screen(actual.shown, actual_palette, *font), "actual");
-        picture(stem + "-" + name + "-difference.png",
-                draw_difference(expected.shown, actual.shown, d, actual_palette, *font), "difference");
+             << " blocked out that differ</p>\n<div class=\"comparison\">\n";
+        if (font) {
+            const script::palette_capture& expected_palette =
+                expected.palette_before ? expected.palette_before->palette : default_palette;
+            const actual_capture* live_palette =
+                expected.palette_before ? captures.actual_of(*expected.palette_before) : nullptr;
+            const script::palette_capture& actual_palette = live_palette ? live_palette->palette : expected_palette;
+            const std::string files[] = {stem + "-" + name + "-expected.png", stem + "-" + name + "-actual.png",
+                                         stem + "-" + name + "-difference.png"};
+            const rgb_image images[] = {expected_image(expected, expected_palette, run),
+                                        draw_screen(actual.shown, actual_palette, *font),
+                                        draw_difference(expected.shown, actual.shown, d, actual_palette, *font)};
+            for (int i = 0; i < 3; ++i) picture(files[i], images[i]);
+            html << "<figure class=\"flip\" onclick=\"flip(this)\">\n<div class=\"flip-frame\">"
+                 << image_tag(files[0], images[0], "expected", " class=\"expected-side\"")
+                 << image_tag(files[1], images[1], "actual", " class=\"actual-side\"")
+                 << "</div>\n<figcaption><button type=\"button\">flip</button> showing <span class=\"side\">"
+                 << "expected</span></figcaption>\n</figure>\n"
+                 << "<figure>" << image_tag(files[2], images[2], "difference")
+                 << "<figcaption>difference</figcaption></figure>\n";
+        }
+        html << rows_as_html(describe_difference(actual)) << "</div>\n";
     }
 
     void palette_section(const expected_capture& expected, const actual_capture& actual) {
@@ -135,8 +209,10 @@ struct page_writer {
         const std::string stem = file_stem(index, run.name);
         html << "<section id=\"" << stem << "\">\n<h2>" << escaped(run.name) << ": <span class=\""
              << verdict_class(run.verdict) << "\">" << escaped(run.verdict) << "</span></h2>\n";
-        if (!run.note.empty()) html << "<p class=\"error\">" << escaped(run.note) << "</p>\n";
-        html << "<pre>" << log_as_html(run.log) << "</pre>\n";
+        const bool played = run.verdict == "passed" || (run.verdict == "failed" && run.note.empty());
+        if (!played) html << "<p class=\"error\">" << escaped(reason_not_played(run.note, run.log)) << "</p>\n";
+        if (run.log.empty()) html << "<p>It left no log.</p>\n";
+        else html << "<pre>" << log_as_html(run.log) << "</pre>\n";
         if (run.verdict != "cannot open") {
             script_captures captures;
             std::string failure;
@@ -165,6 +241,17 @@ bool write_report(const std::filesystem::path& dir, const std::vector<script_run
     return write_report(dir, runs, default_console_font, error);
 }
 
+std::string reason_not_played(const std::string& note, const std::string& log) {
+    if (!note.empty()) return note;
+    size_t end = log.size();
+    while (end > 0 && (log[end - 1] == '\r' || log[end - 1] == '\n')) --end;
+    if (end == 0) return "it left no log";
+    const size_t newline = log.rfind('\n', end - 1);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    const std::string line = log.substr(start, end - start);
+    return line.substr(std::min(line.find_first_not_of('\t'), line.size()));
+}
+
 bool write_report(const std::filesystem::path& dir, const std::vector<script_run>& runs, const std::string& font_path,
                   std::string& error) {
     std::error_code failure;
@@ -173,6 +260,7 @@ bool write_report(const std::filesystem::path& dir, const std::vector<script_run
         error = dir.string() + ": cannot create: " + failure.message();
         return false;
     }
+    if (!remove_earlier_report(dir, error)) return false;
     console_font font;
     std::string font_error;
     const bool have_font = load_console_font(font_path, font, font_error);

@@ -21,6 +21,10 @@ struct script_run {
     std::map<uint16_t, std::vector<bool>> unstable = {};
 };
 
+// Why a script did not play, for every output: its note, or else the log's
+// last line ("File A.QXD is not compatible with this revision"), or that it left no log.
+std::string reason_not_played(const std::string& note, const std::string& log);
+
 // Writes DIR/index.html and, per screen comparison with an actual capture,
 // expected/actual/difference PNGs. A script whose captures cannot be read
 // gets the reason in its section. False with `error` set when DIR cannot be

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/report/comparisons.h"
+#include "tools/qxdtool/report/report.h"
+#include "tools/qxdtool/report/row_diff.h"
 
 namespace qxdtool::run {
 
@@ -52,6 +56,39 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
+// What differed in each comparison that left an actual capture beside the
+// script, by its name ("screen #2"); `problem` says why there is nothing
+// when the files cannot be read.
+std::map<std::string, std::string> differences_of(const script_result& r, std::string& problem) {
+    std::map<std::string, std::string> differences;
+    if (r.plan.host.empty()) return differences;
+    report::script_captures captures;
+    if (!report::load_script_captures(r.plan.host.string(), captures, problem)) return differences;
+    for (const auto& actual : captures.actual)
+        differences[report::capture_name(actual.kind, actual.number)] =
+            report::plain_text(report::describe_difference(actual));
+    return differences;
+}
+
+bool fails(const comparison& c) { return !c.passed || c.size_incorrect || c.cursor_incorrect; }
+
+std::string name_of(const comparison& c) { return c.kind + " #" + std::to_string(c.number); }
+
+// "screen #1 failed, cursor location incorrect": the comparison and all it found.
+std::string summary_of(const comparison& c) {
+    std::string findings;
+    if (!c.passed) findings = "failed";
+    if (c.size_incorrect) findings += (findings.empty() ? "" : ", ") + std::string("size incorrect");
+    if (c.cursor_incorrect) findings += (findings.empty() ? "" : ", ") + std::string("cursor location incorrect");
+    return name_of(c) + " " + findings;
+}
+
+std::string joined_lines(const std::vector<std::string>& dos_lines) {
+    std::string text;
+    for (const auto& line : dos_lines) text += dos_text_to_utf8(line) + "\n";
+    return text;
+}
+
 bool written(bool ok, const std::string& path, std::string& error) {
     if (!ok) error = path + ": cannot write: " + std::strerror(errno ? errno : EIO);
     return ok;
@@ -85,15 +122,27 @@ junit_counts append_testsuite(pugi::xml_node suites, const suite& plan, const st
         test.append_attribute("classname") = shown(plan.word).c_str();
         test.append_attribute("time") = seconds_text(r.seconds).c_str();
         if (r.verdict == "failed" && r.note.empty()) {
-            for (const auto& line : r.outcome.failures) {
+            std::string problem;
+            const auto differences = differences_of(r, problem);
+            for (const auto& c : r.outcome.comparisons) {
+                if (!fails(c)) continue;
+                auto failure = test.append_child("failure");
+                failure.append_attribute("message") = summary_of(c).c_str();
+                failure.append_attribute("type") = "comparison";
+                const auto difference = differences.find(name_of(c));
+                const std::string shown_difference =
+                    difference != differences.end() ? difference->second : problem.empty() ? "" : shown(problem) + "\n";
+                failure.text() = (joined_lines(c.lines) + shown_difference).c_str();
+            }
+            for (const auto& line : r.outcome.other_failures) {
                 auto failure = test.append_child("failure");
                 failure.append_attribute("message") = trimmed(line).c_str();
-                failure.append_attribute("type") = "comparison";
+                failure.append_attribute("type") = "playback";
                 failure.text() = dos_text_to_utf8(line).c_str();
             }
         } else if (!passed(r)) {
             auto problem = test.append_child("error");
-            const std::string message = r.verdict + (r.note.empty() ? "" : ": " + r.note);
+            const std::string message = r.verdict + ": " + report::reason_not_played(r.note, r.log);
             problem.append_attribute("message") = shown(message).c_str();
             problem.append_attribute("type") = r.verdict.c_str();
             problem.text() = readable(r.log).c_str();
@@ -135,20 +184,27 @@ bool write_json(const std::string& path, const std::vector<suite>& plans, const 
     size_t passed_count = 0;
     for (const auto& r : results) {
         passed_count += passed(r);
+        std::string problem;
+        const auto differences = differences_of(r, problem);
         json comparisons = json::array();
         for (const auto& c : r.outcome.comparisons) {
+            const auto difference = differences.find(name_of(c));
             comparisons.push_back({{"kind", c.kind},
                                    {"number", c.number},
                                    {"passed", c.passed},
                                    {"size_incorrect", c.size_incorrect},
                                    {"cursor_incorrect", c.cursor_incorrect},
-                                   {"lines", dos_lines(c.lines)}});
+                                   {"lines", dos_lines(c.lines)},
+                                   {"difference", difference != differences.end() ? json(difference->second)
+                                                                                  : json(nullptr)}});
         }
         scripts.push_back({{"name", shown(r.plan.name)},
                            {"target", shown(plans[r.suite].word)},
                            {"script", r.plan.host.empty() ? json(nullptr) : json(shown(r.plan.host.string()))},
                            {"verdict", r.verdict},
-                           {"note", shown(r.note)},
+                           {"note", shown(passed(r) || (r.verdict == "failed" && r.note.empty())
+                                              ? r.note
+                                              : report::reason_not_played(r.note, r.log))},
                            {"seconds", r.seconds},
                            {"comparisons", comparisons},
                            {"failures", dos_lines(r.outcome.failures)},

@@ -65,12 +65,15 @@ log_outcome read_script_log(const std::string& section) {
                 (size ? last.size_incorrect : last.cursor_incorrect) = true;
                 last.lines.push_back(line);
                 summary = last.kind + " #" + std::to_string(last.number) + " " + summary;
+            } else {
+                outcome.other_failures.push_back(line);
             }
             outcome.failures.push_back(line);
             outcome.failure_summaries.push_back(summary);
         } else if (line.starts_with("Error opening ")) {
             outcome.failures.push_back(line);
             outcome.failure_summaries.push_back("error opening " + line.substr(14));
+            outcome.other_failures.push_back(line);
             after_comparison = false;
         } else if (line.starts_with("File ") && line.ends_with(" is not compatible with this revision")) {
             outcome.incompatible = true;

@@ -22,6 +22,8 @@ struct log_outcome {
     std::vector<std::string> failures;
     // The same, each in a few words for the progress line ("screen #3 cursor location incorrect").
     std::vector<std::string> failure_summaries;
+    // Those of `failures` that belong to no comparison: "Error opening", a size or cursor line after it.
+    std::vector<std::string> other_failures;
     bool incompatible = false, cannot_open = false;
     bool started = false;  // the batch's "Starting playback" line is there: DOS opened the script
     // The verdict the log alone gives: "passed", "failed", "cannot open" or
