@@ -1,5 +1,6 @@
 """VELLIMAR's resident size in each mode it has, from the memory chain in
-DOSBox, against what the link's resident check computed for the same EXE.
+DOSBox, against what the link's resident check computed for the same EXE
+and the capture room the mode's scripts ask for.
 
 Prints the table of docs/kernel.md; from tests/e2e:
 
@@ -37,6 +38,25 @@ MODES = {
 }
 
 
+# What going resident keeps of the capture room behind the link's figure,
+# in bytes (vellimar/engine/capture_room.h): none for scripts without
+# screens; for 80-column screens 25 rows of 10 mask bytes and the busiest
+# such screen packed, eight blocks; for 132 columns 25 rows of 17 mask bytes,
+# made even, and fourteen blocks; for a recording the whole mask and 25 rows
+# of 132 cells.
+CAPTURE_ROOM = {None: 0, 80: 250 + 8 * 512, 132: 426 + 14 * 512, "recording": 1024 + 25 * 132 * 2}
+
+
+def capture_room_kept(kind):
+    """The room's bytes as going resident keeps them, in whole paragraphs."""
+    return (CAPTURE_ROOM[kind] + 15) & ~15
+
+
+# A screen record of 80 columns whose capture compares no cell, so that the
+# debug modes never stop at it.
+UNCOMPARED_SCREEN = "screen 5\n  mask-all blocked\nendscreen\n"
+
+
 def computed_split(elf, kept):
     """kept code, moved data and total bytes as the resident check prints them."""
     lines = subprocess.run(["/usr/bin/python3", str(CHECK), str(elf)], capture_output=True, text=True,
@@ -55,14 +75,16 @@ class ResidentSizes(unittest.TestCase):
                                                ("VELLIMAR.EXE", "PLAYTEST.EXE", "TARGET.EXE", "INSPECT.EXE",
                                                 "KTEST.EXE")])
                 # Long enough for the dump to be taken while the copy is resident.
-                build(drive, "SIZE", "key Esc 20\nend\n")
+                build(drive, "SIZE", UNCOMPARED_SCREEN + "key Esc 20\nend\n")
                 dosbox.run([*commands, "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG", *wait_for_unload()], drive,
                            timeout=60)
                 code, data, total = computed_split(elf, kept)
+                room = capture_room_kept(80)
                 measured = resident_block_paragraphs(drive / "MCB.TXT", owner) * 16
-                self.assertEqual(measured, total)
-                rows.append(f"| {mode} | {measured:,} | {code:,} | {data:,} |")
-        print("\n| mode | resident block | kept code | moved data |\n|---|---|---|---|\n" + "\n".join(rows))
+                self.assertEqual(measured, total + room)
+                rows.append(f"| {mode} | {measured:,} | {code:,} | {data:,} | {room:,} |")
+        print("\n| mode (80-column scripts) | resident block | kept code | moved data | capture room |\n"
+              "|---|---|---|---|---|\n" + "\n".join(rows))
 
 
 if __name__ == "__main__":
