@@ -14,7 +14,7 @@ from dos_output import key_log, resident_block_paragraphs, wait_for_unload
 from menu_session import MenuSession, drive_with, play_named
 from playback_scripts import build
 from test_recording import QXDTOOL, Recorder, log_lines, play, read_if_there
-from test_resident_sizes import DOS_BUILD, computed_split
+from test_resident_sizes import DOS_BUILD, capture_room_kept, computed_split
 
 NAME = "MENUREC"
 DESCRIPTION = "typed at TARGET from the menus"
@@ -98,12 +98,16 @@ class RecordingFromTheMenus(unittest.TestCase):
         self.assertEqual(log_lines(changed / f"{NAME}.LOG"), ["\tComparison of screen #1 - Failed"])
 
     def test_the_resident_blocks_are_the_links_figures_for_recording_and_a_debug_mode(self):
-        for dump, kept in (("MCBREC.TXT", "resident"), ("MCBDBG.TXT", "resident without the last part")):
+        # The recording keeps the capture room of the largest text mode; the
+        # debug run's script has no screen, so it keeps none.
+        for dump, kept, room in (("MCBREC.TXT", "resident", "recording"),
+                                 ("MCBDBG.TXT", "resident without the last part", None)):
             with self.subTest(mode=kept):
                 _, _, total = computed_split(VELLIMAR_ELF, kept)
                 measured = resident_block_paragraphs(self.drive / dump, "VELLIMAR") * 16
-                print(f"\nmenu-started, {kept}: {measured:,} bytes in the memory chain, the link's {total:,}")
-                self.assertEqual(measured, total)
+                print(f"\nmenu-started, {kept}: {measured:,} bytes in the memory chain, the link's {total:,} "
+                      f"and the capture room's {capture_room_kept(room):,}")
+                self.assertEqual(measured, total + capture_room_kept(room))
         # The debug run played its script and wrote no log.
         self.assertEqual([k for k, _ in key_log(self.drive / "D.LOG")], [0x011B])
         self.assertFalse((self.drive / "DBG.LOG").exists())

@@ -21,20 +21,22 @@ CHECK = pathlib.Path(__file__).resolve().parents[2] / "platform" / "dos" / "chec
 DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__file__).resolve().parents[2] / "build"
                                         / "dos-build"))
 
-# mode -> the commands that go resident, the ELF the link checked and the
-# check's line for what that mode keeps: plain playback keeps the core only,
-# the debug modes all but the optional part's last (the recorder's and the
+# mode -> the commands that go resident, the ELF the link checked, the
+# check's line for what that mode keeps and the capture room it keeps for
+# the 80-column script it plays: plain playback keeps the core only, the
+# debug modes all but the optional part's last (the recorder's and the
 # options' code).
 VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
-    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core"),
-    # The options of a headless run keep everything, as recording does.
+    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core", 80),
+    # The options of a headless run keep everything, as recording does, and
+    # the room a recording keeps.
     "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
-                                                  "VELLIMAR", VELLIMAR_ELF, "resident"),
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident", "recording"),
     "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
-                                            VELLIMAR_ELF, "resident core"),
+                                            VELLIMAR_ELF, "resident core", 80),
     "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
-                                     "resident without the last part"),
+                                     "resident without the last part", 80),
 }
 
 
@@ -69,7 +71,7 @@ def computed_split(elf, kept):
 class ResidentSizes(unittest.TestCase):
     def test_the_block_in_the_memory_chain_is_what_the_link_computed_in_every_mode(self):
         rows = []
-        for mode, (commands, owner, elf, kept) in MODES.items():
+        for mode, (commands, owner, elf, kept, room_kind) in MODES.items():
             with self.subTest(mode=mode):
                 drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in
                                                ("VELLIMAR.EXE", "PLAYTEST.EXE", "TARGET.EXE", "INSPECT.EXE",
@@ -79,11 +81,11 @@ class ResidentSizes(unittest.TestCase):
                 dosbox.run([*commands, "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG", *wait_for_unload()], drive,
                            timeout=60)
                 code, data, total = computed_split(elf, kept)
-                room = capture_room_kept(80)
+                room = capture_room_kept(room_kind)
                 measured = resident_block_paragraphs(drive / "MCB.TXT", owner) * 16
                 self.assertEqual(measured, total + room)
                 rows.append(f"| {mode} | {measured:,} | {code:,} | {data:,} | {room:,} |")
-        print("\n| mode (80-column scripts) | resident block | kept code | moved data | capture room |\n"
+        print("\n| mode (an 80-column script) | resident block | kept code | moved data | capture room |\n"
               "|---|---|---|---|---|\n" + "\n".join(rows))
 
 

@@ -19,7 +19,8 @@ namespace {
 constexpr uint16_t extra_bytes_max = 512;
 constexpr uint16_t storage_bytes =
     capture_mask_bytes(compared_columns_max) + packed_screen_bytes(compared_columns_max) + extra_bytes_max;
-static_assert(script::mask_size + capture_cell_bytes(compared_columns_max) <= storage_bytes);
+constexpr uint16_t recording_room_bytes = script::mask_size + capture_cell_bytes(compared_columns_max);
+static_assert(recording_room_bytes <= storage_bytes);
 
 // Reached only through `room`: going resident moves what it keeps of it.
 RESIDENT_TAIL_DATA uint8_t room_storage[storage_bytes];
@@ -71,6 +72,12 @@ STARTUP_ONLY void size_capture_room(uint16_t columns, bool whole_mask, uint16_t 
     cell_room = uint16_t(cell_room + (extra_cell_bytes < extra_bytes_max ? extra_cell_bytes : extra_bytes_max));
     room = room_storage;
     kernel::keep_resident_tail(&room, uint16_t(mask_room + cell_room));
+}
+
+STARTUP_ONLY void keep_recording_room_size() {
+    if (mask_room + cell_room >= recording_room_bytes) return;
+    cell_room = uint16_t(recording_room_bytes - mask_room);
+    kernel::keep_resident_tail(&room, recording_room_bytes);
 }
 
 uint16_t capture_room_columns() { return room_columns; }

@@ -8,6 +8,7 @@
 #include "script/cell_packing.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "vellimar/engine/comparison.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/recorder.h"
 #include "vellimar/engine/settings.h"
@@ -121,7 +122,9 @@ TEST_F(capture_room, a_start_sizes_the_room_by_its_scripts_and_going_resident_ke
     }
 }
 
-TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask) {
+// A headless run keeps the code a recording keeps, and the room too: the
+// program under test finds the memory it found while it was recorded.
+TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_and_a_run_as_much) {
     const uint16_t handle = kernel::create_file("REC.QXD", 0);
     ASSERT_EQ(kernel::dos_error, 0);
     engine::size_capture_room(40, false, 0);
@@ -130,6 +133,24 @@ TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask)
     EXPECT_EQ(engine::capture_mask_room(), script::mask_size);
     EXPECT_EQ(engine::capture_cell_room(), engine::capture_cell_bytes(engine::compared_columns_max));
     kernel::close_file(handle);
+    const uint16_t recorded = kernel::compute_resident_layout().tail_bytes;
+    EXPECT_EQ(recorded, script::mask_size + engine::capture_cell_bytes(engine::compared_columns_max));
+
+    for (const bool actual : {false, true}) {
+        SCOPED_TRACE(actual ? "ACTUAL" : "SETTLE");
+        engine::settle_ticks = actual ? 0 : 2;
+        engine::keep_actual_screens = actual;
+        engine::use_playback_options();
+        write_script("DEMO.QXD", {screen_of(80), make_end_record(0)});
+        start("DEMO.QXD");
+        EXPECT_EQ(engine::capture_room_columns(), 80);
+        EXPECT_EQ(engine::capture_mask_room(), 250);
+        EXPECT_EQ(engine::capture_mask_room() + engine::capture_cell_room(), recorded);
+        EXPECT_EQ(kernel::compute_resident_layout().tail_bytes, recorded);
+        engine::settle_ticks = 0;
+        engine::keep_actual_screens = false;
+        engine::playback_options = nullptr;
+    }
 }
 
 // The room's bound for a kept live screen holds for the screen that packs
