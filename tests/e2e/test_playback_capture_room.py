@@ -27,12 +27,14 @@ def started(name):
 
 
 class CaptureRoom(unittest.TestCase):
+    shim = None
+
     def test_a_list_with_one_132_column_script_keeps_its_room_and_compares_every_script_right(self):
         drive = drive_with_scripts()
         (drive / "SUITE.QXB").write_bytes(b"A.QXD\r\nW.QXD\r\nB.QXD\r\n")
         dosbox.run(["INSPECT MCB BEFORE.TXT", "VELLIMAR SUITE.QXB", "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG",
                     "TARGET B KEYS.LOG WIDE", "TARGET B KEYS.LOG", *wait_for_unload(), "INSPECT MCB AFTER.TXT"],
-                   drive, timeout=90)
+                   drive, timeout=90, shim=self.shim)
         self.assertEqual((drive / "SUITE.LOG").read_bytes().decode("ascii"),
                          started("A.QXD") + PASSED + started("W.QXD") + PASSED + started("B.QXD") + PASSED
                          + "\r\nTesting completed: SUITE.QXB.\r\n")
@@ -50,7 +52,7 @@ class CaptureRoom(unittest.TestCase):
         # B becomes the 132-column script once the room is sized by A and B.
         dosbox.run(["INSPECT MCB BEFORE.TXT", "VELLIMAR SUITE.QXB", "INSPECT MCB MCB.TXT", "COPY W.QXD B.QXD",
                     "COPY W.SCN B.SCN", "TARGET B KEYS.LOG", "TARGET B KEYS.LOG WIDE", "TARGET B KEYS.LOG",
-                    *wait_for_unload(), "INSPECT MCB AFTER.TXT"], drive, timeout=90)
+                    *wait_for_unload(), "INSPECT MCB AFTER.TXT"], drive, timeout=90, shim=self.shim)
         self.assertEqual((drive / "SUITE.LOG").read_bytes().decode("ascii"),
                          started("A.QXD") + PASSED + started("B.QXD")
                          + "\tComparison of screen #1 - Failed\r\n\t\tScreen size incorrect\r\n"
