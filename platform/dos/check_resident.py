@@ -45,9 +45,8 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 # The linker script's marks: code may take them as numbers (the layout's
 # bounds), which refers to nothing behind them.
 MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "optional_code_end",
-         "resident_code_end",
-         "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start", "__init_array_end", "__bss_start", "__bss_end",
-         "__stack_bottom", "__stack_top"}
+         "resident_code_end", "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start",
+         "__init_array_end", "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
 
 POOL = "_ZN6kernel12_GLOBAL__N_14poolE"
 

@@ -71,7 +71,8 @@ void seek_to(uint16_t handle, uint32_t position) {
 bool read_mask(uint16_t handle) {
     const uint16_t kept = capture_mask_room() < script::mask_size ? capture_mask_room() : script::mask_size;
     if (script::read_fully(make_file_source(handle), capture_mask().bytes, kept) != kept) return false;
-    if (kept < script::mask_size) kernel::seek_file(handle, uint16_t(script::mask_size - kept), 0, kernel::seek_from_current);
+    if (kept < script::mask_size)
+        kernel::seek_file(handle, uint16_t(script::mask_size - kept), 0, kernel::seek_from_current);
     return kernel::dos_error == 0;
 }
 
