@@ -170,37 +170,54 @@ TEST_F(capture_room, the_busiest_screen_of_each_width_packs_within_the_room_kept
 }
 
 // The list's second script was widened after the start sized the room by
-// the first: its capture is not compared, nothing is written past the
+// the first two: its capture is not compared, nothing is written past the
 // room, and the capture behind it is still found.
 TEST_F(capture_room, a_capture_wider_than_the_room_fails_with_its_size_and_overruns_nothing) {
-    capture narrow;
-    script::fill_mask(narrow.mask, true);
-    narrow.cells.assign(25 * 40, 0x0720);
-    write_script("A.QXD", {make_key_record(0, 0, 0x1E61, 5), screen_of(40), make_end_record(0)});
-    write_screen_file("A.SCN", {narrow});
-    write_script("B.QXD", {make_key_record(0, 0, 0x3062, 5), screen_of(40), make_end_record(0)});
-    write_host("SUITE.QXB", "A.QXD\r\nB.QXD\r\n");
-    start("SUITE.QXB", true);
-    ASSERT_EQ(engine::capture_room_columns(), 40);
-    uint8_t* const behind_room = reinterpret_cast<uint8_t*>(engine::capture_cells()) + engine::capture_cell_room();
-    const std::vector<uint8_t> guard(256, 0xA5);
-    std::copy(guard.begin(), guard.end(), behind_room);
+    struct widened_case {
+        const char* what;
+        bool screens_at_start;  // A and B hold a 40-column screen each, else only keys
+        uint16_t room_columns;
+        const char* log_of_a;
+    };
+    const widened_case widened_case_table[] = {
+        {"a room of 40 columns", true, 40, "\tComparison of screen #1 - Failed\r\n\t\tScreen size incorrect\r\n"},
+        {"no room: no screen at the start", false, 0, ""},
+    };
+    for (const widened_case& c : widened_case_table) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        capture narrow;
+        script::fill_mask(narrow.mask, true);
+        narrow.cells.assign(25 * 40, 0x0720);
+        std::vector<script_record> before = {make_key_record(0, 0, 0x1E61, 5)};
+        if (c.screens_at_start) before.push_back(screen_of(40));
+        before.push_back(make_end_record(0));
+        write_script("A.QXD", before);
+        if (c.screens_at_start) write_screen_file("A.SCN", {narrow});
+        before[0] = make_key_record(0, 0, 0x3062, 5);
+        write_script("B.QXD", before);
+        write_host("SUITE.QXB", "A.QXD\r\nB.QXD\r\n");
+        start("SUITE.QXB", true);
+        ASSERT_EQ(engine::capture_room_columns(), c.room_columns);
+        uint8_t* const behind_room =
+            reinterpret_cast<uint8_t*>(engine::capture_cells()) + engine::capture_cell_room();
+        const std::vector<uint8_t> guard(256, 0xA5);
+        std::copy(guard.begin(), guard.end(), behind_room);
 
-    // B as the live 80-column screen shows it, and a palette behind.
-    write_script("B.QXD", {make_key_record(0, 0, 0x3062, 5), matching_screen_record(), make_palette_record(5),
-                           make_end_record(0)});
-    write_screen_file("B.SCN", {live_screen_capture(), live_palette_capture()});
-    play_to_end();
-    EXPECT_EQ(read_host("SUITE.LOG"),
-              "\r\nStarting playback of A.QXD.\r\n"
-              "\tComparison of screen #1 - Failed\r\n"
-              "\t\tScreen size incorrect\r\n"
-              "\r\nStarting playback of B.QXD.\r\n"
-              "\tComparison of screen #1 - Failed\r\n"
-              "\t\tScreen size incorrect\r\n"
-              "\tComparison of palette #1 - Passed\r\n"
-              "\r\nTesting completed: SUITE.QXB.\r\n");
-    EXPECT_EQ(std::vector<uint8_t>(behind_room, behind_room + guard.size()), guard);
+        // B as the live 80-column screen shows it, and a palette behind.
+        write_script("B.QXD", {make_key_record(0, 0, 0x3062, 5), matching_screen_record(), make_palette_record(5),
+                               make_end_record(0)});
+        write_screen_file("B.SCN", {live_screen_capture(), live_palette_capture()});
+        play_to_end();
+        EXPECT_EQ(read_host("SUITE.LOG"), std::string("\r\nStarting playback of A.QXD.\r\n") + c.log_of_a +
+                                              "\r\nStarting playback of B.QXD.\r\n"
+                                              "\tComparison of screen #1 - Failed\r\n"
+                                              "\t\tScreen size incorrect\r\n"
+                                              "\tComparison of palette #1 - Passed\r\n"
+                                              "\r\nTesting completed: SUITE.QXB.\r\n");
+        EXPECT_EQ(std::vector<uint8_t>(behind_room, behind_room + guard.size()), guard);
+    }
 }
 
 }  // namespace
