@@ -13,7 +13,8 @@ struct image_layout {
     uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
     uint16_t core_data_end;        // end of the data every resident layout keeps
-    uint16_t data_end;             // end of the zero-initialised data, optional part included
+    uint16_t resident_tail_start;  // the resident tail's room, behind the optional part's data
+    uint16_t data_end;             // end of the zero-initialised data, resident tail included
 };
 
 image_layout read_image_layout();
@@ -43,6 +44,9 @@ image_layout read_image_layout();
 // kept without it; the check fails the link if the rest refers to it.
 #define OPTIONAL_RESIDENT_LAST IMAGE_SECTION(".optional.last.text")
 #define OPTIONAL_RESIDENT_DATA IMAGE_SECTION(".optional.bss")
+// Zero-initialised room kept last in the resident data whatever part stays,
+// and only as much of it as the start-up asks for (kernel::keep_resident_tail).
+#define RESIDENT_TAIL_DATA IMAGE_SECTION(".resident_tail.bss")
 // Constant tables of the optional part (string literals stay in the core:
 // keep texts in arrays marked so).
 #define OPTIONAL_RESIDENT_TABLE IMAGE_SECTION(".optional.rodata")

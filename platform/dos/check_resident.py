@@ -11,6 +11,13 @@ address, so calls, jumps and branches, addresses stored in tables, and
 reads and writes are all covered. The start-up entry is exempt: it runs
 once, before going resident.
 
+The resident tail, from resident_tail_start to the end of the BSS, stays in
+every layout, moved behind the data the layout keeps, and only as much of
+it as the operation asks for: the sizes are printed without it, and its
+room on a line of its own. Since it moves, what stays reaches it only
+through the pointer that going resident sets: a kept reference to the
+tail's linked place is a fault too.
+
 A program may also stay resident without the optional part's last code,
 the code up to optional_code_end, or with its core only, the code up to
 core_code_end and the data up to core_data_end: what those layouts keep
@@ -38,9 +45,8 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 # The linker script's marks: code may take them as numbers (the layout's
 # bounds), which refers to nothing behind them.
 MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "optional_code_end",
-         "resident_code_end",
-         "resident_data_start", "core_data_end", "__init_array_start", "__init_array_end", "__bss_start", "__bss_end",
-         "__stack_bottom", "__stack_top"}
+         "resident_code_end", "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start",
+         "__init_array_end", "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
 
 POOL = "_ZN6kernel12_GLOBAL__N_14poolE"
 
@@ -73,9 +79,10 @@ class Image:
         self.code_end = {ALL: values["resident_code_end"], NO_LAST: values["optional_code_end"],
                          CORE: values["core_code_end"]}
         self.startup = (values["startup_code_start"], values["startup_code_end"])
-        self.data = {ALL: (values["resident_data_start"], values["__bss_end"]),
-                     NO_LAST: (values["resident_data_start"], values["__bss_end"]),
+        self.data = {ALL: (values["resident_data_start"], values["resident_tail_start"]),
+                     NO_LAST: (values["resident_data_start"], values["resident_tail_start"]),
                      CORE: (values["resident_data_start"], values["core_data_end"])}
+        self.tail = (values["resident_tail_start"], values["__bss_end"])
         # Named things per segment, for messages.
         self.named = {True: [], False: []}
         for s in self.symtab.iter_symbols():
@@ -179,6 +186,10 @@ def main():
         faults = []
         for code, place, target_code, target, name, kind in references(image):
             by_section = name is None
+            if not target_code and image.tail[0] <= target < image.tail[1] and image.checked_place(code, place):
+                faults.append((image.locate(code, place), image.locate(target_code, target, name), target_code, kind,
+                               "resident tail"))
+                continue
             for layout, part in LAYOUT_FAULTS:
                 if image.checked_place(code, place, layout) and \
                         not image.reaches_kept(target_code, target, by_section, layout):
@@ -209,6 +220,8 @@ def main():
             kept_code, moved_data = image.sizes(layout)
             print(f"{name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
+        if image.tail[1] > image.tail[0]:
+            print(f"resident tail: at most {image.tail[1] - image.tail[0]} bytes, behind the total")
         return 1 if faults else 0
 
 

@@ -9,6 +9,7 @@ extern "C" char resident_code_end[];
 extern "C" char startup_tables_end[];
 extern "C" char resident_data_start[];
 extern "C" char core_data_end[];
+extern "C" char resident_tail_start[];
 extern "C" char __bss_end[];
 
 namespace platform {
@@ -22,7 +23,7 @@ uint16_t offset_of(const char* mark) { return uint16_t(reinterpret_cast<uintptr_
 image_layout read_image_layout() {
     return {offset_of(core_code_end),      offset_of(optional_code_end),   offset_of(resident_code_end),
             offset_of(startup_tables_end), offset_of(resident_data_start), offset_of(core_data_end),
-            offset_of(__bss_end)};
+            offset_of(resident_tail_start), offset_of(__bss_end)};
 }
 
 }  // namespace platform

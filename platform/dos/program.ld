@@ -6,7 +6,7 @@
    the end), then transient code.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
    data, resident data, BSS (the core's, then the optional part's data and
-   BSS), stack.
+   BSS, then the resident tail), stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
    keeps everything. Both segments start at offset 0; their load addresses
@@ -83,6 +83,11 @@ SECTIONS
     .optional_bss (NOLOAD) :
     {
         *(.optional.bss .optional.bss.*)
+        /* Last, whatever part stays: going resident keeps only as much of
+           it as the operation asked for and moves it behind the data the
+           part kept. */
+        resident_tail_start = .;
+        *(.resident_tail.bss .resident_tail.bss.*)
         __bss_end = .;
         . = ALIGN(16);
         __stack_bottom = .;

@@ -20,16 +20,22 @@ def build(folder, name, script_text):
     source.unlink()
 
 
-def target_screen(mode="B", last_key=None, echo="", cursor=None, delay=10, extra=""):
+# The S3's 132-column text mode (TARGET WIDE) keeps 8 KiB pages.
+WIDE_PAGE_BYTES = 8192
+
+
+def target_screen(mode="B", last_key=None, echo="", cursor=None, delay=10, extra="", columns=80):
     """A screen block of TARGET in `mode` after the keys that echoed `echo`
-    on row 6, the last of them `last_key` (four hex digits)."""
+    on row 6, the last of them `last_key` (four hex digits); 132 `columns`
+    for TARGET WIDE."""
     cursor = cursor or (len(echo), 6)
     keys_line = " Keys read:" + (f" Last key {last_key}" if last_key else "")
+    geometry = f" columns=132 page={WIDE_PAGE_BYTES}" if columns == 132 else ""
     lines = [
-        f"screen {delay} cursor={cursor[0]},{cursor[1]}",
+        f"screen {delay}{geometry} cursor={cursor[0]},{cursor[1]}",
         "  attribute 1F",
         "  legend t=70",
-        "  attr 0 |" + "t" * 80,
+        "  attr 0 |" + "t" * columns,
         f"  text 0 | TARGET mode {mode}",
         "  text 2 | F2 palette  F3 cursor  F4 columns  Esc exit",
         f"  text 4 |{keys_line}",

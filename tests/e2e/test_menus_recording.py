@@ -14,7 +14,7 @@ from dos_output import key_log, resident_block_paragraphs, wait_for_unload
 from menu_session import MenuSession, drive_with, play_named
 from playback_scripts import build
 from test_recording import QXDTOOL, Recorder, log_lines, play, read_if_there
-from test_resident_sizes import DOS_BUILD, computed_split
+from test_resident_sizes import DOS_BUILD, UNCOMPARED_SCREEN, capture_room_kept, computed_split
 
 NAME = "MENUREC"
 DESCRIPTION = "typed at TARGET from the menus"
@@ -50,7 +50,8 @@ class RecordingFromTheMenus(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.drive = drive = drive_with("INSPECT.EXE")
-        build(drive, "DBG", "key Esc 20\nend\n")
+        # One 80-column screen, which compares no cell and so never stops the run.
+        build(drive, "DBG", UNCOMPARED_SCREEN + "key Esc 20\nend\n")
         commands = ["VELLIMAR", "INSPECT MCB MCBREC.TXT", "TARGET B T.LOG", *wait_for_unload(),
                     "VELLIMAR", "INSPECT MCB MCBDBG.TXT", "TARGET B D.LOG", *wait_for_unload(),
                     "ECHO done >DONE.TXT"]
@@ -98,12 +99,16 @@ class RecordingFromTheMenus(unittest.TestCase):
         self.assertEqual(log_lines(changed / f"{NAME}.LOG"), ["\tComparison of screen #1 - Failed"])
 
     def test_the_resident_blocks_are_the_links_figures_for_recording_and_a_debug_mode(self):
-        for dump, kept in (("MCBREC.TXT", "resident"), ("MCBDBG.TXT", "resident without the last part")):
+        # The recording keeps the capture room of the largest text mode, the
+        # debug run that of its 80-column screen.
+        for dump, kept, room in (("MCBREC.TXT", "resident", "recording"),
+                                 ("MCBDBG.TXT", "resident without the last part", 80)):
             with self.subTest(mode=kept):
                 _, _, total = computed_split(VELLIMAR_ELF, kept)
                 measured = resident_block_paragraphs(self.drive / dump, "VELLIMAR") * 16
-                print(f"\nmenu-started, {kept}: {measured:,} bytes in the memory chain, the link's {total:,}")
-                self.assertEqual(measured, total)
+                print(f"\nmenu-started, {kept}: {measured:,} bytes in the memory chain, the link's {total:,} "
+                      f"and the capture room's {capture_room_kept(room):,}")
+                self.assertEqual(measured, total + capture_room_kept(room))
         # The debug run played its script and wrote no log.
         self.assertEqual([k for k, _ in key_log(self.drive / "D.LOG")], [0x011B])
         self.assertFalse((self.drive / "DBG.LOG").exists())

@@ -18,7 +18,7 @@ import unittest
 
 import dosbox
 from dos_output import key_log, line_log, resident_block_paragraphs, wait_for_unload
-from test_resident_sizes import DOS_BUILD, computed_split
+from test_resident_sizes import DOS_BUILD, capture_room_kept, computed_split
 
 QXDTOOL = os.environ.get("VELLIMAR_QXDTOOL", str(dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
 MODES = "BPEL"
@@ -195,9 +195,11 @@ class RecordingTarget(unittest.TestCase):
 
     def test_the_recording_copy_in_the_memory_chain_is_what_the_link_computed(self):
         code, data, total = computed_split(DOS_BUILD / "tests" / "target" / "rectest.elf", "resident")
+        room = capture_room_kept("recording")
         for mode in MODES:
-            self.assertEqual(resident_block_paragraphs(self.drive / f"MCB{mode}.TXT", "RECTEST") * 16, total)
-        print(f"\nrecording (RECTEST): {total:,} bytes resident (kept code {code:,}, moved data {data:,})")
+            self.assertEqual(resident_block_paragraphs(self.drive / f"MCB{mode}.TXT", "RECTEST") * 16, total + room)
+        print(f"\nrecording (RECTEST): {total + room:,} bytes resident (kept code {code:,}, moved data {data:,}, "
+              f"capture room {room:,})")
 
 
 # A line longer than three record blocks hold with the keys before it, typed

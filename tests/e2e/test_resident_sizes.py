@@ -1,5 +1,6 @@
 """VELLIMAR's resident size in each mode it has, from the memory chain in
-DOSBox, against what the link's resident check computed for the same EXE.
+DOSBox, against what the link's resident check computed for the same EXE
+and the capture room the mode's scripts ask for.
 
 Prints the table of docs/kernel.md; from tests/e2e:
 
@@ -20,21 +21,42 @@ CHECK = pathlib.Path(__file__).resolve().parents[2] / "platform" / "dos" / "chec
 DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__file__).resolve().parents[2] / "build"
                                         / "dos-build"))
 
-# mode -> the commands that go resident, the ELF the link checked and the
-# check's line for what that mode keeps: plain playback keeps the core only,
-# the debug modes all but the optional part's last (the recorder's and the
+# mode -> the commands that go resident, the ELF the link checked, the
+# check's line for what that mode keeps and the capture room it keeps for
+# the 80-column script it plays: plain playback keeps the core only, the
+# debug modes all but the optional part's last (the recorder's and the
 # options' code).
 VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
-    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core"),
-    # The options of a headless run keep everything, as recording does.
+    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core", 80),
+    # The options of a headless run keep everything, as recording does, and
+    # the room a recording keeps.
     "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
-                                                  "VELLIMAR", VELLIMAR_ELF, "resident"),
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident", "recording"),
     "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
-                                            VELLIMAR_ELF, "resident core"),
+                                            VELLIMAR_ELF, "resident core", 80),
     "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
-                                     "resident without the last part"),
+                                     "resident without the last part", 80),
 }
+
+
+# What going resident keeps of the capture room behind the link's figure,
+# in bytes (vellimar/engine/capture_room.h): none for scripts without
+# screens; for 80-column screens 25 rows of 10 mask bytes and the busiest
+# such screen packed, eight blocks; for 132 columns 25 rows of 17 mask bytes,
+# made even, and fourteen blocks; for a recording the whole mask and 25 rows
+# of 132 cells.
+CAPTURE_ROOM = {None: 0, 80: 250 + 8 * 512, 132: 426 + 14 * 512, "recording": 1024 + 25 * 132 * 2}
+
+
+def capture_room_kept(kind):
+    """The room's bytes as going resident keeps them, in whole paragraphs."""
+    return (CAPTURE_ROOM[kind] + 15) & ~15
+
+
+# A screen record of 80 columns whose capture compares no cell, so that the
+# debug modes never stop at it.
+UNCOMPARED_SCREEN = "screen 5\n  mask-all blocked\nendscreen\n"
 
 
 def computed_split(elf, kept):
@@ -49,20 +71,22 @@ def computed_split(elf, kept):
 class ResidentSizes(unittest.TestCase):
     def test_the_block_in_the_memory_chain_is_what_the_link_computed_in_every_mode(self):
         rows = []
-        for mode, (commands, owner, elf, kept) in MODES.items():
+        for mode, (commands, owner, elf, kept, room_kind) in MODES.items():
             with self.subTest(mode=mode):
                 drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in
                                                ("VELLIMAR.EXE", "PLAYTEST.EXE", "TARGET.EXE", "INSPECT.EXE",
                                                 "KTEST.EXE")])
                 # Long enough for the dump to be taken while the copy is resident.
-                build(drive, "SIZE", "key Esc 20\nend\n")
+                build(drive, "SIZE", UNCOMPARED_SCREEN + "key Esc 20\nend\n")
                 dosbox.run([*commands, "INSPECT MCB MCB.TXT", "TARGET B KEYS.LOG", *wait_for_unload()], drive,
                            timeout=60)
                 code, data, total = computed_split(elf, kept)
+                room = capture_room_kept(room_kind)
                 measured = resident_block_paragraphs(drive / "MCB.TXT", owner) * 16
-                self.assertEqual(measured, total)
-                rows.append(f"| {mode} | {measured:,} | {code:,} | {data:,} |")
-        print("\n| mode | resident block | kept code | moved data |\n|---|---|---|---|\n" + "\n".join(rows))
+                self.assertEqual(measured, total + room)
+                rows.append(f"| {mode} | {measured:,} | {code:,} | {data:,} | {room:,} |")
+        print("\n| mode (an 80-column script) | resident block | kept code | moved data | capture room |\n"
+              "|---|---|---|---|---|\n" + "\n".join(rows))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,8 @@ SECTION_OFFSET = r"\(\.(text|data|bss|optional_data|optional_bss)\+0x[0-9a-f]+\)
 SIZE_LINE = re.compile(r"^resident: kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total \d+ bytes$",
                        re.MULTILINE)
 CORE_SIZE_LINE = re.compile(SIZE_LINE.pattern.replace("resident:", "resident core:"), re.MULTILINE)
+# Both fixtures keep a tail of four 32-bit ints.
+TAIL_LINE = re.compile(r"^resident tail: at most 16 bytes, behind the total$", re.MULTILINE)
 
 # kind: (referencing symbol, target symbol, the range it lies in, relocation)
 SPLITBAD_FAULTS = {
@@ -37,6 +39,9 @@ SPLITBAD_FAULTS = {
     "optional call into its last part": ("split::(anonymous namespace)::optional_work()",
                                          "split::(anonymous namespace)::last_work()", "last optional code",
                                          "R_386_PC16"),  # a tail jump
+    "core read of the resident tail's linked place": ("split::kept_tail_read()",
+                                                      "split::(anonymous namespace)::tail_room",
+                                                      "resident tail data", "R_386_16"),
 }
 
 
@@ -50,6 +55,7 @@ class ResidentCheck(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertRegex(result.stdout, SIZE_LINE)
         self.assertRegex(result.stdout, CORE_SIZE_LINE)
+        self.assertRegex(result.stdout, TAIL_LINE)
         faults = result.stderr.splitlines()
         self.assertEqual(len(faults), len(SPLITBAD_FAULTS), result.stderr)
         for kind, (source, target, dropped, relocation) in SPLITBAD_FAULTS.items():
@@ -61,10 +67,12 @@ class ResidentCheck(unittest.TestCase):
 
     def test_a_clean_split_passes(self):
         # SPLITOK's start-up enters the transient code, the transient code
-        # calls the kept code, and the kept code reads the layout's marks.
+        # calls the kept code and points it at its resident tail, and the
+        # kept code reads the layout's marks and the tail through that.
         result = run_check(FIXTURES / "split_good.elf")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertRegex(result.stdout, SIZE_LINE)
+        self.assertRegex(result.stdout, TAIL_LINE)
         # Without an optional part there is no core of its own to report.
         self.assertNotRegex(result.stdout, CORE_SIZE_LINE)
 

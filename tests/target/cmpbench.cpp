@@ -9,6 +9,7 @@
 #include "script/blockout_mask.h"
 #include "script/records.h"
 #include "tests/target/dos_io.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/live_screen.h"
 
@@ -70,6 +71,8 @@ extern "C" int program_main() {
     }
     const char name[] = "CMPBENCH.SCN";
     for (uint16_t i = 0; i < sizeof name; ++i) engine::screen_file_name[i] = name[i];
+    // As a playback of 80-column scripts sizes it.
+    engine::size_capture_room(columns, false, 0);
     script::fill_mask(full_mask, true);
     draw_screen();
     const uint8_t taken = engine::take_screen_capture();

@@ -1,8 +1,9 @@
 // SPLITBAD's kept half: one reference of each kind into the transient half,
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), from its core into its
-// optional part, which a resident core alone would not have, and from the
-// optional part into its last part. The two jumps are in
+// optional part, which a resident core alone would not have, from the
+// optional part into its last part, and from the core into the resident
+// tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
 #include "tests/target/split_fixture.h"
@@ -22,7 +23,16 @@ namespace {
 
 OPTIONAL_RESIDENT_DATA int optional_count;
 
+RESIDENT_TAIL_DATA int tail_room[4];
+// Both initialised, so that they lie in .data: a kept object ending where
+// the optional part's data begins would excuse the core's read of its first
+// datum as a loop's end pointer.
+int tail_fallback = 1;
+int* tail = &tail_fallback;
+
 }  // namespace
+
+STARTUP_ONLY void point_at_tail() { tail = tail_room; }
 
 void (*handlers[])() = {transient_handler};
 
@@ -52,6 +62,8 @@ OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() {
 
 [[gnu::noinline]] int kept_local_call() { return startup_helper() + 1; }
 
+[[gnu::noinline]] int kept_tail_read() { return tail_room[0] + *tail; }
+
 [[gnu::noinline]] int core_uses_optional() {
     optional_work();
     return optional_count;
@@ -61,7 +73,8 @@ int kept_work() {
     kept_jump();
     kept_branch();
     handlers[0]();
-    kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call() + core_uses_optional());
+    kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call() + core_uses_optional() +
+               kept_tail_read());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // SPLITOK's kept half: it refers only to kept code, kept data and the
-// layout's marks, while the transient half calls into it.
+// layout's marks, and to its resident tail through the pointer its
+// start-up sets, while the transient half calls into it.
 #include "platform/image.h"
 #include "tests/target/split_fixture.h"
 
@@ -8,6 +9,8 @@ namespace split {
 namespace {
 
 int kept_count;
+RESIDENT_TAIL_DATA int tail_room[4];
+int* tail = nullptr;
 
 void kept_handler() { ++kept_count; }
 
@@ -15,9 +18,11 @@ void kept_handler() { ++kept_count; }
 
 void (*handlers[])() = {kept_handler};
 
+STARTUP_ONLY void point_at_tail() { tail = tail_room; }
+
 int kept_work() {
     handlers[0]();
-    return platform::read_image_layout().resident_code_end + kept_count;
+    return platform::read_image_layout().resident_code_end + kept_count + tail[1];
 }
 
 }  // namespace split

@@ -17,6 +17,7 @@ extern "C" void transient_jumped() { split::transient_written = 4; }
 extern "C" void transient_branched() { split::transient_written = 5; }
 
 extern "C" int program_main() {
+    split::point_at_tail();
     split::transient_written = split::kept_work();
     return split::transient_read;
 }

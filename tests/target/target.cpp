@@ -1,5 +1,5 @@
 // TARGET.EXE: a deterministic program under test.
-//   TARGET [B|P|E|L|M|C] [log file] [CHANGED]
+//   TARGET [B|P|E|L|M|C] [log file] [CHANGED|WIDE]
 // B reads keys with INT 16h 00h, P polls 01h then reads 00h, E polls 11h
 // then reads 10h, L reads whole lines from the console with INT 21h 3Fh.
 // M reads keys as B does and shows on row 3, and logs as "M ssss pppp",
@@ -15,7 +15,8 @@
 // between 80 and 40 columns, F5 (LATE) shows "LATE" on row 8 only
 // late_ticks after it was read, Esc (EXIT) ends with exit code 0. CHANGED
 // puts a "*" in the first cell of the title bar, so that a recording made
-// of the plain screen fails there.
+// of the plain screen fails there; WIDE starts in 132 columns (the S3's text
+// mode 55h).
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
@@ -44,6 +45,7 @@ struct state {
     uint16_t cursor_row = echo_row;
     uint8_t palette_value = 1;
     bool changed = false;
+    bool wide = false;
 };
 
 state s;
@@ -86,7 +88,7 @@ void draw_screen() {
 void set_video_mode(uint8_t mode) {
     biosregs r;
     platform::initregs(r);
-    r.ax = mode;  // INT 10h AH=00h: set mode (1: 40x25 colour, 3: 80x25 colour)
+    r.ax = mode;  // INT 10h AH=00h: set mode (1: 40x25 colour, 3: 80x25 colour, 55h: 132x25 on an S3)
     bios_video(r);
 }
 
@@ -286,7 +288,7 @@ extern "C" int program_main() {
     if (target::next_word(&cursor, word, sizeof word)) {
         char m = char(word[0] & ~0x20);
         if (word[1] || (m != 'B' && m != 'P' && m != 'E' && m != 'L' && m != 'M' && m != 'C')) {
-            target::print("usage: TARGET [B|P|E|L|M|C] [log file] [CHANGED]\r\n");
+            target::print("usage: TARGET [B|P|E|L|M|C] [log file] [CHANGED|WIDE]\r\n");
             return 2;
         }
         s.mode = m;
@@ -294,8 +296,11 @@ extern "C" int program_main() {
     if (target::next_word(&cursor, word, sizeof word)) {
         for (unsigned i = 0; i < sizeof word; ++i) s.log_name[i] = word[i];
     }
-    if (target::next_word(&cursor, word, sizeof word)) s.changed = target::equal_ignoring_case(word, "CHANGED");
-    set_video_mode(3);
+    if (target::next_word(&cursor, word, sizeof word)) {
+        s.changed = target::equal_ignoring_case(word, "CHANGED");
+        s.wide = target::equal_ignoring_case(word, "WIDE");
+    }
+    set_video_mode(s.wide ? 0x55 : 3);
     draw_screen();
     if (s.mode == 'M') show_memory_figures();
     if (s.mode == 'C') show_clock();

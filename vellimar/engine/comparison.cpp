@@ -5,6 +5,7 @@
 #include "platform/pc.h"
 #include "script/captures.h"
 #include "script/cell_packing.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/file_streams.h"
 #include "vellimar/engine/highlight.h"
@@ -42,8 +43,7 @@ loaded_capture& slot_of(script::record_kind kind) {
 deferred_comparison deferred[deferred_comparisons_max];
 uint16_t deferred_count = 0;
 
-// Too large for the task stack, so they live here.
-script::blockout_mask mask_buffer;
+// Too large for the task stack, so it lives here.
 script::cell_unpacker unpacker;
 // Live screens are packed while DOS may not be used, and a kept one is read
 // back beside the capture it is compared with once DOS may: never both at
@@ -52,12 +52,13 @@ union {
     script::cell_packer packer;
     script::cell_unpacker snapshot_unpacker;
 } coders;
-uint16_t stored_cells[live_rows][compared_columns_max];
-uint8_t* const idle_room = reinterpret_cast<uint8_t*>(stored_cells);
 uint16_t idle_room_used = 0;
 script::palette_capture stored_palette;
 script::palette_capture live_palette;
 uint16_t live_row[script::max_columns];
+
+uint16_t* stored_row(uint16_t row) { return capture_cells() + row * capture_room_columns(); }
+uint8_t* idle_room() { return reinterpret_cast<uint8_t*>(capture_cells()); }
 
 uint32_t file_position(uint16_t handle) { return kernel::seek_file(handle, 0, 0, kernel::seek_from_current); }
 
@@ -65,16 +66,29 @@ void seek_to(uint16_t handle, uint32_t position) {
     kernel::seek_file(handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
 }
 
+// As much of the mask as the room holds; the rest belongs to cells that
+// the room cannot hold either.
+bool read_mask(uint16_t handle) {
+    const uint16_t kept = capture_mask_room() < script::mask_size ? capture_mask_room() : script::mask_size;
+    if (script::read_fully(make_file_source(handle), capture_mask().bytes, kept) != kept) return false;
+    if (kept < script::mask_size)
+        kernel::seek_file(handle, uint16_t(script::mask_size - kept), 0, kernel::seek_from_current);
+    return kernel::dos_error == 0;
+}
+
 // The whole cell stream is decoded, also beyond the columns kept, so that
 // the capture is consumed to its end and the next one is found.
 bool read_cells(uint16_t handle, uint16_t columns) {
     start_unpacking(unpacker, make_file_source(handle));
-    for (uint16_t row = 0; row < live_rows; ++row)
+    const uint16_t kept = capture_room_columns();
+    for (uint16_t row = 0; row < live_rows; ++row) {
+        uint16_t* const cells = stored_row(row);
         for (uint16_t column = 0; column < columns; ++column) {
             uint16_t cell;
             if (unpack_cell(unpacker, cell) != script::unpack_status::ok) return false;
-            if (column < compared_columns_max) stored_cells[row][column] = cell;
+            if (column < kept) cells[column] = cell;
         }
+    }
     return true;
 }
 
@@ -83,9 +97,7 @@ void load_screen_capture(uint16_t handle, uint8_t recorded_columns) {
     // then the live geometry is all there is.
     screen_slot.stored_columns =
         script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
-    const bool complete =
-        script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size &&
-        read_cells(handle, screen_slot.stored_columns);
+    const bool complete = read_mask(handle) && read_cells(handle, screen_slot.stored_columns);
     screen_slot.found = complete ? capture_found::compared : capture_found::no_capture;
 }
 
@@ -108,8 +120,10 @@ bool cells_differ(uint16_t stored, uint16_t live) {
 bool run_pass(uint16_t columns) {
     bool differed = false;
     const uint16_t row_bytes = script::mask_row_bytes(columns);
+    script::blockout_mask& mask = capture_mask();
     for (uint16_t row = 0; row < live_rows; ++row) {
-        uint8_t* const row_mask = mask_buffer.bytes + row * row_bytes;
+        uint8_t* const row_mask = mask.bytes + row * row_bytes;
+        uint16_t* const stored = stored_row(row);
         bool any_compared = false, all_compared = true;
         for (uint16_t i = 0; i < row_bytes; ++i) {
             any_compared = any_compared || row_mask[i] != 0;
@@ -117,19 +131,19 @@ bool run_pass(uint16_t columns) {
         }
         if (!any_compared) continue;
         read_live_row(row, columns, live_row);
-        if (all_compared && attribute_checking && __builtin_memcmp(stored_cells[row], live_row, columns * 2u) == 0) {
+        if (all_compared && attribute_checking && __builtin_memcmp(stored, live_row, columns * 2u) == 0) {
             if (debug_flash) __builtin_memset(row_mask, 0, row_bytes);
             continue;
         }
         for (uint16_t column = 0; column < columns; ++column) {
-            if (!is_cell_compared(mask_buffer, columns, column, row)) continue;
+            if (!is_cell_compared(mask, columns, column, row)) continue;
             const uint16_t live = live_row[column];
-            if (!cells_differ(stored_cells[row][column], live)) {
-                if (debug_flash) set_cell_compared(mask_buffer, columns, column, row, false);
+            if (!cells_differ(stored[column], live)) {
+                if (debug_flash) set_cell_compared(mask, columns, column, row, false);
                 continue;
             }
             differed = true;
-            if (debug_flash) stored_cells[row][column] = live;
+            if (debug_flash) stored[column] = live;
         }
     }
     return differed;
@@ -156,7 +170,7 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
     for (uint16_t row = 0; row < live_rows && packed; ++row) {
         const uint16_t* cells = live_row;
         if (taken)
-            cells = stored_cells[row];
+            cells = stored_row(row);
         else
             read_live_row(row, columns, live_row);
         for (uint16_t column = 0; column < columns && packed; ++column)
@@ -171,8 +185,8 @@ bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return 
 
 OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
     const uint16_t columns = read_live_columns();
-    if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return 0;
-    for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, columns, stored_cells[row]);
+    if (!script::is_valid_column_count(columns) || columns > capture_room_columns()) return 0;
+    for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, columns, stored_row(row));
     return uint8_t(columns);
 }
 
@@ -196,7 +210,7 @@ OPTIONAL_RESIDENT_LAST uint8_t write_taken_palette_capture() {
 }
 
 script::memory_sink idle_room_left() {
-    return {idle_room + idle_room_used, size_t(idle_room_bytes - idle_room_used), 0};
+    return {idle_room() + idle_room_used, size_t(capture_cell_room() - idle_room_used), 0};
 }
 
 uint16_t keep_in_idle_room(const script::memory_sink& written) {
@@ -205,7 +219,7 @@ uint16_t keep_in_idle_room(const script::memory_sink& written) {
     return start;
 }
 
-const uint8_t* idle_room_at(uint16_t offset) { return idle_room + offset; }
+const uint8_t* idle_room_at(uint16_t offset) { return idle_room() + offset; }
 
 void reset_captures() {
     capture_position = 0;
@@ -244,11 +258,11 @@ comparison_result compare_screen(const script::script_record& record) {
     frontend::hide_cursor();
     const uint16_t columns = read_live_columns();
     // Cells of another geometry would be paired out of place.
-    if (screen_slot.stored_columns != columns || columns > compared_columns_max) {
+    if (screen_slot.stored_columns != columns || columns > capture_room_columns()) {
         result = {capture_found::other_geometry, true};
     } else if (run_pass(columns)) {
         result.failed = true;
-        if (debug_flash) debug_display.flash_until_space(mask_buffer, columns);
+        if (debug_flash) debug_display.flash_until_space(capture_mask(), columns);
     }
     frontend::pop_cursor();
     return result;
@@ -270,7 +284,11 @@ void check_screen_record_against(const script::script_record& record, comparison
         log_joined("\tComparison of screen #", screen_number, " - ");
         log_verdict(result.failed);
     }
-    if (screen_size_differs(record, live_columns, page_length)) {
+    // A capture wider than the room (its file changed since the start sized
+    // the room) was not compared: its size is wrong for this playback.
+    const uint8_t recorded_columns = script::columns_of(record);
+    const uint16_t width = script::is_valid_column_count(recorded_columns) ? recorded_columns : live_columns;
+    if (screen_size_differs(record, live_columns, page_length) || width > capture_room_columns()) {
         log_line("\t\tScreen size incorrect\r\n");
         if (is_single_step() || (debug_flash && found == capture_found::other_geometry))
             debug_display.show_box(debug_message::size);
@@ -284,7 +302,7 @@ void check_screen_record_against(const script::script_record& record, comparison
 // Keeps the live screen packed in the idle room; false when it does not fit.
 bool keep_live_screen(deferred_comparison& entry) {
     script::memory_sink memory = idle_room_left();
-    if (entry.live_columns > compared_columns_max) return false;
+    if (entry.live_columns > capture_room_columns()) return false;
     frontend::read_video_state();
     frontend::push_cursor();
     frontend::hide_cursor();
@@ -319,13 +337,12 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
     const uint16_t columns =
         script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
     const bool comparable = entry.snapshot_size != 0 && columns == entry.live_columns;
-    script::memory_source kept{idle_room + entry.snapshot_start, entry.snapshot_size, 0};
+    script::memory_source kept{idle_room() + entry.snapshot_start, entry.snapshot_size, 0};
     start_unpacking(coders.snapshot_unpacker, script::make_byte_source(kept));
     // A decoder reads nothing before its first cell, so the mask in front of
     // the cells is read from the same file first.
     start_unpacking(unpacker, make_file_source(handle));
-    bool complete =
-        script::read_fully(make_file_source(handle), mask_buffer.bytes, script::mask_size) == script::mask_size;
+    bool complete = read_mask(handle);
     bool differed = false;
     for (uint16_t row = 0; row < live_rows && complete; ++row)
         for (uint16_t column = 0; column < columns && complete; ++column) {
@@ -333,7 +350,7 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
             complete = unpack_cell(unpacker, stored) == script::unpack_status::ok;
             if (!complete || !comparable || differed) continue;
             differed = unpack_cell(coders.snapshot_unpacker, live) != script::unpack_status::ok ||
-                       (is_cell_compared(mask_buffer, columns, column, row) && cells_differ(stored, live));
+                       (is_cell_compared(capture_mask(), columns, column, row) && cells_differ(stored, live));
         }
     if (complete) capture_position = file_position(handle);
     kernel::close_file(handle);
@@ -364,7 +381,7 @@ comparison_result make_deferred_palette(const deferred_comparison& entry) {
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared)
         result.failed = entry.snapshot_size == 0 ||
-                        __builtin_memcmp(stored_palette.registers, idle_room + entry.snapshot_start,
+                        __builtin_memcmp(stored_palette.registers, idle_room() + entry.snapshot_start,
                                          script::palette_registers) != 0;
     check_palette_record(result, entry.number);
     return result;
@@ -410,8 +427,8 @@ void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparis
     idle_room_used = 0;
 }
 
-OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return mask_buffer; }
-OPTIONAL_RESIDENT uint16_t* capture_cell_row(uint16_t row) { return stored_cells[row]; }
+OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return capture_mask(); }
+OPTIONAL_RESIDENT uint16_t* capture_cell_row(uint16_t row) { return stored_row(row); }
 
 comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
@@ -431,7 +448,7 @@ void check_palette_record(comparison_result result, int16_t palette_number) {
     log_verdict(result.failed);
 }
 
-OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return mask_buffer; }
+OPTIONAL_RESIDENT const script::blockout_mask& compared_mask() { return capture_mask(); }
 
 OPTIONAL_RESIDENT void hold_screen_capture() { screen_slot.loaded = true; }
 

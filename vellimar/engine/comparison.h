@@ -87,8 +87,8 @@ void hold_screen_capture();
 // capture is loaded, which needs DOS. While DOS may not be used, what waits
 // for it is packed there one after the other: the live screens and palettes
 // of the comparisons kept for later, and an actual screen (playback_options.h).
-// It is empty again once the kept comparisons are made.
-constexpr uint16_t idle_room_bytes = live_rows * compared_columns_max * 2;
+// It is empty again once the kept comparisons are made; its size is the
+// capture room's for cells (capture_room.h).
 // The free part, for a memory sink; `keep_in_idle_room` keeps what was
 // written there and answers where it begins.
 script::memory_sink idle_room_left();

@@ -2,6 +2,7 @@
 #include "vellimar/engine/highlight.h"
 
 #include "platform/image.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/screen/keyboard.h"
@@ -59,7 +60,7 @@ OPTIONAL_RESIDENT void choose_highlight_for_live_screen(uint16_t columns) {
 }  // namespace
 
 OPTIONAL_RESIDENT void read_highlight_copy(uint16_t columns) {
-    if (columns > compared_columns_max) columns = compared_columns_max;
+    if (columns > capture_room_columns()) columns = capture_room_columns();
     uint8_t backgrounds = 0;
     for (uint16_t row = 0; row < live_rows; ++row) {
         uint16_t* const cells = capture_cell_row(row);

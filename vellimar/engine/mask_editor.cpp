@@ -4,6 +4,7 @@
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "text/string_pack.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
@@ -180,7 +181,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_key(editor_state& editor, uint16_t key) {
 
 OPTIONAL_RESIDENT_LAST bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
     const uint16_t columns = read_live_columns();
-    if (!script::is_valid_column_count(columns) || columns > compared_columns_max) return false;
+    if (!script::is_valid_column_count(columns) || columns > capture_room_columns()) return false;
     script::fill_mask(mask, false);
     read_highlight_copy(columns);
     const bool fits = columns > uint16_t(help_layouts[0].width);

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// Edits `mask` over the live screen (at most compared_columns_max columns).
+// Edits `mask` over the live screen (at most capture_room_columns() columns).
 // With `enable_areas` the marked cells are the compared ones; otherwise
 // they are the blocked ones and the rest is compared. False when the tester
 // cancelled with Esc; the screen is as it was either way. Stays resident

@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "script/actual_screens.h"
 #include "script/companion_names.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/file_streams.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
@@ -45,10 +46,14 @@ OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_
     uint8_t full[64];
     for (uint8_t& byte : full) byte = 0xFF;
     const uint8_t* mask = compared_mask().bytes;
-    for (uint16_t at = 0; at < script::actual_screen_tail_offset; at = uint16_t(at + sizeof full)) {
-        uint16_t count = uint16_t(script::actual_screen_tail_offset - at);
+    // Behind the rows the capture room holds lie bytes no cell reads.
+    const uint16_t room = full_mask ? 0 : capture_mask_room();
+    uint16_t count;
+    for (uint16_t at = 0; at < script::actual_screen_tail_offset; at = uint16_t(at + count)) {
+        count = uint16_t(script::actual_screen_tail_offset - at);
         if (count > sizeof full) count = sizeof full;
-        if (!sink.write(sink.context, full_mask ? full : mask + at, count)) return false;
+        if (at < room && count > room - at) count = uint16_t(room - at);
+        if (!sink.write(sink.context, at < room ? mask + at : full, count)) return false;
     }
     return sink.write(sink.context, tail.bytes, script::record_size);
 }

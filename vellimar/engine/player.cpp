@@ -7,6 +7,7 @@
 #include "script/records.h"
 #include "text/strings.h"
 #include "vellimar/engine/batch.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/live_screen.h"
@@ -494,6 +495,13 @@ STARTUP_ONLY void start_playback() {
     script::make_companion_name(log_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::log_file_extension);
     delete_log();
+    // Before the first script is opened, whose first capture is read ahead
+    // into the room. Palettes kept for later wait in the cells' room.
+    const screens_found screens = batch_mode ? find_screens_of_batch(file_name) : find_screens_of_script(file_name);
+    size_capture_room(screens.widest, false,
+                      screens.palettes ? uint16_t(deferred_comparisons_max * script::palette_registers) : 0);
+    // A headless run plays back what was recorded, with the same code kept.
+    if (playback_options) keep_recording_room_size();
     const bool started = batch_mode ? start_batch() : start_script();
     if (!started) finished = true;
 }

@@ -4,6 +4,7 @@
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/live_screen.h"
@@ -213,6 +214,9 @@ OPTIONAL_RESIDENT_LAST bool dos_usable_now() {
 
 STARTUP_ONLY void begin_recording(uint16_t handle) {
     reset_recorder();
+    // The live screen may be in any text mode the hardware shows, and the
+    // mask editor edits the whole mask the screen file holds.
+    size_capture_room(compared_columns_max, true, 0);
     script_handle = handle;
     script_open = true;
     menu_mode = operation_mode::record;

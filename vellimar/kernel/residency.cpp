@@ -15,6 +15,8 @@ namespace {
 
 bool stay_resident = false;
 resident_part kept_part = resident_part::everything;
+uint8_t** tail_owner = nullptr;
+uint16_t tail_bytes = 0;
 
 constexpr uint16_t upper_memory_low = 0xC001;
 constexpr uint16_t upper_memory_start = 0xC011;
@@ -61,6 +63,11 @@ STARTUP_ONLY void keep_resident(void* pool_start, uint16_t size, resident_part p
 
 STARTUP_ONLY bool stay_resident_requested() { return stay_resident; }
 
+STARTUP_ONLY void keep_resident_tail(uint8_t** start, uint16_t bytes) {
+    tail_owner = start;
+    tail_bytes = bytes;
+}
+
 STARTUP_ONLY void exit_program(uint8_t code) {
     platform::poke16(header_field(header_magic), 0);
     restore_vectors();
@@ -78,19 +85,29 @@ STARTUP_ONLY resident_layout compute_resident_layout() {
     uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
                                                                                 : image.startup_tables_end;
     data_start = uint16_t(data_start & ~15u);
-    uint16_t data_end = round_up_16(core_only ? image.core_data_end : image.data_end);
+    uint16_t data_end = round_up_16(core_only ? image.core_data_end : image.resident_tail_start);
     uint16_t moved = uint16_t(data_end - data_start);
-    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16);
-    return {kept_code, data_start, moved, task_pool_bytes, paragraphs};
+    uint16_t kept_tail = tail_owner != nullptr ? tail_bytes : 0;
+    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(kept_tail) / 16);
+    return {kept_code, data_start, moved, task_pool_bytes, data_end, kept_tail, paragraphs};
 }
 
 namespace {
 
+struct data_move {
+    platform::far_ptr target;
+    platform::far_ptr source;
+    uint16_t bytes;
+};
+
 // Kept code, never inlined into its caller: it runs on while the copy
-// overwrites the start-up code that called it.
-[[gnu::noinline, noreturn]] void move_data_and_stay_resident(platform::far_ptr target, platform::far_ptr source,
-                                                            uint16_t bytes, uint8_t code, uint16_t paragraphs) {
-    platform::far_copy(target, source, bytes);
+// overwrites the start-up code that called it. Both moves go down, the
+// tail's from above the data's, so neither overwrites what the other has
+// still to read.
+[[gnu::noinline, noreturn]] void move_data_and_stay_resident(const data_move& data, const data_move& tail,
+                                                            uint8_t code, uint16_t paragraphs) {
+    platform::far_copy(data.target, data.source, data.bytes);
+    platform::far_copy(tail.target, tail.source, tail.bytes);
     terminate_and_stay_resident(code, paragraphs);
 }
 
@@ -109,14 +126,18 @@ STARTUP_ONLY void go_resident(uint8_t code) {
     // code while every datum keeps its offset.
     uint16_t new_data_segment =
         uint16_t(platform::code_segment() + layout.kept_code / 16 - data_start / 16);
-    platform::far_ptr source{data_start, platform::data_segment()};
-    platform::far_ptr target{data_start, new_data_segment};
+    const data_move data{{data_start, new_data_segment}, {data_start, platform::data_segment()}, layout.moved_data};
+    data_move tail{{layout.tail_start, new_data_segment}, {0, platform::data_segment()}, layout.tail_bytes};
+    if (tail_owner != nullptr) {
+        tail.source.off = uint16_t(reinterpret_cast<uintptr_t>(*tail_owner));
+        *tail_owner = reinterpret_cast<uint8_t*>(uintptr_t(layout.tail_start));
+    }
     platform::poke16(header_field(header_data_segment), new_data_segment);
     write_active_mask(0);
 
     // From here only the stack is read: the copy overwrites the dropped
     // code and data.
-    move_data_and_stay_resident(target, source, layout.moved_data, code, layout.paragraphs);
+    move_data_and_stay_resident(data, tail, code, layout.paragraphs);
 }
 
 uint8_t can_unload() { return all_vectors_point_into(platform::code_segment()) ? 1 : 0; }

@@ -19,6 +19,11 @@ enum class resident_part : uint8_t { core, optional_without_last, everything };
 void keep_resident(void* pool_start, uint16_t size, resident_part part);
 bool stay_resident_requested();
 
+// The first `bytes` of the room that `*start` points at (data marked
+// RESIDENT_TAIL_DATA) stay resident, last, behind the data of the part
+// kept; going resident moves them there and points `*start` at them.
+void keep_resident_tail(uint8_t** start, uint16_t bytes);
+
 // Ends the program at once with `code`: the header's magic is destroyed and
 // every hooked vector gets its previous handler back.
 [[noreturn]] void exit_program(uint8_t code);
@@ -42,7 +47,9 @@ struct resident_layout {
     uint16_t data_start;  // offset of the first datum moved
     uint16_t moved_data;
     uint16_t stack_pool;
-    uint16_t paragraphs;  // PSP through the end of the moved data
+    uint16_t tail_start;  // where the resident tail goes, behind the moved data
+    uint16_t tail_bytes;
+    uint16_t paragraphs;  // PSP through the end of the resident tail
 };
 resident_layout compute_resident_layout();
 

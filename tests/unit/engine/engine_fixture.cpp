@@ -9,6 +9,7 @@
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "text/strings.h"
+#include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/playback_log.h"
@@ -86,6 +87,9 @@ void engine_fixture::SetUp() {
     kernel::reset_timed_event();
     kernel::write_kernel_requests(0);
     engine::reset_captures();
+    // Room for every width and the whole mask, as a recording has; a start
+    // sizes it by its scripts.
+    engine::size_capture_room(engine::compared_columns_max, true, 0);
     engine::reset_playback_log();
     engine::screen_number = engine::palette_number = 0;
     engine::cursor_position = 0;
