@@ -213,8 +213,10 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
         }
     }
 
-    // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
-    if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
+    // An empty shard is a matrix wider than the list; an empty list is a
+    // mistake that must not pass for a clean run.
+    const bool names_nothing = plan.scripts.empty() && o.shard.empty();
+    if (names_nothing) err << "qxdtool: run: " << target.string() << " names no script\n";
 
     bool fast = o.fast;
     if (fast && !run::can_fast_forward()) {
@@ -275,7 +277,7 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     for (const auto& r : results) passed += r.verdict == "passed";
     out << passed << " passed, " << results.size() - passed << " failed\n";
     if (status != exit_ok) return status;
-    return passed == results.size() ? exit_ok : exit_check_failed;
+    return passed == results.size() && !names_nothing ? exit_ok : exit_check_failed;
 }
 
 }  // namespace qxdtool
