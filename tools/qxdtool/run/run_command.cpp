@@ -16,6 +16,7 @@
 #include "tools/qxdtool/commands.h"
 #include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/child_process.h"
+#include "tools/qxdtool/run/dos_programs.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/result_files.h"
@@ -28,11 +29,6 @@ namespace qxdtool {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path default_vellimar() {
-    if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
-    return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
-}
 
 // Digits only: sscanf's %u took "-1" as 4294967295.
 bool parse_count(const std::string& text, unsigned& value) {
@@ -102,7 +98,8 @@ void add_program_options(CLI::App& command, program_options& o) {
     command.add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the script's folder)");
     command.add_flag("--in-place", o.in_place, "use the program's folder itself, not a scratch copy of it");
     command.add_option("--vellimar", o.vellimar,
-                       "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
+                       "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the one "
+                       "installed or built with this qxdtool)");
     command.add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
 }
 
@@ -112,7 +109,7 @@ bool prepare_program_setup(const program_options& o, const fs::path& script, con
         error = "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it";
         return false;
     }
-    const fs::path vellimar = o.vellimar.empty() ? default_vellimar() : fs::path(o.vellimar);
+    const fs::path vellimar = o.vellimar.empty() ? run::dos_programs_folder() / "VELLIMAR.EXE" : fs::path(o.vellimar);
     std::error_code ec;
     if (!fs::is_regular_file(vellimar, ec)) {
         error = vellimar.string() + ": no such file (see --vellimar)";
