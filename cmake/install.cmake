@@ -28,7 +28,6 @@ set(CPACK_PACKAGE_CONTACT "Vellimar developers <vellimar@localhost>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# DOSBox plays every run; Xvfb and xdotool only --fast and record.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS dosbox)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xdotool")
+# DOSBox plays every run, on libfaketime's clock.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dosbox, libfaketime")
 include(CPack)

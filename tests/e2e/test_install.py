@@ -78,6 +78,7 @@ class InstallTest(unittest.TestCase):
         depends = subprocess.run(["dpkg-deb", "--field", str(packages[0]), "Depends"], check=True,
                                  capture_output=True, text=True).stdout
         self.assertIn("dosbox", depends)
+        self.assertIn("libfaketime", depends)
 
 
 if __name__ == "__main__":

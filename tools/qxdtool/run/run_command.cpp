@@ -156,7 +156,7 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->add_option("--json", o.json, "write JSON here")->type_name("FILE");
     run->add_option("--report", o.report, "write an HTML report with pictures of every screen that differed here")
         ->type_name("DIR");
-    run->add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
+    run->add_flag("--fast", o.fast, "fast-forward DOSBox's clock, the ticks kept exact (needs libfaketime)");
     run->add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
     run->footer(
         "Speeds, as each scales a record's delay (the ticks since the event before it):\n"
@@ -217,7 +217,7 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
 
     bool fast = o.fast;
     if (fast && !run::can_fast_forward()) {
-        err << "qxdtool: run: --fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
+        err << "qxdtool: run: --fast needs libfaketime, which is not installed; playing in real time\n";
         fast = false;
     }
     setup.variable = variable_words(o);
