@@ -76,20 +76,13 @@ bool past(clock::time_point deadline) { return clock::now() > deadline; }
 // DOSBox is paced by the host's clock, which libfaketime makes run faster:
 // the emulated ticks stay exact, only the wall clock between them shrinks.
 // Its own start-up (a 600 ms splash it busy-waits through, the shell, the
-// player's first wait) is no part of a script, so a run in real time starts
-// fast too and slows to real time once the log exists; FAKETIME_XRESET
-// keeps the clock from jumping at the change, and the rate file is read at
-// every clock call for it.
+// autoexec) is no part of a script, so a run in real time starts fast too
+// and slows to real time once the log exists; FAKETIME_XRESET keeps the
+// clock from jumping at the change, and the rate file is read at every
+// clock call for it.
 constexpr const char* start_up_rate = "+0 x20";
 constexpr const char* fast_rate = "+0 x40";
 constexpr const char* real_rate = "+0 x1";
-
-std::vector<std::string> clock_variables(const session_request& r, const fs::path& rate_file) {
-    if (!can_fast_forward() || r.display == session_display::tester_window) return {};
-    const std::string preload = std::string("LD_PRELOAD=") + QXDTOOL_FAKETIME_LIBRARY;
-    if (r.display == session_display::fast_forward) return {preload, std::string("FAKETIME=") + fast_rate};
-    return {preload, "FAKETIME_TIMESTAMP_FILE=" + rate_file.string(), "FAKETIME_NO_CACHE=1", "FAKETIME_XRESET=1"};
-}
 
 bool write_rate(const fs::path& rate_file, const char* rate) {
     // Written beside and renamed, so that a clock call never reads half a line.
@@ -98,6 +91,27 @@ bool write_rate(const fs::path& rate_file, const char* rate) {
     std::error_code error;
     fs::rename(fresh, rate_file, error);
     return !error;
+}
+
+struct session_clock {
+    std::vector<std::string> variables;  // none: the host's own clock
+    bool slows_down = false;             // to real time once the watched file exists
+};
+
+session_clock choose_clock(const session_request& r, const fs::path& rate_file) {
+    session_clock chosen;
+    // A tester's window keeps the tester's own pace.
+    if (!can_fast_forward() || r.display == session_display::tester_window) return chosen;
+    const std::string preload = std::string("LD_PRELOAD=") + QXDTOOL_FAKETIME_LIBRARY;
+    if (r.display == session_display::fast_forward) {
+        chosen.variables = {preload, std::string("FAKETIME=") + fast_rate};
+        return chosen;
+    }
+    if (!write_rate(rate_file, start_up_rate)) return chosen;
+    chosen.variables = {preload, "FAKETIME_TIMESTAMP_FILE=" + rate_file.string(), "FAKETIME_NO_CACHE=1",
+                        "FAKETIME_XRESET=1"};
+    chosen.slows_down = true;
+    return chosen;
 }
 
 }  // namespace
@@ -155,9 +169,8 @@ session_result play_in_dosbox(const session_request& r) {
     spec.directory = r.folder.string();
     spec.output = output.string();
     const fs::path rate_file = r.folder / "faketime.rc";
-    std::vector<std::string> variables = clock_variables(r, rate_file);
-    bool starting_fast = variables.size() > 2 && write_rate(rate_file, start_up_rate);
-    if (variables.size() > 2 && !starting_fast) variables.clear();
+    session_clock chosen = choose_clock(r, rate_file);
+    std::vector<std::string>& variables = chosen.variables;
     if (r.display != session_display::tester_window) {
         variables.insert(variables.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         spec.environment = environment_with(variables, {"DISPLAY"});
@@ -172,7 +185,7 @@ session_result play_in_dosbox(const session_request& r) {
         const fs::path watched = find_ignoring_case(r.tool_drive, r.watched_name);
         // The log exists from the list's first line on, before VELLIMAR
         // goes resident.
-        if (starting_fast && fs::exists(watched)) starting_fast = !write_rate(rate_file, real_rate);
+        if (chosen.slows_down && fs::exists(watched)) chosen.slows_down = !write_rate(rate_file, real_rate);
         result.watched = read_text(watched);
         if (r.over(result.watched)) {
             result.end = session_end::closed;
