@@ -50,10 +50,10 @@ class InstallTest(unittest.TestCase):
         for path in ("bin/qxdtool", "share/vellimar/VELLIMAR.EXE", "share/vellimar/QXDEDIT.EXE",
                      "share/man/man1/qxdtool.1", "share/doc/vellimar/runner.md", "share/doc/vellimar/README.md"):
             self.assertTrue((prefix / path).is_file(), path)
-        man = subprocess.run(["man", "-l", "-P", "cat", str(prefix / "share/man/man1/qxdtool.1")],
-                             capture_output=True, text=True, env=dict(os.environ, MANWIDTH="100"))
-        self.assertIn("RUN COMMAND", man.stdout)
-        self.assertIn("--timeout", man.stdout)
+        # The commands' own help is in the page, not only the tool's summary.
+        page = (prefix / "share/man/man1/qxdtool.1").read_text()
+        self.assertIn(".SH \"RUN COMMAND\"", page)
+        self.assertIn("seconds a script may take", page)
         self.play(prefix / "bin/qxdtool", prefix / "share/vellimar/VELLIMAR.EXE")
 
     def test_a_build_tree_moved_elsewhere_still_finds_its_vellimar(self):
