@@ -3,6 +3,16 @@
 
 namespace script {
 
+batch_byte classify_batch_byte(uint8_t byte) {
+    switch (byte) {
+    case '\r': return batch_byte::ignored;
+    case '\n': return batch_byte::line_end;
+    case 0: return batch_byte::name_end;
+    case 0x1A: return batch_byte::list_end;
+    default: return batch_byte::text;
+    }
+}
+
 void start_batch_list(batch_reader& reader, const byte_source& source) {
     reader.source = source;
     reader.exhausted = false;
@@ -25,13 +35,20 @@ batch_read read_batch_name(batch_reader& reader, char (&name)[batch_name_max + 1
     name[0] = 0;
     while (!reader.exhausted) {
         uint8_t byte;
-        if (reader.source.read(reader.source.context, &byte, 1) != 1) {
+        if (reader.source.read(reader.source.context, &byte, 1) != 1) byte = 0x1A;
+        switch (classify_batch_byte(byte)) {
+        case batch_byte::ignored: continue;
+        case batch_byte::line_end:
+            if (length == 0) continue;
+            return name_without_trailing_blanks(name, length);
+        case batch_byte::name_end: return name_without_trailing_blanks(name, length);
+        case batch_byte::list_end:
             reader.exhausted = true;
-            break;
+            // An unended last line still names a script.
+            if (length != 0) return name_without_trailing_blanks(name, length);
+            continue;
+        case batch_byte::text: break;
         }
-        if (byte == '\r') continue;
-        if (byte == '\n' && length == 0) continue;
-        if (byte == '\n' || byte == 0) return name_without_trailing_blanks(name, length);
         name[length++] = char(byte);
         if (length == batch_name_max) return name_without_trailing_blanks(name, length);
     }

@@ -6,15 +6,45 @@
 Plays a list of short scripts (each types into TARGET and compares one
 screen) at -j 1, 2, 4, 8 and one per core and prints the suite's wall time
 and the parallel efficiency (time at -j 1 / (jobs x time at -j N)); the same
-suite with --fast against real time at one per core and at -j 1; and DOSBox's
-overhead per script, from a list of scripts that hold only their end record."""
+suite with --fast against real time at one per core and at -j 1; the cost
+of a script of only its end record, in real time and with --fast, against a
+bare DOSBox start and exit with the runner's own configuration, measured in
+the same run; and 8 long scripts in real time and with --fast. Each ratio
+is printed beside its goal."""
 
 import argparse
 import os
+import re
 import shutil
+import subprocess
 import time
 
 from runner_scripts import program_folder, run_tool, write_list
+
+GOALS = {"overhead": 1.3, "fast": 3, "long": 10}
+
+
+def verdict(ratio, goal, at_most=False):
+    met = ratio <= goal if at_most else ratio >= goal
+    return f"goal {'at most' if at_most else 'at least'} {goal}: {'met' if met else 'NOT met'}"
+
+
+def bare_dosbox_seconds(folder, runs=10):
+    """A DOSBox start and exit with the configuration the runner writes, its
+    start-up commands replaced by `exit`: (seconds a run)."""
+    _, _, err = run_tool(folder / "EMPTY.QXD", "--keep-scratch")
+    scratch = re.search(r"the scratch copies are in (\S+)", err).group(1)
+    conf = open(os.path.join(scratch, "1", "dosbox.conf"), encoding="ascii").read()
+    shutil.rmtree(scratch, ignore_errors=True)
+    bare = folder / "bare.conf"
+    bare.write_text(conf[:conf.index("[autoexec]")] + "[autoexec]\nexit\r\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env.pop("DISPLAY", None)
+    start = time.monotonic()
+    for _ in range(runs):
+        subprocess.run(["dosbox", "-conf", str(bare), "-noconsole"], cwd=folder, env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    return (time.monotonic() - start) / runs
 
 
 def suite(count, source_name):
@@ -61,19 +91,25 @@ def main():
         for jobs in (cores, 1):
             real = timed(list_path, "-j", jobs, passed=count)
             fast = timed(list_path, "-j", jobs, "--fast", passed=count)
-            print(f"--fast at -j {jobs:2}: {fast:6.1f} s against {real:6.1f} s in real time: {real / fast:.1f} times faster")
+            print(f"--fast at -j {jobs:2}: {fast:6.1f} s against {real:6.1f} s in real time: "
+                  f"{real / fast:.1f} times faster, {verdict(real / fast, GOALS['fast'])}")
 
     if "overhead" in parts:
-        _, empty_list = suite(count, "EMPTY")
-        seconds = timed(empty_list, "-j", 1, passed=count)
-        print(f"DOSBox overhead: {seconds / count:.2f} s per script (scripts of one end record, -j 1)")
+        folder, empty_list = suite(count, "EMPTY")
+        bare = bare_dosbox_seconds(folder)
+        print(f"bare DOSBox start and exit: {bare:.2f} s")
+        for options in ((), ("--fast",)):
+            seconds = timed(empty_list, "-j", 1, *options, passed=count) / count
+            print(f"a script of only its end record{', --fast' if options else ''}: {seconds:.2f} s "
+                  f"(-j 1), {seconds / bare:.2f} times a bare DOSBox, "
+                  f"{verdict(seconds / bare, GOALS['overhead'], at_most=True)}")
 
     if "long" in parts:
         _, long_list = suite(8, "LONG")
         real = timed(long_list, "-j", 8, passed=8)
         fast = timed(long_list, "-j", 8, "--fast", passed=8)
-        print(f"8 scripts of about 330 ticks, -j 8: --fast {fast:.1f} s against {real:.1f} s: {real / fast:.1f} times faster")
-
+        print(f"8 scripts of about 330 ticks, -j 8: --fast {fast:.1f} s against {real:.1f} s: "
+              f"{real / fast:.1f} times faster, {verdict(real / fast, GOALS['long'])}")
 
 if __name__ == "__main__":
     main()

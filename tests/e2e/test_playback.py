@@ -117,8 +117,8 @@ class BatchPlayback(unittest.TestCase):
         build(drive, "C", "key c 5\nkey Esc 5\nend\n")
         build(drive, "OLD", "revision 2\nkey z 5\nend\n")
         (drive / "SUITE.QXB").write_bytes(b"A.QXD\r\nNOPE.QXD\r\n\r\nOLD.QXD\r\nB.QXD\r\nC.QXD")
-        dosbox.run(["VELLIMAR suite.qxb", "TARGET B KEYS.LOG", "TARGET B KEYS.LOG"] + wait_for_unload(), drive,
-                   timeout=60)
+        dosbox.run(["VELLIMAR suite.qxb", "TARGET B KEYS.LOG", "TARGET B KEYS.LOG", "TARGET B KEYS.LOG"]
+                   + wait_for_unload(), drive, timeout=60)
         self.assertEqual((drive / "SUITE.LOG").read_bytes().decode("ascii"),
                          "\r\nStarting playback of A.QXD.\r\n"
                          "\tComparison of screen #1 - Passed\r\n"
@@ -128,8 +128,10 @@ class BatchPlayback(unittest.TestCase):
                          "Can't open OLD.QXD"
                          "\r\nStarting playback of B.QXD.\r\n"
                          "\tComparison of screen #1 - Failed\r\n"
+                         "\r\nStarting playback of C.QXD.\r\n"
                          "\r\nTesting completed: SUITE.QXB.\r\n")
-        self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x1E61, 0x011B, 0x3062, 0x011B])
+        self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")],
+                         [0x1E61, 0x011B, 0x3062, 0x011B, 0x2E63, 0x011B])
         self.assertFalse((drive / "A.LOG").exists())
 
 

@@ -1,5 +1,5 @@
 """However qxdtool run ends (a signal it catches, its standard output closed
-under it, kill -9), none of its DOSBox and Xvfb process groups is left and,
+under it, kill -9), none of its DOSBox process groups is left and,
 but after kill -9, its scratch folder is gone."""
 
 import os
@@ -53,8 +53,8 @@ class RunEndsTest(unittest.TestCase):
         write_list(cls.folder, "FIRST.QXB", "EMPTY.QXD", "LOOPS.QXD", "LOOPS.QXD")
 
     def start(self, target, options, dosboxes):
-        """qxdtool run on `target`, once `dosboxes` DOSBoxes (and with --fast
-        as many Xvfbs) of it run: (process, scratch parent, their groups)."""
+        """qxdtool run on `target`, once `dosboxes` DOSBoxes of it run:
+        (process, scratch parent, their groups)."""
         scratch = pathlib.Path(tempfile.mkdtemp(prefix="qxdtool-run-ends-"))
         dosbox._scratch_roots.append(scratch)
         env = dict(os.environ, TMPDIR=str(scratch), VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS))
@@ -63,7 +63,7 @@ class RunEndsTest(unittest.TestCase):
         self.addCleanup(process.stderr.close)
         self.addCleanup(process.stdout.close)
         self.addCleanup(lambda: process.poll() is None and process.kill())
-        wanted = {"dosbox": dosboxes, "Xvfb": dosboxes if "--fast" in options else 0}
+        wanted = {"dosbox": dosboxes}
 
         def all_started():
             names = [name for name, _ in children(process.pid).values()]

@@ -73,9 +73,9 @@ class ParallelTest(unittest.TestCase):
                                  (0, expected_out(SCRIPTS[0::3]), ""))
                 self.assertEqual(self.log(), expected_log(SCRIPTS[0::3]))
                 timings[bool(options)] = sum(s["seconds"] for s in json.loads(report.read_text())["scripts"])
-        # Measured about 3 times faster for scripts this short (DOSBox's own
-        # start-up is not fast-forwarded); 1.5 leaves room for a busy machine.
-        self.assertLess(timings[True] * 1.5, timings[False], timings)
+        # Measured about 13 times faster for scripts this short; 3 is what
+        # --fast promises, overhead included.
+        self.assertLess(timings[True] * 3, timings[False], timings)
 
     def test_in_place_plays_in_the_folder_itself(self):
         # TARGET logs its keys into TARGET.LOG in the current directory.

@@ -1,6 +1,7 @@
 // The batch list's lines: one pool of text, each line a start and a length in it.
 #include "vellimar/frontend/batch_lines.h"
 
+#include "script/batch_list.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
 
@@ -57,8 +58,10 @@ bool read_lines(uint16_t handle) {
     line_start[0] = 0;
     char c;
     while (kernel::read_file(handle, &c, 1) == 1 && kernel::dos_error == 0) {
-        if (c == '\r') continue;
-        if (c == '\n' || c == 0) {
+        const script::batch_byte kind = script::classify_batch_byte(uint8_t(c));
+        if (kind == script::batch_byte::list_end) break;
+        if (kind == script::batch_byte::ignored) continue;
+        if (kind != script::batch_byte::text) {
             // Empty lines past the last one name nothing and may go.
             if (line == batch_line_capacity) continue;
             trim_line(line);

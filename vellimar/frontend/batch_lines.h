@@ -21,8 +21,9 @@ enum class batch_load : uint8_t {
 
 // Fills the lines from the file named by file_name (one empty line when
 // there is none). A line is read as the batch player reads a name: carriage
-// returns dropped, a line feed or a zero byte ending it; it is kept without
-// its leading and trailing blanks. An unended last line is kept too.
+// returns dropped, a line feed or a zero byte ending it, a Ctrl-Z ending the
+// list; it is kept without its leading and trailing blanks. An unended last
+// line is kept too.
 batch_load load_batch_list();
 // Writes the non-empty lines, each whole and ended by CR LF, to the file
 // named by file_name; false when it cannot be created.

@@ -24,19 +24,21 @@ protected:
 };
 
 // A missing name leaves the refused scripts' line: a batch without it must not look clean.
-TEST_F(batch, missing_names_empty_lines_and_an_unended_last_line_leave_exactly_the_prescribed_lines) {
+TEST_F(batch, missing_names_empty_lines_and_an_unended_last_line_leave_exactly_the_lines_played) {
     write_passing_script("A", 0x1E61);
     write_passing_script("B", 0x3062);
     write_passing_script("C", 0x2E63);
     write_host("SUITE.QXB", "A.QXD\r\nMISSING.QXD\r\n\r\nB.QXD\r\nC.QXD");
     write_host("SUITE.LOG", "an earlier run\r\n");
     start("SUITE.QXB", true);
-    EXPECT_EQ(play_to_end(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+    EXPECT_EQ(play_to_end(), (std::vector<uint16_t>{0x1E61, 0x3062, 0x2E63}));
     EXPECT_EQ(read_host("SUITE.LOG"),
               "\r\nStarting playback of A.QXD.\r\n"
               "\tComparison of screen #1 - Passed\r\n"
               "Can't open MISSING.QXD"
               "\r\nStarting playback of B.QXD.\r\n"
+              "\tComparison of screen #1 - Passed\r\n"
+              "\r\nStarting playback of C.QXD.\r\n"
               "\tComparison of screen #1 - Passed\r\n"
               "\r\nTesting completed: SUITE.QXB.\r\n");
     EXPECT_FALSE(host_exists("A.LOG"));
@@ -64,7 +66,7 @@ TEST_F(batch, a_list_without_a_playable_script_gives_only_the_closing_line) {
     };
     const list_case list_case_table[] = {
         {"an empty list", "", ""},
-        {"one line without its line feed", "A.QXD", ""},
+        {"a Ctrl-Z before the first name", "\x1A" "A.QXD\r\n", ""},
         {"only missing names", "X.QXD\r\nY.QXD\r\n", "Can't open X.QXD\r\nCan't open Y.QXD"},
         {"no list file", nullptr, "Can't open SUITE.QXB"},
     };

@@ -41,6 +41,7 @@ TEST_F(batch_list_file, loading_keeps_one_empty_line_after_the_text) {
         {"three CR LF lines", "C:\\A.QXD\r\nB.QXD\r\nC.QXD\r\n", {"C:\\A.QXD", "B.QXD", "C.QXD", ""}, 4},
         {"a last line without its end", "A.QXD\r\nB.QXD", {"A.QXD", "B.QXD", ""}, 3},
         {"line feeds alone", "A.QXD\nB.QXD\n", {"A.QXD", "B.QXD", ""}, 3},
+        {"nothing after a Ctrl-Z", "A.QXD\r\nB.QXD\x1A\r\nC.QXD\r\n", {"A.QXD", "B.QXD", ""}, 3},
         {"an empty line kept in place", "A.QXD\r\n\r\nB.QXD\r\n", {"A.QXD", "", "B.QXD", ""}, 4},
         {"a line longer than the box is kept whole", long_list.c_str(), {long_line, "B.QXD", ""}, 3},
         {"blanks around a line go, blanks inside stay", "  A B.QXD \r\n   \r\n", {"A B.QXD", "", ""}, 3},

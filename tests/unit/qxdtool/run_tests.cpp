@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "script/records.h"
+#include "tools/qxdtool/run/dos_programs.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/record_command.h"
@@ -208,6 +209,32 @@ TEST(HostNames, NamesDosCannotOpenAreNamedWithTheReason) {
         {"A\tB.QXD", "'A\tB.QXD' holds a character DOS does not allow in a name"},
     };
     for (const auto& [name, problem] : cases) EXPECT_EQ(problem, qxdtool::run::dos_name_problem(name)) << name;
+}
+
+TEST(DosPrograms, FoundBesideQxdtoolAsInstalledOrAsBuiltWhereverTheTreeLies) {
+    const fs::path root = fs::temp_directory_path() / ("qxdtool_dos_programs_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path installed = root / "prefix/bin/qxdtool";
+    const fs::path installed_dos = (installed.parent_path() / QXDTOOL_INSTALLED_DOS_DIR).lexically_normal();
+    // A build tree copied to a place of its own.
+    const fs::path built = root / "moved-build/tools/qxdtool/qxdtool";
+    const fs::path built_dos = (built.parent_path() / QXDTOOL_BUILT_DOS_DIR).lexically_normal();
+    for (const fs::path& folder : {installed_dos, built_dos}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "VELLIMAR.EXE") << "MZ";
+    }
+    fs::create_directories(root / "bare");
+    const std::string saved = std::getenv("VELLIMAR_DOS_DIR") ? std::getenv("VELLIMAR_DOS_DIR") : "";
+    ::unsetenv("VELLIMAR_DOS_DIR");
+    EXPECT_EQ(qxdtool::run::find_dos_programs(installed), root / "prefix/share/vellimar");
+    EXPECT_EQ(qxdtool::run::find_dos_programs(built), root / "moved-build/dos");
+    // Neither there: the installed place, which the "no such file" message names.
+    EXPECT_EQ(qxdtool::run::find_dos_programs(root / "bare/qxdtool"), root / "share/vellimar");
+    ::setenv("VELLIMAR_DOS_DIR", "/elsewhere", 1);
+    EXPECT_EQ(qxdtool::run::find_dos_programs(installed), "/elsewhere");
+    if (saved.empty()) ::unsetenv("VELLIMAR_DOS_DIR");
+    else ::setenv("VELLIMAR_DOS_DIR", saved.c_str(), 1);
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::string program_path(const std::string& program) {
 // Between fork and exec only async-signal-safe calls: the parent may have
 // other threads. An error is reported as its errno through `report`.
 [[noreturn]] void become_child(pid_t parent, const char* program, char* const* argv, char* const* environment,
-                               const char* output, const char* directory, int keep_fd, int report) {
+                               const char* output, const char* directory, int report) {
     auto fail = [report]() { report_and_exit(report); };
     setpgid(0, 0);
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
@@ -76,12 +76,8 @@ std::string program_path(const std::string& program) {
     if (input < 0 || dup2(input, STDIN_FILENO) < 0) fail();
     const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) fail();
-    if (input > STDERR_FILENO && input != keep_fd) close(input);
-    if (out > STDERR_FILENO && out != keep_fd) close(out);
-    if (keep_fd >= 0) {
-        // dup2 onto itself would keep close-on-exec.
-        if (keep_fd == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(keep_fd, 3) < 0) fail();
-    }
+    if (input > STDERR_FILENO) close(input);
+    if (out > STDERR_FILENO) close(out);
     if (directory[0] && chdir(directory) != 0) fail();
     execve(program, argv, environment);
     report_and_exit(report);
@@ -108,7 +104,7 @@ bool child_process::start(const process_spec& spec, std::string& error) {
     const pid_t pid = fork();
     if (pid == 0)
         become_child(parent, program.c_str(), argv_pointers.data(), environment_pointers.data(), output.c_str(),
-                     spec.directory.c_str(), spec.keep_fd, report[1]);
+                     spec.directory.c_str(), report[1]);
     close(report[1]);
     if (pid < 0) {
         close(report[0]);

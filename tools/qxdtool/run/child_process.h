@@ -13,7 +13,6 @@ struct process_spec {
     std::vector<std::string> environment;  // NAME=VALUE, the whole environment
     std::string directory;                 // the working directory; empty for ours
     std::string output;                    // standard output and error go here; empty for /dev/null
-    int keep_fd = -1;                      // a descriptor the child inherits as descriptor 3 (Xvfb's -displayfd)
 };
 
 // One child that leads its own process group, so that whatever it starts

@@ -3,10 +3,6 @@
 // and by DOSBox's own output, never by its exit.
 #include "tools/qxdtool/run/dosbox_session.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -80,8 +76,10 @@ bool write_configuration(const session_request& r, const fs::path& path) {
         if (auto at = std::find_if(settings.begin(), settings.end(), same); at != settings.end()) at->value = s.value;
         else settings.push_back(s);
     };
-    // Fast-forwarded, the emulation runs as fast as the host lets it.
-    if (r.display == session_display::fast_forward) put({"cpu", "cycles", "max"});
+    // Fast-forwarded, the same 20000 cycles a millisecond run through the
+    // recompiling core, which keeps up with a faster clock; the ticks the
+    // program sees are those of a run in real time.
+    if (r.display == session_display::fast_forward) put({"cpu", "core", "dynamic"});
     for (const std::string& text : r.dosbox_settings) {
         setting s;
         if (split_setting(text, s)) put(s);
@@ -117,96 +115,59 @@ clock::time_point deadline_after(clock::time_point start, double seconds) {
     return start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-struct private_display {
-    child_process server;
-    std::string name;  // ":N"
-};
-
 bool past(clock::time_point deadline) { return clock::now() > deadline; }
 
-bool start_display(private_display& display, clock::time_point deadline, std::string& error) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        error = "cannot make a pipe for Xvfb";
-        return false;
-    }
-    process_spec spec;
-    // -displayfd lets the server pick a free number, so runs in parallel never
-    // collide; -noreset keeps it from restarting when the readiness probe
-    // disconnects, which would refuse DOSBox's connection.
-    spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
-    spec.environment = environment_with({}, {});
-    spec.keep_fd = ends[1];
-    bool started = display.server.start(spec, error);
-    close(ends[1]);
-    std::string number;
-    while (started && !past(deadline)) {
-        pollfd ready = {ends[0], POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0) continue;
-        char c;
-        if (read(ends[0], &c, 1) != 1) break;
-        if (c == '\n') break;
-        number += c;
-    }
-    close(ends[0]);
-    if (!started) return false;
-    if (number.empty()) {
-        error = "Xvfb did not start";
-        return false;
-    }
-    display.name = ":" + number;
-    process_spec probe;
-    probe.argv = {"xdotool", "getdisplaygeometry"};
-    probe.environment = environment_with({"DISPLAY=" + display.name}, {});
-    std::string output;
-    while (!past(deadline)) {
-        if (run_to_end(probe, 5, output) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    error = "Xvfb on " + display.name + " did not answer";
-    return false;
+// DOSBox is paced by the host's clock, which libfaketime makes run faster:
+// the emulated ticks stay exact, only the wall clock between them shrinks.
+// Its own start-up (a 600 ms splash it busy-waits through, the shell, the
+// autoexec) is no part of a script, so a run in real time starts fast too
+// and slows to real time once the log exists; FAKETIME_XRESET keeps the
+// clock from jumping at the change, and the rate file is read at every
+// clock call for it. The offset in front of each rate moves the clock to
+// the moment the run asked for.
+constexpr const char* start_up_rate = " x20";
+constexpr const char* fast_rate = " x40";
+constexpr const char* real_rate = " x1";
+
+bool write_rate(const fs::path& rate_file, const std::string& rate) {
+    // Written beside and renamed, so that a clock call never reads half a line.
+    const fs::path fresh = rate_file.string() + ".new";
+    std::ofstream(fresh, std::ios::binary) << rate << "\n";
+    std::error_code error;
+    fs::rename(fresh, rate_file, error);
+    return !error;
 }
 
-int xdotool(const std::string& display, const std::vector<std::string>& words, std::string& output) {
-    process_spec spec;
-    spec.argv = {"xdotool"};
-    spec.argv.insert(spec.argv.end(), words.begin(), words.end());
-    spec.environment = environment_with({"DISPLAY=" + display}, {});
-    return run_to_end(spec, 5, output);
-}
+struct session_clock {
+    std::vector<std::string> variables;  // none: the host's own clock
+    std::string offset = "+0";
+    bool slows_down = false;             // to real time once the watched file exists
+};
 
-// Holds DOSBox's fast-forward key down in its window; the tick pacing stays
-// exact, only the wall clock between the ticks shrinks. DOSBox drops keys
-// that come before it has started its own start-up commands, so the key
-// waits for the log, which exists from the list's first line on; a key
-// pressed again while held cancels the hold, so it is pressed once.
-bool hold_fast_forward(const std::string& display, const session_request& r, child_process& dosbox,
-                       clock::time_point deadline, std::string& error) {
-    std::string output, window;
-    while (!past(deadline) && dosbox.running() && window.empty()) {
-        if (xdotool(display, {"search", "--name", "DOSBox"}, output) == 0) {
-            std::istringstream ids(output);
-            for (std::string id; ids >> id;) window = id;
-        }
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+session_clock choose_clock(const session_request& r, const fs::path& rate_file) {
+    session_clock chosen;
+    if (!can_set_clock()) return chosen;
+    chosen.offset = clock_offset(r.clock);
+    const std::string preload = faketime_preload();
+    // A tester's window keeps the tester's own pace.
+    if (r.display == session_display::tester_window) {
+        if (!r.clock.empty()) chosen.variables = {preload, "FAKETIME=" + chosen.offset};
+        return chosen;
     }
-    if (window.empty()) {
-        error = "the DOSBox window did not appear";
-        return false;
+    if (r.display == session_display::fast_forward) {
+        chosen.variables = {preload, "FAKETIME=" + chosen.offset + fast_rate};
+        return chosen;
     }
-    while (!past(deadline) && dosbox.running() && !fs::exists(find_ignoring_case(r.tool_drive, r.watched_name)))
-        std::this_thread::sleep_for(poll_interval);
-    // Without a window manager the keyboard follows the pointer.
-    xdotool(display, {"mousemove", "--window", window, "20", "20"}, output);
-    xdotool(display, {"windowfocus", "--sync", window}, output);
-    if (xdotool(display, {"keydown", "alt+F12"}, output) == 0) return true;
-    error = "xdotool could not hold the fast-forward key";
-    return false;
+    if (!write_rate(rate_file, chosen.offset + start_up_rate)) return chosen;
+    chosen.variables = {preload, "FAKETIME_TIMESTAMP_FILE=" + rate_file.string(), "FAKETIME_NO_CACHE=1",
+                        "FAKETIME_XRESET=1"};
+    chosen.slows_down = true;
+    return chosen;
 }
 
 }  // namespace
 
-bool can_fast_forward() { return find_program("Xvfb") && find_program("xdotool"); }
+bool can_fast_forward() { return can_set_clock(); }
 
 std::string dosbox_setting_problem(const std::string& text) {
     setting s;
@@ -264,35 +225,30 @@ session_result play_in_dosbox(const session_request& r) {
         return result;
     }
 
-    private_display display;
     process_spec spec;
     spec.argv = {r.dosbox, "-conf", conf.string(), "-noconsole"};
     spec.directory = r.folder.string();
     spec.output = output.string();
-    const bool fast = r.display == session_display::fast_forward;
-    std::vector<std::string> variables = r.clock.empty() ? std::vector<std::string>{} : clock_environment(r.clock);
+    const fs::path rate_file = r.folder / "faketime.rc";
+    session_clock chosen = choose_clock(r, rate_file);
+    std::vector<std::string>& variables = chosen.variables;
     std::vector<std::string> removed;
-    if (fast) {
-        if (!start_display(display, deadline, result.message)) return result;
-        variables.insert(variables.end(), {"DISPLAY=" + display.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    } else if (r.display == session_display::tester_window) {
-        variables.insert(variables.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    } else {
+    if (r.display != session_display::tester_window) {
         variables.insert(variables.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         removed.push_back("DISPLAY");
+    } else {
+        variables.insert(variables.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
     }
     spec.environment = environment_with(variables, removed);
     child_process dosbox;
     if (!dosbox.start(spec, result.message)) return result;
-    if (fast && !hold_fast_forward(display.name, r, dosbox, deadline, result.message)) {
-        dosbox.stop();
-        result.watched = read_text(find_ignoring_case(r.tool_drive, r.watched_name));
-        result.end = session_end::cannot_start;
-        return result;
-    }
 
     while (true) {
-        result.watched = read_text(find_ignoring_case(r.tool_drive, r.watched_name));
+        const fs::path watched = find_ignoring_case(r.tool_drive, r.watched_name);
+        // The log exists from the list's first line on, before VELLIMAR
+        // goes resident.
+        if (chosen.slows_down && fs::exists(watched)) chosen.slows_down = !write_rate(rate_file, chosen.offset + real_rate);
+        result.watched = read_text(watched);
         if (r.over(result.watched)) {
             result.end = session_end::closed;
             break;
@@ -326,7 +282,6 @@ session_result play_in_dosbox(const session_request& r) {
         std::this_thread::sleep_for(poll_interval);
     }
     dosbox.stop();
-    display.server.stop();
     result.seconds = std::chrono::duration<double>(clock::now() - started).count();
     const std::string dosbox_output = read_text(output);
     if (dosbox_output.find("Exit to error") != std::string::npos) {

@@ -1,7 +1,7 @@
 // One DOSBox run with VELLIMAR.EXE resident: its configuration, the lines
 // that start VELLIMAR as a tester starts it at DOSBox's prompt, and DOSBox
-// headless, fast-forwarded under a private Xvfb or in a window on the
-// tester's display, watched until a file in the tool drive says it is over.
+// headless (in real time or fast-forwarded) or in a window on the tester's
+// display, watched until a file in the tool drive says it is over.
 #pragma once
 
 #include <atomic>
@@ -14,7 +14,7 @@ namespace qxdtool::run {
 
 enum class session_display {
     headless,
-    fast_forward,   // a private Xvfb, DOSBox's fast-forward key held
+    fast_forward,   // headless, on a clock that runs faster
     tester_window,  // a window on $DISPLAY, for a tester's keys
 };
 
@@ -72,7 +72,7 @@ struct session_result {
 
 session_result play_in_dosbox(const session_request& request);
 
-// Whether the fast-forward needs (Xvfb and xdotool) are there.
+// Whether libfaketime, which fast-forwards DOSBox's clock, is there.
 bool can_fast_forward();
 
 }  // namespace qxdtool::run

@@ -1,6 +1,8 @@
 #include "tools/qxdtool/run/emulated_clock.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace qxdtool::run {
@@ -10,11 +12,25 @@ bool can_set_clock() {
     return std::filesystem::is_regular_file(QXDTOOL_FAKETIME_LIBRARY, ec);
 }
 
-std::vector<std::string> clock_environment(const std::string& moment) {
-    // "@" starts the clock at the moment and lets it run; without it the clock stands still.
-    std::string preload = QXDTOOL_FAKETIME_LIBRARY;
+std::string faketime_preload() {
+    std::string preload = std::string("LD_PRELOAD=") + QXDTOOL_FAKETIME_LIBRARY;
     if (const char* earlier = std::getenv("LD_PRELOAD"); earlier && *earlier) preload += std::string(":") + earlier;
-    return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    return preload;
+}
+
+std::string clock_offset(const std::string& moment) {
+    std::tm when{};
+    char end = 0;
+    if (moment.empty() || std::sscanf(moment.c_str(), "%d-%d-%d %d:%d:%d%c", &when.tm_year, &when.tm_mon, &when.tm_mday,
+                                      &when.tm_hour, &when.tm_min, &when.tm_sec, &end) != 6)
+        return "+0";
+    when.tm_year -= 1900;
+    when.tm_mon -= 1;
+    when.tm_isdst = -1;
+    const std::time_t target = std::mktime(&when);
+    if (target == std::time_t(-1)) return "+0";
+    const long long seconds = static_cast<long long>(target) - static_cast<long long>(std::time(nullptr));
+    return (seconds < 0 ? "" : "+") + std::to_string(seconds);
 }
 
 }  // namespace qxdtool::run

@@ -18,6 +18,7 @@
 #include "tools/qxdtool/cp437.h"
 #include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/child_process.h"
+#include "tools/qxdtool/run/dos_programs.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/last_run.h"
@@ -32,11 +33,6 @@ namespace qxdtool {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path default_vellimar() {
-    if (const char* dir = std::getenv("VELLIMAR_DOS_DIR")) return fs::path(dir) / "VELLIMAR.EXE";
-    return fs::path(QXDTOOL_DOS_DIR) / "VELLIMAR.EXE";
-}
 
 // Digits only: sscanf's %u took "-1" as 4294967295.
 bool parse_count(const std::string& text, unsigned& value) {
@@ -171,7 +167,8 @@ void add_program_options(CLI::App& command, program_options& o) {
     command.add_option("--dir", o.dir, "the program's folder, mounted as C: (default: the first target's folder)");
     command.add_flag("--in-place", o.in_place, "use the program's folder itself, not a scratch copy of it");
     command.add_option("--vellimar", o.vellimar,
-                       "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
+                       "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the one "
+                       "installed or built with this qxdtool)");
     command.add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
     command.add_option("--startup", o.startup, "a DOS command run before the script's prompt (repeatable)")
         ->type_name("COMMAND")
@@ -195,7 +192,7 @@ bool prepare_program_setup(const program_options& o, const fs::path& target, con
         error = "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it";
         return false;
     }
-    const fs::path vellimar = o.vellimar.empty() ? default_vellimar() : fs::path(o.vellimar);
+    const fs::path vellimar = o.vellimar.empty() ? run::dos_programs_folder() / "VELLIMAR.EXE" : fs::path(o.vellimar);
     std::error_code ec;
     if (!fs::is_regular_file(vellimar, ec)) {
         error = vellimar.string() + ": no such file (see --vellimar)";
@@ -239,7 +236,7 @@ void add_run_options(CLI::App& command, run_options& o) {
     command.add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
         ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
     command.add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
-    command.add_flag("--fast", o.fast, "fast-forward DOSBox under a private Xvfb (needs Xvfb and xdotool)");
+    command.add_flag("--fast", o.fast, "fast-forward DOSBox's clock, the ticks kept exact (needs libfaketime)");
     command.add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
 }
 
@@ -332,13 +329,17 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
             return fail_cleanly(output + ": is " + input + ", which the run reads; nothing played");
     }
 
-    // An empty shard is a matrix wider than the list; an empty list is more likely a mistake.
+    // An empty shard is a matrix wider than the list; an empty list is a
+    // mistake that must not pass for a clean run.
     for (const auto& plan : plans)
-        if (plan.scripts.empty() && o.shard.empty()) err << prefix << plan.word << " names no script\n";
+        if (plan.scripts.empty() && o.shard.empty()) {
+            err << prefix << plan.word << " names no script\n";
+            prepared.names_nothing = true;
+        }
 
     bool fast = o.fast;
     if (fast && !run::can_fast_forward()) {
-        err << prefix << "--fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
+        err << prefix << "--fast needs libfaketime, which is not installed; playing in real time\n";
         fast = false;
     }
     setup.variable = variable_words(o);
@@ -422,7 +423,7 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     for (const auto& r : results) passed += r.verdict == "passed";
     out << passed << " passed, " << results.size() - passed << " failed\n";
     if (status != exit_ok) return status;
-    return passed == results.size() ? exit_ok : exit_check_failed;
+    return passed == results.size() && !prepared.names_nothing ? exit_ok : exit_check_failed;
 }
 
 }  // namespace qxdtool

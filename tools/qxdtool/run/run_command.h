@@ -66,6 +66,7 @@ struct prepared_run {
     std::vector<run::suite> plans;
     run::run_setup setup;
     bool nothing_failed_last = false;  // --last-failed, and the last run passed: nothing planned
+    bool names_nothing = false;        // a list names no script: the run cannot pass
 };
 // Checks the options, plans the targets, makes the scratch folder and sets
 // up the play; `outputs` are files the command will write, refused when the
