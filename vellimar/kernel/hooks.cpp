@@ -225,6 +225,15 @@ bool all_vectors_point_into(uint16_t code_segment) {
     return true;
 }
 
+STARTUP_ONLY void move_vectors(uint16_t from, uint16_t to) {
+    platform::interrupt_guard guard;
+    for (uint16_t at = hook_list_head; at != 0; at = hook_table[at - 1].next) {
+        const uint8_t vector = uint8_t(hook_table[at - 1].vector);
+        const platform::far_ptr handler = platform::get_vector(vector);
+        if (handler.seg == from) platform::set_vector(vector, {handler.off, to});
+    }
+}
+
 STARTUP_ONLY void hook_dos_idle() { hook(0x28, hook_slot::dos_idle, on_dos_idle); }
 STARTUP_ONLY void hook_dos_service() {
     platform::set_interrupt_handler(hook_slot::dos_return, on_dos_return);

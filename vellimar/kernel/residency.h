@@ -19,12 +19,28 @@ enum class resident_part : uint8_t { core, optional_without_last, everything };
 void keep_resident(void* pool_start, uint16_t size, resident_part part);
 bool stay_resident_requested();
 
+// Where the copy lives and how much it takes. By default it moves into an
+// upper memory block where DOS offers one big enough, and in conventional
+// memory every layout takes what the largest (recording's) takes, so that
+// a program under test loads at the same segment and finds the same free
+// memory in every mode. `keep_low` keeps it in conventional memory (for
+// programs that need the upper blocks themselves); `own_size` lets a
+// smaller layout take only its own size there.
+void choose_residency(bool keep_low, bool own_size);
+
 // Ends the program at once with `code`: the header's magic is destroyed and
 // every hooked vector gets its previous handler back.
 [[noreturn]] void exit_program(uint8_t code);
 
+// Makes the upper memory block at `block` a process of its own for the
+// copy that moves there: the PSP of `original_psp` copied, with its handle
+// table and substitute break handlers, owning its block under the
+// program's name.
+void make_process_of(uint16_t block, uint16_t original_psp);
+
 // Keeps the PSP, the resident code and the resident data (moved down
-// behind the code), frees the rest and terminates and stays resident.
+// behind the code), frees the rest and terminates and stays resident; in
+// an upper memory block, as choose_residency allows, the whole of it.
 [[noreturn]] void go_resident(uint8_t code);
 
 // 1 when every hooked vector still points into this copy's code, else 0
@@ -43,6 +59,7 @@ struct resident_layout {
     uint16_t moved_data;
     uint16_t stack_pool;
     uint16_t paragraphs;  // PSP through the end of the moved data
+    uint16_t conventional_paragraphs;  // what stays in conventional memory: at least `paragraphs`
 };
 resident_layout compute_resident_layout();
 

@@ -5,6 +5,7 @@
 #include "text/format.h"
 #include "text/strings.h"
 #include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/residency.h"
 #include "vellimar/main/command_line.h"
 
 namespace kernel {
@@ -63,6 +64,14 @@ options_fault parse_word(const char* word, playback_options& options) {
     }
     if (same_text(word, "RECORD")) {
         options.record = true;
+        return options_fault::none;
+    }
+    if (same_text(word, "LOW")) {
+        options.keep_low = true;
+        return options_fault::none;
+    }
+    if (same_text(word, "OWNSIZE")) {
+        options.own_size = true;
         return options_fault::none;
     }
     if (const char* value = value_after(word, "SPEED")) {
@@ -135,7 +144,7 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 }
 
 bool apply_options_variable(bool from_command_line, bool& record) {
-    playback_options options{false, engine::playback_speed, 0, false, false};
+    playback_options options{false, engine::playback_speed, 0, false, false, false, false};
     record = false;
     const variable_read read = read_environment_variable(options_variable_name, option_value);
     if (read == variable_read::absent) return true;
@@ -156,6 +165,7 @@ bool apply_options_variable(bool from_command_line, bool& record) {
     engine::settle_ticks = options.settle_ticks;
     engine::keep_actual_screens = options.keep_actual_screens;
     record = options.record;
+    choose_residency(options.keep_low, options.own_size);
     return true;
 }
 
