@@ -81,14 +81,14 @@ constexpr uint16_t strategy_upper_only_first_fit = 0x40;
 }  // namespace
 
 STARTUP_ONLY uint16_t allocate_upper_block(uint16_t paragraphs) {
+    // DOSBox answers 5800h and 5802h without touching the carry flag: only
+    // the link's answer tells whether DOS has upper memory.
     biosregs r = platform::service_registers(0x5800);  // INT 21h AX=5800h: allocation strategy in AX
     platform::intcall(0x21, r, r);
-    if (r.carry()) return 0;
     const uint16_t strategy = r.ax;
     r = platform::service_registers(0x5802);  // INT 21h AX=5802h: upper blocks linked? in AL
     platform::intcall(0x21, r, r);
-    if (r.carry()) return 0;
-    const uint8_t linked = r.al;
+    const uint8_t linked = r.al & 1;
     r = platform::service_registers(0x5803);  // INT 21h AX=5803h: link the upper blocks (BX=1); fails without any
     r.bx = 1;
     platform::intcall(0x21, r, r);
