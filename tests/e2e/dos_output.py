@@ -80,9 +80,9 @@ def free_paragraphs(path):
 
 
 def memory_figures(path):
-    """TARGET M's "M pppp llll" line of a log: its PSP segment and the largest free block."""
-    [line] = re.findall(r"^M ([0-9A-F]{4}) ([0-9A-F]{4})", path.read_text(), re.M)
-    return int(line[0], 16), int(line[1], 16)
+    """TARGET M's "M pppp llll" lines of a log, one a start: its PSP segment
+    and the largest free block in paragraphs."""
+    return [(int(p, 16), int(f, 16)) for p, f in re.findall(r"^M ([0-9A-F]{4}) ([0-9A-F]{4})", path.read_text(), re.M)]
 
 
 def shim_report(path):

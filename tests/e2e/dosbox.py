@@ -197,7 +197,7 @@ def poll_until(condition, seconds):
     return True
 
 
-def run_at_prompt(commands, drive, done, timeout=30, shim=None):
+def run_at_prompt(commands, drive, done, timeout=30, shim=None, umb=True):
     """Runs DOS `commands` headless on `drive` and leaves DOSBox's own shell
     at its prompt, where a script's keys go as they do under qxdtool run;
     ends DOSBox once `done()` holds and returns its log."""
@@ -205,7 +205,7 @@ def run_at_prompt(commands, drive, done, timeout=30, shim=None):
     commands = with_shim(drive, commands, shim)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
-    process, log_path = _start_dosbox(drive, commands, env, at_prompt=True)
+    process, log_path = _start_dosbox(drive, commands, env, at_prompt=True, umb=umb)
     try:
         if not poll_until(lambda: done() or process.poll() is not None, timeout) or not done():
             raise DosboxError(f"DOSBox ended or took over {timeout} s before the run was done:\n" +

@@ -144,7 +144,7 @@ class LoadHigh(unittest.TestCase):
     def test_a_program_under_the_copy_loads_at_the_same_segment_with_the_same_memory_in_every_mode(self):
         for umb in (True, False):
             with self.subTest(umb=umb):
-                seen = {mode: memory_figures(self.drives[mode, umb] / "T.LOG") for mode in MODES
+                seen = {mode: memory_figures(self.drives[mode, umb] / "T.LOG")[0] for mode in MODES
                         if "OWNSIZE" not in mode and not (umb and mode.endswith("LOW"))}
                 print(f"\nTARGET M under the copy, {'umb' if umb else 'no umb'}: "
                       + ", ".join(f"{m}: PSP {p:04X} largest {f:04X}" for m, (p, f) in seen.items()))

@@ -1,6 +1,6 @@
 // INSPECT.EXE: writes what tests of residency and screens need to see.
 //   INSPECT IVT file      the 256 interrupt vectors, "NN SSSS:OOOO"
-//   INSPECT MCB file      the memory control block chain and free memory
+//   INSPECT MCB file      the memory control block chain, upper blocks included, and free memory
 //   INSPECT SCREEN file   the text screen: geometry, cursor and every cell
 // Several pairs may follow each other on one command line.
 #include "platform/dos/entry.h"
