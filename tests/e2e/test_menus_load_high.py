@@ -30,6 +30,9 @@ from test_resident_sizes import VELLIMAR_ELF, computed_split
 NAME = "MEM"
 PASSED = ["\tComparison of screen #1 - Passed"]
 UPPER_MEMORY = 0xA000
+LOW_FROM_THE_MENUS = "playback from the menus with LOW"
+# What a mode from the menus may take of conventional memory without upper memory.
+MENU_BUDGET = 36 * 1024
 
 
 def wait_batch():
@@ -77,14 +80,19 @@ class SameMemoryInEveryMode(unittest.TestCase):
             typing.popup("e")
             cls.chains["recording from the menus"] = cls.after_unload(session, "MCBREC1.TXT")
 
-            for starts, (mode, menu_keys) in enumerate((("playback from the menus", ["p", "d"]),
-                                                        ("Run Until Error from the menus", ["d", "r"])), start=2):
+            modes = [("playback from the menus", ["p", "d"], ""), ("Run Until Error from the menus", ["d", "r"], "")]
+            if cls.umb:
+                modes.append((LOW_FROM_THE_MENUS, ["p", "d"], "LOW"))
+            for starts, (mode, menu_keys, variable) in enumerate(modes, start=2):
+                session.box.type(f"SET VELLIMAR={variable}", delay_ms=120)
+                session.keys("Return")
                 session.box.type("VELLIMAR", delay_ms=120)
                 session.keys("Return")
                 play_named(session, menu_keys, NAME)
                 session.box.wait_for(lambda: read_if_there(log).count("K 011B") >= starts, f"the {mode} to end")
                 cls.chains[mode] = cls.after_unload(session, f"MCB{starts}.TXT")
-        cls.logs = {"playback from the menus": log_lines(drive / f"{NAME}.LOG")}
+                if mode == "playback from the menus":
+                    cls.logs = {mode: log_lines(drive / f"{NAME}.LOG")}
 
         played = dosbox.scratch_drive(drive)
         (played / f"{NAME}.LOG").unlink()
@@ -110,6 +118,9 @@ class SameMemoryInEveryMode(unittest.TestCase):
     def after_unload(cls, session, dump):
         """The chain while resident (MCBR.TXT, as the script's INSPECT wrote it) and after the unload."""
         resident = (cls.drive / "MCBR.TXT").read_text()
+        # The programs after it get the environment the first dump had.
+        session.box.type("SET VELLIMAR=", delay_ms=120)
+        session.keys("Return")
         session.box.type(f"WAITU {dump}", delay_ms=120)
         session.keys("Return")
         session.wait_for_file(dump, lambda text: b"UPPER" in text)
@@ -129,7 +140,8 @@ class SameMemoryInEveryMode(unittest.TestCase):
             self.assertEqual(self.run_result.returncode, 0, self.run_result.stdout + self.run_result.stderr)
 
     def test_target_logs_the_same_load_segment_and_free_memory_each_time(self):
-        seen = memory_figures(self.drive / "T.LOG") + memory_figures(self.one_word / "T.LOG")[-1:]
+        # The recording, the playback and Run Until Error from the menus (not LOW's).
+        seen = memory_figures(self.drive / "T.LOG")[:3] + memory_figures(self.one_word / "T.LOG")[-1:]
         shift = self.snapshot_paragraphs()
         seen += [(p + shift, f - shift) for p, f in memory_figures(self.ran / "T.LOG")[-1:]]
         print(f"\nTARGET M, {'umb' if self.umb else 'no umb'} (recording, menu playback, Run Until Error, "
@@ -153,7 +165,11 @@ class SameMemoryInEveryMode(unittest.TestCase):
                 print(f"\n{mode}, {'umb' if self.umb else 'no umb'}: block {segment:04X}, {paragraphs * 16:,} bytes; "
                       f"conventional taken {taken:,}, upper free {during['UPPER'][0] * 16:,} of "
                       f"{before['UPPER'][0] * 16:,}")
-                if self.umb:
+                if mode == LOW_FROM_THE_MENUS:
+                    self.assertLess(segment, UPPER_MEMORY)
+                    self.assertEqual(paragraphs * 16, recording)
+                    self.assertEqual(during["UPPER"], before["UPPER"])
+                elif self.umb:
                     self.assertGreaterEqual(segment, UPPER_MEMORY)
                     self.assertLessEqual(taken, 1024)
                 else:
@@ -162,6 +178,17 @@ class SameMemoryInEveryMode(unittest.TestCase):
                 if after is not None:
                     path.write_text(after)
                     self.assertEqual(free_paragraphs(path), before)
+
+
+    def test_without_upper_memory_the_menus_modes_keep_within_their_budget(self):
+        if self.umb:
+            self.skipTest("the budget concerns conventional memory without upper memory")
+        before = free_paragraphs(self.drive / "MCB0.TXT")
+        for mode in ("recording from the menus", "Run Until Error from the menus"):
+            with self.subTest(mode=mode):
+                path = self.drive / "CHAIN.TXT"
+                path.write_text(self.chains[mode][0])
+                self.assertLessEqual((before["FREE"][0] - free_paragraphs(path)["FREE"][0]) * 16, MENU_BUDGET)
 
 
 class SameMemoryInEveryModeWithoutUpperMemory(SameMemoryInEveryMode):

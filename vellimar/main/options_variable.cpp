@@ -23,6 +23,18 @@ constexpr speed_word speed_word_table[] = {
     {"SAME", engine::speed::same},       {"HALF", engine::speed::half},       {"SLOW", engine::speed::slow},
 };
 
+// The words that are no more than a switch.
+struct flag_word {
+    const char* word;
+    bool playback_options::*flag;
+};
+constexpr flag_word flag_word_table[] = {
+    {"ACTUAL", &playback_options::keep_actual_screens},
+    {"RECORD", &playback_options::record},
+    {"LOW", &playback_options::keep_low},
+    {"OWNSIZE", &playback_options::own_size},
+};
+
 char option_value[options_value_capacity];
 char fault_line[options_value_capacity + 56];
 
@@ -58,22 +70,11 @@ bool parse_ticks(const char* value, uint16_t& ticks) {
 
 // One word, NUL-terminated, in any letter case.
 options_fault parse_word(const char* word, playback_options& options) {
-    if (same_text(word, "ACTUAL")) {
-        options.keep_actual_screens = true;
-        return options_fault::none;
-    }
-    if (same_text(word, "RECORD")) {
-        options.record = true;
-        return options_fault::none;
-    }
-    if (same_text(word, "LOW")) {
-        options.keep_low = true;
-        return options_fault::none;
-    }
-    if (same_text(word, "OWNSIZE")) {
-        options.own_size = true;
-        return options_fault::none;
-    }
+    for (const flag_word& entry : flag_word_table)
+        if (same_text(word, entry.word)) {
+            options.*entry.flag = true;
+            return options_fault::none;
+        }
     if (const char* value = value_after(word, "SPEED")) {
         options.speed_given = true;
         return parse_speed(value, options.speed) ? options_fault::none : options_fault::bad_value;
