@@ -154,6 +154,35 @@ TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
     }
 }
 
+// In conventional memory every layout takes recording's room unless the
+// playback asks for its own size; the figure follows the link's marks.
+TEST(ResidentLayout, ConventionalMemoryIsRecordingsRoomUnlessOwnSizeIsChosen) {
+    kernel_test::start_kernel();
+    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::everything);
+    const uint16_t recording = kernel::compute_resident_layout().paragraphs;
+    const struct {
+        kernel::resident_part part;
+        bool own_size;
+    } layout_case_table[] = {
+        {kernel::resident_part::core, false},
+        {kernel::resident_part::core, true},
+        {kernel::resident_part::optional_without_last, false},
+        {kernel::resident_part::optional_without_last, true},
+        {kernel::resident_part::everything, false},
+    };
+    for (const auto& c : layout_case_table) {
+        SCOPED_TRACE(int(c.part) * 2 + c.own_size);
+        kernel::choose_residency(false, c.own_size);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, c.part);
+        const kernel::resident_layout layout = kernel::compute_resident_layout();
+        EXPECT_EQ(layout.conventional_paragraphs, c.own_size ? layout.paragraphs : recording);
+        if (c.part != kernel::resident_part::everything) {
+            EXPECT_LT(layout.paragraphs, recording);
+        }
+    }
+    kernel::choose_residency(false, false);
+}
+
 // The PSP a copy loaded high takes with it: DOS's handle table pointer
 // moves with the table when it pointed into the PSP, else it stays; the
 // block owns itself under the program's name.
