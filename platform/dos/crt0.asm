@@ -19,7 +19,6 @@ extern __bss_end
 _start:
         mov     ax, ss
         mov     ds, ax
-        mov     [__psp_segment], es
         mov     bx, [es:0x2C]           ; PSP 2Ch: environment segment
         mov     [__environment_segment], bx
         mov     es, ax
@@ -51,9 +50,7 @@ _start:
 
 section .data
 
-global __psp_segment
 global __environment_segment
-__psp_segment:          dw 0
 __environment_segment:  dw 0
 
 section .note.GNU-stack noalloc noexec nowrite progbits

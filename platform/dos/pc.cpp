@@ -2,7 +2,6 @@
 // interrupt flag, the vector table and the program's segments.
 #include "platform/pc.h"
 
-extern "C" uint16_t __psp_segment;
 extern "C" uint16_t __environment_segment;
 
 namespace platform {
@@ -108,7 +107,9 @@ uint16_t data_segment() {
     return s;
 }
 
-uint16_t psp_segment() { return __psp_segment; }
+// The image is loaded at PSP:0100h, and a copy loaded high keeps that
+// layout in its block.
+uint16_t psp_segment() { return uint16_t(code_segment() - 0x10); }
 uint16_t environment_segment() { return __environment_segment; }
 
 }  // namespace platform

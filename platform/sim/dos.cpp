@@ -50,6 +50,14 @@ constexpr uint16_t first_mcb_segment = environment_block_segment - 1;
 constexpr uint16_t in_dos_offset = 0x0001;
 constexpr uint16_t list_of_lists_offset = 0x0010;
 constexpr uint16_t environment_paragraphs = program_psp_segment - environment_block_segment - 1;
+// The system block at the top of conventional memory that links the upper
+// blocks into the chain, and the owner DOS gives it.
+constexpr uint16_t upper_link_segment = memory_top_segment - 1;
+constexpr uint16_t system_owner = 0x0008;
+constexpr uint16_t chain_top_linked = bios_code_segment;
+// INT 21h AX=5801h strategy bits: upper memory only, upper memory first.
+constexpr uint16_t strategy_upper_only = 0x40;
+constexpr uint16_t strategy_upper_first = 0x80;
 
 // The DTA's private part, where find next picks up.
 constexpr uint16_t dta_search_position = 0x0D;
@@ -153,6 +161,7 @@ public:
     dos_services(machine& m, biosregs& r) : m_(m), d_(*m.dos_), r_(r) {}
 
     void serve();
+    void offer_upper_memory(uint16_t paragraphs);
 
 private:
     struct mcb {
@@ -196,7 +205,10 @@ private:
     void merge_free_after(mcb& block);
     void split(mcb& block, uint16_t paragraphs);
     mcb find_block(uint16_t segment);
+    bool allocate_first_fit(bool upper_only, uint16_t& largest);
     void allocate_memory();
+    void memory_strategy();
+    void link_upper_memory(bool linked);
     void free_memory();
     void resize_memory();
     void exec();
@@ -249,6 +261,11 @@ void machine::reset_dos(const fs::path& dos_root) {
 
 void machine::set_disk_space(uint64_t bytes) { dos_->disk_space = bytes; }
 void machine::set_lost_writes_reported_whole(bool whole) { dos_->lost_writes_reported_whole = whole; }
+
+void machine::offer_upper_memory(uint16_t paragraphs) {
+    biosregs r{};
+    dos_services(*this, r).offer_upper_memory(paragraphs);
+}
 
 void machine::set_in_dos(uint8_t value) { write8({in_dos_offset, dos_data_segment}, value); }
 
@@ -666,7 +683,8 @@ void dos_services::write_mcb(const mcb& block) {
 std::vector<dos_services::mcb> dos_services::walk_chain() {
     std::vector<mcb> chain;
     for (uint32_t segment = first_mcb_segment;;) {
-        if (segment >= memory_top_segment) throw dos_failure{error_chain_destroyed};
+        if (segment >= (d_.upper_memory_linked ? chain_top_linked : memory_top_segment))
+            throw dos_failure{error_chain_destroyed};
         mcb block = read_mcb(uint16_t(segment));
         if (block.kind != 'M' && block.kind != 'Z') throw dos_failure{error_chain_destroyed};
         chain.push_back(block);
@@ -700,22 +718,75 @@ dos_services::mcb dos_services::find_block(uint16_t segment) {
     throw dos_failure{error_invalid_block};
 }
 
-void dos_services::allocate_memory() {
-    uint16_t largest = 0;
+bool dos_services::allocate_first_fit(bool upper_only, uint16_t& largest) {
     for (mcb block : walk_chain()) {
-        if (block.owner != 0) continue;
+        if (block.owner != 0 || (upper_only && block.segment < memory_top_segment)) continue;
         // Freed neighbours merge when memory is next asked for.
         merge_free_after(block);
         if (block.size >= r_.bx) {
             block.owner = d_.current_psp;
             split(block, r_.bx);
             r_.ax = uint16_t(block.segment + 1);
-            return;
+            return true;
         }
         largest = std::max(largest, block.size);
     }
+    return false;
+}
+
+// The strategy's fit variants are all first fit here; only where it looks
+// first matters to the tests.
+void dos_services::allocate_memory() {
+    uint16_t largest = 0;
+    const bool upper = d_.upper_memory_linked && (d_.allocation_strategy & (strategy_upper_only | strategy_upper_first));
+    if (upper && allocate_first_fit(true, largest)) return;
+    if (!(upper && (d_.allocation_strategy & strategy_upper_only)) && allocate_first_fit(false, largest)) return;
     r_.bx = largest;
     throw dos_failure{error_insufficient_memory};
+}
+
+void dos_services::memory_strategy() {
+    switch (r_.al) {
+    case 0x00:
+        r_.ax = d_.allocation_strategy;
+        break;
+    case 0x01:
+        d_.allocation_strategy = r_.bx;
+        break;
+    case 0x02:
+        r_.al = d_.upper_memory_linked ? 1 : 0;
+        break;
+    case 0x03:
+        // DOS without upper memory refuses the link.
+        if (!d_.upper_memory) throw dos_failure{error_invalid_function};
+        link_upper_memory(r_.bx != 0);
+        break;
+    default:
+        throw dos_failure{error_invalid_function};
+    }
+}
+
+// The last conventional block ends the chain while the upper blocks are
+// not linked.
+void dos_services::link_upper_memory(bool linked) {
+    for (mcb block : walk_chain())
+        if (block.segment + block.size + 1 == upper_link_segment) {
+            block.kind = linked ? 'M' : 'Z';
+            write_mcb(block);
+        }
+    d_.upper_memory_linked = linked;
+}
+
+void dos_services::offer_upper_memory(uint16_t paragraphs) {
+    mcb last = walk_chain().back();
+    if (last.segment + last.size + 1 != memory_top_segment || last.owner != 0)
+        throw std::logic_error("sim: upper memory needs conventional memory ending free at its top");
+    last.size = uint16_t(last.size - 1);
+    write_mcb(last);
+    write_mcb({upper_link_segment, 'M', system_owner, uint16_t(upper_memory_segment - upper_link_segment - 1)});
+    write_bytes({8, upper_link_segment}, "SC\0\0\0\0\0\0", 8);
+    write_mcb({upper_memory_segment, 'Z', 0, paragraphs});
+    d_.upper_memory = true;
 }
 
 void dos_services::free_memory() {
@@ -883,6 +954,9 @@ void dos_services::serve() {
             break;
         case 0x4A:
             resize_memory();
+            break;
+        case 0x58:
+            memory_strategy();
             break;
         case 0x29:
             parse_file_name();

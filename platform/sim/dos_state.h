@@ -46,6 +46,11 @@ struct dos_state {
     // unlimited unless a test sets it.
     std::optional<uint64_t> disk_space;
     bool lost_writes_reported_whole = false;
+    // INT 21h AX=5800h-5803h: the allocation strategy, and whether upper
+    // memory exists (offer_upper_memory) and is linked into the chain.
+    uint16_t allocation_strategy = 0;
+    bool upper_memory = false;
+    bool upper_memory_linked = false;
     // The hidden and system attributes set through INT 21h AX=4301h, which
     // the host's files cannot hold; read-only is the host's permission.
     std::map<std::filesystem::path, uint8_t> kept_attributes;

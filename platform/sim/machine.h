@@ -58,6 +58,9 @@ constexpr uint16_t dos_data_segment = 0x0070;
 constexpr uint16_t program_stack_segment = 0x3000;
 // Top of conventional memory (the PSP's memory-size word).
 constexpr uint16_t memory_top_segment = 0xA000;
+// The memory control block of the first upper memory block, where DOSBox
+// puts it.
+constexpr uint16_t upper_memory_segment = 0xD000;
 
 // Printer status bytes (INT 17h AH): bit 0 time-out, 3 I/O error, 4
 // selected, 5 out of paper, 7 not busy.
@@ -157,6 +160,11 @@ public:
     // A write that does not fit reports every byte written and loses the
     // rest without an error, as DOSBox's drives on a full host folder do.
     void set_lost_writes_reported_whole(bool whole);
+    // An upper memory block of `paragraphs` free at upper_memory_segment, as
+    // DOS 5 with a UMB driver offers it: a system block spans the gap from
+    // the top of conventional memory, and the chain reaches it only while
+    // the upper blocks are linked (INT 21h AX=5803h).
+    void offer_upper_memory(uint16_t paragraphs);
     // Ends the current program from inside a DOS call, as Ctrl-C or a
     // critical error answered Abort does: the terminate address in its PSP
     // (offset 0Ah) becomes the INT 22h vector and is run, then

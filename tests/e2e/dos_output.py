@@ -53,13 +53,36 @@ def resident_split(path):
     return [int(field, 16) for field in path.read_text().splitlines()[-1].split()]
 
 
-def resident_block_paragraphs(path, program="KTEST"):
-    """The size of `program`'s own block (the one its PSP heads) in a memory dump."""
+def resident_block(path, program="KTEST"):
+    """The segment of the memory control block of `program`'s own block
+    (the one its PSP heads) in a memory dump, and its size in paragraphs."""
     for line in path.read_text().splitlines():
         fields = line.split()
         if fields[0] == "MCB" and fields[-1] == program and int(fields[3], 16) == int(fields[1], 16) + 1:
-            return int(fields[5], 16)
+            return int(fields[1], 16), int(fields[5], 16)
     raise AssertionError(f"no block of {program} in {path.name}")
+
+
+def resident_block_paragraphs(path, program="KTEST"):
+    """The size of `program`'s own block in a memory dump."""
+    return resident_block(path, program)[1]
+
+
+def free_paragraphs(path):
+    """INSPECT's free memory of a chain dump as {"FREE": (total, largest),
+    "UPPER": (total, largest)} in paragraphs: conventional and upper memory."""
+    figures = {}
+    for line in path.read_text().splitlines():
+        fields = line.split()
+        if fields[:1] in (["FREE"], ["UPPER"]):
+            figures[fields[0]] = (int(fields[1], 16), int(fields[3], 16))
+    return figures
+
+
+def memory_figures(path):
+    """TARGET M's "M pppp llll" lines of a log, one a start: its PSP segment
+    and the largest free block in paragraphs."""
+    return [(int(p, 16), int(f, 16)) for p, f in re.findall(r"^M ([0-9A-F]{4}) ([0-9A-F]{4})", path.read_text(), re.M)]
 
 
 def shim_report(path):

@@ -9,7 +9,8 @@ run ends, times out or the test fails, so nothing is ever left behind.
 DOSBox exits with status 0 even after a fatal "Exit to error"; that line in
 its log is turned into an exception here.
 
-Both kinds of run take `shim`: the words of DOSSHIM.EXE, which is then
+Both kinds of run take `umb`: whether DOS offers its upper memory block
+(DOSBox's default, on unless a test says otherwise). Both take `shim`: the words of DOSSHIM.EXE, which is then
 copied to the drive and made resident before the run's commands, so that
 DOSBox's INT 21h behaves as other DOSes do (see tests/target/dosshim.cpp).
 """
@@ -48,6 +49,7 @@ serial1=disabled
 serial2=disabled
 [dos]
 keyboardlayout=none
+umb={umb}
 [autoexec]
 mount c "{drive}"
 c:
@@ -134,10 +136,11 @@ def shim_variants(test_class, modes=SHIM_MODES):
     return variants
 
 
-def _write_conf(drive, commands, at_prompt=False):
+def _write_conf(drive, commands, at_prompt=False, umb=True):
     # Without the exit, DOSBox's own shell waits at its prompt once the commands are done.
     conf = drive.parent / "dosbox.conf"
-    conf.write_text(_CONF.format(drive=drive, commands="\r\n".join([*commands] + ([] if at_prompt else ["exit"]))))
+    conf.write_text(_CONF.format(drive=drive, umb="true" if umb else "false",
+                                 commands="\r\n".join([*commands] + ([] if at_prompt else ["exit"]))))
     return conf
 
 
@@ -155,8 +158,8 @@ def _check_log(log_path):
     return log
 
 
-def _start_dosbox(drive, commands, env, at_prompt=False):
-    conf = _write_conf(drive, commands, at_prompt)
+def _start_dosbox(drive, commands, env, at_prompt=False, umb=True):
+    conf = _write_conf(drive, commands, at_prompt, umb)
     log_path = drive.parent / "dosbox.log"
     log = open(log_path, "wb")
     process = subprocess.Popen(
@@ -167,13 +170,13 @@ def _start_dosbox(drive, commands, env, at_prompt=False):
     return process, log_path
 
 
-def run(commands, drive, timeout=30, shim=None):
+def run(commands, drive, timeout=30, shim=None, umb=True):
     """Runs DOS `commands` headless on `drive` (a folder) and returns DOSBox's log."""
     drive = pathlib.Path(drive)
     commands = with_shim(drive, commands, shim)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
-    process, log_path = _start_dosbox(drive, commands, env)
+    process, log_path = _start_dosbox(drive, commands, env, umb=umb)
     try:
         process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -194,7 +197,7 @@ def poll_until(condition, seconds):
     return True
 
 
-def run_at_prompt(commands, drive, done, timeout=30, shim=None):
+def run_at_prompt(commands, drive, done, timeout=30, shim=None, umb=True):
     """Runs DOS `commands` headless on `drive` and leaves DOSBox's own shell
     at its prompt, where a script's keys go as they do under qxdtool run;
     ends DOSBox once `done()` holds and returns its log."""
@@ -202,7 +205,7 @@ def run_at_prompt(commands, drive, done, timeout=30, shim=None):
     commands = with_shim(drive, commands, shim)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
-    process, log_path = _start_dosbox(drive, commands, env, at_prompt=True)
+    process, log_path = _start_dosbox(drive, commands, env, at_prompt=True, umb=umb)
     try:
         if not poll_until(lambda: done() or process.poll() is not None, timeout) or not done():
             raise DosboxError(f"DOSBox ended or took over {timeout} s before the run was done:\n" +
@@ -216,7 +219,7 @@ class InteractiveDosbox:
     """DOSBox on a private Xvfb display, driven with xdotool; with `at_prompt`
     its shell stays at the prompt after the commands, as a tester has it."""
 
-    def __init__(self, drive, commands, timeout=60, shim=None, at_prompt=False):
+    def __init__(self, drive, commands, timeout=60, shim=None, at_prompt=False, umb=True):
         self.drive = pathlib.Path(drive)
         commands = with_shim(self.drive, commands, shim)
         self.deadline = time.monotonic() + timeout
@@ -224,7 +227,7 @@ class InteractiveDosbox:
         self._xvfb = self._start_xvfb()
         env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
         self.env = env
-        self._dosbox, self._log_path = _start_dosbox(self.drive, commands, env, at_prompt)
+        self._dosbox, self._log_path = _start_dosbox(self.drive, commands, env, at_prompt, umb)
         self._processes.append(self._dosbox)
         self.window = self._find_window()
 

@@ -13,11 +13,15 @@ ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-art
 
 class MenuSession:
     """A DOSBox that runs SNAPSHOT and then `commands`, with the menus' keys;
-    with `shim`, DOSSHIM goes resident first (dosbox.with_shim)."""
+    with `shim`, DOSSHIM goes resident first (dosbox.with_shim); `at_prompt`
+    and `umb` as dosbox.InteractiveDosbox takes them. `snapshot` is the
+    command that starts SNAPSHOT ("LH SNAPSHOT" keeps it out of conventional
+    memory where DOSBox has upper memory)."""
 
-    def __init__(self, drive, commands, timeout=240, shim=None):
+    def __init__(self, drive, commands, timeout=240, shim=None, at_prompt=False, umb=True, snapshot="SNAPSHOT"):
         self.drive = pathlib.Path(drive)
-        self.box = dosbox.InteractiveDosbox(self.drive, ["SNAPSHOT", *commands], timeout=timeout, shim=shim)
+        self.box = dosbox.InteractiveDosbox(self.drive, [snapshot, *commands], timeout=timeout, shim=shim,
+                                            at_prompt=at_prompt, umb=umb)
         self.snapshots = Snapshots(self.box, self.drive)
 
     def close(self):

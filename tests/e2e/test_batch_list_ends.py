@@ -58,7 +58,7 @@ class RunnerReadsTheEndOfAList(unittest.TestCase):
                 status, out, err = run_tool(self.folder / name)
                 self.assertEqual(status, 1)
                 self.assertEqual(out, "0 passed, 0 failed\n")
-                self.assertIn(f"qxdtool: run: {self.folder / name} names no script\n", err)
+                self.assertIn(f"qxdtool: run: {name} names no script\n", err)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ must not disturb, and the refusal to unload under a later hook."""
 import unittest
 
 import dosbox
-from dos_output import free_memory, resident_block_paragraphs, resident_split, screen_text, vectors, wait_for_unload
+from dos_output import (free_memory, free_paragraphs, resident_block_paragraphs, resident_split, screen_text, vectors,
+                        wait_for_unload)
 
 
 WAIT_FOR_UNLOAD = wait_for_unload()
@@ -48,7 +49,7 @@ class ResidentKernelTest(unittest.TestCase):
     def test_unload_gives_back_every_vector_and_all_memory(self):
         self.assertEqual(vectors(self.drive / "IVT1.TXT"), vectors(self.drive / "IVT0.TXT"))
         self.assertEqual(free_memory(self.drive / "MCB1.TXT"), free_memory(self.drive / "MCB0.TXT"))
-        self.assertNotEqual(free_memory(self.drive / "MCBR.TXT"), free_memory(self.drive / "MCB0.TXT"))
+        self.assertNotEqual(free_paragraphs(self.drive / "MCBR.TXT"), free_paragraphs(self.drive / "MCB0.TXT"))
         self.assertEqual(dosbox.read_exit_code(self.drive, "RC2.TXT"), 2)
 
     def test_console_lines_arrive_whole_while_the_task_writes_only_outside_reads_that_took_keys(self):

@@ -78,7 +78,7 @@ class InspectTest(unittest.TestCase):
     def test_memory_chain_walk_is_consistent(self):
         drive = self.run_inspect("MCB")
         lines = (drive / "MCB.TXT").read_text().splitlines()
-        blocks = [re.match(r"MCB ([0-9A-F]{4}) OWNER ([0-9A-F]{4}) SIZE ([0-9A-F]{4}) NAME (.*)$", l) for l in lines[:-1]]
+        blocks = [re.match(r"MCB ([0-9A-F]{4}) OWNER ([0-9A-F]{4}) SIZE ([0-9A-F]{4}) NAME (.*)$", l) for l in lines[:-2]]
         self.assertTrue(all(blocks), lines)
         segments = [(int(m[1], 16), int(m[2], 16), int(m[3], 16), m[4]) for m in blocks]
         for (seg, _, size, _), (next_seg, _, _, _) in zip(segments, segments[1:]):
@@ -86,10 +86,14 @@ class InspectTest(unittest.TestCase):
         own = [b for b in segments if b[3] == "INSPECT"]
         self.assertEqual(len(own), 1)
         self.assertEqual(own[0][1], own[0][0] + 1, "INSPECT's block is owned by its own PSP")
-        free = re.match(r"FREE ([0-9A-F]{5}) LARGEST ([0-9A-F]{5})$", lines[-1])
-        self.assertIsNotNone(free, lines[-1])
-        self.assertEqual(int(free[1], 16), sum(size for _, owner, size, _ in segments if owner == 0))
-        self.assertGreater(int(free[2], 16), 0x8000, "most of conventional memory is free")
+        # DOSBox's upper block, linked for the walk: the chain goes on past 9FFFh.
+        self.assertGreaterEqual(segments[-1][0], 0xA000)
+        for line, name, region in ((lines[-2], "FREE", lambda seg: seg < 0x9FFF),
+                                   (lines[-1], "UPPER", lambda seg: seg >= 0x9FFF)):
+            free = re.match(rf"{name} +([0-9A-F]{{5}}) LARGEST ([0-9A-F]{{5}})$", line)
+            self.assertIsNotNone(free, line)
+            self.assertEqual(int(free[1], 16), sum(size for seg, owner, size, _ in segments if owner == 0 and region(seg)))
+        self.assertGreater(int(re.split(" +", lines[-2])[3], 16), 0x8000, "most of conventional memory is free")
 
     def test_vector_table_dump_has_every_vector(self):
         drive = self.run_inspect("IVT")

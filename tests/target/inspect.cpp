@@ -1,6 +1,6 @@
 // INSPECT.EXE: writes what tests of residency and screens need to see.
 //   INSPECT IVT file      the 256 interrupt vectors, "NN SSSS:OOOO"
-//   INSPECT MCB file      the memory control block chain and free memory
+//   INSPECT MCB file      the memory control block chain, upper blocks included, and free memory
 //   INSPECT SCREEN file   the text screen: geometry, cursor and every cell
 // Several pairs may follow each other on one command line.
 #include "platform/dos/entry.h"
@@ -43,13 +43,57 @@ void dump_vectors(int handle) {
     }
 }
 
+// Free paragraphs and the largest free block of one region, counting
+// adjacent free blocks as the one DOS makes of them at its next allocation:
+// a block freed beside another is free memory whole, not one header less.
+struct free_figures {
+    uint32_t total = 0, largest = 0, run = 0;
+
+    void add(bool free, uint16_t size) {
+        if (!free) {
+            run = 0;
+            return;
+        }
+        const uint32_t grown = run == 0 ? size : size + 1u;
+        run += grown;
+        total += grown;
+        if (run > largest) largest = run;
+    }
+    void write(int handle, const char* name) const {
+        line_buffer line;
+        line.text(name).hex(total, 5).text(" LARGEST ").hex(largest, 5);
+        write_line(handle, line);
+    }
+};
+
+// INT 21h AX=5802h/5803h: whether the upper blocks are linked into the
+// chain (DOSBox leaves the carry flag as it found it), and linking them,
+// which fails where DOS has none.
+uint8_t upper_memory_link() {
+    platform::biosregs r = platform::service_registers(0x5802);
+    platform::intcall(0x21, r, r);
+    return r.al & 1;
+}
+
+bool link_upper_memory(uint8_t linked) {
+    platform::biosregs r = platform::service_registers(0x5803);
+    r.bx = linked;
+    platform::intcall(0x21, r, r);
+    return !r.carry();
+}
+
+// The whole chain, upper blocks included where DOS has them (linked for
+// the walk, as they were afterwards): FREE sums conventional memory,
+// UPPER the upper blocks.
 void dump_memory_chain(int handle) {
+    const uint8_t was_linked = upper_memory_link();
+    const bool upper = link_upper_memory(1);
     platform::biosregs r;
     platform::initregs(r);
     r.ah = 0x52;  // INT 21h AH=52h: list of lists; the first MCB segment is at ES:[BX-2]
     platform::intcall(0x21, r, r);
     uint16_t mcb = platform::peek16({uint16_t(r.bx - 2), r.es});
-    uint32_t free_total = 0, free_largest = 0;
+    free_figures conventional, upper_blocks;
     for (unsigned guard = 0; guard < 1000; ++guard) {
         uint8_t kind = platform::peek8({0, mcb});
         uint16_t owner = platform::peek16({1, mcb});
@@ -67,16 +111,13 @@ void dump_memory_chain(int handle) {
             line.ch(c >= ' ' && c < 127 ? c : '.');
         }
         write_line(handle, line);
-        if (owner == 0) {
-            free_total += size;
-            if (size > free_largest) free_largest = size;
-        }
+        (mcb >= 0x9FFF ? upper_blocks : conventional).add(owner == 0, size);
         if (kind == 'Z') break;
         mcb = uint16_t(mcb + size + 1);
     }
-    line_buffer free_line;
-    free_line.text("FREE ").hex(free_total, 5).text(" LARGEST ").hex(free_largest, 5);
-    write_line(handle, free_line);
+    if (upper) link_upper_memory(was_linked);
+    conventional.write(handle, "FREE ");
+    upper_blocks.write(handle, "UPPER ");
 }
 
 void dump_screen(int handle) {

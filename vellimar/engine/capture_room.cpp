@@ -71,13 +71,7 @@ STARTUP_ONLY void size_capture_room(uint16_t columns, bool whole_mask, uint16_t 
     if (!whole_mask && cell_room < packed_screen_bytes(columns)) cell_room = packed_screen_bytes(columns);
     cell_room = uint16_t(cell_room + (extra_cell_bytes < extra_bytes_max ? extra_cell_bytes : extra_bytes_max));
     room = room_storage;
-    kernel::keep_resident_tail(&room, uint16_t(mask_room + cell_room));
-}
-
-STARTUP_ONLY void keep_recording_room_size() {
-    if (mask_room + cell_room >= recording_room_bytes) return;
-    cell_room = uint16_t(recording_room_bytes - mask_room);
-    kernel::keep_resident_tail(&room, recording_room_bytes);
+    kernel::keep_resident_tail(&room, uint16_t(mask_room + cell_room), recording_room_bytes);
 }
 
 uint16_t capture_room_columns() { return room_columns; }

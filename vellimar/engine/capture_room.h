@@ -34,11 +34,6 @@ constexpr uint16_t packed_screen_bytes(uint16_t columns) {
 // much of it.
 void size_capture_room(uint16_t columns, bool whole_mask, uint16_t extra_cell_bytes);
 
-// Start-up only, after size_capture_room: the room grows, in cells, to
-// what a recording's keeps, so that a program under test finds the memory
-// it found while it was recorded.
-void keep_recording_room_size();
-
 // The widest capture the room holds; a wider one is never compared.
 uint16_t capture_room_columns();
 // The mask's bytes of a capture up to capture_room_columns() wide, the

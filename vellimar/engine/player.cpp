@@ -500,8 +500,6 @@ STARTUP_ONLY void start_playback() {
     const screens_found screens = batch_mode ? find_screens_of_batch(file_name) : find_screens_of_script(file_name);
     size_capture_room(screens.widest, false,
                       screens.palettes ? uint16_t(deferred_comparisons_max * script::palette_registers) : 0);
-    // A headless run plays back what was recorded, with the same code kept.
-    if (playback_options) keep_recording_room_size();
     const bool started = batch_mode ? start_batch() : start_script();
     if (!started) finished = true;
 }

@@ -73,6 +73,48 @@ STARTUP_ONLY bool resize_memory_block(uint16_t segment, uint16_t& paragraphs) {
     return false;
 }
 
+namespace {
+
+constexpr uint16_t upper_memory_start = 0xA000;
+constexpr uint16_t strategy_upper_only_first_fit = 0x40;
+
+}  // namespace
+
+STARTUP_ONLY uint16_t allocate_upper_block(uint16_t paragraphs) {
+    // DOSBox answers 5800h and 5802h without touching the carry flag: only
+    // the link's answer tells whether DOS has upper memory.
+    biosregs r = platform::service_registers(0x5800);  // INT 21h AX=5800h: allocation strategy in AX
+    platform::intcall(0x21, r, r);
+    const uint16_t strategy = r.ax;
+    r = platform::service_registers(0x5802);  // INT 21h AX=5802h: upper blocks linked? in AL
+    platform::intcall(0x21, r, r);
+    const uint8_t linked = r.al & 1;
+    r = platform::service_registers(0x5803);  // INT 21h AX=5803h: link the upper blocks (BX=1); fails without any
+    r.bx = 1;
+    platform::intcall(0x21, r, r);
+    if (r.carry()) return 0;
+    r = platform::service_registers(0x5801);  // INT 21h AX=5801h: strategy from BX
+    r.bx = strategy_upper_only_first_fit;
+    platform::intcall(0x21, r, r);
+    r = platform::service_registers(0x4800);  // INT 21h AH=48h: allocate BX paragraphs, segment in AX
+    r.bx = paragraphs;
+    platform::intcall(0x21, r, r);
+    uint16_t block = r.carry() ? 0 : r.ax;
+    r = platform::service_registers(0x5801);
+    r.bx = strategy;
+    platform::intcall(0x21, r, r);
+    r = platform::service_registers(0x5803);
+    r.bx = linked;
+    platform::intcall(0x21, r, r);
+    // A DOS that knows the calls but not the strategy may answer from
+    // conventional memory, which gains nothing.
+    if (block != 0 && block < upper_memory_start) {
+        free_memory_block(block);
+        block = 0;
+    }
+    return block;
+}
+
 uint16_t current_psp() {
     biosregs r = platform::service_registers(0x5100);  // INT 21h AH=51h: current PSP in BX
     platform::intcall(0x21, r, r);

@@ -39,6 +39,10 @@ void free_memory_block(uint16_t segment);
 // Resizes the block at `segment` to `paragraphs` (INT 21h AH=4Ah); on
 // failure `paragraphs` becomes the largest size DOS could give.
 bool resize_memory_block(uint16_t segment, uint16_t& paragraphs);
+// A block of `paragraphs` in upper memory, owned by the current PSP, or 0
+// when DOS offers none that big (or no upper memory at all). The upper
+// blocks' link and the allocation strategy are as they were afterwards.
+uint16_t allocate_upper_block(uint16_t paragraphs);
 
 // The PSP whose handle table the file calls use (INT 21h AH=51h, 50h).
 uint16_t current_psp();

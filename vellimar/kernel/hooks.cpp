@@ -257,6 +257,15 @@ void filter_idle_calls() {
                                                                                : platform::no_call);
 }
 
+STARTUP_ONLY void move_vectors(uint16_t from, uint16_t to) {
+    platform::interrupt_guard guard;
+    for (uint16_t at = hook_list_head; at != 0; at = hook_table[at - 1].next) {
+        const uint8_t vector = uint8_t(hook_table[at - 1].vector);
+        const platform::far_ptr handler = platform::get_vector(vector);
+        if (handler.seg == from) platform::set_vector(vector, {handler.off, to});
+    }
+}
+
 STARTUP_ONLY void hook_dos_idle() {
     filter_idle_calls();
     hook(0x28, hook_slot::dos_idle, on_dos_idle);

@@ -38,6 +38,9 @@ void restore_vectors();
 const uint16_t* hook_list_head_address();
 // Whether every hooked vector still holds a handler in `code_segment`.
 bool all_vectors_point_into(uint16_t code_segment);
+// Points every hooked vector that holds a handler in `from` at the same
+// offset in `to`: the copy's code moved there.
+void move_vectors(uint16_t from, uint16_t to);
 
 // Installed when going resident (idle and DOS hooks) or by the task
 // installers; hooks that are in place already are left alone.

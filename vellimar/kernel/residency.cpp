@@ -17,6 +17,9 @@ bool stay_resident = false;
 resident_part kept_part = resident_part::everything;
 uint8_t** tail_owner = nullptr;
 uint16_t tail_bytes = 0;
+uint16_t largest_tail_bytes = 0;
+bool keep_low = false;
+bool own_size = false;
 
 constexpr uint16_t upper_memory_low = 0xC001;
 constexpr uint16_t upper_memory_start = 0xC011;
@@ -63,9 +66,15 @@ STARTUP_ONLY void keep_resident(void* pool_start, uint16_t size, resident_part p
 
 STARTUP_ONLY bool stay_resident_requested() { return stay_resident; }
 
-STARTUP_ONLY void keep_resident_tail(uint8_t** start, uint16_t bytes) {
+STARTUP_ONLY void keep_resident_tail(uint8_t** start, uint16_t bytes, uint16_t largest_bytes) {
     tail_owner = start;
     tail_bytes = bytes;
+    largest_tail_bytes = largest_bytes;
+}
+
+STARTUP_ONLY void choose_residency(bool low, bool own) {
+    keep_low = low;
+    own_size = own;
 }
 
 STARTUP_ONLY void exit_program(uint8_t code) {
@@ -74,12 +83,14 @@ STARTUP_ONLY void exit_program(uint8_t code) {
     terminate_program(code);
 }
 
-STARTUP_ONLY resident_layout compute_resident_layout() {
+namespace {
+
+STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
     platform::image_layout image = platform::read_image_layout();
-    const bool core_only = kept_part == resident_part::core;
-    uint16_t kept_code = round_up_16(core_only                                          ? image.core_code_end
-                                     : kept_part == resident_part::optional_without_last ? image.optional_code_end
-                                                                                         : image.resident_code_end);
+    const bool core_only = part == resident_part::core;
+    uint16_t kept_code = round_up_16(core_only                                     ? image.core_code_end
+                                     : part == resident_part::optional_without_last ? image.optional_code_end
+                                                                                    : image.resident_code_end);
     // The data's offsets must survive the move, so it starts on a paragraph;
     // what lies below the start-up tables' end is never needed again.
     uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
@@ -87,9 +98,19 @@ STARTUP_ONLY resident_layout compute_resident_layout() {
     data_start = uint16_t(data_start & ~15u);
     uint16_t data_end = round_up_16(core_only ? image.core_data_end : image.resident_tail_start);
     uint16_t moved = uint16_t(data_end - data_start);
-    uint16_t kept_tail = tail_owner != nullptr ? tail_bytes : 0;
-    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(kept_tail) / 16);
-    return {kept_code, data_start, moved, task_pool_bytes, data_end, kept_tail, paragraphs};
+    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(tail) / 16);
+    return {kept_code, data_start, moved, task_pool_bytes, data_end, tail, paragraphs, paragraphs};
+}
+
+}  // namespace
+
+STARTUP_ONLY resident_layout compute_resident_layout() {
+    resident_layout layout = layout_of(kept_part, tail_owner != nullptr ? tail_bytes : 0);
+    if (!own_size) {
+        const uint16_t largest = layout_of(resident_part::everything, tail_owner != nullptr ? largest_tail_bytes : 0).paragraphs;
+        if (largest > layout.paragraphs) layout.conventional_paragraphs = largest;
+    }
+    return layout;
 }
 
 namespace {
@@ -113,6 +134,60 @@ struct data_move {
 
 }  // namespace
 
+namespace {
+
+constexpr uint16_t psp_parent_handle_table = 0x34;  // far pointer to the handle table
+constexpr uint16_t psp_handle_table = 0x18;
+constexpr uint16_t psp_environment = 0x2C;
+constexpr uint16_t mcb_owner = 1;
+constexpr uint16_t mcb_name = 8;
+
+}  // namespace
+
+// The block becomes a process of its own: a copy of the PSP, whose handle
+// table keeps the files open once the original's block is gone (a process
+// that stays resident closes none), owning its block under the program's
+// name.
+STARTUP_ONLY void make_process_of(uint16_t block, uint16_t original_psp) {
+    platform::far_copy({0, block}, {0, original_psp}, 0x100);
+    const platform::far_ptr handles{psp_parent_handle_table, block};
+    if (platform::peek32(handles) == (uint32_t(original_psp) << 16 | psp_handle_table))
+        platform::poke32(handles, uint32_t(block) << 16 | psp_handle_table);
+    // The environment went before going resident.
+    platform::poke16({psp_environment, block}, 0);
+    const uint16_t header = uint16_t(block - 1);
+    platform::poke16({mcb_owner, header}, block);
+    platform::far_copy({mcb_name, header}, {mcb_name, uint16_t(original_psp - 1)}, 8);
+    place_substitute_break_handlers(block);
+}
+
+namespace {
+
+// PSP, kept code and moved data go into the upper block with the layout
+// they have in conventional memory; the hooks run from the copy from the
+// moment their vectors point into it, so nothing may change the data
+// after it is copied. The original's block is freed while this code still
+// runs in it: nothing allocates memory before the termination.
+[[noreturn]] STARTUP_ONLY void stay_resident_in(uint16_t block, const resident_layout& layout, uint16_t tail_source,
+                                                uint8_t code) {
+    const uint16_t original_psp = platform::psp_segment();
+    const uint16_t code_segment = uint16_t(block + 0x10);
+    make_process_of(block, original_psp);
+    platform::far_copy({0, code_segment}, {0, platform::code_segment()}, layout.kept_code);
+    const uint16_t data_segment = uint16_t(code_segment + layout.kept_code / 16 - layout.data_start / 16);
+    platform::poke16({header_data_segment, code_segment}, data_segment);
+    platform::poke16({header_scan_segment, code_segment}, uint16_t(block + 8));
+    platform::far_copy({layout.data_start, data_segment}, {layout.data_start, platform::data_segment()},
+                       layout.moved_data);
+    platform::far_copy({layout.tail_start, data_segment}, {tail_source, platform::data_segment()}, layout.tail_bytes);
+    move_vectors(platform::code_segment(), code_segment);
+    set_current_psp(block);
+    free_memory_block(original_psp);
+    terminate_and_stay_resident(code, layout.paragraphs);
+}
+
+}  // namespace
+
 STARTUP_ONLY void go_resident(uint8_t code) {
     const resident_layout layout = compute_resident_layout();
     const uint16_t data_start = layout.data_start;
@@ -120,24 +195,30 @@ STARTUP_ONLY void go_resident(uint8_t code) {
     hook_dos_service();
     hook_dos_idle();
     hook_timer();
+    const uint16_t upper_block = keep_low ? 0 : allocate_upper_block(layout.paragraphs);
 
     platform::disable_interrupts();
+    write_active_mask(0);
+    // The tail's owner points at the tail's new place before the data that
+    // holds it is copied.
+    uint16_t tail_source = 0;
+    if (tail_owner != nullptr) {
+        tail_source = uint16_t(reinterpret_cast<uintptr_t>(*tail_owner));
+        *tail_owner = reinterpret_cast<uint8_t*>(uintptr_t(layout.tail_start));
+    }
+    if (upper_block != 0) stay_resident_in(upper_block, layout, tail_source, code);
     // The new data segment puts the first kept datum right behind the kept
     // code while every datum keeps its offset.
     uint16_t new_data_segment =
         uint16_t(platform::code_segment() + layout.kept_code / 16 - data_start / 16);
     const data_move data{{data_start, new_data_segment}, {data_start, platform::data_segment()}, layout.moved_data};
-    data_move tail{{layout.tail_start, new_data_segment}, {0, platform::data_segment()}, layout.tail_bytes};
-    if (tail_owner != nullptr) {
-        tail.source.off = uint16_t(reinterpret_cast<uintptr_t>(*tail_owner));
-        *tail_owner = reinterpret_cast<uint8_t*>(uintptr_t(layout.tail_start));
-    }
+    const data_move tail{{layout.tail_start, new_data_segment}, {tail_source, platform::data_segment()},
+                         layout.tail_bytes};
     platform::poke16(header_field(header_data_segment), new_data_segment);
-    write_active_mask(0);
 
     // From here only the stack is read: the copy overwrites the dropped
     // code and data.
-    move_data_and_stay_resident(data, tail, code, layout.paragraphs);
+    move_data_and_stay_resident(data, tail, code, layout.conventional_paragraphs);
 }
 
 uint8_t can_unload() { return all_vectors_point_into(platform::code_segment()) ? 1 : 0; }

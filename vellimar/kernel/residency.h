@@ -22,14 +22,32 @@ bool stay_resident_requested();
 // The first `bytes` of the room that `*start` points at (data marked
 // RESIDENT_TAIL_DATA) stay resident, last, behind the data of the part
 // kept; going resident moves them there and points `*start` at them.
-void keep_resident_tail(uint8_t** start, uint16_t bytes);
+// `largest_bytes` is what the largest layout (recording's) keeps of it,
+// which conventional memory reserves unless told otherwise.
+void keep_resident_tail(uint8_t** start, uint16_t bytes, uint16_t largest_bytes);
+
+// Where the copy lives and how much it takes. By default it moves into an
+// upper memory block where DOS offers one big enough, and in conventional
+// memory every layout takes what the largest (recording's) takes, so that
+// a program under test loads at the same segment and finds the same free
+// memory in every mode. `keep_low` keeps it in conventional memory (for
+// programs that need the upper blocks themselves); `own_size` lets a
+// smaller layout take only its own size there.
+void choose_residency(bool keep_low, bool own_size);
 
 // Ends the program at once with `code`: the header's magic is destroyed and
 // every hooked vector gets its previous handler back.
 [[noreturn]] void exit_program(uint8_t code);
 
+// Makes the upper memory block at `block` a process of its own for the
+// copy that moves there: the PSP of `original_psp` copied, with its handle
+// table and substitute break handlers, owning its block under the
+// program's name.
+void make_process_of(uint16_t block, uint16_t original_psp);
+
 // Keeps the PSP, the resident code and the resident data (moved down
-// behind the code), frees the rest and terminates and stays resident.
+// behind the code), frees the rest and terminates and stays resident; in
+// an upper memory block, as choose_residency allows, the whole of it.
 [[noreturn]] void go_resident(uint8_t code);
 
 // 1 when every hooked vector still points into this copy's code, else 0
@@ -50,6 +68,7 @@ struct resident_layout {
     uint16_t tail_start;  // where the resident tail goes, behind the moved data
     uint16_t tail_bytes;
     uint16_t paragraphs;  // PSP through the end of the resident tail
+    uint16_t conventional_paragraphs;  // what stays in conventional memory: at least `paragraphs`
 };
 resident_layout compute_resident_layout();
 

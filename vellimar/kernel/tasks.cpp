@@ -261,10 +261,12 @@ STARTUP_ONLY void set_up_break_and_dos_busy() {
     dos_busy_word = {uint16_t(dos_major_version() >= 3 ? in_dos.off - 1 : in_dos.off), in_dos.seg};
 }
 
-STARTUP_ONLY void prepare_substitute_break_handlers() {
+STARTUP_ONLY void prepare_substitute_break_handlers() { place_substitute_break_handlers(platform::psp_segment()); }
+
+STARTUP_ONLY void place_substitute_break_handlers(uint16_t psp) {
     // MOV AL,3 / IRET at PSP:007Dh: a critical error fails the call, a break
     // is ignored.
-    platform::far_ptr at{0x7D, platform::psp_segment()};
+    platform::far_ptr at{0x7D, psp};
     platform::poke8(at, 0xB0);
     platform::poke8(at.advanced(1), 0x03);
     platform::poke8(at.advanced(2), 0xCF);

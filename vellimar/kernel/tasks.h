@@ -96,6 +96,8 @@ uint16_t switch_to_own_psp();
 // and the substitute break handlers at PSP:007Dh.
 void set_up_break_and_dos_busy();
 void prepare_substitute_break_handlers();
+// The same in the PSP at `psp`, where a copy loaded high moves them.
+void place_substitute_break_handlers(uint16_t psp);
 
 // Clears the task state; used by the start-up and by host tests.
 void reset_tasks();

@@ -5,6 +5,7 @@
 #include "text/format.h"
 #include "text/strings.h"
 #include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/residency.h"
 #include "vellimar/main/command_line.h"
 
 namespace kernel {
@@ -20,6 +21,18 @@ struct speed_word {
 constexpr speed_word speed_word_table[] = {
     {"MAXIMUM", engine::speed::maximum}, {"FOUR", engine::speed::four_times}, {"TWO", engine::speed::two_times},
     {"SAME", engine::speed::same},       {"HALF", engine::speed::half},       {"SLOW", engine::speed::slow},
+};
+
+// The words that are no more than a switch.
+struct flag_word {
+    const char* word;
+    bool playback_options::*flag;
+};
+constexpr flag_word flag_word_table[] = {
+    {"ACTUAL", &playback_options::keep_actual_screens},
+    {"RECORD", &playback_options::record},
+    {"LOW", &playback_options::keep_low},
+    {"OWNSIZE", &playback_options::own_size},
 };
 
 char option_value[options_value_capacity];
@@ -57,14 +70,11 @@ bool parse_ticks(const char* value, uint16_t& ticks) {
 
 // One word, NUL-terminated, in any letter case.
 options_fault parse_word(const char* word, playback_options& options) {
-    if (same_text(word, "ACTUAL")) {
-        options.keep_actual_screens = true;
-        return options_fault::none;
-    }
-    if (same_text(word, "RECORD")) {
-        options.record = true;
-        return options_fault::none;
-    }
+    for (const flag_word& entry : flag_word_table)
+        if (same_text(word, entry.word)) {
+            options.*entry.flag = true;
+            return options_fault::none;
+        }
     if (const char* value = value_after(word, "SPEED")) {
         options.speed_given = true;
         return parse_speed(value, options.speed) ? options_fault::none : options_fault::bad_value;
@@ -135,7 +145,7 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 }
 
 bool apply_options_variable(bool from_command_line, bool& record) {
-    playback_options options{false, engine::playback_speed, 0, false, false};
+    playback_options options{false, engine::playback_speed, 0, false, false, false, false};
     record = false;
     const variable_read read = read_environment_variable(options_variable_name, option_value);
     if (read == variable_read::absent) return true;
@@ -156,6 +166,7 @@ bool apply_options_variable(bool from_command_line, bool& record) {
     engine::settle_ticks = options.settle_ticks;
     engine::keep_actual_screens = options.keep_actual_screens;
     record = options.record;
+    choose_residency(options.keep_low, options.own_size);
     return true;
 }
 

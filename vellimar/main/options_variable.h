@@ -18,6 +18,8 @@ struct playback_options {
     uint16_t settle_ticks;  // 0: comparisons are not retried
     bool keep_actual_screens;
     bool record;  // RECORD: the one word names a script to record into
+    bool keep_low;  // LOW: never in an upper memory block
+    bool own_size;  // OWNSIZE: only the layout's own size in conventional memory
 };
 
 enum class options_fault : uint8_t { none, unknown_word, bad_value, too_long };

@@ -122,9 +122,10 @@ TEST_F(capture_room, a_start_sizes_the_room_by_its_scripts_and_going_resident_ke
     }
 }
 
-// A headless run keeps the code a recording keeps, and the room too: the
-// program under test finds the memory it found while it was recorded.
-TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_and_a_run_as_much) {
+// A recording keeps the largest room; a headless run keeps its own, and
+// conventional memory reserves a recording's, so that the program under test
+// finds the memory it found while it was recorded.
+TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_and_a_run_reserves_as_much) {
     const uint16_t handle = kernel::create_file("REC.QXD", 0);
     ASSERT_EQ(kernel::dos_error, 0);
     engine::size_capture_room(40, false, 0);
@@ -133,8 +134,8 @@ TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_
     EXPECT_EQ(engine::capture_mask_room(), script::mask_size);
     EXPECT_EQ(engine::capture_cell_room(), engine::capture_cell_bytes(engine::compared_columns_max));
     kernel::close_file(handle);
-    const uint16_t recorded = kernel::compute_resident_layout().tail_bytes;
-    EXPECT_EQ(recorded, script::mask_size + engine::capture_cell_bytes(engine::compared_columns_max));
+    const kernel::resident_layout recorded = kernel::compute_resident_layout();
+    EXPECT_EQ(recorded.tail_bytes, script::mask_size + engine::capture_cell_bytes(engine::compared_columns_max));
 
     for (const bool actual : {false, true}) {
         SCOPED_TRACE(actual ? "ACTUAL" : "SETTLE");
@@ -145,8 +146,10 @@ TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_
         start("DEMO.QXD");
         EXPECT_EQ(engine::capture_room_columns(), 80);
         EXPECT_EQ(engine::capture_mask_room(), 250);
-        EXPECT_EQ(engine::capture_mask_room() + engine::capture_cell_room(), recorded);
-        EXPECT_EQ(kernel::compute_resident_layout().tail_bytes, recorded);
+        const kernel::resident_layout played = kernel::compute_resident_layout();
+        EXPECT_EQ(played.tail_bytes, engine::capture_mask_room() + engine::capture_cell_room());
+        EXPECT_LT(played.tail_bytes, recorded.tail_bytes);
+        EXPECT_EQ(played.conventional_paragraphs, recorded.conventional_paragraphs);
         engine::settle_ticks = 0;
         engine::keep_actual_screens = false;
         engine::playback_options = nullptr;

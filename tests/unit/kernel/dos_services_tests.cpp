@@ -195,6 +195,51 @@ TEST_F(dos_services, current_directory_results) {
     }
 }
 
+biosregs call_dos(uint16_t ax, uint16_t bx = 0) {
+    biosregs r = platform::service_registers(ax);
+    r.bx = bx;
+    platform::intcall(0x21, r, r);
+    return r;
+}
+
+// INT 21h AH=48h with BX=FFFFh: the largest block the current strategy finds.
+uint16_t largest_free_block() { return call_dos(0x4800, 0xFFFF).bx; }
+
+TEST_F(dos_services, an_upper_block_comes_from_upper_memory_or_not_at_all_with_strategy_and_link_kept) {
+    const struct {
+        const char* what;
+        uint16_t offered;  // upper memory in paragraphs, 0: none
+        bool linked_before;
+        uint16_t asked;
+        bool given;
+    } upper_case_table[] = {
+        {"no upper memory", 0, false, 0x0800, false},
+        {"a block that fits", 0x1000, false, 0x0800, true},
+        {"linked before", 0x1000, true, 0x0800, true},
+        {"too small", 0x0400, false, 0x0800, false},
+    };
+    for (const auto& c : upper_case_table) {
+        SCOPED_TRACE(c.what);
+        pc().reset(root_);
+        if (c.offered) pc().offer_upper_memory(c.offered);
+        if (c.linked_before) call_dos(0x5803, 1);
+        call_dos(0x5801, 0x0001);  // best fit, low memory
+        const uint16_t conventional_free = largest_free_block();
+        const uint16_t block = allocate_upper_block(c.asked);
+        EXPECT_EQ(call_dos(0x5800).ax, 0x0001);
+        EXPECT_EQ(call_dos(0x5802).al, c.linked_before ? 1 : 0);
+        EXPECT_EQ(largest_free_block(), conventional_free);
+        if (!c.given) {
+            EXPECT_EQ(block, 0);
+            continue;
+        }
+        EXPECT_EQ(block, platform::sim::upper_memory_segment + 1);
+        const far_ptr header{0, uint16_t(block - 1)};
+        EXPECT_EQ(platform::peek16(header.advanced(1)), platform::psp_segment());
+        EXPECT_EQ(platform::peek16(header.advanced(3)), c.asked);
+    }
+}
+
 TEST_F(dos_services, drives_are_letters_and_clear_dos_error) {
     dos_error = 99;
     EXPECT_EQ(current_drive(), 'C');

@@ -283,4 +283,22 @@ TEST_F(KeyHookTest, TheFrontEndsKeyRoutinesBypassTheHook) {
     EXPECT_EQ(offered_keys.size(), 2u);
 }
 
+// A copy that moves its code takes its vectors along; a handler that a
+// later program put in front of one of them is not ours to move.
+TEST(MoveVectors, OnlyTheVectorsHoldingThisCopysHandlersGoToTheNewCodeSegment) {
+    kernel_test::start_kernel();
+    kernel::hook_timer();
+    kernel::hook_dos_service();
+    kernel::hook_dos_idle();
+    const platform::far_ptr later = pc().install_code([](platform::biosregs&) {});
+    pc().set_vector(0x28, later);
+    const platform::far_ptr timer = pc().vector(0x08), dos = pc().vector(0x21), keyboard = pc().vector(0x09);
+    const uint16_t moved_to = 0xD011;
+    kernel::move_vectors(platform::code_segment(), moved_to);
+    EXPECT_EQ(pc().vector(0x08), (platform::far_ptr{timer.off, moved_to}));
+    EXPECT_EQ(pc().vector(0x21), (platform::far_ptr{dos.off, moved_to}));
+    EXPECT_EQ(pc().vector(0x28), later);
+    EXPECT_EQ(pc().vector(0x09), keyboard);
+}
+
 }  // namespace

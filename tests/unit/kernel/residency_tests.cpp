@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/unit/kernel/resident_fixture.h"
+#include "vellimar/kernel/dos_services.h"
 
 namespace {
 
@@ -150,6 +151,77 @@ TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
         EXPECT_EQ(platform::peek16(kernel::header_field(kernel::header_magic)), kernel::resident_magic)
             << std::hex << int(vector);
         EXPECT_NE(psp_block_owner(), 0) << std::hex << int(vector);
+    }
+}
+
+// In conventional memory every layout takes recording's room unless the
+// playback asks for its own size; the figure follows the link's marks.
+TEST(ResidentLayout, ConventionalMemoryIsRecordingsRoomUnlessOwnSizeIsChosen) {
+    kernel_test::start_kernel();
+    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::everything);
+    const uint16_t recording = kernel::compute_resident_layout().paragraphs;
+    const struct {
+        kernel::resident_part part;
+        bool own_size;
+    } layout_case_table[] = {
+        {kernel::resident_part::core, false},
+        {kernel::resident_part::core, true},
+        {kernel::resident_part::optional_without_last, false},
+        {kernel::resident_part::optional_without_last, true},
+        {kernel::resident_part::everything, false},
+    };
+    for (const auto& c : layout_case_table) {
+        SCOPED_TRACE(int(c.part) * 2 + c.own_size);
+        kernel::choose_residency(false, c.own_size);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, c.part);
+        const kernel::resident_layout layout = kernel::compute_resident_layout();
+        EXPECT_EQ(layout.conventional_paragraphs, c.own_size ? layout.paragraphs : recording);
+        if (c.part != kernel::resident_part::everything) {
+            EXPECT_LT(layout.paragraphs, recording);
+        }
+    }
+    kernel::choose_residency(false, false);
+}
+
+// The PSP a copy loaded high takes with it: DOS's handle table pointer
+// moves with the table when it pointed into the PSP, else it stays; the
+// block owns itself under the program's name.
+TEST(MakeProcessOf, TheUpperBlockGetsTheProgramsPspHandlesAndName) {
+    const struct {
+        const char* what;
+        bool table_in_psp;
+    } process_case_table[] = {{"handle table in the PSP", true}, {"handle table elsewhere", false}};
+    for (const auto& c : process_case_table) {
+        SCOPED_TRACE(c.what);
+        kernel_test::start_kernel();
+        pc().offer_upper_memory(0x1000);
+        const uint16_t psp = platform::psp_segment();
+        const uint16_t block = kernel::allocate_upper_block(0x0800);
+        ASSERT_NE(block, 0);
+        const uint32_t elsewhere = 0x20000040;
+        platform::poke32({0x34, psp}, c.table_in_psp ? (uint32_t(psp) << 16 | 0x18) : elsewhere);
+        for (uint16_t i = 0; i < 20; ++i) platform::poke8({uint16_t(0x18 + i), psp}, uint8_t(i < 6 ? i : 0xFF));
+        kernel::make_process_of(block, psp);
+        for (uint16_t at = 0; at < 0x100; ++at) {
+            if (at >= 0x34 && at < 0x38) continue;
+            if (at >= 0x2C && at < 0x2E) continue;
+            if (at >= 0x7D && at < 0x80) continue;
+            ASSERT_EQ(platform::peek8({at, block}), platform::peek8({at, psp})) << "PSP byte " << at;
+        }
+        EXPECT_EQ(platform::peek32({0x34, block}), c.table_in_psp ? (uint32_t(block) << 16 | 0x18) : elsewhere);
+        EXPECT_EQ(platform::peek16({0x2C, block}), 0);
+        // MOV AL,3 / IRET, which the break vectors reach while a task runs.
+        EXPECT_EQ(platform::peek8({0x7D, block}), 0xB0);
+        EXPECT_EQ(platform::peek8({0x7F, block}), 0xCF);
+        kernel::swap_break_vectors();
+        EXPECT_EQ(pc().vector(0x24), (platform::far_ptr{0x7D, block}));
+        EXPECT_EQ(pc().vector(0x23), (platform::far_ptr{0x7F, block}));
+        kernel::swap_break_vectors();
+        const uint16_t header = uint16_t(block - 1);
+        EXPECT_EQ(platform::peek16({1, header}), block);
+        char name[9] = {};
+        for (uint16_t i = 0; i < 8; ++i) name[i] = char(platform::peek8({uint16_t(8 + i), header}));
+        EXPECT_STREQ(name, "PROGRAM");
     }
 }
 
