@@ -30,9 +30,10 @@ VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
     "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core", 80),
     # The options of a headless run keep everything, as recording does, and
-    # the room a recording keeps.
+    # the room their script needs (the block in upper memory is the layout's
+    # own; conventional memory reserves a recording's, test_load_high.py).
     "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
-                                                  "VELLIMAR", VELLIMAR_ELF, "resident", "recording"),
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident", 80),
     "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
                                             VELLIMAR_ELF, "resident core", 80),
     "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
@@ -66,6 +67,12 @@ def computed_split(elf, kept):
     code, data, total = map(int, re.search(rf"^{kept}: kept code (\d+) bytes, moved data (\d+) bytes.*total (\d+) bytes",
                                            lines, re.MULTILINE).groups())
     return code, data, total
+
+
+def recording_size():
+    """What conventional memory reserves for every mode of VELLIMAR.EXE:
+    recording's layout with a recording's capture room."""
+    return computed_split(VELLIMAR_ELF, "resident")[2] + capture_room_kept("recording")
 
 
 class ResidentSizes(unittest.TestCase):
