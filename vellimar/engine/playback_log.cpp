@@ -4,6 +4,7 @@
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/serial_log.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/screen.h"
@@ -48,6 +49,8 @@ void keep_pending(const char* text) {
 }
 
 void append_to_log(const char* text, uint16_t length) {
+    // Also when the disk refuses it: the copy tells a runner the run's end.
+    send_to_serial(text, length);
     if (log_cut) {
         show_log_failure("Cannot write ");
         return;

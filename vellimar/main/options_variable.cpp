@@ -6,6 +6,7 @@
 #include "text/strings.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/main/command_line.h"
+#include "vellimar/engine/serial_log.h"
 
 namespace kernel {
 
@@ -63,6 +64,10 @@ options_fault parse_word(const char* word, playback_options& options) {
     }
     if (same_text(word, "RECORD")) {
         options.record = true;
+        return options_fault::none;
+    }
+    if (same_text(word, "SERIAL")) {
+        options.serial_log = true;
         return options_fault::none;
     }
     if (const char* value = value_after(word, "SPEED")) {
@@ -135,7 +140,7 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 }
 
 bool apply_options_variable(bool from_command_line, bool& record) {
-    playback_options options{false, engine::playback_speed, 0, false, false};
+    playback_options options{false, engine::playback_speed, 0, false, false, false};
     record = false;
     const variable_read read = read_environment_variable(options_variable_name, option_value);
     if (read == variable_read::absent) return true;
@@ -155,6 +160,7 @@ bool apply_options_variable(bool from_command_line, bool& record) {
     if (from_command_line && options.speed_given) engine::playback_speed = options.speed;
     engine::settle_ticks = options.settle_ticks;
     engine::keep_actual_screens = options.keep_actual_screens;
+    engine::serial_log = options.serial_log;
     record = options.record;
     return true;
 }

@@ -18,6 +18,7 @@ struct playback_options {
     uint16_t settle_ticks;  // 0: comparisons are not retried
     bool keep_actual_screens;
     bool record;  // RECORD: the one word names a script to record into
+    bool serial_log;  // SERIAL: the log also goes to COM1
 };
 
 enum class options_fault : uint8_t { none, unknown_word, bad_value, too_long };

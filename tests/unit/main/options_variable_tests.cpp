@@ -56,7 +56,7 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
         SCOPED_TRACE(c.value);
         char value[kernel::options_value_capacity];
         std::strcpy(value, c.value);
-        kernel::playback_options options{false, speed::same, 0, false, false};
+        kernel::playback_options options{false, speed::same, 0, false, false, false};
         const kernel::options_verdict verdict = kernel::parse_playback_options(value, options);
         EXPECT_EQ(verdict.fault, c.fault);
         if (c.fault != options_fault::none) {
@@ -72,18 +72,22 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
     }
 }
 
-TEST(options_variable, record_asks_for_a_recording_beside_the_other_words) {
+TEST(options_variable, record_and_serial_are_words_beside_the_others) {
     const struct {
         const char* value;
-        bool record;
-    } record_case_table[] = {{"RECORD", true}, {"  record ACTUAL", true}, {"ACTUAL", false}, {"", false}};
-    for (const auto& c : record_case_table) {
+        bool record, serial, actual;
+    } word_case_table[] = {{"RECORD", true, false, false},     {"  record ACTUAL", true, false, true},
+                           {"ACTUAL", false, false, true},     {"", false, false, false},
+                           {"ACTUAL serial", false, true, true}, {"SERIAL RECORD", true, true, false}};
+    for (const auto& c : word_case_table) {
         SCOPED_TRACE(c.value);
         char value[kernel::options_value_capacity];
         std::strcpy(value, c.value);
         kernel::playback_options options{};
         EXPECT_EQ(kernel::parse_playback_options(value, options).fault, kernel::options_fault::none);
         EXPECT_EQ(options.record, c.record);
+        EXPECT_EQ(options.serial_log, c.serial);
+        EXPECT_EQ(options.keep_actual_screens, c.actual);
     }
 }
 
