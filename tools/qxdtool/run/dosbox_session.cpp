@@ -25,14 +25,13 @@ using clock = std::chrono::steady_clock;
 namespace {
 
 // Settings known to work headless: fixed cycles keep the tick pacing of
-// every run alike, and sound and serial ports would only cost time.
+// every run alike, and sound and the second serial port would only cost time.
 const char configuration[] =
     "[sdl]\nfullscreen=false\noutput=surface\n"
     "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
     "[render]\nframeskip=0\n"
     "[mixer]\nnosound=true\n"
     "[speaker]\npcspeaker=false\n"
-    "[serial]\nserial1=disabled\nserial2=disabled\n"
     "[dos]\nkeyboardlayout=none\n";
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
@@ -59,9 +58,14 @@ bool write_configuration(const session_request& r, const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     // Fast-forwarded, the emulation runs as fast as the host lets it.
     const bool fast = r.display == session_display::fast_forward;
-    out << configuration << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (fast ? "max" : "fixed 20000") << "\n"
-        << "[autoexec]\n"
-        << "mount c \"" << r.program_drive.string() << "\"\r\n"
+    out << configuration << "[serial]\nserial1=" << r.serial1 << "\nserial2=disabled\n"
+        << "[cpu]\ncore=normal\ncputype=386\ncycles=" << (fast ? "max" : "fixed 20000") << "\n"
+        << "[autoexec]\n";
+    if (!r.boot_commands.empty()) {
+        for (const auto& command : r.boot_commands) out << command << "\r\n";
+        return bool(out.flush());
+    }
+    out << "mount c \"" << r.program_drive.string() << "\"\r\n"
         << "mount d \"" << r.tool_drive.string() << "\"\r\n"
         << "c:\r\n";
     for (const auto& command : r.commands) out << command << "\r\n";

@@ -24,6 +24,9 @@ struct session_request {
     std::filesystem::path program_drive;  // mounted as C:, the current drive
     std::filesystem::path tool_drive;     // mounted as D:, VELLIMAR.EXE and its files
     std::vector<std::string> commands;    // DOS commands after the mounts
+    // When set, DOSBox mounts nothing and runs these instead (they boot an image).
+    std::vector<std::string> boot_commands;
+    std::string serial1 = "disabled";     // DOSBox's COM1 setting
     std::string watched_name;             // the file in the tool drive that tells when the run is over
     std::function<bool(const std::string&)> over;  // whether the watched file's content says so
     std::string watched_role = "the log";          // what the watched file is, in messages

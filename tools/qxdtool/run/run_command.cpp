@@ -104,11 +104,41 @@ void add_program_options(CLI::App& command, program_options& o) {
     command.add_option("--vellimar", o.vellimar,
                        "the VELLIMAR.EXE to use (default: $VELLIMAR_DOS_DIR/VELLIMAR.EXE, else the build's)");
     command.add_option("--dosbox", o.dosbox, "the DOSBox program")->capture_default_str();
+    command.add_option("--boot", o.boot, "play under the DOS this FAT12/FAT16 floppy or hard-disk image boots")
+        ->type_name("IMAGE");
+    command.add_option("--emulator", o.emulator, "what boots the --boot image")
+        ->check(CLI::IsMember({"dosbox", "qemu"}))
+        ->capture_default_str();
+    command.add_option("--qemu", o.qemu, "the QEMU program for --emulator qemu")->capture_default_str();
 }
+
+namespace {
+
+// The image's checks: it is one DOS boots from, mtools can write it, the
+// emulator is there; its program goes into `setup`.
+bool prepare_boot_setup(const program_options& o, run::run_setup& setup, std::string& error) {
+    if (o.in_place) {
+        error = "--in-place cannot be used with --boot: the program's folder is copied into each script's image";
+        return false;
+    }
+    if (!run::have_mtools()) {
+        error = "--boot needs mtools (mcopy), which is not installed; scripts/install-dependencies installs it";
+        return false;
+    }
+    setup.emulator = o.emulator == "qemu" ? run::emulator_kind::qemu : run::emulator_kind::dosbox;
+    setup.emulator_program = setup.emulator == run::emulator_kind::qemu ? o.qemu : o.dosbox;
+    if (error = run::emulator_problem(setup.emulator, setup.emulator_program); !error.empty()) return false;
+    setup.boot_image = fs::absolute(o.boot);
+    return run::read_disk_layout(setup.boot_image, setup.boot_layout, error);
+}
+
+}  // namespace
 
 bool prepare_program_setup(const program_options& o, const fs::path& script, const char* command,
                            run::run_setup& setup, std::string& error) {
-    if (!run::find_program(o.dosbox)) {
+    if (!o.boot.empty()) {
+        if (!prepare_boot_setup(o, setup, error)) return false;
+    } else if (!run::find_program(o.dosbox)) {
         error = "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it";
         return false;
     }

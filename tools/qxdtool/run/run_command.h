@@ -21,6 +21,9 @@ struct program_options {
     bool in_place = false;
     std::string vellimar;  // VELLIMAR.EXE; found in the build's DOS folder when empty
     std::string dosbox = "dosbox";
+    std::string boot;                 // a disk image of the tester's DOS to boot; DOSBox's own DOS when empty
+    std::string emulator = "dosbox";  // what boots it: dosbox or qemu
+    std::string qemu = "qemu-system-i386";
 };
 
 void add_program_options(CLI::App& command, program_options& options);
