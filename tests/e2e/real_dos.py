@@ -187,6 +187,15 @@ class Session:
                 answer += s.recv(4096)
             return answer.decode(errors="replace")
 
+    def cell_colour(self, column, row):
+        """The colour of a pixel inside a text cell of the screen, from QEMU's screendump."""
+        path = self.root / "screen.ppm"
+        self.monitor(f"screendump {path}")
+        magic, size, _, pixels = path.read_bytes().split(b"\n", 3)
+        width, height = map(int, size.split())
+        x, y = column * (width // 80) + 3, row * (height // 25) + 8
+        return pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
+
     def wait(self, done, timeout):
         ended = dosbox.poll_until(lambda: done() or self.process.poll() is not None, timeout)
         if not ended or not done():
@@ -196,6 +205,11 @@ class Session:
 
     def stop(self):
         if self.process and self.process.poll() is None:
+            # DOSBox keeps the image's last written sectors in its file
+            # buffer until it exits; SIGTERM lets it exit.
+            if self.emulator == "dosbox":
+                self.process.terminate()
+                dosbox.poll_until(lambda: self.process.poll() is not None, 5)
             dosbox._kill_group(self.process)
         if self.server:
             self.server.close()

@@ -268,7 +268,10 @@ session_result play_in_dosbox(const session_request& r) {
         }
         std::this_thread::sleep_for(poll_interval);
     }
-    dosbox.stop();
+    // Booted, DOSBox keeps the image's last written sectors in its file
+    // buffer until it exits; SIGTERM lets it exit.
+    if (r.boot_commands.empty()) dosbox.stop();
+    else dosbox.stop_gently(5);
     display.server.stop();
     result.seconds = std::chrono::duration<double>(clock::now() - started).count();
     const std::string dosbox_output = read_text(output);
