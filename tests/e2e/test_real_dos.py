@@ -85,8 +85,9 @@ class RunnerOnTheImage(WithEachEmulator):
                                                     "incorrect\n1 passed, 1 failed\n"))
                 self.assertNotIn("error", err)
                 self.assertTrue((folder / "REVIEW.ACT").exists(), "the live screen came back out of the image")
-                self.assertEqual(differing_cells(results / "report" / "1-REVIEW-screen-1-expected.png",
-                                                 results / "report" / "1-REVIEW-screen-1-actual.png"),
+                # The pictures are named after the script's place in the list.
+                self.assertEqual(differing_cells(results / "report" / "2-REVIEW-screen-1-expected.png",
+                                                 results / "report" / "2-REVIEW-screen-1-actual.png"),
                                  {(0, 0), (0, 6), (1, 6), (2, 6), (2, 7)})
                 suite_element = etree.parse(str(results / "junit.xml")).getroot().find("testsuite")
                 self.assertEqual((suite_element.get("tests"), suite_element.get("failures")), ("2", "1"))
@@ -165,9 +166,14 @@ class KernelOnRealDos(WithEachEmulator):
         session.start()
         try:
             session.wait(lambda: "L two" in session.serial(), 60)
-            for key in ("x", "ret"):
-                session.monitor(f"sendkey {key}")
-            session.wait(lambda: "palette #1" in session.serial(), 20)
+            # The comparison falls due 3 ticks after the Enter: lines of x
+            # end reads until one of them has let its line out.
+            for count in range(1, 41):
+                for key in ("x", "ret"):
+                    session.monitor(f"sendkey {key}")
+                session.wait(lambda: session.serial().count("L x T") == count, 20)
+                if "palette #1" in session.serial():
+                    break
             for key in ("e", "x", "i", "t", "ret"):
                 session.monitor(f"sendkey {key}")
             session.wait(lambda: real_dos.END in session.serial(), 60)
@@ -176,8 +182,11 @@ class KernelOnRealDos(WithEachEmulator):
         session.copy_back()
         serial = session.serial()
         self.assertEqual((drive / "LINES.LOG").read_bytes().decode("ascii"), log)
-        self.assertEqual(re.findall(r"^L (\S+) T", serial, re.M), ["one", "two", "x", "exit"])
-        self.assertLess(serial.index("L two"), serial.index("palette #1"))
+        lines = re.findall(r"^L (\S+) T", serial, re.M)
+        self.assertEqual(lines[:2] + lines[-1:], ["one", "two", "exit"])
+        self.assertEqual(set(lines[2:-1]), {"x"})
+        # Written at the end of the read that an x ended, before the next line.
+        self.assertRegex(serial, r"L x T [0-9A-F]+\r\n\tComparison of palette #1 - Passed\r\n")
         self.assert_machine_back(drive)
 
     def test_a_reader_ended_by_ctrl_c_inside_its_read_leaves_the_copy_to_finish_and_unload(self):
