@@ -168,8 +168,9 @@ session_result in_qemu(const boot_request& r) {
                                                        : "unix:" + r.monitor_socket.string() + ",server=on,wait=off"});
     // Virtual time follows the instructions run, and an idle guest's clock
     // jumps ahead: the ticks stay exact while the wall clock between them
-    // shrinks. One instruction counts 2^7 ns, a CPU of about 8 MIPS.
-    if (r.display == session_display::fast_forward) spec.argv.insert(spec.argv.end(), {"-icount", "shift=7,sleep=off"});
+    // shrinks. One instruction counts 2^8 ns, a CPU of about 4 MIPS, fast
+    // enough for DOS programs; at 2^7 the emulation itself bounds the speed.
+    if (r.display == session_display::fast_forward) spec.argv.insert(spec.argv.end(), {"-icount", "shift=8,sleep=off"});
     spec.directory = r.folder.string();
     spec.output = output.string();
     spec.environment = r.display == session_display::tester_window ? environment_with({}, {})
