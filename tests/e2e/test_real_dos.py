@@ -7,9 +7,11 @@ and records through its popup; each time with vectors and memory back.
 Without the image every one of them is skipped, saying why."""
 
 import json
+import os
 import pathlib
 import re
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -19,9 +21,10 @@ import dosbox
 import real_dos
 import test_playback_console_reads as console_reads
 from dos_output import free_memory, key_log, line_log, wait_for_unload
-from playback_scripts import START_PALETTE, build, target_screen
+from playback_scripts import QXDTOOL, START_PALETTE, build, target_screen
 from run_sample_suite import sample_folder
 from runner_scripts import program_folder, run_tool, write_list
+from test_record_command import RecordWindow
 from test_runner_review import REVIEW, differing_cells
 
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
@@ -127,6 +130,37 @@ class BootOptions(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn(message, err)
         self.assertFalse((folder / "PASS.LOG").exists(), "nothing was played")
+
+
+@unittest.skipIf(SKIP, SKIP)
+class RecordOnTheImage(unittest.TestCase):
+    def setUp(self):
+        if "qemu" not in real_dos.emulators() or not shutil.which("Xvfb") or not shutil.which("xdotool"):
+            self.skipTest("QEMU's window needs QEMU, Xvfb and xdotool")
+
+    def test_a_window_closed_before_exit_recording_writes_nothing_and_names_the_image(self):
+        folder = program_folder()
+
+        class QemuRecordWindow(RecordWindow):
+            window_name = "QEMU"
+
+        with QemuRecordWindow([folder / "NEW.QXD", "--boot", real_dos.IMAGE, "--emulator", "qemu"]) as box:
+            box.key("ctrl+alt+q")
+            status, out, err = box.finish()
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, r"the emulator ended before the recording was complete; nothing was written to "
+                              r".*NEW.QXD, the recording so far is in .*/disk.img \(QXDTOOL\\RECORD.QXD\)\n$")
+        self.assertFalse((folder / "NEW.QXD").exists())
+
+    def test_a_display_no_server_answers_is_no_display(self):
+        folder = program_folder()
+        unanswered = next(n for n in range(4000, 5000) if not pathlib.Path(f"/tmp/.X11-unix/X{n}").exists())
+        done = subprocess.run([str(QXDTOOL), "record", str(folder / "NEW.QXD"), "--boot", real_dos.IMAGE,
+                               "--emulator", "qemu"], capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, DISPLAY=f":{unanswered}", VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS)))
+        self.assertEqual(done.returncode, 2)
+        self.assertTrue(done.stderr.endswith(f"no display: QEMU cannot open its window on :{unanswered}\n"), done.stderr)
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["LOOP.BAT", "TARGET.EXE", "VAR.BAT"])
 
 
 def typed(text, delay=2):

@@ -189,9 +189,11 @@ session_result in_qemu(const boot_request& r) {
         }
         if (!qemu.running()) {
             result.watched = read_text(serial);
-            result.end = !r.over || r.over(result.watched) ? session_end::closed : session_end::ended_early;
+            // A closed window ends QEMU with 0; its errors (no display) do not.
+            const bool failed = qemu.exit_status() != 0;
+            result.end = !failed && (!r.over || r.over(result.watched)) ? session_end::closed : session_end::ended_early;
             result.message = "QEMU ended before " + r.watched_role + " was complete";
-            if (qemu.exit_status() != 0) result.message += ":\n" + tail_of(read_text(output));
+            if (failed) result.message += ":\n" + tail_of(read_text(output));
             break;
         }
         if (r.interrupted && r.interrupted->load()) {

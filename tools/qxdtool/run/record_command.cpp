@@ -216,6 +216,11 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
         fs::remove_all(setup.scratch, ec);
         return fail(err, std::string("no display: DOSBox cannot open its window on ") + display);
     }
+    if (session.end == run::session_end::ended_early &&
+        session.message.find("gtk initialization failed") != std::string::npos) {
+        fs::remove_all(setup.scratch, ec);
+        return fail(err, std::string("no display: QEMU cannot open its window on ") + display);
+    }
     if (session.end != run::session_end::closed) return keep_scratch(session.message);
 
     bytes recorded(session.watched.begin(), session.watched.end());
