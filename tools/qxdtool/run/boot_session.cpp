@@ -163,9 +163,7 @@ session_result in_qemu(const boot_request& r) {
     spec.argv = {r.program, "-m", "16", "-nic", "none", "-drive", drive, "-boot", r.layout.hard_disk ? "c" : "a",
                  "-serial", "file:" + serial.string()};
     spec.argv.insert(spec.argv.end(), {"-display", r.display == session_display::tester_window ? "gtk" : "none"});
-    spec.argv.insert(spec.argv.end(), {"-monitor", r.monitor_socket.empty()
-                                                       ? std::string("none")
-                                                       : "unix:" + r.monitor_socket.string() + ",server=on,wait=off"});
+    spec.argv.insert(spec.argv.end(), {"-monitor", "none"});
     // Virtual time follows the instructions run, and an idle guest's clock
     // jumps ahead: the ticks stay exact while the wall clock between them
     // shrinks. One instruction counts 2^8 ns, a CPU of about 4 MIPS, fast

@@ -52,8 +52,6 @@ struct boot_request {
     double timeout_seconds = 120;   // 0: none
     session_display display = session_display::headless;
     bool write_protected = false;   // the disk refuses DOS's writes (QEMU only)
-    // Called with the QEMU monitor's socket once the emulator runs (keys for a test).
-    std::filesystem::path monitor_socket;
     const std::atomic<bool>* interrupted = nullptr;
 };
 
