@@ -156,9 +156,8 @@ session_result in_qemu(const boot_request& r) {
     const auto started = clock::now();
     const auto deadline = deadline_after(started, r.timeout_seconds);
     const fs::path serial = r.folder / serial_file, output = r.folder / "qemu.out";
-    std::string drive = "file=" + r.image.string() + ",format=raw,if=" + (r.layout.hard_disk ? "ide" : "floppy") +
-                        ",index=0";
-    if (r.write_protected) drive += ",readonly=on";
+    const std::string drive = "file=" + r.image.string() + ",format=raw,if=" + (r.layout.hard_disk ? "ide" : "floppy") +
+                              ",index=0";
     process_spec spec;
     spec.argv = {r.program, "-m", "16", "-nic", "none", "-drive", drive, "-boot", r.layout.hard_disk ? "c" : "a",
                  "-serial", "file:" + serial.string()};

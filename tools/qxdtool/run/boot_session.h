@@ -51,7 +51,6 @@ struct boot_request {
     std::string watched_role = "the log";
     double timeout_seconds = 120;   // 0: none
     session_display display = session_display::headless;
-    bool write_protected = false;   // the disk refuses DOS's writes (QEMU only)
     const std::atomic<bool>* interrupted = nullptr;
 };
 
