@@ -3,6 +3,8 @@ $VELLIMAR_DOS_IMAGE, booted headless in QEMU or in DOSBox (`boot`), with a
 test's folder copied into it (\\TEST, the current directory) and its DOS
 commands run after the image's own AUTOEXEC.BAT. The end is a line the
 commands send to COM1; the folder is then copied back out of the image.
+A session can also be typed into while it runs: QEMU through its monitor,
+DOSBox through its window on a private Xvfb.
 
 Without the variable every test that needs it is skipped, and says why."""
 
@@ -13,6 +15,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 
 import dosbox
 
@@ -35,6 +38,13 @@ def skip_reason():
 def emulators():
     """The emulators installed here, of qemu and dosbox."""
     return [name for name, program in (("qemu", QEMU), ("dosbox", "dosbox")) if shutil.which(program)]
+
+
+def keys_problem(emulator):
+    """Why a session of `emulator` cannot be typed into; None when it can."""
+    if emulator == "dosbox" and not (shutil.which("Xvfb") and shutil.which("xdotool")):
+        return "DOSBox takes keys only in a window: Xvfb and xdotool are not installed"
+    return None
 
 
 def _mtools(*args):
@@ -120,10 +130,32 @@ boot "{image}"
 """
 
 
-class Session:
-    """One boot of the image with a test's folder; `serial` is what reached COM1."""
+class _DosboxWindow(dosbox.InteractiveDosbox):
+    """DOSBox's window on a private Xvfb, where its keys come from; the
+    session starts DOSBox itself, with its own configuration."""
 
-    def __init__(self, emulator, drive, commands, write_protected=False, monitor=False):
+    def __init__(self, timeout):
+        self.deadline = time.monotonic() + timeout
+        self._processes = []
+        self._xvfb = self._start_xvfb()
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+
+    def attach(self, process, log_path):
+        self._dosbox, self._log_path = process, log_path
+        self._processes.append(process)
+        self.window = self._find_window()
+
+
+# QEMU's key names as the X server names them.
+_X_KEYS = {"ret": "Return", "esc": "Escape"}
+
+
+class Session:
+    """One boot of the image with a test's folder; `serial` is what reached COM1.
+    With `keys`, key() types and cell_colour() reads the screen while it runs:
+    QEMU through its monitor, DOSBox through its window on a private Xvfb."""
+
+    def __init__(self, emulator, drive, commands, write_protected=False, keys=False):
         self.emulator = emulator
         self.drive = pathlib.Path(drive)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="vellimar-realdos-"))
@@ -131,7 +163,8 @@ class Session:
         self.image = self.root / "disk.img"
         shutil.copyfile(IMAGE, self.image)
         self.serial_path = self.root / "serial.txt"
-        self.monitor_path = self.root / "monitor.sock" if monitor else None
+        self.monitor_path = self.root / "monitor.sock" if keys and emulator == "qemu" else None
+        self.window = _DosboxWindow(300) if keys and emulator == "dosbox" else None
         # A write-protected boot disk cannot take the test's files back: they
         # go to a second, writable floppy, B:.
         self.results = self.root / "results.img" if write_protected else None
@@ -165,10 +198,15 @@ class Session:
             conf.write_text(_DOSBOX_CONF.format(port=self.server.port, image=self.image))
             argv = ["dosbox", "-conf", str(conf), "-noconsole"]
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        env.pop("DISPLAY", None)
+        if self.window:
+            env = self.window.env
+        else:
+            env.pop("DISPLAY", None)
         self.process = subprocess.Popen(argv, cwd=self.root, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         log.close()
+        if self.window:
+            self.window.attach(self.process, self.root / "emulator.log")
 
     def serial(self):
         return self.serial_path.read_bytes().decode("latin-1") if self.serial_path.exists() else ""
@@ -187,14 +225,27 @@ class Session:
                 answer += s.recv(4096)
             return answer.decode(errors="replace")
 
+    def key(self, name):
+        """Presses one key, by QEMU's name for it (`ret`, `esc`, `ctrl-shift-t`, `x`)."""
+        if self.window:
+            self.window.key(_X_KEYS.get(name, name.replace("-", "+")), delay_ms=60)
+        else:
+            self.monitor(f"sendkey {name}")
+
     def cell_colour(self, column, row):
-        """The colour of a pixel inside a text cell of the screen, from QEMU's screendump."""
+        """The colour of a pixel inside a text cell of the screen."""
         path = self.root / "screen.ppm"
-        self.monitor(f"screendump {path}")
-        magic, size, _, pixels = path.read_bytes().split(b"\n", 3)
+        if self.window:
+            self.window.screenshot(path)
+        else:
+            self.monitor(f"screendump {path}")
+        magic, size, maximum, pixels = path.read_bytes().split(b"\n", 3)
         width, height = map(int, size.split())
+        # ImageMagick writes 16-bit samples, QEMU 8-bit ones.
+        sample = 2 if int(maximum) > 255 else 1
         x, y = column * (width // 80) + 3, row * (height // 25) + 8
-        return pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
+        at = (y * width + x) * 3 * sample
+        return pixels[at:at + 3 * sample]
 
     def wait(self, done, timeout):
         ended = dosbox.poll_until(lambda: done() or self.process.poll() is not None, timeout)
@@ -211,6 +262,8 @@ class Session:
                 self.process.terminate()
                 dosbox.poll_until(lambda: self.process.poll() is not None, 5)
             dosbox._kill_group(self.process)
+        if self.window:
+            self.window.close()
         if self.server:
             self.server.close()
 

@@ -187,41 +187,43 @@ class KernelOnRealDos(WithEachEmulator):
         # DOS is busy inside the reader's handle read and calls INT 28h only
         # in its character functions: the last comparison's line waits for
         # the read's end, which a key typed after the script brings.
-        if "qemu" not in self.emulators():
-            self.skipTest("QEMU is not installed; DOSBox's keys need a window")
         script_text = (typed("one") + console_reads.line_screen([], "one") + "key Enter 2\n" + typed("two")
                        + console_reads.line_screen(["one"], "two") + f"key Enter 2\npalette 3 {START_PALETTE}\nend\n")
         log = console_reads.screen_lines([1, 2]) + "\tComparison of palette #1 - Passed\r\n"
-        drive = drive_with()
-        build(drive, "LINES", script_text)
-        # TARGET's log goes to COM1, so its lines show while it runs.
-        session = real_dos.Session("qemu", drive, around(["SET VELLIMAR=SERIAL", "VELLIMAR LINES", "SET VELLIMAR=",
-                                                          "TARGET L COM1"]), monitor=True)
-        session.start()
-        try:
-            session.wait(lambda: "L two" in session.serial(), 60)
-            # The comparison falls due 3 ticks after the Enter: lines of x
-            # end reads until one of them has let its line out.
-            for count in range(1, 41):
-                for key in ("x", "ret"):
-                    session.monitor(f"sendkey {key}")
-                session.wait(lambda: session.serial().count("L x T") == count, 20)
-                if "palette #1" in session.serial():
-                    break
-            for key in ("e", "x", "i", "t", "ret"):
-                session.monitor(f"sendkey {key}")
-            session.wait(lambda: real_dos.END in session.serial(), 60)
-        finally:
-            session.stop()
-        session.copy_back()
-        serial = session.serial()
-        self.assertEqual((drive / "LINES.LOG").read_bytes().decode("ascii"), log)
-        lines = re.findall(r"^L (\S+) T", serial, re.M)
-        self.assertEqual(lines[:2] + lines[-1:], ["one", "two", "exit"])
-        self.assertEqual(set(lines[2:-1]), {"x"})
-        # Written at the end of the read that an x ended, before the next line.
-        self.assertRegex(serial, r"L x T [0-9A-F]+\r\n\tComparison of palette #1 - Passed\r\n")
-        self.assert_machine_back(drive)
+        for emulator in self.emulators():
+            with self.subTest(emulator=emulator):
+                if real_dos.keys_problem(emulator):
+                    self.skipTest(real_dos.keys_problem(emulator))
+                drive = drive_with()
+                build(drive, "LINES", script_text)
+                # TARGET's log goes to COM1, so its lines show while it runs.
+                session = real_dos.Session(emulator, drive, around(["SET VELLIMAR=SERIAL", "VELLIMAR LINES",
+                                                                    "SET VELLIMAR=", "TARGET L COM1"]), keys=True)
+                session.start()
+                try:
+                    session.wait(lambda: "L two" in session.serial(), 60)
+                    # The comparison falls due 3 ticks after the Enter: lines
+                    # of x end reads until one of them has let its line out.
+                    for count in range(1, 41):
+                        for key in ("x", "ret"):
+                            session.key(key)
+                        session.wait(lambda: session.serial().count("L x T") == count, 20)
+                        if "palette #1" in session.serial():
+                            break
+                    for key in ("e", "x", "i", "t", "ret"):
+                        session.key(key)
+                    session.wait(lambda: real_dos.END in session.serial(), 60)
+                finally:
+                    session.stop()
+                session.copy_back()
+                serial = session.serial()
+                self.assertEqual((drive / "LINES.LOG").read_bytes().decode("ascii"), log)
+                lines = re.findall(r"^L (\S+) T", serial, re.M)
+                self.assertEqual(lines[:2] + lines[-1:], ["one", "two", "exit"])
+                self.assertEqual(set(lines[2:-1]), {"x"})
+                # Written at the end of the read that an x ended, before the next line.
+                self.assertRegex(serial, r"L x T [0-9A-F]+\r\n\tComparison of palette #1 - Passed\r\n")
+                self.assert_machine_back(drive)
 
     def test_a_reader_ended_by_ctrl_c_inside_its_read_leaves_the_copy_to_finish_and_unload(self):
         # The shell asks whether to end the batch file that started the
@@ -288,46 +290,46 @@ class KernelOnRealDos(WithEachEmulator):
                 self.assert_machine_back(drive, vectors_freecom_leaves=("00",))
 
     def test_a_recording_made_through_the_popup_plays_back(self):
-        # QEMU's monitor types headless; the popup's box over the screen shows
-        # when it is open. DOSBox's keys need a window.
-        if "qemu" not in self.emulators():
-            self.skipTest("QEMU is not installed; DOSBox's keys need a window")
-        drive = drive_with()
-        # TARGET's log goes to COM1, so its start and keys show while it runs.
-        session = real_dos.Session("qemu", drive, around(["SET VELLIMAR=RECORD", "VELLIMAR REC.QXD", "SET VELLIMAR=",
-                                                          "TARGET B COM1"]), monitor=True)
+        # The popup's box over the screen shows when it is open.
         popup_cell = (30, 10)
+        for emulator in self.emulators():
+            with self.subTest(emulator=emulator):
+                if real_dos.keys_problem(emulator):
+                    self.skipTest(real_dos.keys_problem(emulator))
+                drive = drive_with()
+                # TARGET's log goes to COM1, so its start and keys show while it runs.
+                session = real_dos.Session(emulator, drive, around(["SET VELLIMAR=RECORD", "VELLIMAR REC.QXD",
+                                                                    "SET VELLIMAR=", "TARGET B COM1"]), keys=True)
 
-        def popup(*keys):
-            before = session.cell_colour(*popup_cell)
-            session.monitor("sendkey ctrl-shift-t")
-            session.wait(lambda: session.cell_colour(*popup_cell) != before, 20)
-            for key in keys:
-                session.monitor(f"sendkey {key}")
-            session.wait(lambda: session.cell_colour(*popup_cell) == before, 20)
+                def popup(*keys):
+                    before = session.cell_colour(*popup_cell)
+                    session.key("ctrl-shift-t")
+                    session.wait(lambda: session.cell_colour(*popup_cell) != before, 20)
+                    for key in keys:
+                        session.key(key)
+                    session.wait(lambda: session.cell_colour(*popup_cell) == before, 20)
 
-        session.start()
-        try:
-            session.wait(lambda: "S T" in session.serial(), 60)
-            for key in ("o", "k"):
-                session.monitor(f"sendkey {key}")
-            session.wait(lambda: session.serial().count("\nK ") >= 2, 20)
-            popup("c", "f")
-            session.monitor("sendkey esc")
-            session.wait(lambda: "K 011B" in session.serial(), 20)
-            popup("e")
-            session.wait(lambda: real_dos.END in session.serial(), 60)
-        finally:
-            session.stop()
-        session.copy_back()
-        self.assert_machine_back(drive)
-        self.assertTrue((drive / "REC.QXD").exists())
+                session.start()
+                try:
+                    session.wait(lambda: "S T" in session.serial(), 60)
+                    for key in ("o", "k"):
+                        session.key(key)
+                    session.wait(lambda: session.serial().count("\nK ") >= 2, 20)
+                    popup("c", "f")
+                    session.key("esc")
+                    session.wait(lambda: "K 011B" in session.serial(), 20)
+                    popup("e")
+                    session.wait(lambda: real_dos.END in session.serial(), 60)
+                finally:
+                    session.stop()
+                session.copy_back()
+                self.assert_machine_back(drive)
+                self.assertTrue((drive / "REC.QXD").exists())
 
-        real_dos.run("qemu", around(["VELLIMAR REC", "TARGET B TB.LOG"]), drive)
-        self.assertEqual((drive / "REC.LOG").read_bytes(), b"\tComparison of screen #1 - Passed\r\n")
-        self.assertEqual([k for k, _ in key_log(drive / "TB.LOG")], [0x186F, 0x256B, 0x011B])
-        self.assert_machine_back(drive)
-
+                real_dos.run(emulator, around(["VELLIMAR REC", "TARGET B TB.LOG"]), drive)
+                self.assertEqual((drive / "REC.LOG").read_bytes(), b"\tComparison of screen #1 - Passed\r\n")
+                self.assertEqual([k for k, _ in key_log(drive / "TB.LOG")], [0x186F, 0x256B, 0x011B])
+                self.assert_machine_back(drive)
 
 if __name__ == "__main__":
     unittest.main()
