@@ -247,7 +247,8 @@ int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     if (plan.scripts.empty() && o.shard.empty()) err << "qxdtool: run: " << target.string() << " names no script\n";
 
     bool fast = o.fast;
-    if (fast && !run::can_fast_forward()) {
+    // QEMU runs ahead of the clock by itself; DOSBox's key needs a display.
+    if (fast && setup.emulator == run::emulator_kind::dosbox && !run::can_fast_forward()) {
         err << "qxdtool: run: --fast needs Xvfb and xdotool, which are not installed; playing in real time\n";
         fast = false;
     }
