@@ -221,8 +221,10 @@ class KernelOnRealDos(WithEachEmulator):
                 lines = re.findall(r"^L (\S+) T", serial, re.M)
                 self.assertEqual(lines[:2] + lines[-1:], ["one", "two", "exit"])
                 self.assertEqual(set(lines[2:-1]), {"x"})
-                # Written at the end of the read that an x ended, before the next line.
-                self.assertRegex(serial, r"L x T [0-9A-F]+\r\n\tComparison of palette #1 - Passed\r\n")
+                # Written at the end of the read that an x ended, before
+                # TARGET logs that line.
+                self.assertRegex(serial, r"L two T [0-9A-F]+\r\n(L x T [0-9A-F]+\r\n)*"
+                                         r"\tComparison of palette #1 - Passed\r\nL x T ")
                 self.assert_machine_back(drive)
 
     def test_a_reader_ended_by_ctrl_c_inside_its_read_leaves_the_copy_to_finish_and_unload(self):
