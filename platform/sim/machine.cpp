@@ -179,12 +179,19 @@ void machine::deliver_pending_interrupts() {
     }
 }
 
+namespace {
+constexpr uint16_t com1 = 0x3F8, com1_line_control = com1 + 3, com1_line_status = com1 + 5;
+constexpr uint8_t divisor_latch = 0x80, transmitter_empty = 0x60;
+}  // namespace
+
 uint8_t machine::in(uint16_t port) {
     if (port == 0x60) return keyboard_latch_;
+    if (port == com1_line_status) return transmitter_empty;
     return ports_[port];
 }
 
 void machine::out(uint16_t port, uint8_t v) {
+    if (port == com1 && !(ports_[com1_line_control] & divisor_latch)) serial_output_ += char(v);
     ports_[port] = v;
     if (port == 0x42 || port == 0x43 || port == 0x61) write_speaker_port(port, v);
 }
@@ -194,6 +201,7 @@ uint8_t machine::port_value(uint16_t port) const { return port == 0x60 ? keyboar
 
 const std::vector<tone_event>& machine::tones() const { return tones_; }
 const std::string& machine::printer_output() const { return printer_output_; }
+const std::string& machine::serial_output() const { return serial_output_; }
 const std::vector<exec_call>& machine::exec_calls() const { return exec_calls_; }
 const std::string& machine::console_output() const { return console_output_; }
 
@@ -208,6 +216,7 @@ void machine::install_bios() {
     for (uint8_t number : {0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);
     reset_video_data();
     reset_keyboard_data();
+    set_bda16(0x00, com1);
 }
 
 }  // namespace platform::sim

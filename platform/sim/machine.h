@@ -151,6 +151,9 @@ public:
     void set_printer_busy_for(uint32_t reads);
     uint32_t printer_status_reads() const;
     const std::vector<exec_call>& exec_calls() const;
+    // COM1 at 3F8h, named in the BIOS data area: a UART whose transmitter is
+    // always empty; the bytes written while the divisor latch is off.
+    const std::string& serial_output() const;
 
     // DOS state that tests may want to force.
     void set_in_dos(uint8_t value);
@@ -240,6 +243,7 @@ private:
     bool speaker_on_ = false;
     std::vector<tone_event> tones_;
     std::string printer_output_;
+    std::string serial_output_;
     uint8_t printer_status_ = 0;
     uint8_t printer_status_later_ = 0;
     size_t printer_characters_before_change_ = 0;

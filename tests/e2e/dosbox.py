@@ -261,9 +261,11 @@ class InteractiveDosbox:
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=max(1, self.deadline - time.monotonic()))
 
+    window_name = "DOSBox"
+
     def _find_window(self):
         while time.monotonic() < self.deadline:
-            found = self._xdotool("search", "--name", "DOSBox")
+            found = self._xdotool("search", "--name", self.window_name)
             ids = found.stdout.split()
             if ids:
                 window = ids[-1]

@@ -4,6 +4,7 @@
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/serial_log.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/screen.h"
@@ -34,12 +35,13 @@ void join(const char* before, const char* name, const char* after) {
 // with a line missing in the middle.
 bool log_cut = false;
 
+// Written in two parts: the line being written may be in line_buffer.
 void show_log_failure(const char* failure) {
-    join(failure, log_file_name, "");
     frontend::read_video_state();
     frontend::display_state.column = 0;
     frontend::display_state.row = 24;
-    frontend::write_text(line_buffer);
+    frontend::write_text(failure);
+    frontend::write_text(log_file_name);
 }
 
 // A line that does not fit any more is lost, as one the disk refuses is.
@@ -47,7 +49,7 @@ void keep_pending(const char* text) {
     while (*text && pending_length < pending_log_capacity) pending_lines[pending_length++] = *text++;
 }
 
-void append_to_log(const char* text, uint16_t length) {
+void write_to_log(const char* text, uint16_t length) {
     if (log_cut) {
         show_log_failure("Cannot write ");
         return;
@@ -70,6 +72,14 @@ void append_to_log(const char* text, uint16_t length) {
         kernel::close_file(handle);
     }
     if (log_cut) show_log_failure("Cannot write ");
+}
+
+// The serial copy follows the disk, so that a runner that ends the machine
+// on the closing line finds it on the disk; it is sent also when the disk
+// refuses the line, for the copy tells the run's end.
+void append_to_log(const char* text, uint16_t length) {
+    write_to_log(text, length);
+    send_to_serial(text, length);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "text/strings.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/residency.h"
+#include "vellimar/engine/serial_log.h"
 #include "vellimar/main/command_line.h"
 
 namespace kernel {
@@ -33,6 +34,7 @@ constexpr flag_word flag_word_table[] = {
     {"RECORD", &playback_options::record},
     {"LOW", &playback_options::keep_low},
     {"OWNSIZE", &playback_options::own_size},
+    {"SERIAL", &playback_options::serial_log},
 };
 
 char option_value[options_value_capacity];
@@ -145,7 +147,7 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 }
 
 bool apply_options_variable(bool from_command_line, bool& record) {
-    playback_options options{false, engine::playback_speed, 0, false, false, false, false};
+    playback_options options{false, engine::playback_speed, 0, false, false, false, false, false};
     record = false;
     const variable_read read = read_environment_variable(options_variable_name, option_value);
     if (read == variable_read::absent) return true;
@@ -165,6 +167,7 @@ bool apply_options_variable(bool from_command_line, bool& record) {
     if (from_command_line && options.speed_given) engine::playback_speed = options.speed;
     engine::settle_ticks = options.settle_ticks;
     engine::keep_actual_screens = options.keep_actual_screens;
+    engine::serial_log = options.serial_log;
     record = options.record;
     choose_residency(options.keep_low, options.own_size);
     return true;

@@ -20,6 +20,7 @@ struct playback_options {
     bool record;  // RECORD: the one word names a script to record into
     bool keep_low;  // LOW: never in an upper memory block
     bool own_size;  // OWNSIZE: only the layout's own size in conventional memory
+    bool serial_log;  // SERIAL: the log also goes to COM1
 };
 
 enum class options_fault : uint8_t { none, unknown_word, bad_value, too_long };

@@ -9,6 +9,7 @@
 #include "tests/unit/engine/engine_fixture.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
+#include "vellimar/engine/serial_log.h"
 
 namespace {
 
@@ -104,6 +105,31 @@ TEST_F(playback_log, lines_beyond_the_waiting_room_are_cut_not_written_past_it) 
     engine::log_deferred = false;
     engine::flush_pending_log();
     EXPECT_EQ(read_host("RUN.LOG"), std::string(engine::pending_log_capacity, 'x'));
+}
+
+}  // namespace
+
+namespace {
+
+// The serial copy is what the log was given, in the order it reaches the
+// disk: a runner that cannot read the disk waits for its closing line.
+TEST_F(playback_log, with_serial_set_each_line_also_reaches_com1_even_when_the_disk_refuses_it) {
+    const size_t before = pc().serial_output().size();
+    engine::log_line("not copied\r\n");
+    EXPECT_EQ(pc().serial_output().size(), before) << "only with the SERIAL word";
+    engine::serial_log = true;
+    engine::log_line("\tComparison of screen #1 - ");
+    engine::log_deferred = true;
+    engine::log_verdict(false);
+    EXPECT_EQ(pc().serial_output().substr(before), "\tComparison of screen #1 - ") << "a line kept back is not sent yet";
+    engine::log_deferred = false;
+    engine::flush_pending_log();
+    text::copy_string(engine::log_file_name, "C:\\NODIR\\RUN.log");
+    engine::log_joined("\r\nTesting completed: ", "SUITE.QXB", ".\r\n");
+    engine::serial_log = false;
+    EXPECT_EQ(pc().serial_output().substr(before),
+              "\tComparison of screen #1 - Passed\r\n\r\nTesting completed: SUITE.QXB.\r\n");
+    EXPECT_EQ(read_host("RUN.LOG"), "not copied\r\n\tComparison of screen #1 - Passed\r\n");
 }
 
 }  // namespace

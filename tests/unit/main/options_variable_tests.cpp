@@ -56,7 +56,7 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
         SCOPED_TRACE(c.value);
         char value[kernel::options_value_capacity];
         std::strcpy(value, c.value);
-        kernel::playback_options options{false, speed::same, 0, false, false, false, false};
+        kernel::playback_options options{false, speed::same, 0, false, false, false, false, false};
         const kernel::options_verdict verdict = kernel::parse_playback_options(value, options);
         EXPECT_EQ(verdict.fault, c.fault);
         if (c.fault != options_fault::none) {
@@ -72,15 +72,16 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
     }
 }
 
-TEST(options_variable, record_low_and_ownsize_are_flags_beside_the_other_words) {
+TEST(options_variable, record_low_ownsize_and_serial_are_flags_beside_the_other_words) {
     const struct {
         const char* value;
-        bool record, keep_low, own_size;
+        bool record, keep_low, own_size, serial, actual;
     } flag_case_table[] = {
-        {"RECORD", true, false, false},        {"  record ACTUAL", true, false, false},
-        {"ACTUAL", false, false, false},       {"", false, false, false},
-        {"low", false, true, false},           {"OWNSIZE SPEED=TWO", false, false, true},
-        {"RECORD LOW OwnSize", true, true, true},
+        {"RECORD", true, false, false, false, false},        {"  record ACTUAL", true, false, false, false, true},
+        {"ACTUAL", false, false, false, false, true},        {"", false, false, false, false, false},
+        {"low", false, true, false, false, false},           {"OWNSIZE SPEED=TWO", false, false, true, false, false},
+        {"RECORD LOW OwnSize", true, true, true, false, false}, {"ACTUAL serial", false, false, false, true, true},
+        {"SERIAL RECORD", true, false, false, true, false},
     };
     for (const auto& c : flag_case_table) {
         SCOPED_TRACE(c.value);
@@ -91,8 +92,10 @@ TEST(options_variable, record_low_and_ownsize_are_flags_beside_the_other_words) 
         EXPECT_EQ(options.record, c.record);
         EXPECT_EQ(options.keep_low, c.keep_low);
         EXPECT_EQ(options.own_size, c.own_size);
+        EXPECT_EQ(options.serial_log, c.serial);
+        EXPECT_EQ(options.keep_actual_screens, c.actual);
     }
-    for (const char* near_miss : {"LOWER", "OWN", "OWNSIZE=1"}) {
+    for (const char* near_miss : {"LOWER", "OWN", "OWNSIZE=1", "SERIALS"}) {
         char value[kernel::options_value_capacity];
         std::strcpy(value, near_miss);
         kernel::playback_options options{};

@@ -149,6 +149,15 @@ void child_process::stop() {
     pid_ = -1;
 }
 
+void child_process::stop_gently(double seconds) {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop();
+}
+
 std::vector<std::string> environment_with(const std::vector<std::string>& set, const std::vector<std::string>& remove) {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry) {

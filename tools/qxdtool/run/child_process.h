@@ -33,6 +33,9 @@ public:
     int exit_status() const { return status_; }
     // Kills the whole group and waits for the child.
     void stop();
+    // Asks the child to end (SIGTERM), so that it can write what it buffers,
+    // and stops the group after `seconds` if it has not.
+    void stop_gently(double seconds);
 
 private:
     pid_t pid_ = -1;

@@ -23,7 +23,7 @@ using clock = std::chrono::steady_clock;
 namespace {
 
 // Settings known to work headless: fixed cycles keep the tick pacing of
-// every run alike, and sound and serial ports would only cost time.
+// every run alike, and sound and the second serial port would only cost time.
 struct setting {
     std::string section, key, value;
 };
@@ -80,6 +80,7 @@ bool write_configuration(const session_request& r, const fs::path& path) {
     // recompiling core, which keeps up with a faster clock; the ticks the
     // program sees are those of a run in real time.
     if (r.display == session_display::fast_forward) put({"cpu", "core", "dynamic"});
+    put({"serial", "serial1", r.serial1});
     for (const std::string& text : r.dosbox_settings) {
         setting s;
         if (split_setting(text, s)) put(s);
@@ -94,8 +95,12 @@ bool write_configuration(const session_request& r, const fs::path& path) {
             out << s.key << "=" << s.value << "\n";
         }
     }
-    out << "[autoexec]\n"
-        << "mount c \"" << r.program_drive.string() << "\"\r\n"
+    out << "[autoexec]\n";
+    if (!r.boot_commands.empty()) {
+        for (const auto& command : r.boot_commands) out << command << "\r\n";
+        return bool(out.flush());
+    }
+    out << "mount c \"" << r.program_drive.string() << "\"\r\n"
         << "mount d \"" << r.tool_drive.string() << "\"\r\n";
     if (!r.script_drive.empty()) out << "mount e \"" << r.script_drive.string() << "\"\r\n";
     out << "c:\r\n";
@@ -281,7 +286,10 @@ session_result play_in_dosbox(const session_request& r) {
         }
         std::this_thread::sleep_for(poll_interval);
     }
-    dosbox.stop();
+    // Booted, DOSBox keeps the image's last written sectors in its file
+    // buffer until it exits; SIGTERM lets it exit.
+    if (r.boot_commands.empty()) dosbox.stop();
+    else dosbox.stop_gently(5);
     result.seconds = std::chrono::duration<double>(clock::now() - started).count();
     const std::string dosbox_output = read_text(output);
     if (dosbox_output.find("Exit to error") != std::string::npos) {

@@ -29,6 +29,9 @@ struct session_request {
     // Then these, once VELLIMAR.EXE is resident (the program's set-up), before
     // the session leaves the shell at its prompt on a cleared screen.
     std::vector<std::string> startup_commands;
+    // When set, DOSBox mounts nothing and runs these instead (they boot an image).
+    std::vector<std::string> boot_commands;
+    std::string serial1 = "disabled";     // DOSBox's COM1 setting
     std::string watched_name;             // the file in the tool drive that tells when the run is over
     std::function<bool(const std::string&)> over;  // whether the watched file's content says so
     std::string watched_role = "the log";          // what the watched file is, in messages

@@ -16,8 +16,10 @@
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
 #include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/run/boot_session.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
+#include "tools/qxdtool/run/run_command.h"
 #include "tools/qxdtool/run/run_ends.h"
 
 namespace qxdtool {
@@ -57,6 +59,65 @@ bool encode_description(const std::string& text, std::string& encoded, std::stri
         return false;
     }
     return true;
+}
+
+run::session_result record_in_dosbox(const run::run_setup& setup, const run::session_drives& drives) {
+    run::session_request request;
+    request.dosbox = setup.dosbox;
+    request.folder = setup.scratch;
+    request.program_drive = drives.program;
+    request.tool_drive = drives.tool;
+    request.commands = run::vellimar_start("RECORD", recording_word, resident_failure_file);
+    request.startup_commands = setup.startup_commands;
+    request.dosbox_settings = setup.dosbox_settings;
+    request.watched_name = recording_file;
+    request.over = ends_with_end_record;
+    request.watched_role = "the recording";
+    request.resident_failure = resident_failure_file;
+    request.timeout_seconds = 0;
+    request.display = run::session_display::tester_window;
+    request.interrupted = &run::stop_requested;
+    return run::play_in_dosbox(request);
+}
+
+// Under the tester's DOS the recording stays in the image until the
+// emulator has ended: the tester closes its window after Exit Recording.
+run::session_result record_on_image(const run::run_setup& setup, const run::session_drives& drives) {
+    run::session_result session;
+    const fs::path copy = setup.scratch / "disk.img";
+    std::error_code ec;
+    fs::copy_file(setup.boot_image, copy, ec);
+    if (ec) {
+        session.message = "cannot copy " + setup.boot_image.string() + ": " + ec.message();
+        return session;
+    }
+    const run::disk_image image(copy, setup.boot_layout);
+    const std::string word = run::image_dos_path(setup.boot_layout, run::image_tool_folder, recording_file);
+    session.message = run::install_on_image(image, drives.program, drives.tool,
+                                            run::booted_vellimar_start(setup.boot_layout, "RECORD", word));
+    if (!session.message.empty()) return session;
+    run::boot_request request;
+    request.emulator = setup.emulator;
+    request.program = setup.emulator_program;
+    request.image = copy;
+    request.layout = setup.boot_layout;
+    request.folder = setup.scratch;
+    request.watched_role = "the recording";
+    request.timeout_seconds = 0;
+    request.display = run::session_display::tester_window;
+    request.interrupted = &run::stop_requested;
+    session = run::play_booted(request);
+    if (session.end != run::session_end::closed) return session;
+    for (const char* name : {recording_file, "RECORD.SCN"})
+        image.copy_out(std::string(run::image_tool_folder) + "/" + name, drives.tool / name);
+    bytes recorded;
+    read_file((drives.tool / recording_file).string(), recorded);
+    session.watched.assign(recorded.begin(), recorded.end());
+    if (!ends_with_end_record(session.watched)) {
+        session.end = run::session_end::ended_early;
+        session.message = "the emulator ended before the recording was complete";
+    }
+    return session;
 }
 
 }  // namespace
@@ -135,37 +196,32 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
         return fail(err, error);
     }
 
-    run::session_request request;
-    request.dosbox = setup.dosbox;
-    request.folder = setup.scratch;
-    request.program_drive = drives.program;
-    request.tool_drive = drives.tool;
-    request.commands = run::vellimar_start("RECORD", recording_word, resident_failure_file);
-    request.startup_commands = setup.startup_commands;
-    request.dosbox_settings = setup.dosbox_settings;
-    request.watched_name = recording_file;
-    request.over = ends_with_end_record;
-    request.watched_role = "the recording";
-    request.resident_failure = resident_failure_file;
-    request.timeout_seconds = 0;
-    request.display = run::session_display::tester_window;
-    request.interrupted = &run::stop_requested;
+    const bool booted = !setup.boot_image.empty();
     run::watch_for_run_ends();
-    err << "qxdtool: record: recording into " << o.script << "; Exit Recording in the hot key's popup ends it\n";
-    const run::session_result session = run::play_in_dosbox(request);
+    err << "qxdtool: record: recording into " << o.script << "; Exit Recording in the hot key's popup ends it"
+        << (booted ? ", then close the emulator's window" : "") << "\n";
+    const run::session_result session = booted ? record_on_image(setup, drives) : record_in_dosbox(setup, drives);
     run::stop_watching();
     std::string stop_reason;
     const int interrupted_status = run::stop_requested ? run::stop_status(stop_reason) : 1;
 
     // What was recorded is never lost: a recording that did not end stays in the scratch copy.
+    const std::string so_far = booted ? (setup.scratch / "disk.img").string() + " (" + run::image_tool_folder + "\\" +
+                                            recording_file + ")"
+                                      : (setup.scratch / "D").string();
     auto keep_scratch = [&](const std::string& why) {
-        return fail(err, why + "; nothing was written to " + o.script + ", the recording so far is in " +
-                             (setup.scratch / "D").string(), session.end == run::session_end::interrupted ? interrupted_status : 1);
+        return fail(err, why + "; nothing was written to " + o.script + ", the recording so far is in " + so_far,
+                    session.end == run::session_end::interrupted ? interrupted_status : 1);
     };
     // A display that is set but answers no one shows only as DOSBox's own error.
     if (session.end == run::session_end::fatal_error && session.message.find("Can't init SDL") != std::string::npos) {
         fs::remove_all(setup.scratch, ec);
         return fail(err, std::string("no display: DOSBox cannot open its window on ") + display);
+    }
+    if (session.end == run::session_end::ended_early &&
+        session.message.find("gtk initialization failed") != std::string::npos) {
+        fs::remove_all(setup.scratch, ec);
+        return fail(err, std::string("no display: QEMU cannot open its window on ") + display);
     }
     if (session.end != run::session_end::closed) return keep_scratch(session.message);
 

@@ -151,6 +151,24 @@ std::vector<std::string> startup_lines(const program_options& o) {
     return lines;
 }
 
+// The image's checks: it is one DOS boots from, mtools can write it, the
+// emulator is there; its program goes into `setup`.
+bool prepare_boot_setup(const program_options& o, run::run_setup& setup, std::string& error) {
+    if (o.in_place) {
+        error = "--in-place cannot be used with --boot: the program's folder is copied into each script's image";
+        return false;
+    }
+    if (!run::have_mtools()) {
+        error = "--boot needs mtools (mcopy), which is not installed; scripts/install-dependencies installs it";
+        return false;
+    }
+    setup.emulator = o.emulator == "qemu" ? run::emulator_kind::qemu : run::emulator_kind::dosbox;
+    setup.emulator_program = setup.emulator == run::emulator_kind::qemu ? o.qemu : o.dosbox;
+    if (error = run::emulator_problem(setup.emulator, setup.emulator_program); !error.empty()) return false;
+    setup.boot_image = fs::absolute(o.boot);
+    return run::read_disk_layout(setup.boot_image, setup.boot_layout, error);
+}
+
 }  // namespace
 
 fs::path program_folder(const std::string& dir, const fs::path& target) {
@@ -182,13 +200,21 @@ void add_program_options(CLI::App& command, program_options& o) {
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false)
         ->check(CLI::Validator(variable_problem, ""));
+    command.add_option("--boot", o.boot, "play under the DOS this FAT12/FAT16 floppy or hard-disk image boots")
+        ->type_name("IMAGE");
+    command.add_option("--emulator", o.emulator, "what boots the --boot image")
+        ->check(CLI::IsMember({"dosbox", "qemu"}))
+        ->capture_default_str();
+    command.add_option("--qemu", o.qemu, "the QEMU program for --emulator qemu")->capture_default_str();
 }
 
 bool prepare_program_setup(const program_options& o, const fs::path& target, const char* command,
                            run::run_setup& setup, std::string& error) {
     setup.startup_commands = startup_lines(o);
     setup.dosbox_settings = o.dosbox_settings;
-    if (!run::find_program(o.dosbox)) {
+    if (!o.boot.empty()) {
+        if (!prepare_boot_setup(o, setup, error)) return false;
+    } else if (!run::find_program(o.dosbox)) {
         error = "DOSBox (" + o.dosbox + ") is not installed; scripts/install-dependencies installs it";
         return false;
     }
@@ -338,7 +364,8 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
         }
 
     bool fast = o.fast;
-    if (fast && !run::can_fast_forward()) {
+    // QEMU runs ahead of the clock by itself; DOSBox on libfaketime's.
+    if (fast && setup.emulator == run::emulator_kind::dosbox && !run::can_fast_forward()) {
         err << prefix << "--fast needs libfaketime, which is not installed; playing in real time\n";
         fast = false;
     }

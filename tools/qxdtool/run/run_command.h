@@ -26,6 +26,9 @@ struct program_options {
     std::vector<std::string> startup;          // DOS commands
     std::vector<std::string> dosbox_settings;  // SECTION.KEY=VALUE
     std::vector<std::string> environment;      // NAME=VALUE
+    std::string boot;                 // a disk image of the tester's DOS to boot; DOSBox's own DOS when empty
+    std::string emulator = "dosbox";  // what boots it: dosbox or qemu
+    std::string qemu = "qemu-system-i386";
 };
 
 void add_program_options(CLI::App& command, program_options& options);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -33,12 +35,12 @@ std::string not_started_note(const std::string& name) {
     return note;
 }
 
-void finish_from_log(script_result& r, const session_result& session) {
+void finish_from_log(script_result& r, const session_result& session, const std::string& list) {
     r.seconds = session.seconds;
     r.section = session.watched;
     // The closing line is the one-entry list's, not part of the script's section;
     // a DOSBox failure may come after it.
-    const std::string closing = closing_line(list_word);
+    const std::string closing = closing_line(list);
     if (r.section.ends_with(closing)) r.section.erase(r.section.size() - closing.size());
     r.outcome = read_script_log(r.section);
     if (session.end == session_end::closed) {
@@ -98,7 +100,9 @@ std::string prepare_tool_drive(const fs::path& drive_d, const run_setup& setup) 
 
 // The session stops when the run is stopped, and at once when the scratch
 // disk fills: VELLIMAR's log could not be written and would never close.
-session_result play_watched(session_request request, const run_setup& setup, const fs::path& folder, bool& disk_full) {
+template <typename request_kind, typename player>
+session_result play_watched(request_kind request, player play, const run_setup& setup, const fs::path& folder,
+                            bool& disk_full) {
     std::atomic<bool> stop{false}, done{false}, full{false};
     std::thread watchdog([&] {
         while (!done) {
@@ -108,7 +112,7 @@ session_result play_watched(session_request request, const run_setup& setup, con
         }
     });
     request.interrupted = &stop;
-    session_result session = play_in_dosbox(request);
+    session_result session = play(request);
     done = true;
     watchdog.join();
     disk_full = full && session.end == session_end::interrupted;
@@ -139,6 +143,62 @@ bool prepare_drives(const run_setup& setup, const fs::path& folder, session_driv
 }
 
 namespace {
+
+// Under the tester's DOS the drives become folders of a scratch copy of the
+// image, and the log and actual screens come back out of it at the end.
+void play_on_image(script_result& r, const run_setup& setup, const fs::path& folder, const session_drives& drives,
+                   const fs::path& scratch_script) {
+    const fs::path copy = folder / "disk.img";
+    std::error_code error;
+    fs::copy_file(setup.boot_image, copy, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        r = failed_before_playing(r, "cannot copy " + setup.boot_image.string() + ": " + error.message());
+        return;
+    }
+    const disk_image image(copy, setup.boot_layout);
+    const disk_layout& layout = setup.boot_layout;
+    const std::string word = image_dos_path(layout, image_tool_folder, list_file);
+    if (const std::string failure = install_on_image(image, drives.program, drives.tool,
+                                                     booted_vellimar_start(layout, setup.variable, word));
+        !failure.empty()) {
+        r = failed_before_playing(r, "cannot prepare the image: " + failure);
+        return;
+    }
+    boot_request request;
+    request.emulator = setup.emulator;
+    request.program = setup.emulator_program;
+    request.image = copy;
+    request.layout = layout;
+    request.folder = folder;
+    request.over = [closing = closing_line(word)](const std::string& log) { return log.ends_with(closing); };
+    request.timeout_seconds = setup.timeout;
+    request.display = setup.fast ? session_display::fast_forward : session_display::headless;
+    bool disk_full = false;
+    session_result session = play_watched(request, play_booted, setup, folder, disk_full);
+    // The log on the disk is the one the program's tester reads; the serial
+    // copy stands in only where DOS could not write it.
+    const fs::path log = drives.tool / log_file;
+    std::string written;
+    if (image.copy_out(std::string(image_tool_folder) + "/" + log_file, log).empty()) {
+        std::ifstream in(log, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const bool whole_on_disk = written.ends_with(closing_line(word));
+    if (whole_on_disk) session.watched = written;
+    finish_from_log(r, session, word);
+    if (session.end == session_end::closed && !whole_on_disk) {
+        r.verdict = "failed";
+        r.note = "the log on the image is not complete: DOS could not write it";
+    }
+    if (disk_full) {
+        r.verdict = "failed";
+        r.note = "the log cannot be written: the disk of " + setup.scratch.string() + " is full";
+    }
+    r.log = r.section;
+    const fs::path actual = companion_file(scratch_script, "ACT");
+    const fs::path inside = fs::path(image_program_folder) / fs::relative(actual, drives.program, error);
+    image.copy_out(inside.generic_string(), actual);
+}
 
 script_result play_one(const planned_script& script, size_t index, const run_setup& setup) {
     script_result r;
@@ -179,6 +239,11 @@ script_result play_one(const planned_script& script, size_t index, const run_set
         return failed_before_playing(r, "cannot prepare: " + file_error((drive_d / list_file).string(), "write", failed));
     const fs::path scratch_script = (drive_e.empty() ? drive_c : drive_e) / script.relative;
     remove_ignoring_case(companion_file(scratch_script, "ACT"));
+    if (!setup.boot_image.empty()) {
+        play_on_image(r, setup, folder, drives, scratch_script);
+        bring_back_actual_screens(scratch_script, script.host);
+        return r;
+    }
 
     session_request request;
     request.dosbox = setup.dosbox;
@@ -198,7 +263,7 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     request.clock = setup.clock;
     request.display = setup.fast ? session_display::fast_forward : session_display::headless;
     bool disk_full = false;
-    finish_from_log(r, play_watched(request, setup, folder, disk_full));
+    finish_from_log(r, play_watched(request, play_in_dosbox, setup, folder, disk_full), list_word);
     if (disk_full) {
         r.verdict = "failed";
         r.note = "the log cannot be written: the disk of " + setup.scratch.string() + " is full";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/qxdtool/run/boot_session.h"
 #include "tools/qxdtool/run/script_log.h"
 #include "tools/qxdtool/run/suite.h"
 
@@ -29,6 +30,12 @@ struct run_setup {
     bool in_place = false;
     std::filesystem::path vellimar;  // VELLIMAR.EXE
     std::string dosbox;
+    // With an image, each script plays under the DOS it boots, on a scratch
+    // copy of it, in `emulator` (its program `emulator_program`).
+    std::filesystem::path boot_image;
+    disk_layout boot_layout;
+    emulator_kind emulator = emulator_kind::dosbox;
+    std::string emulator_program;
     std::string variable;            // the VELLIMAR variable's words
     // DOS commands run once VELLIMAR.EXE is resident, before the prompt the
     // script types at: SET lines of the environment first, then the start-up.
