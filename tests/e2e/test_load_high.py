@@ -14,7 +14,7 @@ import dosbox
 from dos_output import (free_paragraphs, memory_figures, resident_block, screen_text, vectors,
                         wait_for_unload)
 from playback_scripts import build
-from test_resident_sizes import VELLIMAR_ELF, computed_split
+from test_resident_sizes import VELLIMAR_ELF, computed_split, largest_total
 
 UPPER_MEMORY = 0xA000
 KIB = 1024
@@ -22,11 +22,11 @@ KIB = 1024
 # mode -> the VELLIMAR variable's value and the link check's line for the
 # layout the copy keeps.
 MODES = {
-    "plain": ("", "resident core"),
-    "SETTLE and ACTUAL": ("SETTLE=2 ACTUAL", "resident"),
-    "plain, OWNSIZE": ("OWNSIZE", "resident core"),
-    "SETTLE and ACTUAL, OWNSIZE": ("SETTLE=2 ACTUAL OWNSIZE", "resident"),
-    "plain, LOW": ("LOW", "resident core"),
+    "plain": ("", "resident, plain playback"),
+    "SETTLE and ACTUAL": ("SETTLE=2 ACTUAL", "resident, playback with options"),
+    "plain, OWNSIZE": ("OWNSIZE", "resident, plain playback"),
+    "SETTLE and ACTUAL, OWNSIZE": ("SETTLE=2 ACTUAL OWNSIZE", "resident, playback with options"),
+    "plain, LOW": ("LOW", "resident, plain playback"),
 }
 
 # The conventional memory a mode may take without upper memory: plain
@@ -105,7 +105,7 @@ class LoadHigh(unittest.TestCase):
         segment, paragraphs = resident_block(drive / "MCBR.TXT", "VELLIMAR")
         self.assertLess(segment, UPPER_MEMORY)
         self.assertEqual(during["UPPER"], before["UPPER"])
-        self.assertEqual(paragraphs * 16, computed_split(VELLIMAR_ELF, "resident")[2])
+        self.assertEqual(paragraphs * 16, largest_total(VELLIMAR_ELF))
 
     def test_every_mode_gives_back_every_vector_and_all_memory(self):
         for mode, umb in self.drives:
@@ -123,7 +123,7 @@ class LoadHigh(unittest.TestCase):
                 self.assertTrue(any("Vellimar is already present." in row for row in screen_text(drive / "SCR.TXT")))
 
     def test_without_upper_memory_every_mode_takes_what_recording_takes_unless_ownsize(self):
-        recording = computed_split(VELLIMAR_ELF, "resident")[2]
+        recording = largest_total(VELLIMAR_ELF)
         taken = {}
         for mode, (_, kept) in MODES.items():
             with self.subTest(mode=mode):

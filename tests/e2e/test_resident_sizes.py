@@ -28,15 +28,16 @@ DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__fil
 # options' code).
 VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
-    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core", 80),
-    # The options of a headless run keep everything, as recording does, and
-    # the room a recording keeps.
+    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident, plain playback", 80),
+    # The options of a headless run keep their code besides the debug modes'
+    # and the room a recording keeps.
     "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
-                                                  "VELLIMAR", VELLIMAR_ELF, "resident", "recording"),
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident, playback with options",
+                                                  "recording"),
     "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
-                                            VELLIMAR_ELF, "resident core", 80),
+                                            VELLIMAR_ELF, "resident, plain playback", 80),
     "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
-                                     "resident without the last part", 80),
+                                     "resident, debug playback", 80),
 }
 
 
@@ -57,6 +58,14 @@ def capture_room_kept(kind):
 # A screen record of 80 columns whose capture compares no cell, so that the
 # debug modes never stop at it.
 UNCOMPARED_SCREEN = "screen 5\n  mask-all blocked\nendscreen\n"
+
+
+def largest_total(elf):
+    """The largest layout's total bytes as the resident check prints them:
+    what conventional memory takes by default in every mode."""
+    lines = subprocess.run(["/usr/bin/python3", str(CHECK), str(elf)], capture_output=True, text=True,
+                           check=True).stdout
+    return max(map(int, re.findall(r"^resident, .*total (\d+) bytes$", lines, re.MULTILINE)))
 
 
 def computed_split(elf, kept):

@@ -2,7 +2,9 @@
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), from its core into its
 // optional part, which a resident core alone would not have, from the
-// optional part into its last part, and from the core into the resident
+// optional part into its last part, from the player into the recorder,
+// which shares its place, from the recorder into the optional part's last
+// code, which recording drops, and from the core into the resident
 // tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
@@ -32,13 +34,39 @@ int* tail = &tail_fallback;
 
 }  // namespace
 
-STARTUP_ONLY void point_at_tail() { tail = tail_room; }
+namespace {
+
+RECORDER_CODE [[gnu::noinline]] void recorder_work();
+PLAYER_CODE [[gnu::noinline]] void player_work();
+
+[[gnu::noinline]] void no_player() {}
+
+// The core reaches the player only through this, as it must. Initialised,
+// so that it lies in .data, as tail_fallback does.
+void (*player_entry)() = no_player;
+
+}  // namespace
+
+STARTUP_ONLY void point_at_tail() {
+    tail = tail_room;
+    player_entry = player_work;
+}
 
 void (*handlers[])() = {transient_handler};
 
 namespace {
 
 OPTIONAL_RESIDENT_LAST [[gnu::noinline]] void last_work() { ++optional_count; }
+
+void recorder_work() {
+    last_work();
+    ++optional_count;
+}
+
+void player_work() {
+    recorder_work();
+    ++tail_fallback;
+}
 
 // The optional part may use the core: only the reverse is refused, and so
 // is its use of its own last part.
@@ -73,6 +101,7 @@ int kept_work() {
     kept_jump();
     kept_branch();
     handlers[0]();
+    player_entry();
     kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call() + core_uses_optional() +
                kept_tail_read());
     return 0;

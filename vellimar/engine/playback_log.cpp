@@ -1,6 +1,7 @@
 // Appending to the playback log, line by line, so that a crash or a reset keeps every line written before it.
 #include "vellimar/engine/playback_log.h"
 
+#include "platform/image.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
@@ -21,7 +22,7 @@ uint16_t pending_length = 0;
 // The last line written is a refusal, which has no line end of its own.
 bool refusal_unended = false;
 
-void join(const char* before, const char* name, const char* after) {
+PLAYER_CODE void join(const char* before, const char* name, const char* after) {
     line_buffer[0] = 0;
     const char* const parts[] = {before, name, after};
     for (const char* part : parts)
@@ -34,7 +35,7 @@ void join(const char* before, const char* name, const char* after) {
 // with a line missing in the middle.
 bool log_cut = false;
 
-void show_log_failure(const char* failure) {
+PLAYER_CODE void show_log_failure(const char* failure) {
     join(failure, log_file_name, "");
     frontend::read_video_state();
     frontend::display_state.column = 0;
@@ -43,11 +44,11 @@ void show_log_failure(const char* failure) {
 }
 
 // A line that does not fit any more is lost, as one the disk refuses is.
-void keep_pending(const char* text) {
+PLAYER_CODE void keep_pending(const char* text) {
     while (*text && pending_length < pending_log_capacity) pending_lines[pending_length++] = *text++;
 }
 
-void append_to_log(const char* text, uint16_t length) {
+PLAYER_CODE void append_to_log(const char* text, uint16_t length) {
     if (log_cut) {
         show_log_failure("Cannot write ");
         return;
@@ -74,7 +75,7 @@ void append_to_log(const char* text, uint16_t length) {
 
 }  // namespace
 
-void log_line(const char* text) {
+PLAYER_CODE void log_line(const char* text) {
     refusal_unended = false;
     if (debug_flash) return;
     if (log_deferred)
@@ -83,7 +84,7 @@ void log_line(const char* text) {
         append_to_log(text, text::string_length(text));
 }
 
-void flush_pending_log() {
+PLAYER_CODE void flush_pending_log() {
     if (pending_length == 0) return;
     append_to_log(pending_lines, pending_length);
     pending_length = 0;
@@ -91,7 +92,7 @@ void flush_pending_log() {
 
 bool is_log_pending() { return pending_length != 0; }
 
-void reset_playback_log() {
+PLAYER_CODE void reset_playback_log() {
     pending_length = 0;
     log_deferred = false;
     refusal_unended = false;
@@ -100,23 +101,23 @@ void reset_playback_log() {
 
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
 
-void log_joined(const char* before, const char* name, const char* after) {
+PLAYER_CODE void log_joined(const char* before, const char* name, const char* after) {
     join(before, name, after);
     log_line(line_buffer);
 }
 
-void log_refusal(const char* name) {
+PLAYER_CODE void log_refusal(const char* name) {
     if (refusal_unended) log_line("\r\n");
     log_joined("Can't open ", name, "");
     refusal_unended = true;
 }
 
-void log_joined(const char* before, int16_t number, const char* after) {
+PLAYER_CODE void log_joined(const char* before, int16_t number, const char* after) {
     char digits[7];
     log_joined(before, text::write_decimal(number, digits), after);
 }
 
-void delete_log() {
+PLAYER_CODE void delete_log() {
     if (debug_flash) return;
     kernel::delete_file(log_file_name);
 }
