@@ -96,7 +96,7 @@ SECTIONS
     }
 
     /* The optional part's initialised data lies behind the core's BSS, so
-       that a resident core can drop it; the file carries it right after
+       that plain playback can drop it; the file carries it right after
        .data, where the BSS begins, and the start-up moves it into place
        before it zeroes the BSS around it. */
     .optional_data : AT(LOADADDR(.data) + SIZEOF(.data))

@@ -14,7 +14,7 @@ import dosbox
 from dos_output import (free_paragraphs, memory_figures, resident_block, screen_text, vectors,
                         wait_for_unload)
 from playback_scripts import build
-from test_resident_sizes import VELLIMAR_ELF, computed_split, largest_total
+from test_resident_sizes import VELLIMAR_ELF, capture_room_kept, computed_split, largest_total
 
 UPPER_MEMORY = 0xA000
 KIB = 1024
@@ -105,7 +105,7 @@ class LoadHigh(unittest.TestCase):
         segment, paragraphs = resident_block(drive / "MCBR.TXT", "VELLIMAR")
         self.assertLess(segment, UPPER_MEMORY)
         self.assertEqual(during["UPPER"], before["UPPER"])
-        self.assertEqual(paragraphs * 16, largest_total(VELLIMAR_ELF))
+        self.assertEqual(paragraphs * 16, largest_total(VELLIMAR_ELF) + capture_room_kept("recording"))
 
     def test_every_mode_gives_back_every_vector_and_all_memory(self):
         for mode, umb in self.drives:
@@ -123,7 +123,8 @@ class LoadHigh(unittest.TestCase):
                 self.assertTrue(any("Vellimar is already present." in row for row in screen_text(drive / "SCR.TXT")))
 
     def test_without_upper_memory_every_mode_takes_what_recording_takes_unless_ownsize(self):
-        recording = largest_total(VELLIMAR_ELF)
+        # The largest layout with recording's room, whatever the mode keeps.
+        recording = largest_total(VELLIMAR_ELF) + capture_room_kept("recording")
         taken = {}
         for mode, (_, kept) in MODES.items():
             with self.subTest(mode=mode):

@@ -25,7 +25,7 @@ from dos_output import free_paragraphs, memory_figures, resident_block, wait_for
 from menu_session import MenuSession, drive_with, play_named
 from test_menus_recording import record_from_the_menus
 from test_recording import QXDTOOL, Recorder, log_lines, read_if_there
-from test_resident_sizes import VELLIMAR_ELF, largest_total
+from test_resident_sizes import VELLIMAR_ELF, capture_room_kept, largest_total
 
 NAME = "MEM"
 PASSED = ["\tComparison of screen #1 - Passed"]
@@ -152,7 +152,8 @@ class SameMemoryInEveryMode(unittest.TestCase):
 
     def test_the_copy_lives_where_the_memory_is_and_gives_everything_back(self):
         before = free_paragraphs(self.drive / "MCB0.TXT")
-        recording = largest_total(VELLIMAR_ELF)
+        # The largest layout with recording's room, whatever the mode keeps.
+        recording = largest_total(VELLIMAR_ELF) + capture_room_kept("recording")
         for mode, (resident, after) in self.chains.items():
             with self.subTest(mode=mode):
                 path = self.drive / "CHAIN.TXT"

@@ -1,7 +1,7 @@
 // SPLITBAD's kept half: one reference of each kind into the transient half,
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), from its core into its
-// optional part, which a resident core alone would not have, from the
+// optional part, which plain playback would not have, from the
 // optional part into its last part, from the player into the recorder,
 // which shares its place, from the recorder into the optional part's last
 // code, which recording drops, and from the core into the resident

@@ -181,7 +181,7 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
 
 }  // namespace
 
-bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
+OPTIONAL_RESIDENT bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
 
 OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
     const uint16_t columns = read_live_columns();
