@@ -17,11 +17,12 @@ one place, then the optional part and its last code. The layouts:
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
 branches, addresses stored in tables, and reads and writes are all
-covered. The recorder's code is where the player's lies until a recording
-copies it in: transient code may refer to it only from what starts a
-recording (between recording_startup_start and recording_startup_end). Where the code lies (the player and the recorder share
-addresses) is told by its section. The start-up entry is exempt: it runs
-once, before going resident.
+covered. Where code lies (the player and the recorder share addresses) is
+told by its section. The recorder's code is where the player's lies until
+a recording copies it in: transient code may refer to it only from what
+starts a recording (between recording_startup_start and
+recording_startup_end). The start-up entry is exempt: it runs once, before
+going resident.
 
 The resident tail, from resident_tail_start to the end of the BSS, stays in
 every layout, moved behind the data the layout keeps, and only as much of
@@ -204,20 +205,13 @@ def main():
                 continue
             place_part = image.part(code, place, place_section)
             target_part = image.part(target_code, target, target_section)
-            if place_part == DROPPED and target_part == RECORDER and not image.starts_recording(place):
-                faults.append((image.locate(code, place, place_section),
-                               image.locate(target_code, target, target_section, name), target_code, kind,
-                               target_part))
-            if place_part in (DROPPED, TAIL):
-                continue
-            if target_part == TAIL:
-                dropped = True
-            else:
-                dropped = any(place_part in (codes if code else data) and
-                              not image.reaches_kept(target_code, target, target_section, name is None,
-                                                     codes if target_code else data)
-                              for _, codes, data, _ in LAYOUTS)
-            if dropped:
+            before_the_copy = place_part == DROPPED and target_part == RECORDER and not image.starts_recording(place)
+            kept_place = place_part not in (DROPPED, TAIL)
+            if before_the_copy or kept_place and (target_part == TAIL or any(
+                    place_part in (codes if code else data) and
+                    not image.reaches_kept(target_code, target, target_section, name is None,
+                                           codes if target_code else data)
+                    for _, codes, data, _ in LAYOUTS)):
                 faults.append((image.locate(code, place, place_section),
                                image.locate(target_code, target, target_section, name), target_code, kind,
                                target_part))

@@ -11,7 +11,8 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
-SECTION_OFFSET = r"\(\.(text|player_code|recorder_code|optional_code|transient_code|data|bss|optional_data|optional_bss)\+0x[0-9a-f]+\)"
+SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|transient_code|data|bss|optional_data|"
+                  r"optional_bss)\+0x[0-9a-f]+\)")
 SIZE_LINE = re.compile(r"^resident, (plain playback|debug playback|playback with options|recording): "
                        r"kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total (\d+) bytes$", re.MULTILINE)
 # Both fixtures keep a tail of four 32-bit ints.
@@ -44,6 +45,9 @@ SPLITBAD_FAULTS = {
     "recorder call into the code only a playback with options keeps": (
         "split::(anonymous namespace)::recorder_work()", "split::(anonymous namespace)::last_work()",
         "last optional code", "R_386_PC32"),
+    "start-up code handing out the recorder before a recording copied it in": (
+        "split::hand_out_recorder_early()", "split::(anonymous namespace)::recorder_work()", "recorder code",
+        "R_386_32"),
     "core read of the resident tail's linked place": ("split::kept_tail_read()",
                                                       "split::(anonymous namespace)::tail_room",
                                                       "resident tail data", "R_386_16"),

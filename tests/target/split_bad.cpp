@@ -4,7 +4,8 @@
 // optional part, which plain playback would not have, from the
 // optional part into its last part, from the player into the recorder,
 // which shares its place, from the recorder into the optional part's last
-// code, which recording drops, and from the core into the resident
+// code, which recording drops, from start-up code into the recorder before
+// a recording could have copied it in, and from the core into the resident
 // tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
@@ -47,9 +48,18 @@ void (*player_entry)() = no_player;
 
 }  // namespace
 
+void (*recorder_entry)() = no_player;
+
+// Start-up code may hand out the recorder only where a recording starts,
+// once the recorder has been copied in.
+[[gnu::noinline]] STARTUP_ONLY void hand_out_recorder_early() { recorder_entry = recorder_work; }
+[[gnu::noinline]] RECORDING_STARTUP void hand_out_recorder() { recorder_entry = recorder_work; }
+
 STARTUP_ONLY void point_at_tail() {
     tail = tail_room;
     player_entry = player_work;
+    hand_out_recorder_early();
+    hand_out_recorder();
 }
 
 void (*handlers[])() = {transient_handler};
