@@ -7,7 +7,9 @@
 namespace platform {
 
 struct image_layout {
-    uint16_t core_code_end;        // end of the code every resident layout keeps
+    uint16_t core_code_end;        // end of the code every resident layout keeps: the player or the recorder follows
+    uint16_t player_code_end;
+    uint16_t recorder_code_end;    // where the recorder ends once it is copied over the player
     uint16_t optional_code_end;    // end of the optional code before its last part
     uint16_t resident_code_end;    // end of the optional code, last part included
     uint16_t startup_tables_end;   // data below this is start-up only
@@ -18,6 +20,10 @@ struct image_layout {
 };
 
 image_layout read_image_layout();
+
+// Puts the recorder's code where the player's lies, for an operation that
+// records; the player must never run again.
+void load_recorder_code();
 
 }  // namespace platform
 
@@ -34,16 +40,28 @@ image_layout read_image_layout();
 // resident check fails the link if kept code refers to it.
 #define STARTUP_ONLY IMAGE_SECTION(".transient.text.startup")
 
+// Start-up code that starts a recording, once platform::load_recorder_code
+// has put the recorder in place: the only transient code that the check
+// lets refer to the recorder's code.
+#define RECORDING_STARTUP IMAGE_SECTION(".transient.text.recording")
+
 // Code and zero-initialised data that only some uses of a resident program
 // need: the link places them after the core, and going resident keeps or
 // drops them as a whole. The resident check fails the link if the core
 // refers to them, so the core reaches them only through pointers that the
 // start-up fills when it keeps them.
 #define OPTIONAL_RESIDENT IMAGE_SECTION(".optional.text")
-// Optional code placed last, so that the rest of the optional part may be
-// kept without it; the check fails the link if the rest refers to it.
+// Optional code placed last, what only a playback with options runs, so
+// that the rest of the optional part may be kept without it; the check
+// fails the link if the rest refers to it.
 #define OPTIONAL_RESIDENT_LAST IMAGE_SECTION(".optional.last.text")
 #define OPTIONAL_RESIDENT_DATA IMAGE_SECTION(".optional.bss")
+// Code that only playback or only recording runs: both lie at one place
+// behind the core, so each operation keeps one of them. The check fails the
+// link if the core, the optional part or the other of them refers to one,
+// and if the recorder refers to the optional part's last code.
+#define PLAYER_CODE IMAGE_SECTION(".player.text")
+#define RECORDER_CODE IMAGE_SECTION(".recorder.text")
 // Zero-initialised room kept last in the resident data whatever part stays,
 // and only as much of it as the start-up asks for (kernel::keep_resident_tail).
 #define RESIDENT_TAIL_DATA IMAGE_SECTION(".resident_tail.bss")

@@ -1,15 +1,28 @@
 #!/usr/bin/env python3
 """Fails the build when what going resident keeps refers to what it drops;
-prints the size that stays resident.
+prints the size that stays resident in each of its layouts.
 
-Going resident keeps the code segment up to resident_code_end and the data
-from resident_data_start to the end of the BSS (platform/dos/program.ld);
-the null guard, the start-up tables, the transient code and data and the
-start-up stack are dropped. Every relocation that the link kept
-(ld --emit-relocs) whose place lies in a kept range must reach a kept
-address, so calls, jumps and branches, addresses stored in tables, and
-reads and writes are all covered. The start-up entry is exempt: it runs
-once, before going resident.
+Going resident keeps the code segment up to the layout's end and the data
+from resident_data_start to the end of the layout's data
+(platform/dos/program.ld); the null guard, the start-up tables, the
+transient code and data and the start-up stack are always dropped. The
+code behind the core is in parts: the player and the recorder, linked at
+one place, then the optional part and its last code. The layouts:
+
+    plain playback         core, player; core data
+    debug playback         core, player, optional part; all data
+    playback with options  core, player, optional part and its last code
+    recording              core, recorder, optional part; all data
+
+Every relocation that the link kept (ld --emit-relocs) whose place lies in
+what a layout keeps must reach what that layout keeps, so calls, jumps and
+branches, addresses stored in tables, and reads and writes are all
+covered. Where code lies (the player and the recorder share addresses) is
+told by its section. The recorder's code is where the player's lies until
+a recording copies it in: transient code may refer to it only from what
+starts a recording (between recording_startup_start and
+recording_startup_end). The start-up entry is exempt: it runs once, before
+going resident.
 
 The resident tail, from resident_tail_start to the end of the BSS, stays in
 every layout, moved behind the data the layout keeps, and only as much of
@@ -17,12 +30,6 @@ it as the operation asks for: the sizes are printed without it, and its
 room on a line of its own. Since it moves, what stays reaches it only
 through the pointer that going resident sets: a kept reference to the
 tail's linked place is a fault too.
-
-A program may also stay resident without the optional part's last code,
-the code up to optional_code_end, or with its core only, the code up to
-core_code_end and the data up to core_data_end: what those layouts keep
-must not refer to what they drop either, and their sizes are printed on
-lines of their own.
 
 usage: check_resident.py program.elf"""
 import subprocess
@@ -44,16 +51,23 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 
 # The linker script's marks: code may take them as numbers (the layout's
 # bounds), which refers to nothing behind them.
-MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "optional_code_end",
+MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "player_code_end",
+         "recorder_code_end", "recorder_code_load", "code_image_end", "recording_startup_start",
+         "recording_startup_end", "optional_code_start", "optional_code_end",
          "resident_code_end", "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start",
          "__init_array_end", "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
 
-POOL = "_ZN6kernel12_GLOBAL__N_14poolE"
+POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
 
-ALL, NO_LAST, CORE = "all", "without the last part", "core"
-# A place kept by the layout referring to what it drops is named by the
-# part its target lies in.
-LAYOUT_FAULTS = ((ALL, "dropped"), (NO_LAST, "last optional"), (CORE, "optional"))  # kernel::(anonymous namespace)::pool
+# What each part is called in a fault.
+CORE, PLAYER, RECORDER, OPTIONAL, LAST, DROPPED, TAIL = \
+    "core", "player", "recorder", "optional", "last optional", "dropped", "resident tail"
+# (name, code parts kept, data parts kept, where its code ends).
+LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end"),
+           ("debug playback", {CORE, PLAYER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"),
+           ("playback with options", {CORE, PLAYER, OPTIONAL, LAST}, {CORE, OPTIONAL}, "resident_code_end"),
+           ("recording", {CORE, RECORDER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"))
+CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER}
 
 
 def is_code(section):
@@ -71,76 +85,77 @@ class Image:
     def __init__(self, elf):
         self.elf = elf
         self.symtab = elf.get_section_by_name(".symtab")
-        values = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
-        # The marks exactly: going resident rounds both ranges out to
-        # paragraphs, which adds padding or the first bytes of what is dropped.
-        # By layout: everything, the optional part without its last code,
-        # the core alone.
-        self.code_end = {ALL: values["resident_code_end"], NO_LAST: values["optional_code_end"],
-                         CORE: values["core_code_end"]}
-        self.startup = (values["startup_code_start"], values["startup_code_end"])
-        self.data = {ALL: (values["resident_data_start"], values["resident_tail_start"]),
-                     NO_LAST: (values["resident_data_start"], values["resident_tail_start"]),
-                     CORE: (values["resident_data_start"], values["core_data_end"])}
-        self.tail = (values["resident_tail_start"], values["__bss_end"])
-        # Named things per segment, for messages.
+        self.marks = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
+        self.startup = (self.marks["startup_code_start"], self.marks["startup_code_end"])
+        self.tail = (self.marks["resident_tail_start"], self.marks["__bss_end"])
+        # Named things per segment, for messages: (value, size, name, section).
         self.named = {True: [], False: []}
         for s in self.symtab.iter_symbols():
             if s["st_info"]["type"] in ("STT_FUNC", "STT_OBJECT", "STT_NOTYPE") and s.name \
                     and s.name not in MARKS and isinstance(s["st_shndx"], int):
                 section = elf.get_section(s["st_shndx"])
-                self.named[is_code(section)].append((s["st_value"], s["st_size"], s.name))
+                self.named[is_code(section)].append((s["st_value"], s["st_size"], s.name, section.name))
 
-    def kept(self, code, address, layout=ALL):
+    def part(self, code, address, section):
+        """The part an address lies in; code by the section that holds it."""
         if code:
-            return address < self.code_end[layout]
-        return self.data[layout][0] <= address < self.data[layout][1]
+            if section in CODE_SECTIONS:
+                return CODE_SECTIONS[section]
+            if section == ".optional_code":
+                return OPTIONAL if address < self.marks["optional_code_end"] else LAST
+            return DROPPED
+        if self.tail[0] <= address < self.tail[1]:
+            return TAIL
+        if self.marks["resident_data_start"] <= address < self.marks["core_data_end"]:
+            return CORE
+        if self.marks["core_data_end"] <= address < self.tail[0]:
+            return OPTIONAL
+        return DROPPED
 
-    def reaches_kept(self, code, address, by_section, layout=ALL):
+    def reaches_kept(self, code, address, section, by_section, kept):
         """The address is kept, or, reached by section and offset, is the end
         of a kept data object: a loop's end pointer, which the compiler may
         form but never reads. A named target must itself be kept."""
-        if self.kept(code, address, layout):
+        if self.part(code, address, section) in kept:
             return True
-        return by_section and not code and any(size and value + size == address and self.kept(code, value, layout)
-                                for value, size, _ in self.named[code])
+        return by_section and not code and any(size and value + size == address and self.part(code, value, held) in kept
+                                               for value, size, _, held in self.named[code])
 
-    def checked_place(self, code, address, layout=ALL):
-        if code and self.startup[0] <= address < self.startup[1]:
-            return False
-        return self.kept(code, address, layout)
+    def starts_recording(self, address):
+        return self.marks["recording_startup_start"] <= address < self.marks["recording_startup_end"]
 
-    def differs(self, layout, wider):
-        return self.code_end[layout] != self.code_end[wider] or self.data[layout] != self.data[wider]
+    def is_startup(self, code, address, section):
+        return code and section == ".text" and self.startup[0] <= address < self.startup[1]
 
-    def sizes(self, layout=ALL):
+    def sizes(self, code_end, data_parts):
         """kept code and moved data in bytes, as going resident rounds them."""
-        data = self.data[layout]
-        return (self.code_end[layout] + 15) & ~15, ((data[1] + 15) & ~15) - (data[0] & ~15)
+        data_end = self.marks["core_data_end"] if OPTIONAL not in data_parts else self.tail[0]
+        data_start = max(self.marks["resident_data_start"], self.marks["startup_tables_end"])
+        return (self.marks[code_end] + 15) & ~15, ((data_end + 15) & ~15) - (data_start & ~15)
 
-    def section_at(self, code, address):
-        for section in self.elf.iter_sections():
-            if section["sh_flags"] & SH_FLAGS.SHF_ALLOC and is_code(section) == code \
-                    and section["sh_addr"] <= address < section["sh_addr"] + section["sh_size"]:
-                return f"{section.name}+0x{address - section['sh_addr']:x}"
+    def section_at(self, name, address):
+        section = self.elf.get_section_by_name(name)
+        if section is not None and section["sh_addr"] <= address < section["sh_addr"] + section["sh_size"]:
+            return f"{name}+0x{address - section['sh_addr']:x}"
         return f"0x{address:04x}"
 
-    def locate(self, code, address, name=None):
+    def locate(self, code, address, section, name=None):
         """(symbol, offset from it, section+offset) of an address; without a
         name, the symbol is the one around the address, if any."""
         offset = 0
         if name is None:
-            around = [(value, size > 0, symbol) for value, size, symbol in self.named[code]
-                      if value <= address and (size == 0 or address < value + size)]
+            around = [(value, size > 0, symbol) for value, size, symbol, held in self.named[code]
+                      if held == section and value <= address and (size == 0 or address < value + size)]
             if around:
                 value, _, name = max(around)
                 offset = address - value
-        return name, offset, self.section_at(code, address)
+        return name, offset, self.section_at(section, address)
 
 
 def references(image):
-    """(place segment, place, target segment, target, target symbol, type) of
-    every relocation in an allocated section."""
+    """(place segment, place, its section, target segment, target, its
+    section, target symbol, type) of every relocation in an allocated
+    section."""
     elf = image.elf
     for rel_section in elf.iter_sections():
         if not isinstance(rel_section, RelocationSection):
@@ -160,7 +175,8 @@ def references(image):
             shndx = symbol["st_shndx"]
             if not isinstance(shndx, int) or symbol.name in MARKS:
                 continue  # a number, not a place in the image
-            target_code = is_code(elf.get_section(shndx))
+            target_section = elf.get_section(shndx)
+            target_code = is_code(target_section)
             place = rel["r_offset"]
             if symbol["st_info"]["type"] == "STT_SECTION":
                 # Section-relative: the addend sits in the place, which the
@@ -173,7 +189,7 @@ def references(image):
                 # The symbol is what is meant, whatever the addend: an index
                 # base such as table-2 still refers to the table.
                 target, name = symbol["st_value"], symbol.name
-            yield code, place, target_code, target, name, TYPE_NAMES[kind]
+            yield code, place, section.name, target_code, target, target_section.name, name, TYPE_NAMES[kind]
 
 
 def main():
@@ -184,20 +200,21 @@ def main():
         # Both ends of each fault as (symbol or None, offset from it,
         # section+offset), and what the target is.
         faults = []
-        for code, place, target_code, target, name, kind in references(image):
-            by_section = name is None
-            if not target_code and image.tail[0] <= target < image.tail[1] and image.checked_place(code, place):
-                faults.append((image.locate(code, place), image.locate(target_code, target, name), target_code, kind,
-                               "resident tail"))
+        for code, place, place_section, target_code, target, target_section, name, kind in references(image):
+            if image.is_startup(code, place, place_section):
                 continue
-            for layout, part in LAYOUT_FAULTS:
-                if image.checked_place(code, place, layout) and \
-                        not image.reaches_kept(target_code, target, by_section, layout):
-                    break
-            else:
-                continue
-            faults.append((image.locate(code, place), image.locate(target_code, target, name), target_code, kind,
-                           part))
+            place_part = image.part(code, place, place_section)
+            target_part = image.part(target_code, target, target_section)
+            before_the_copy = place_part == DROPPED and target_part == RECORDER and not image.starts_recording(place)
+            kept_place = place_part not in (DROPPED, TAIL)
+            if before_the_copy or kept_place and (target_part == TAIL or any(
+                    place_part in (codes if code else data) and
+                    not image.reaches_kept(target_code, target, target_section, name is None,
+                                           codes if target_code else data)
+                    for _, codes, data, _ in LAYOUTS)):
+                faults.append((image.locate(code, place, place_section),
+                               image.locate(target_code, target, target_section, name), target_code, kind,
+                               target_part))
         plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]}))
 
         def label(end):
@@ -213,12 +230,9 @@ def main():
 
         pool = [s["st_size"] for s in image.symtab.iter_symbols() if s.name == POOL]
         pool_note = f" (task stack pool {pool[0]} of them)" if pool else ""
-        for layout, name, wider in ((ALL, "resident", None), (NO_LAST, "resident without the last part", ALL),
-                                    (CORE, "resident core", NO_LAST)):
-            if wider is not None and not image.differs(layout, wider):
-                continue
-            kept_code, moved_data = image.sizes(layout)
-            print(f"{name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
+        for name, _, data, code_end in LAYOUTS:
+            kept_code, moved_data = image.sizes(code_end, data)
+            print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         if image.tail[1] > image.tail[0]:
             print(f"resident tail: at most {image.tail[1] - image.tail[0]} bytes, behind the total")

@@ -2,8 +2,9 @@
    script after it sets STACK_SIZE.
 
    Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
-   resident code (its core, then its optional part with its last part at
-   the end), then transient code.
+   resident code (its core, the player or the recorder, then its optional
+   part with its last part at the end), transient code, then the
+   recorder's code as the file carries it.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
    data, resident data, BSS (the core's, then the optional part's data and
    BSS, then the resident tail), stack.
@@ -29,15 +30,44 @@ SECTIONS
         startup_code_end = .;
         *(.text .text.*)
         core_code_end = .;
+    }
+    /* The player and the recorder share one place behind the core, since no
+       operation runs both: the player's code lies there in the file, the
+       recorder's behind the transient code, and the start-up copies the
+       recorder in when it records. */
+    .player_code core_code_end : AT(core_code_end)
+    {
+        *(.player.text .player.text.*)
+        player_code_end = .;
+    }
+    .optional_code core_code_end + MAX(SIZEOF(.player_code), SIZEOF(.recorder_code)) :
+    {
+        optional_code_start = .;
         *(.optional.text .optional.text.*)
         optional_code_end = .;
         *(.optional.last.text .optional.last.text.*)
         resident_code_end = .;
+    }
+    .transient_code :
+    {
+        /* Only what starts a recording, which copies the recorder in
+           first, may reach the recorder's code; a transient library's
+           sections carry the prefix twice. */
+        recording_startup_start = .;
+        *(.transient.text.recording.* .transient.transient.text.recording.*)
+        recording_startup_end = .;
         *(.transient.text .transient.text.*)
     }
-    ASSERT(SIZEOF(.text) <= 0x10000, "code exceeds one 64 KiB segment")
+    .recorder_code core_code_end : AT(LOADADDR(.transient_code) + SIZEOF(.transient_code))
+    {
+        *(.recorder.text .recorder.text.*)
+        recorder_code_end = .;
+    }
+    recorder_code_load = LOADADDR(.recorder_code);
+    code_image_end = LOADADDR(.recorder_code) + SIZEOF(.recorder_code);
+    ASSERT(code_image_end <= 0x10000, "code exceeds one 64 KiB segment")
 
-    .data 0 : AT(ALIGN(LOADADDR(.text) + SIZEOF(.text), 16))
+    .data 0 : AT(ALIGN(code_image_end, 16))
     {
         /* No object may sit at offset 0, where a null pointer points. */
         . = 16;
@@ -66,7 +96,7 @@ SECTIONS
     }
 
     /* The optional part's initialised data lies behind the core's BSS, so
-       that a resident core can drop it; the file carries it right after
+       that plain playback can drop it; the file carries it right after
        .data, where the BSS begins, and the start-up moves it into place
        before it zeroes the BSS around it. */
     .optional_data : AT(LOADADDR(.data) + SIZEOF(.data))

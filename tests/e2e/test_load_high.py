@@ -22,11 +22,11 @@ KIB = 1024
 # mode -> the VELLIMAR variable's value and the link check's line for the
 # layout the copy keeps.
 MODES = {
-    "plain": ("", "resident core"),
-    "SETTLE and ACTUAL": ("SETTLE=2 ACTUAL", "resident"),
-    "plain, OWNSIZE": ("OWNSIZE", "resident core"),
-    "SETTLE and ACTUAL, OWNSIZE": ("SETTLE=2 ACTUAL OWNSIZE", "resident"),
-    "plain, LOW": ("LOW", "resident core"),
+    "plain": ("", "resident, plain playback"),
+    "SETTLE and ACTUAL": ("SETTLE=2 ACTUAL", "resident, playback with options"),
+    "plain, OWNSIZE": ("OWNSIZE", "resident, plain playback"),
+    "SETTLE and ACTUAL, OWNSIZE": ("SETTLE=2 ACTUAL OWNSIZE", "resident, playback with options"),
+    "plain, LOW": ("LOW", "resident, plain playback"),
 }
 
 # The conventional memory a mode is meant to take without upper memory:

@@ -80,10 +80,10 @@ class PlaybackFromTheMenus(unittest.TestCase):
     def test_the_resident_size_after_a_menu_started_playback_is_the_links_figure(self):
         line = subprocess.run(["/usr/bin/python3", str(CHECK), str(DOS_BUILD / "vellimar" / "vellimar.elf")],
                               capture_output=True, text=True, check=True).stdout
-        total = int(re.search(r"^resident core: .*total (\d+) bytes", line, re.MULTILINE).group(1))
+        total = int(re.search(r"^resident, plain playback: .*total (\d+) bytes", line, re.MULTILINE).group(1))
         # The speed script has no screen record: no capture room stays.
         measured = resident_block_paragraphs(self.drive / "MCB.TXT", "VELLIMAR") * 16
-        print(f"\nmenu-started playback of a script without screens: {measured} bytes resident, the link's core "
+        print(f"\nmenu-started playback of a script without screens: {measured} bytes resident, the link's plain "
               f"figure {total}")
         self.assertEqual(measured, total)
 

@@ -101,8 +101,8 @@ class RecordingFromTheMenus(unittest.TestCase):
     def test_the_resident_blocks_are_the_links_figures_for_recording_and_a_debug_mode(self):
         # The recording keeps the capture room of the largest text mode, the
         # debug run that of its 80-column screen.
-        for dump, kept, room in (("MCBREC.TXT", "resident", "recording"),
-                                 ("MCBDBG.TXT", "resident without the last part", 80)):
+        for dump, kept, room in (("MCBREC.TXT", "resident, recording", "recording"),
+                                 ("MCBDBG.TXT", "resident, debug playback", 80)):
             with self.subTest(mode=kept):
                 _, _, total = computed_split(VELLIMAR_ELF, kept)
                 measured = resident_block_paragraphs(self.drive / dump, "VELLIMAR") * 16

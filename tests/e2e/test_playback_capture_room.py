@@ -39,7 +39,7 @@ class CaptureRoom(unittest.TestCase):
                          started("A.QXD") + PASSED + started("W.QXD") + PASSED + started("B.QXD") + PASSED
                          + "\r\nTesting completed: SUITE.QXB.\r\n")
         self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x1E61, 0x011B, 0x2E63, 0x011B, 0x3062, 0x011B])
-        _, _, core = computed_split(VELLIMAR_ELF, "resident core")
+        _, _, core = computed_split(VELLIMAR_ELF, "resident, plain playback")
         measured = resident_block_paragraphs(drive / "MCB.TXT", "VELLIMAR") * 16
         print(f"\n80- and 132-column list: {measured:,} bytes resident, the core's {core:,} and the 132-column "
               f"room's {capture_room_kept(132):,}")
@@ -58,7 +58,7 @@ class CaptureRoom(unittest.TestCase):
                          + "\tComparison of screen #1 - Failed\r\n\t\tScreen size incorrect\r\n"
                          + started("A.QXD") + PASSED + "\r\nTesting completed: SUITE.QXB.\r\n")
         self.assertEqual([k for k, _ in key_log(drive / "KEYS.LOG")], [0x1E61, 0x011B, 0x2E63, 0x011B, 0x1E61, 0x011B])
-        _, _, core = computed_split(VELLIMAR_ELF, "resident core")
+        _, _, core = computed_split(VELLIMAR_ELF, "resident, plain playback")
         self.assertEqual(resident_block_paragraphs(drive / "MCB.TXT", "VELLIMAR") * 16, core + capture_room_kept(80))
         self.assertEqual(free_memory(drive / "AFTER.TXT"), free_memory(drive / "BEFORE.TXT"))
 

@@ -23,21 +23,21 @@ DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__fil
 
 # mode -> the commands that go resident, the ELF the link checked, the
 # check's line for what that mode keeps and the capture room it keeps for
-# the 80-column script it plays: plain playback keeps the core only, the
-# debug modes all but the optional part's last (the recorder's and the
+# the 80-column script it plays: plain playback keeps the core and the
+# player, the debug modes the optional part besides, without its last (the
 # options' code).
 VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
-    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident core", 80),
-    # The options of a headless run keep everything, as recording does, and
-    # the room their script needs (the block in upper memory is the layout's
-    # own; conventional memory reserves a recording's, test_load_high.py).
+    "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident, plain playback", 80),
+    # The options of a headless run keep their code besides the debug modes',
+    # and the room their script needs (the block in upper memory is the
+    # layout's own; conventional memory reserves the largest, test_load_high.py).
     "playback with SETTLE or ACTUAL (VELLIMAR)": (["SET VELLIMAR=SETTLE=2 ACTUAL", "VELLIMAR SIZE", "SET VELLIMAR="],
-                                                  "VELLIMAR", VELLIMAR_ELF, "resident", 80),
+                                                  "VELLIMAR", VELLIMAR_ELF, "resident, playback with options", 80),
     "playback with SPEED only (VELLIMAR)": (["SET VELLIMAR=SPEED=HALF", "VELLIMAR SIZE", "SET VELLIMAR="], "VELLIMAR",
-                                            VELLIMAR_ELF, "resident core", 80),
+                                            VELLIMAR_ELF, "resident, plain playback", 80),
     "Run Until Error (PLAYTEST R)": (["PLAYTEST R SIZE"], "PLAYTEST", DOS_BUILD / "tests" / "target" / "playtest.elf",
-                                     "resident without the last part", 80),
+                                     "resident, debug playback", 80),
 }
 
 
@@ -60,19 +60,29 @@ def capture_room_kept(kind):
 UNCOMPARED_SCREEN = "screen 5\n  mask-all blocked\nendscreen\n"
 
 
+def check_lines(elf):
+    """What the resident check prints for `elf`."""
+    return subprocess.run(["/usr/bin/python3", str(CHECK), str(elf)], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def largest_total(elf):
+    """The largest layout's total bytes as the resident check prints them:
+    what conventional memory takes by default in every mode."""
+    return max(map(int, re.findall(r"^resident, .*total (\d+) bytes$", check_lines(elf), re.MULTILINE)))
+
+
 def computed_split(elf, kept):
     """kept code, moved data and total bytes as the resident check prints them."""
-    lines = subprocess.run(["/usr/bin/python3", str(CHECK), str(elf)], capture_output=True, text=True,
-                           check=True).stdout
     code, data, total = map(int, re.search(rf"^{kept}: kept code (\d+) bytes, moved data (\d+) bytes.*total (\d+) bytes",
-                                           lines, re.MULTILINE).groups())
+                                           check_lines(elf), re.MULTILINE).groups())
     return code, data, total
 
 
 def recording_size():
     """What conventional memory reserves for every mode of VELLIMAR.EXE:
-    recording's layout with a recording's capture room."""
-    return computed_split(VELLIMAR_ELF, "resident")[2] + capture_room_kept("recording")
+    the largest layout with a recording's capture room."""
+    return largest_total(VELLIMAR_ELF) + capture_room_kept("recording")
 
 
 class ResidentSizes(unittest.TestCase):

@@ -11,10 +11,10 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
-SECTION_OFFSET = r"\(\.(text|data|bss|optional_data|optional_bss)\+0x[0-9a-f]+\)"
-SIZE_LINE = re.compile(r"^resident: kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total \d+ bytes$",
-                       re.MULTILINE)
-CORE_SIZE_LINE = re.compile(SIZE_LINE.pattern.replace("resident:", "resident core:"), re.MULTILINE)
+SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|transient_code|data|bss|optional_data|"
+                  r"optional_bss)\+0x[0-9a-f]+\)")
+SIZE_LINE = re.compile(r"^resident, (plain playback|debug playback|playback with options|recording): "
+                       r"kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total (\d+) bytes$", re.MULTILINE)
 # Both fixtures keep a tail of four 32-bit ints.
 TAIL_LINE = re.compile(r"^resident tail: at most 16 bytes, behind the total$", re.MULTILINE)
 
@@ -39,6 +39,15 @@ SPLITBAD_FAULTS = {
     "optional call into its last part": ("split::(anonymous namespace)::optional_work()",
                                          "split::(anonymous namespace)::last_work()", "last optional code",
                                          "R_386_PC16"),  # a tail jump
+    "player call into the recorder, which shares its place": (
+        "split::(anonymous namespace)::player_work()", "split::(anonymous namespace)::recorder_work()",
+        "recorder code", "R_386_PC32"),
+    "recorder call into the code only a playback with options keeps": (
+        "split::(anonymous namespace)::recorder_work()", "split::(anonymous namespace)::last_work()",
+        "last optional code", "R_386_PC32"),
+    "start-up code handing out the recorder before a recording copied it in": (
+        "split::hand_out_recorder_early()", "split::(anonymous namespace)::recorder_work()", "recorder code",
+        "R_386_32"),
     "core read of the resident tail's linked place": ("split::kept_tail_read()",
                                                       "split::(anonymous namespace)::tail_room",
                                                       "resident tail data", "R_386_16"),
@@ -53,8 +62,13 @@ class ResidentCheck(unittest.TestCase):
     def test_each_kind_of_reference_into_the_dropped_ranges_fails_once(self):
         result = run_check(FIXTURES / "split_bad.elf")
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertRegex(result.stdout, SIZE_LINE)
-        self.assertRegex(result.stdout, CORE_SIZE_LINE)
+        totals = dict(SIZE_LINE.findall(result.stdout))
+        self.assertEqual(len(totals), 4, result.stdout)
+        # The player and the recorder each hold a function of their own, the
+        # optional part more, so no two layouts but the ones keeping the same
+        # parts of the same size are alike.
+        self.assertLess(int(totals["plain playback"]), int(totals["debug playback"]))
+        self.assertLessEqual(int(totals["debug playback"]), int(totals["playback with options"]))
         self.assertRegex(result.stdout, TAIL_LINE)
         faults = result.stderr.splitlines()
         self.assertEqual(len(faults), len(SPLITBAD_FAULTS), result.stderr)
@@ -71,10 +85,12 @@ class ResidentCheck(unittest.TestCase):
         # kept code reads the layout's marks and the tail through that.
         result = run_check(FIXTURES / "split_good.elf")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
-        self.assertRegex(result.stdout, SIZE_LINE)
         self.assertRegex(result.stdout, TAIL_LINE)
-        # Without an optional part there is no core of its own to report.
-        self.assertNotRegex(result.stdout, CORE_SIZE_LINE)
+        # Without a part of its own beside the core, every layout keeps the
+        # same.
+        totals = dict(SIZE_LINE.findall(result.stdout))
+        self.assertEqual(len(totals), 4, result.stdout)
+        self.assertEqual(len(set(totals.values())), 1, result.stdout)
 
     def test_a_program_linked_without_relocations_is_refused(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -111,7 +111,7 @@ uint16_t held_keys[held_keys_max];
 uint16_t held_count = 0;
 
 // Kept only by the record layout, as the recorder is.
-OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key) {
+RECORDER_CODE uint16_t record_key(uint16_t key) {
     if (held_count < held_keys_max) held_keys[held_count++] = key;
     if (kernel::wait_for_dos(busy_ticks) == 0) {
         for (uint16_t i = 0; i < held_count; ++i) {
@@ -165,10 +165,11 @@ bool same_word(const char* text, const char* word) {
         tail += 3;
         while (*tail == ' ') ++tail;
         if (*tail) copy_word(tail, log_name, sizeof log_name);
+        platform::load_recorder_code();
         kernel::install_recording(record_key, ignore_hot_key, nullptr, hot_keys);
     } else {
         copy_word(tail, keys, sizeof keys);
-        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::core);
+        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::player);
     }
     write_layout();
     return 0;

@@ -1,8 +1,11 @@
 // SPLITBAD's kept half: one reference of each kind into the transient half,
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), from its core into its
-// optional part, which a resident core alone would not have, from the
-// optional part into its last part, and from the core into the resident
+// optional part, which plain playback would not have, from the
+// optional part into its last part, from the player into the recorder,
+// which shares its place, from the recorder into the optional part's last
+// code, which recording drops, from start-up code into the recorder before
+// a recording could have copied it in, and from the core into the resident
 // tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
@@ -32,13 +35,48 @@ int* tail = &tail_fallback;
 
 }  // namespace
 
-STARTUP_ONLY void point_at_tail() { tail = tail_room; }
+namespace {
+
+RECORDER_CODE [[gnu::noinline]] void recorder_work();
+PLAYER_CODE [[gnu::noinline]] void player_work();
+
+[[gnu::noinline]] void no_player() {}
+
+// The core reaches the player only through this, as it must. Initialised,
+// so that it lies in .data, as tail_fallback does.
+void (*player_entry)() = no_player;
+
+}  // namespace
+
+void (*recorder_entry)() = no_player;
+
+// Start-up code may hand out the recorder only where a recording starts,
+// once the recorder has been copied in.
+[[gnu::noinline]] STARTUP_ONLY void hand_out_recorder_early() { recorder_entry = recorder_work; }
+[[gnu::noinline]] RECORDING_STARTUP void hand_out_recorder() { recorder_entry = recorder_work; }
+
+STARTUP_ONLY void point_at_tail() {
+    tail = tail_room;
+    player_entry = player_work;
+    hand_out_recorder_early();
+    hand_out_recorder();
+}
 
 void (*handlers[])() = {transient_handler};
 
 namespace {
 
 OPTIONAL_RESIDENT_LAST [[gnu::noinline]] void last_work() { ++optional_count; }
+
+void recorder_work() {
+    last_work();
+    ++optional_count;
+}
+
+void player_work() {
+    recorder_work();
+    ++tail_fallback;
+}
 
 // The optional part may use the core: only the reverse is refused, and so
 // is its use of its own last part.
@@ -73,6 +111,7 @@ int kept_work() {
     kept_jump();
     kept_branch();
     handlers[0]();
+    player_entry();
     kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call() + core_uses_optional() +
                kept_tail_read());
     return 0;

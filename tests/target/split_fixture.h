@@ -14,7 +14,7 @@ extern int transient_written;
 // Kept: what the start-up's transient part calls.
 int kept_work();
 // Start-up only: points the kept half at its resident tail, which going
-// resident would move.
+// resident would move, and at what it reaches only through pointers.
 void point_at_tail();
 
 }  // namespace split

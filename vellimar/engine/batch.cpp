@@ -1,6 +1,7 @@
 // Picking the scripts of a batch list, refusing missing ones, and the batch's own log lines.
 #include "vellimar/engine/batch.h"
 
+#include "platform/image.h"
 #include "script/batch_list.h"
 #include "script/companion_names.h"
 #include "text/strings.h"
@@ -23,14 +24,14 @@ script::batch_reader reader;
 char name_buffer[script::batch_name_max + 1];
 kernel::find_result found_file;
 
-void close_list() {
+PLAYER_CODE void close_list() {
     if (list_open) kernel::close_file(list_handle);
     list_open = false;
 }
 
 }  // namespace
 
-uint8_t next_batch_script() {
+PLAYER_CODE uint8_t next_batch_script() {
     file_name[0] = 0;
     if (!list_open) return 0;
     while (read_batch_name(reader, name_buffer) == script::batch_read::name) {
@@ -52,7 +53,7 @@ uint8_t next_batch_script() {
     return 0;
 }
 
-bool start_batch() {
+PLAYER_CODE bool start_batch() {
     text::copy_string(batch_list_name, file_name);
     list_handle = kernel::open_file_for_reading(batch_list_name);
     list_open = kernel::dos_error == 0;
@@ -64,7 +65,7 @@ bool start_batch() {
     return start_next_batch_script();
 }
 
-bool start_next_batch_script() {
+PLAYER_CODE bool start_next_batch_script() {
     while (next_batch_script()) {
         if (start_script()) return true;
         log_refusal(file_name);

@@ -36,7 +36,7 @@ struct loaded_capture {
 loaded_capture screen_slot;
 loaded_capture palette_slot;
 
-loaded_capture& slot_of(script::record_kind kind) {
+PLAYER_CODE loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
 
@@ -62,13 +62,13 @@ uint8_t* idle_room() { return reinterpret_cast<uint8_t*>(capture_cells()); }
 
 uint32_t file_position(uint16_t handle) { return kernel::seek_file(handle, 0, 0, kernel::seek_from_current); }
 
-void seek_to(uint16_t handle, uint32_t position) {
+PLAYER_CODE void seek_to(uint16_t handle, uint32_t position) {
     kernel::seek_file(handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
 }
 
 // As much of the mask as the room holds; the rest belongs to cells that
 // the room cannot hold either.
-bool read_mask(uint16_t handle) {
+PLAYER_CODE bool read_mask(uint16_t handle) {
     const uint16_t kept = capture_mask_room() < script::mask_size ? capture_mask_room() : script::mask_size;
     if (script::read_fully(make_file_source(handle), capture_mask().bytes, kept) != kept) return false;
     if (kept < script::mask_size)
@@ -78,7 +78,7 @@ bool read_mask(uint16_t handle) {
 
 // The whole cell stream is decoded, also beyond the columns kept, so that
 // the capture is consumed to its end and the next one is found.
-bool read_cells(uint16_t handle, uint16_t columns) {
+PLAYER_CODE bool read_cells(uint16_t handle, uint16_t columns) {
     start_unpacking(unpacker, make_file_source(handle));
     const uint16_t kept = capture_room_columns();
     for (uint16_t row = 0; row < live_rows; ++row) {
@@ -92,7 +92,7 @@ bool read_cells(uint16_t handle, uint16_t columns) {
     return true;
 }
 
-void load_screen_capture(uint16_t handle, uint8_t recorded_columns) {
+PLAYER_CODE void load_screen_capture(uint16_t handle, uint8_t recorded_columns) {
     // A record without a usable column count cannot delimit its capture;
     // then the live geometry is all there is.
     screen_slot.stored_columns =
@@ -101,13 +101,13 @@ void load_screen_capture(uint16_t handle, uint8_t recorded_columns) {
     screen_slot.found = complete ? capture_found::compared : capture_found::no_capture;
 }
 
-void load_palette_capture(uint16_t handle) {
+PLAYER_CODE void load_palette_capture(uint16_t handle) {
     palette_slot.found = script::read_palette_capture(make_file_source(handle), stored_palette)
                              ? capture_found::compared
                              : capture_found::no_capture;
 }
 
-bool cells_differ(uint16_t stored, uint16_t live) {
+PLAYER_CODE bool cells_differ(uint16_t stored, uint16_t live) {
     return attribute_checking ? stored != live : uint8_t(stored) != uint8_t(live);
 }
 
@@ -117,7 +117,7 @@ bool cells_differ(uint16_t stored, uint16_t live) {
 // compared whose cells all match, the common case, costs one block compare
 // instead of a mask look-up per cell; a row with nothing compared is not
 // read at all.
-bool run_pass(uint16_t columns) {
+PLAYER_CODE bool run_pass(uint16_t columns) {
     bool differed = false;
     const uint16_t row_bytes = script::mask_row_bytes(columns);
     script::blockout_mask& mask = capture_mask();
@@ -151,7 +151,7 @@ bool run_pass(uint16_t columns) {
 
 // The capture of `record`, read now unless it was read ahead; a capture
 // that is not there fails the comparison.
-comparison_result take_loaded_capture(const script::script_record& record) {
+PLAYER_CODE comparison_result take_loaded_capture(const script::script_record& record) {
     loaded_capture& slot = slot_of(script::kind_of(record));
     if (!slot.loaded) load_capture(record);
     slot.loaded = false;
@@ -181,7 +181,7 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
 
 }  // namespace
 
-bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
+OPTIONAL_RESIDENT bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
 
 OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
     const uint16_t columns = read_live_columns();
@@ -209,11 +209,11 @@ OPTIONAL_RESIDENT_LAST uint8_t write_taken_palette_capture() {
     return written ? 0 : 1;
 }
 
-script::memory_sink idle_room_left() {
+PLAYER_CODE script::memory_sink idle_room_left() {
     return {idle_room() + idle_room_used, size_t(capture_cell_room() - idle_room_used), 0};
 }
 
-uint16_t keep_in_idle_room(const script::memory_sink& written) {
+PLAYER_CODE uint16_t keep_in_idle_room(const script::memory_sink& written) {
     const uint16_t start = idle_room_used;
     idle_room_used = uint16_t(idle_room_used + written.size);
     return start;
@@ -221,7 +221,7 @@ uint16_t keep_in_idle_room(const script::memory_sink& written) {
 
 const uint8_t* idle_room_at(uint16_t offset) { return idle_room() + offset; }
 
-void reset_captures() {
+PLAYER_CODE void reset_captures() {
     capture_position = 0;
     deferred_count = 0;
     idle_room_used = 0;
@@ -229,7 +229,7 @@ void reset_captures() {
     palette_slot.loaded = false;
 }
 
-void load_capture(const script::script_record& record) {
+PLAYER_CODE void load_capture(const script::script_record& record) {
     loaded_capture& slot = slot_of(script::kind_of(record));
     slot.loaded = true;
     uint16_t handle = kernel::open_file_for_reading(screen_file_name);
@@ -250,7 +250,7 @@ void load_capture(const script::script_record& record) {
 
 bool is_capture_loaded(script::record_kind kind) { return slot_of(kind).loaded; }
 
-comparison_result compare_screen(const script::script_record& record) {
+PLAYER_CODE comparison_result compare_screen(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;
     frontend::read_video_state();
@@ -270,7 +270,7 @@ comparison_result compare_screen(const script::script_record& record) {
 
 namespace {
 
-void check_screen_record_against(const script::script_record& record, comparison_result result,
+PLAYER_CODE void check_screen_record_against(const script::script_record& record, comparison_result result,
                                  uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
                                  int16_t screen_number) {
     const capture_found found = result.found;
@@ -300,7 +300,7 @@ void check_screen_record_against(const script::script_record& record, comparison
 }
 
 // Keeps the live screen packed in the idle room; false when it does not fit.
-bool keep_live_screen(deferred_comparison& entry) {
+PLAYER_CODE bool keep_live_screen(deferred_comparison& entry) {
     script::memory_sink memory = idle_room_left();
     if (entry.live_columns > capture_room_columns()) return false;
     frontend::read_video_state();
@@ -314,7 +314,7 @@ bool keep_live_screen(deferred_comparison& entry) {
     return true;
 }
 
-bool keep_live_palette(deferred_comparison& entry) {
+PLAYER_CODE bool keep_live_palette(deferred_comparison& entry) {
     script::memory_sink memory = idle_room_left();
     read_live_palette(live_palette);
     const script::byte_sink sink = script::make_byte_sink(memory);
@@ -328,7 +328,7 @@ bool keep_live_palette(deferred_comparison& entry) {
 // cell beside the kept live screen, which lies where the capture's cells would
 // be read to. The whole capture is decoded, so that the next one is found;
 // the whole snapshot too, so that a damaged one fails rather than passing.
-comparison_result compare_with_snapshot(const deferred_comparison& entry) {
+PLAYER_CODE comparison_result compare_with_snapshot(const deferred_comparison& entry) {
     uint16_t handle = kernel::open_file_for_reading(screen_file_name);
     // The position stays, as when a capture is loaded.
     if (kernel::dos_error != 0) return {capture_found::no_screen_file, false};
@@ -359,7 +359,7 @@ comparison_result compare_with_snapshot(const deferred_comparison& entry) {
     return {capture_found::compared, !comparable || differed};
 }
 
-comparison_result make_deferred_screen(const deferred_comparison& entry) {
+PLAYER_CODE comparison_result make_deferred_screen(const deferred_comparison& entry) {
     if (debug_flash) {
         // The debug modes flash on the screen as it is now.
         const comparison_result result = compare_screen(entry.record);
@@ -372,7 +372,7 @@ comparison_result make_deferred_screen(const deferred_comparison& entry) {
     return result;
 }
 
-comparison_result make_deferred_palette(const deferred_comparison& entry) {
+PLAYER_CODE comparison_result make_deferred_palette(const deferred_comparison& entry) {
     if (debug_flash) {
         const comparison_result result = compare_palette(entry.record);
         check_palette_record(result, entry.number);
@@ -389,13 +389,13 @@ comparison_result make_deferred_palette(const deferred_comparison& entry) {
 
 }  // namespace
 
-void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
+PLAYER_CODE void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number) {
     check_screen_record_against(record, result, cursor_position, platform::peek8(bda_columns),
                                 platform::peek16(bda_page_length), screen_number);
 }
 
-bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number) {
+PLAYER_CODE bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number) {
     if (deferred_count == deferred_comparisons_max) return false;
     deferred_comparison& entry = deferred[deferred_count++];
     entry = {record, cursor_position, read_live_columns(), platform::peek16(bda_page_length), number, 0, 0};
@@ -411,14 +411,14 @@ bool can_defer_comparison() { return deferred_count < deferred_comparisons_max; 
 
 namespace {
 
-comparison_result make_deferred_comparison(const deferred_comparison& entry) {
+PLAYER_CODE comparison_result make_deferred_comparison(const deferred_comparison& entry) {
     return script::kind_of(entry.record) == script::record_kind::screen ? make_deferred_screen(entry)
                                                                          : make_deferred_palette(entry);
 }
 
 }  // namespace
 
-void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparison_result)) {
+PLAYER_CODE void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparison_result)) {
     for (uint16_t i = 0; i < deferred_count; ++i) {
         const comparison_result result = make_deferred_comparison(deferred[i]);
         if (made) made(deferred[i], result);
@@ -430,7 +430,7 @@ void make_deferred_comparisons(void (*made)(const deferred_comparison&, comparis
 OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return capture_mask(); }
 OPTIONAL_RESIDENT uint16_t* capture_cell_row(uint16_t row) { return stored_row(row); }
 
-comparison_result compare_palette(const script::script_record& record) {
+PLAYER_CODE comparison_result compare_palette(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;
     read_live_palette(live_palette);
@@ -439,7 +439,7 @@ comparison_result compare_palette(const script::script_record& record) {
     return result;
 }
 
-void check_palette_record(comparison_result result, int16_t palette_number) {
+PLAYER_CODE void check_palette_record(comparison_result result, int16_t palette_number) {
     if (result.found == capture_found::no_screen_file) {
         log_joined("Error opening ", screen_file_name, "\r\n");
         return;

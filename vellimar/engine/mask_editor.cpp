@@ -73,7 +73,7 @@ struct editor_state {
 };
 
 // One row of the box: `left`, the inner cells filled with `fill`, `right`.
-OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t width, int16_t column, int16_t row, char left, uint8_t fill,
+RECORDER_CODE void draw_box_row(int16_t width, int16_t column, int16_t row, char left, uint8_t fill,
                                          char right) {
     const char end[2][2] = {{left, 0}, {right, 0}};
     frontend::move_pen(column, row);
@@ -83,7 +83,7 @@ OPTIONAL_RESIDENT_LAST void draw_box_row(int16_t width, int16_t column, int16_t 
     frontend::write_text(end[1]);
 }
 
-OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
+RECORDER_CODE void show_help_box(editor_state& editor) {
     const uint8_t attribute = frontend::display_state.attribute;
     frontend::display_state.attribute = highlight_attribute;
     const help_layout& help = *editor.help;
@@ -107,7 +107,7 @@ OPTIONAL_RESIDENT_LAST void show_help_box(editor_state& editor) {
 // The cells under the box (shadow included) come back from the copy of the
 // screen, each as the mask shows it, at the places in video memory where the
 // box was drawn.
-OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
+RECORDER_CODE void take_help_box_away(const editor_state& editor) {
     const int32_t screen_cells = int32_t(live_rows) * editor.columns;
     for (int16_t row = 0; row <= editor.help->height; ++row)
         for (int16_t column = 0; column <= editor.help->width; ++column) {
@@ -118,12 +118,12 @@ OPTIONAL_RESIDENT_LAST void take_help_box_away(const editor_state& editor) {
         }
 }
 
-OPTIONAL_RESIDENT_LAST void place_help_box(editor_state& editor, bool at_bottom) {
+RECORDER_CODE void place_help_box(editor_state& editor, bool at_bottom) {
     editor.box_column = at_bottom ? int16_t(editor.columns - editor.help->width - 1) : 0;
     editor.box_row = at_bottom ? int16_t(live_rows - editor.help->height - 1) : 0;
 }
 
-OPTIONAL_RESIDENT_LAST void keep_help_box_from_cursor(editor_state& editor) {
+RECORDER_CODE void keep_help_box_from_cursor(editor_state& editor) {
     const bool at_bottom = editor.box_row != 0;
     if (at_bottom ? editor.row <= last_row_above_top_move : editor.row > last_row_of_upper_half) return;
     take_help_box_away(editor);
@@ -131,7 +131,7 @@ OPTIONAL_RESIDENT_LAST void keep_help_box_from_cursor(editor_state& editor) {
     show_help_box(editor);
 }
 
-OPTIONAL_RESIDENT_LAST void toggle_cell(editor_state& editor) {
+RECORDER_CODE void toggle_cell(editor_state& editor) {
     const uint16_t column = uint16_t(editor.column), row = uint16_t(editor.row);
     const bool marked = is_cell_compared(*editor.mask, editor.columns, column, row);
     set_cell_compared(*editor.mask, editor.columns, column, row, !marked);
@@ -140,7 +140,7 @@ OPTIONAL_RESIDENT_LAST void toggle_cell(editor_state& editor) {
 
 // A step of the cursor, toggling the cell it leaves when a Shift is held;
 // nothing at the edge of the screen.
-OPTIONAL_RESIDENT_LAST void step(editor_state& editor, int16_t columns, int16_t rows) {
+RECORDER_CODE void step(editor_state& editor, int16_t columns, int16_t rows) {
     const int16_t column = int16_t(editor.column + columns), row = int16_t(editor.row + rows);
     if (column < 0 || column >= int16_t(editor.columns) || row < 0 || row >= int16_t(live_rows)) return;
     if ((platform::peek8(bda_shift_flags) & either_shift) != 0) toggle_cell(editor);
@@ -149,7 +149,7 @@ OPTIONAL_RESIDENT_LAST void step(editor_state& editor, int16_t columns, int16_t 
 }
 
 // Acts on one key; false when it ends the editing.
-OPTIONAL_RESIDENT_LAST bool act_on_key(editor_state& editor, uint16_t key) {
+RECORDER_CODE bool act_on_key(editor_state& editor, uint16_t key) {
     const uint8_t character = uint8_t(key);
     if (character == key_esc || character == key_enter) return false;
     if (character == key_space) {
@@ -179,7 +179,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_key(editor_state& editor, uint16_t key) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
+RECORDER_CODE bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
     const uint16_t columns = read_live_columns();
     if (!script::is_valid_column_count(columns) || columns > capture_room_columns()) return false;
     script::fill_mask(mask, false);

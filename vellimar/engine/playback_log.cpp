@@ -1,6 +1,7 @@
 // Appending to the playback log, line by line, so that a crash or a reset keeps every line written before it.
 #include "vellimar/engine/playback_log.h"
 
+#include "platform/image.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
@@ -22,7 +23,7 @@ uint16_t pending_length = 0;
 // The last line written is a refusal, which has no line end of its own.
 bool refusal_unended = false;
 
-void join(const char* before, const char* name, const char* after) {
+PLAYER_CODE void join(const char* before, const char* name, const char* after) {
     line_buffer[0] = 0;
     const char* const parts[] = {before, name, after};
     for (const char* part : parts)
@@ -36,7 +37,7 @@ void join(const char* before, const char* name, const char* after) {
 bool log_cut = false;
 
 // Written in two parts: the line being written may be in line_buffer.
-void show_log_failure(const char* failure) {
+PLAYER_CODE void show_log_failure(const char* failure) {
     frontend::read_video_state();
     frontend::display_state.column = 0;
     frontend::display_state.row = 24;
@@ -45,11 +46,11 @@ void show_log_failure(const char* failure) {
 }
 
 // A line that does not fit any more is lost, as one the disk refuses is.
-void keep_pending(const char* text) {
+PLAYER_CODE void keep_pending(const char* text) {
     while (*text && pending_length < pending_log_capacity) pending_lines[pending_length++] = *text++;
 }
 
-void write_to_log(const char* text, uint16_t length) {
+PLAYER_CODE void write_to_log(const char* text, uint16_t length) {
     if (log_cut) {
         show_log_failure("Cannot write ");
         return;
@@ -77,14 +78,14 @@ void write_to_log(const char* text, uint16_t length) {
 // The serial copy follows the disk, so that a runner that ends the machine
 // on the closing line finds it on the disk; it is sent also when the disk
 // refuses the line, for the copy tells the run's end.
-void append_to_log(const char* text, uint16_t length) {
+PLAYER_CODE void append_to_log(const char* text, uint16_t length) {
     write_to_log(text, length);
     send_to_serial(text, length);
 }
 
 }  // namespace
 
-void log_line(const char* text) {
+PLAYER_CODE void log_line(const char* text) {
     refusal_unended = false;
     if (debug_flash) return;
     if (log_deferred)
@@ -93,7 +94,7 @@ void log_line(const char* text) {
         append_to_log(text, text::string_length(text));
 }
 
-void flush_pending_log() {
+PLAYER_CODE void flush_pending_log() {
     if (pending_length == 0) return;
     append_to_log(pending_lines, pending_length);
     pending_length = 0;
@@ -101,7 +102,7 @@ void flush_pending_log() {
 
 bool is_log_pending() { return pending_length != 0; }
 
-void reset_playback_log() {
+PLAYER_CODE void reset_playback_log() {
     pending_length = 0;
     log_deferred = false;
     refusal_unended = false;
@@ -110,23 +111,23 @@ void reset_playback_log() {
 
 void log_verdict(bool failed) { log_line(failed ? "Failed\r\n" : "Passed\r\n"); }
 
-void log_joined(const char* before, const char* name, const char* after) {
+PLAYER_CODE void log_joined(const char* before, const char* name, const char* after) {
     join(before, name, after);
     log_line(line_buffer);
 }
 
-void log_refusal(const char* name) {
+PLAYER_CODE void log_refusal(const char* name) {
     if (refusal_unended) log_line("\r\n");
     log_joined("Can't open ", name, "");
     refusal_unended = true;
 }
 
-void log_joined(const char* before, int16_t number, const char* after) {
+PLAYER_CODE void log_joined(const char* before, int16_t number, const char* after) {
     char digits[7];
     log_joined(before, text::write_decimal(number, digits), after);
 }
 
-void delete_log() {
+PLAYER_CODE void delete_log() {
     if (debug_flash) return;
     kernel::delete_file(log_file_name);
 }

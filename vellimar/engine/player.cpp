@@ -90,7 +90,7 @@ struct dos_access {
     uint16_t interrupted_psp;
 };
 
-bool use_dos(dos_access& dos) {
+PLAYER_CODE bool use_dos(dos_access& dos) {
     if (dos.acquired) return true;
     // A read of the program that has taken no key yet may be waiting for
     // keys behind this very work: it may not hold it back, not even for
@@ -109,7 +109,7 @@ bool use_dos(dos_access& dos) {
     return true;
 }
 
-void release_dos(dos_access& dos) {
+PLAYER_CODE void release_dos(dos_access& dos) {
     if (dos.acquired) kernel::set_current_psp(dos.interrupted_psp);
     // Lines of a later activation that finds DOS busy wait in memory.
     log_deferred = true;
@@ -117,7 +117,7 @@ void release_dos(dos_access& dos) {
 
 // A short read leaves zeros behind the data, so a missing end record
 // reads as kind 0.
-uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
+PLAYER_CODE uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
     for (uint8_t& byte : buffer) byte = 0;
     if (!script_open) return 0;
     uint16_t read = kernel::read_file(script_handle, buffer, script::block_size);
@@ -127,13 +127,13 @@ uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
 }
 
 // The block just read becomes the current one, from its first record.
-void take_block(uint16_t bytes) {
+PLAYER_CODE void take_block(uint16_t bytes) {
     block_bytes_left = bytes;
     block_position = 0;
     need_block = false;
 }
 
-bool fetch_block(dos_access& dos) {
+PLAYER_CODE bool fetch_block(dos_access& dos) {
     if (blocks_ahead > 0) {
         current_block = ring_slot(1);
         --blocks_ahead;
@@ -150,18 +150,18 @@ bool fetch_block(dos_access& dos) {
     return true;
 }
 
-const script::script_record& current_record() {
+PLAYER_CODE const script::script_record& current_record() {
     return *reinterpret_cast<const script::script_record*>(blocks[current_block] + block_position);
 }
 
 // The record the next activation acts on.
-const script::script_record& record_to_act_on() {
+PLAYER_CODE const script::script_record& record_to_act_on() {
     return tail_count != 0 ? script_tail[tail_position] : current_record();
 }
 
 // The capture-owning record after the first `skip` ones, from the current
 // record on through the blocks read ahead; null when the script ends first.
-const script::script_record* capture_record_ahead(uint8_t skip) {
+PLAYER_CODE const script::script_record* capture_record_ahead(uint8_t skip) {
     for (uint8_t ahead = 0; ahead <= blocks_ahead; ++ahead) {
         const uint8_t slot = ring_slot(ahead);
         const uint16_t start = ahead == 0 ? block_position : 0;
@@ -178,7 +178,7 @@ const script::script_record* capture_record_ahead(uint8_t skip) {
 
 // DOS work done early, whenever DOS may be used, so that the work of the
 // records ahead never waits for a DOS that is busy with a console read.
-void read_ahead_now() {
+PLAYER_CODE void read_ahead_now() {
     // A short block is the script's last; nothing follows it.
     while (script_open && !last_block_read && blocks_ahead < block_ring - 1) {
         const uint8_t slot = ring_slot(uint8_t(blocks_ahead + 1));
@@ -193,13 +193,13 @@ void read_ahead_now() {
     }
 }
 
-void advance_record() {
+PLAYER_CODE void advance_record() {
     block_position = uint16_t(block_position + script::record_size);
     block_bytes_left = block_bytes_left > script::record_size ? uint16_t(block_bytes_left - script::record_size) : 0;
     if (block_bytes_left == 0) need_block = true;
 }
 
-bool needs_dos(const script::script_record& record) {
+PLAYER_CODE bool needs_dos(const script::script_record& record) {
     switch (kind_of(record)) {
     case script::record_kind::end:
     case script::record_kind::none: return true;  // closing the script, the next of a batch
@@ -209,11 +209,11 @@ bool needs_dos(const script::script_record& record) {
     }
 }
 
-bool is_comparison(const script::script_record& record) {
+PLAYER_CODE bool is_comparison(const script::script_record& record) {
     return kind_of(record) == script::record_kind::screen || kind_of(record) == script::record_kind::palette;
 }
 
-void feed_key(const script::script_record& record) {
+PLAYER_CODE void feed_key(const script::script_record& record) {
     platform::poke8(bda_shift_flags, script::shift_flags_of(record));
     platform::poke8(bda_shift_flags_2, script::shift_flags_2_of(record));
     kernel::stuff_key(script::key_word_of(record));
@@ -229,7 +229,7 @@ void feed_key(const script::script_record& record) {
     }
 }
 
-void reset_block_state() {
+PLAYER_CODE void reset_block_state() {
     need_block = true;
     blocks_ahead = 0;
     last_block_read = false;
@@ -237,7 +237,7 @@ void reset_block_state() {
     captures_read_ahead = 0;
 }
 
-void end_script() {
+PLAYER_CODE void end_script() {
     frontend::tone(2000, 10);
     frontend::tone(1000, 30);
     const bool opened_early = tail_count != 0;
@@ -261,7 +261,7 @@ void end_script() {
 
 // Whenever DOS may be used: once the rest of this script is delays and the
 // end, within the current block.
-void open_next_script_ahead() {
+PLAYER_CODE void open_next_script_ahead() {
     if (!batch_mode || finished || tail_count != 0 || need_block) return;
     uint8_t count = 0;
     for (uint16_t at = block_position; at < script::block_size; at = uint16_t(at + script::record_size)) {
@@ -286,7 +286,7 @@ void open_next_script_ahead() {
     }
 }
 
-void read_ahead(dos_access& dos) {
+PLAYER_CODE void read_ahead(dos_access& dos) {
     if (!dos.acquired) return;
     read_ahead_now();
     open_next_script_ahead();
@@ -294,7 +294,7 @@ void read_ahead(dos_access& dos) {
 
 // Acts on the current record. False when the record ended the script.
 // `later`: a comparison kept for the first moment DOS may be used.
-bool act_on(const script::script_record& record, dos_access& dos, bool later) {
+PLAYER_CODE bool act_on(const script::script_record& record, dos_access& dos, bool later) {
     switch (kind_of(record)) {
     case script::record_kind::end:
     case script::record_kind::none: end_script(); return false;
@@ -328,7 +328,7 @@ bool act_on(const script::script_record& record, dos_access& dos, bool later) {
     return true;
 }
 
-void play_one_record(dos_access& dos) {
+PLAYER_CODE void play_one_record(dos_access& dos) {
     if (finished) {
         if ((!is_log_pending() || use_dos(dos)) && kernel::can_unload()) {
             kernel::request_unload();
@@ -431,7 +431,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
 
 OPTIONAL_RESIDENT_LAST void stop_settling() { settling = false; }
 
-uint32_t scale_delay(speed chosen, uint32_t delay) {
+PLAYER_CODE uint32_t scale_delay(speed chosen, uint32_t delay) {
     auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };
     switch (chosen) {
     case speed::maximum: return 3;
@@ -444,12 +444,12 @@ uint32_t scale_delay(speed chosen, uint32_t delay) {
     return delay;
 }
 
-void schedule_next(uint32_t delay) {
+PLAYER_CODE void schedule_next(uint32_t delay) {
     record_due = false;
     kernel::schedule_event(scale_delay(playback_speed, delay));
 }
 
-bool start_script() {
+PLAYER_CODE bool start_script() {
     if (script_open) kernel::close_file(script_handle);
     script_open = false;
     reset_block_state();
@@ -504,7 +504,7 @@ STARTUP_ONLY void start_playback() {
     if (!started) finished = true;
 }
 
-uint16_t player_activation(uint16_t argument) {
+PLAYER_CODE uint16_t player_activation(uint16_t argument) {
     dos_access dos = {kernel::wait_for_dos(0) == 0, false, 0};
     // The common case: take DOS now, so that the log is written directly.
     if (dos.usable) use_dos(dos);

@@ -75,16 +75,16 @@ OPTIONAL_RESIDENT_DATA bool loss_mark_shown;
 OPTIONAL_RESIDENT_DATA uint16_t cell_under_loss_mark;
 
 uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % record_blocks) * script::block_size; }
-OPTIONAL_RESIDENT_LAST uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
+RECORDER_CODE uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
 
-OPTIONAL_RESIDENT_LAST void seek_to(uint32_t position) {
+RECORDER_CODE void seek_to(uint32_t position) {
     kernel::seek_file(script_handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
 }
 
 // Cuts the script back to what was written whole (INT 21h AH=40h with no
 // bytes cuts at the file pointer), so that a short write leaves no record
 // in pieces, and stops recording into it.
-OPTIONAL_RESIDENT_LAST void give_up_script() {
+RECORDER_CODE void give_up_script() {
     seek_to(written_length);
     kernel::write_file(script_handle, block_at(0), 0);
     script_failed = true;
@@ -94,7 +94,7 @@ OPTIONAL_RESIDENT_LAST void give_up_script() {
     frontend::error_beep();
 }
 
-OPTIONAL_RESIDENT_LAST bool write_bytes(const uint8_t* bytes, uint16_t count) {
+RECORDER_CODE bool write_bytes(const uint8_t* bytes, uint16_t count) {
     const uint16_t written = kernel::write_file(script_handle, bytes, count);
     if (kernel::dos_error == 0 && written == count) {
         written_length += count;
@@ -106,7 +106,7 @@ OPTIONAL_RESIDENT_LAST bool write_bytes(const uint8_t* bytes, uint16_t count) {
 
 // DOS must be usable and this program's PSP current. A current block that
 // filled the last free place of the ring is full too.
-OPTIONAL_RESIDENT_LAST void write_full_blocks() {
+RECORDER_CODE void write_full_blocks() {
     if (current_used == script::block_size) {
         ++full_blocks;
         current_used = 0;
@@ -121,7 +121,7 @@ OPTIONAL_RESIDENT_LAST void write_full_blocks() {
 
 // The count of lost records goes into the header, the file pointer back to
 // the end of what was written.
-OPTIONAL_RESIDENT_LAST void write_missing_records() {
+RECORDER_CODE void write_missing_records() {
     if (script_failed) return;
     seek_to(script::missing_records_offset);
     const uint8_t count[2] = {uint8_t(missing_records), uint8_t(missing_records >> 8)};
@@ -132,7 +132,7 @@ OPTIONAL_RESIDENT_LAST void write_missing_records() {
 
 // The cell where the mark goes becomes `cell`; answers the one it was. The
 // program's cursor stays.
-OPTIONAL_RESIDENT_LAST uint16_t exchange_loss_mark_cell(uint16_t cell) {
+RECORDER_CODE uint16_t exchange_loss_mark_cell(uint16_t cell) {
     frontend::read_video_state();
     frontend::push_cursor();
     uint16_t was;
@@ -144,7 +144,7 @@ OPTIONAL_RESIDENT_LAST uint16_t exchange_loss_mark_cell(uint16_t cell) {
 
 // A record had no room: the tester hears it once and sees the mark until
 // the ring has been written.
-OPTIONAL_RESIDENT_LAST void report_lost_record() {
+RECORDER_CODE void report_lost_record() {
     if (missing_records != 0xFFFF) ++missing_records;
     if (loss_mark_shown) return;
     loss_mark_shown = true;
@@ -153,14 +153,14 @@ OPTIONAL_RESIDENT_LAST void report_lost_record() {
 }
 
 // The mark goes unless the program has written over it meanwhile.
-OPTIONAL_RESIDENT_LAST void take_down_loss_mark() {
+RECORDER_CODE void take_down_loss_mark() {
     if (!loss_mark_shown) return;
     loss_mark_shown = false;
     const uint16_t shown = exchange_loss_mark_cell(cell_under_loss_mark);
     if (shown != loss_mark_cell) exchange_loss_mark_cell(shown);
 }
 
-OPTIONAL_RESIDENT_LAST void write_waiting_capture() {
+RECORDER_CODE void write_waiting_capture() {
     if (capture_waiting == waiting_capture::none) return;
     const uint8_t failed = capture_waiting == waiting_capture::screen
                                ? write_taken_screen_capture(idle_mask_buffer(), taken_columns)
@@ -171,7 +171,7 @@ OPTIONAL_RESIDENT_LAST void write_waiting_capture() {
     frontend::error_beep();
 }
 
-OPTIONAL_RESIDENT_LAST void close_script() {
+RECORDER_CODE void close_script() {
     close_waiting = false;
     if (script_open) {
         if (!script_failed && current_used != 0) write_bytes(current_block(), current_used);
@@ -187,7 +187,7 @@ OPTIONAL_RESIDENT_LAST void close_script() {
 // Everything that waits for DOS, in the order the script needs: the capture
 // before the block that holds its record, the blocks, the header's count of
 // lost records, the close. DOS must be usable.
-OPTIONAL_RESIDENT_LAST void write_what_waits() {
+RECORDER_CODE void write_what_waits() {
     const uint16_t psp = kernel::switch_to_own_psp();
     write_waiting_capture();
     if (script_open) {
@@ -199,20 +199,20 @@ OPTIONAL_RESIDENT_LAST void write_what_waits() {
     take_down_loss_mark();
 }
 
-OPTIONAL_RESIDENT_LAST bool something_waits() {
+RECORDER_CODE bool something_waits() {
     return full_blocks != 0 || current_used == script::block_size || capture_waiting != waiting_capture::none ||
            close_waiting || missing_records != missing_records_in_header || loss_mark_shown;
 }
 
 // A read of the program that has taken no key yet loses nothing to a
 // write, and it may be waiting for the very key just recorded.
-OPTIONAL_RESIDENT_LAST bool dos_usable_now() {
+RECORDER_CODE bool dos_usable_now() {
     return kernel::wait_for_dos(0) == 0 || !kernel::dos_busy_with_a_read_that_took_keys();
 }
 
 }  // namespace
 
-STARTUP_ONLY void begin_recording(uint16_t handle) {
+RECORDING_STARTUP void begin_recording(uint16_t handle) {
     reset_recorder();
     // The live screen may be in any text mode the hardware shows, and the
     // mask editor edits the whole mask the screen file holds.
@@ -228,7 +228,7 @@ STARTUP_ONLY void begin_recording(uint16_t handle) {
     last_event_time = frontend::read_ticks();
 }
 
-OPTIONAL_RESIDENT_LAST void measure_delay(script::record_kind kind) {
+RECORDER_CODE void measure_delay(script::record_kind kind) {
     const uint32_t now = frontend::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     last_event_time = now;
@@ -242,7 +242,7 @@ OPTIONAL_RESIDENT_LAST void measure_delay(script::record_kind kind) {
     current_delay = ticks;
 }
 
-OPTIONAL_RESIDENT_LAST script::script_record* append_record(const script::script_record& record) {
+RECORDER_CODE script::script_record* append_record(const script::script_record& record) {
     if (!script_open || script_failed || close_waiting) return nullptr;
     if (current_used == script::block_size) {
         // Every block is full and DOS has not been usable since.
@@ -259,7 +259,7 @@ OPTIONAL_RESIDENT_LAST script::script_record* append_record(const script::script
     return at;
 }
 
-OPTIONAL_RESIDENT_LAST void write_when_dos_allows() {
+RECORDER_CODE void write_when_dos_allows() {
     if (!something_waits()) return;
     if (dos_usable_now())
         write_what_waits();
@@ -267,7 +267,7 @@ OPTIONAL_RESIDENT_LAST void write_when_dos_allows() {
         kernel::request_dos_turn();
 }
 
-OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key_word) {
+RECORDER_CODE uint16_t record_key(uint16_t key_word) {
     if (!popup_active && recording_active && script_open) {
         measure_delay(script::record_kind::delay);
         append_record(script::make_key_record(platform::peek8(bda_shift_flags), platform::peek8(bda_shift_flags_2),
@@ -278,7 +278,7 @@ OPTIONAL_RESIDENT_LAST uint16_t record_key(uint16_t key_word) {
     return 0;
 }
 
-OPTIONAL_RESIDENT_LAST uint16_t recorder_dos_turn(uint16_t) {
+RECORDER_CODE uint16_t recorder_dos_turn(uint16_t) {
     if (kernel::wait_for_dos(0) == 0)
         write_what_waits();
     else if (something_waits())
@@ -287,14 +287,14 @@ OPTIONAL_RESIDENT_LAST uint16_t recorder_dos_turn(uint16_t) {
     return 0;
 }
 
-OPTIONAL_RESIDENT_LAST script::script_record prepare_screen_record() {
+RECORDER_CODE script::script_record prepare_screen_record() {
     measure_delay(script::record_kind::delay);
     return script::make_screen_record(platform::peek8(bda_columns), platform::peek16(bda_page_length),
                                       uint8_t(cursor_position), uint8_t(cursor_position >> 8),
                                       uint16_t(current_delay));
 }
 
-OPTIONAL_RESIDENT_LAST uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {
+RECORDER_CODE uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {
     if (capture_waiting != waiting_capture::none) return 1;
     script::blockout_mask& mask = idle_mask_buffer();
     script::fill_mask(mask, true);
@@ -309,7 +309,7 @@ OPTIONAL_RESIDENT_LAST uint8_t record_screen_capture(const script::script_record
     return 0;
 }
 
-OPTIONAL_RESIDENT_LAST uint8_t record_palette_capture() {
+RECORDER_CODE uint8_t record_palette_capture() {
     if (capture_waiting != waiting_capture::none) return 1;
     take_palette_capture();
     waiting_capture_record = append_record(script::make_palette_record(uint16_t(current_delay)));
@@ -318,12 +318,12 @@ OPTIONAL_RESIDENT_LAST uint8_t record_palette_capture() {
     return 0;
 }
 
-OPTIONAL_RESIDENT_LAST void record_time_delay(uint32_t ticks) {
+RECORDER_CODE void record_time_delay(uint32_t ticks) {
     append_record(script::make_delay_record(ticks));
     current_delay = ticks;
 }
 
-OPTIONAL_RESIDENT_LAST void reset_timer() {
+RECORDER_CODE void reset_timer() {
     const uint32_t now = frontend::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     if (delay < 0) delay += int32_t(ticks_per_day);
@@ -331,14 +331,14 @@ OPTIONAL_RESIDENT_LAST void reset_timer() {
     last_event_time = now;
 }
 
-OPTIONAL_RESIDENT_LAST void suspend_recording() { recording_active = false; }
+RECORDER_CODE void suspend_recording() { recording_active = false; }
 
-OPTIONAL_RESIDENT_LAST void resume_recording() {
+RECORDER_CODE void resume_recording() {
     recording_active = true;
     reset_timer();
 }
 
-OPTIONAL_RESIDENT_LAST void exit_recording() {
+RECORDER_CODE void exit_recording() {
     if (ended) return;
     measure_delay(script::record_kind::end);
     recording_active = false;
@@ -347,12 +347,12 @@ OPTIONAL_RESIDENT_LAST void exit_recording() {
     write_when_dos_allows();
 }
 
-OPTIONAL_RESIDENT_LAST void record_warm_boot() {
+RECORDER_CODE void record_warm_boot() {
     append_record(script::make_reset_record(uint16_t(current_delay)));
     exit_recording();
 }
 
-OPTIONAL_RESIDENT_LAST bool recording_ended() { return ended; }
+RECORDER_CODE bool recording_ended() { return ended; }
 
 STARTUP_ONLY void reset_recorder() {
     script_handle = 0;

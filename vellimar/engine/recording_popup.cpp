@@ -80,13 +80,13 @@ constexpr char capture_letters[] = "FDE";
 constexpr int8_t menu_left = -1;
 
 // Upper-case letter of a key, or 0.
-OPTIONAL_RESIDENT_LAST char letter_of(uint16_t key) {
+RECORDER_CODE char letter_of(uint16_t key) {
     const char c = char(key);
     if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
     return c >= 'A' && c <= 'Z' ? c : 0;
 }
 
-OPTIONAL_RESIDENT_LAST void xor_bar(int8_t choice) {
+RECORDER_CODE void xor_bar(int8_t choice) {
     move_in_popup(bar_column, int16_t(bar_row + choice));
     frontend::xor_block_attr(bar_width, 1, frontend::highlight_mask);
 }
@@ -94,7 +94,7 @@ OPTIONAL_RESIDENT_LAST void xor_bar(int8_t choice) {
 // A bar over `count` items chosen by their letters, Enter, Up and Down
 // (wrapping), left with Esc; F1 does nothing and any other key sounds the
 // error tune. The choice, or menu_left.
-OPTIONAL_RESIDENT_LAST int8_t choose(const char* letters, int8_t count) {
+RECORDER_CODE int8_t choose(const char* letters, int8_t count) {
     int8_t bar = 0;
     xor_bar(bar);
     for (;;) {
@@ -118,7 +118,7 @@ OPTIONAL_RESIDENT_LAST int8_t choose(const char* letters, int8_t count) {
 
 // The digits typed, as ticks; false for anything but digits or for a
 // number beyond 32 bits.
-OPTIONAL_RESIDENT_LAST bool read_ticks_entry(const char* text, uint32_t& ticks) {
+RECORDER_CODE bool read_ticks_entry(const char* text, uint32_t& ticks) {
     ticks = 0;
     for (; *text; ++text) {
         if (*text < '0' || *text > '9') return false;
@@ -130,7 +130,7 @@ OPTIONAL_RESIDENT_LAST bool read_ticks_entry(const char* text, uint32_t& ticks) 
 }
 
 // Edits the number of ticks until it is one; false after Esc.
-OPTIONAL_RESIDENT_LAST bool enter_time_delay(uint32_t& ticks) {
+RECORDER_CODE bool enter_time_delay(uint32_t& ticks) {
     show_in_popup_block(time_delay_box, popup_box_column, time_delay_box_row);
     char text[time_delay_digits + 1] = {};
     const uint8_t attribute = frontend::display_state.attribute;
@@ -152,7 +152,7 @@ OPTIONAL_RESIDENT_LAST bool enter_time_delay(uint32_t& ticks) {
     return entered;
 }
 
-OPTIONAL_RESIDENT_LAST void capture_screen_item() {
+RECORDER_CODE void capture_screen_item() {
     const script::script_record record = prepare_screen_record();
     show_in_popup_block(capture_box);
     const int8_t kind = choose(capture_letters, 3);
@@ -162,7 +162,7 @@ OPTIONAL_RESIDENT_LAST void capture_screen_item() {
 }
 
 // Runs one item; the popup block is restored afterwards in every case.
-OPTIONAL_RESIDENT_LAST void run_item(item chosen) {
+RECORDER_CODE void run_item(item chosen) {
     switch (chosen) {
     case item::capture_screen: capture_screen_item(); return;
     case item::capture_palette:
@@ -184,7 +184,7 @@ OPTIONAL_RESIDENT_LAST void run_item(item chosen) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST void special_action_popup() {
+RECORDER_CODE void special_action_popup() {
     if (recording_ended()) {
         // The copy could not be removed when the recording ended; it may be now.
         if (kernel::can_unload())

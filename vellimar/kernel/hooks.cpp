@@ -41,7 +41,7 @@ constexpr platform::far_ptr shift_flags{0x17, 0x40};
 constexpr platform::call_filter key_calls_recording{0xEE, 0x00, true};
 constexpr platform::call_filter key_reads_only{0xEF, 0x00};
 
-OPTIONAL_RESIDENT_LAST void filter_key_calls() {
+RECORDER_CODE void filter_key_calls() {
     platform::set_call_filter(hook_slot::key_service, recording ? key_calls_recording : key_reads_only);
 }
 
@@ -118,20 +118,20 @@ hook_action on_hot_key(interrupt_frame&) {
 
 // INT 16h status of the family of `function`: the waiting key, or no key.
 // The handler may take interrupts, since the caller may wait here for a key.
-OPTIONAL_RESIDENT_LAST bool previous_status(uint8_t function, uint16_t& key) {
+RECORDER_CODE bool previous_status(uint8_t function, uint16_t& key) {
     platform::biosregs r = platform::service_registers(function >= 0x10 ? 0x1100 : 0x0100);
     platform::call_previous_interruptible(hook_slot::key_service, r);
     key = r.ax;
     return !r.zero();
 }
 
-OPTIONAL_RESIDENT_LAST void report_no_key(interrupt_frame& frame) {
+RECORDER_CODE void report_no_key(interrupt_frame& frame) {
     frame.regs.ax = 0;
     frame.flags |= platform::flag_zero;
 }
 
 // Hooked only while recording, which keeps the optional part.
-OPTIONAL_RESIDENT_LAST hook_action on_key_service(interrupt_frame& frame) {
+RECORDER_CODE hook_action on_key_service(interrupt_frame& frame) {
     uint8_t function = frame.regs.ah;
     if (function != 0x00 && function != 0x01 && function != 0x10 && function != 0x11) return hook_action::chain;
     bool read = function == 0x00 || function == 0x10;
@@ -283,18 +283,18 @@ STARTUP_ONLY void hook_key_service() {
 }
 STARTUP_ONLY void hook_hot_key() { hook(0x09, hook_slot::hot_key, on_hot_key); }
 
-OPTIONAL_RESIDENT_LAST void recording_on() {
+RECORDER_CODE void recording_on() {
     platform::interrupt_guard guard;
     recording = true;
     pass_next_key = false;
     filter_key_calls();
 }
 
-OPTIONAL_RESIDENT_LAST void recording_off() {
+RECORDER_CODE void recording_off() {
     recording = false;
     filter_key_calls();
 }
-OPTIONAL_RESIDENT_LAST void release_key() { pass_next_key = true; }
+RECORDER_CODE void release_key() { pass_next_key = true; }
 
 uint8_t read_scan_entry(uint8_t scan_code) {
     return platform::peek8({uint16_t(0x80 + (scan_code & 0x7F)), platform::psp_segment()});

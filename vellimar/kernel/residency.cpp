@@ -14,7 +14,7 @@ namespace kernel {
 namespace {
 
 bool stay_resident = false;
-resident_part kept_part = resident_part::everything;
+resident_part kept_part = resident_part::player_with_options;
 uint8_t** tail_owner = nullptr;
 uint16_t tail_bytes = 0;
 uint16_t largest_tail_bytes = 0;
@@ -87,16 +87,16 @@ namespace {
 
 STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
     platform::image_layout image = platform::read_image_layout();
-    const bool core_only = part == resident_part::core;
-    uint16_t kept_code = round_up_16(core_only                                     ? image.core_code_end
-                                     : part == resident_part::optional_without_last ? image.optional_code_end
-                                                                                    : image.resident_code_end);
+    const bool core_data_only = part == resident_part::player;
+    uint16_t kept_code = round_up_16(part == resident_part::player                ? image.player_code_end
+                                     : part == resident_part::player_with_options ? image.resident_code_end
+                                                                                  : image.optional_code_end);
     // The data's offsets must survive the move, so it starts on a paragraph;
     // what lies below the start-up tables' end is never needed again.
     uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
                                                                                 : image.startup_tables_end;
     data_start = uint16_t(data_start & ~15u);
-    uint16_t data_end = round_up_16(core_only ? image.core_data_end : image.resident_tail_start);
+    uint16_t data_end = round_up_16(core_data_only ? image.core_data_end : image.resident_tail_start);
     uint16_t moved = uint16_t(data_end - data_start);
     uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(tail) / 16);
     return {kept_code, data_start, moved, task_pool_bytes, data_end, tail, paragraphs, paragraphs};
@@ -107,8 +107,13 @@ STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
 STARTUP_ONLY resident_layout compute_resident_layout() {
     resident_layout layout = layout_of(kept_part, tail_owner != nullptr ? tail_bytes : 0);
     if (!own_size) {
-        const uint16_t largest = layout_of(resident_part::everything, tail_owner != nullptr ? largest_tail_bytes : 0).paragraphs;
-        if (largest > layout.paragraphs) layout.conventional_paragraphs = largest;
+        const uint16_t largest_tail = tail_owner != nullptr ? largest_tail_bytes : 0;
+        constexpr resident_part parts[] = {resident_part::player, resident_part::debug_player,
+                                           resident_part::player_with_options, resident_part::recorder};
+        for (resident_part other : parts) {
+            const uint16_t paragraphs = layout_of(other, largest_tail).paragraphs;
+            if (paragraphs > layout.conventional_paragraphs) layout.conventional_paragraphs = paragraphs;
+        }
     }
     return layout;
 }

@@ -8,11 +8,13 @@ namespace kernel {
 // The tag of a live copy whose header carries `id`, or 0. Only reads.
 uint16_t find_resident_copy(const char id[4]);
 
-// What stays resident besides the core: the optional part (code and data
-// marked OPTIONAL_RESIDENT) holds what only some operations run, its last
-// part (OPTIONAL_RESIDENT_LAST) what only the operation keeping everything
-// runs.
-enum class resident_part : uint8_t { core, optional_without_last, everything };
+// What stays resident besides the core, by operation: plain playback keeps
+// the player (code marked PLAYER_CODE); the debug modes the optional part
+// too (code and data marked OPTIONAL_RESIDENT); a playback with options the
+// optional part's last code besides (OPTIONAL_RESIDENT_LAST); recording the
+// recorder (RECORDER_CODE, which platform::load_recorder_code puts in the
+// player's place) and the optional part.
+enum class resident_part : uint8_t { player, debug_player, player_with_options, recorder };
 
 // The task stack pool's top becomes start + size rounded up to even, and
 // the program will stay resident with `part` when the main routine returns.

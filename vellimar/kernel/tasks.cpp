@@ -117,7 +117,7 @@ STARTUP_ONLY void set_task_pool(void* start, uint16_t size) {
 
 uint8_t refusal_mask(task_kind kind) { return refusal_table[uint8_t(kind)]; }
 
-STARTUP_ONLY void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
+RECORDING_STARTUP void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
     set_task(task_kind::key, entry, stack_size, mask);
     frontend::route_key_service(call_keyboard_below_hook);
     hook_key_service();

@@ -142,9 +142,9 @@ uint8_t install_command_line_playback() {
     if (engine::debug_flash) engine::use_debug_display();
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
-                     engine::playback_options ? resident_part::everything
-                     : engine::debug_flash         ? resident_part::optional_without_last
-                                                   : resident_part::core);
+                     engine::playback_options ? resident_part::player_with_options
+                     : engine::debug_flash         ? resident_part::debug_player
+                                                   : resident_part::player);
     return 0;
 }
 

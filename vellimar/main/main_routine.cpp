@@ -2,6 +2,7 @@
 // installs the tasks of the chosen operation.
 #include "vellimar/main/main_routine.h"
 
+#include "platform/image.h"
 #include "vellimar/engine/hot_key.h"
 #include "vellimar/engine/recorder.h"
 #include "vellimar/engine/settings.h"
@@ -39,8 +40,8 @@ void show_message(const char* text) {
     frontend::sync_cursor();
 }
 
-void install_recording(task_entry record_key, task_entry hot_key_body, task_entry dos_turn, const uint16_t* hot_keys) {
-    keep_resident(task_stack_pool(), task_pool_bytes, resident_part::everything);
+RECORDING_STARTUP void install_recording(task_entry record_key, task_entry hot_key_body, task_entry dos_turn, const uint16_t* hot_keys) {
+    keep_resident(task_stack_pool(), task_pool_bytes, resident_part::recorder);
     install_key_task(record_key, task_pool_bytes, key_refusal);
     if (dos_turn) install_timer_task(dos_turn, task_pool_bytes, 0x01);
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
@@ -55,11 +56,14 @@ void install_playback(task_entry player_activation, task_entry hot_key_body, con
     install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
 }
 
-uint8_t start_recording(uint16_t script_handle, uint16_t hot_key) {
+RECORDING_STARTUP uint8_t start_recording(uint16_t script_handle, uint16_t hot_key) {
     // Tones need the calibrated wait, and the popup reads the keys of an
     // enhanced keyboard too.
     calibrate_delay();
     detect_enhanced_keyboard();
+    // Before any of the recorder runs: it lies in the file where the player
+    // does not.
+    platform::load_recorder_code();
     engine::begin_recording(script_handle);
     const uint16_t hot_keys[] = {hot_key, 0};
     install_recording(engine::record_key, engine::hot_key_body, engine::recorder_dos_turn, hot_keys);

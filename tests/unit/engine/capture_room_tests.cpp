@@ -113,7 +113,7 @@ TEST_F(capture_room, a_start_sizes_the_room_by_its_scripts_and_going_resident_ke
         EXPECT_EQ(engine::capture_room_columns(), c.columns);
         EXPECT_EQ(engine::capture_mask_room(), c.mask_bytes);
         EXPECT_EQ(engine::capture_cell_room(), c.cell_bytes);
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::player);
         const kernel::resident_layout layout = kernel::compute_resident_layout();
         EXPECT_EQ(layout.tail_bytes, c.mask_bytes + c.cell_bytes);
         EXPECT_EQ(layout.tail_start, layout.data_start + layout.moved_data);

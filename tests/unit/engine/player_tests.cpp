@@ -245,7 +245,7 @@ TEST_F(player, after_a_line_read_the_delays_of_a_scripts_last_records_are_waited
             kernel::write_resident_header();
             kernel::set_up_break_and_dos_busy();
             kernel::prepare_substitute_break_handlers();
-            kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
+            kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::player);
             start("LINES.QXB", true);
             // File reads of the player below the kernel's hook inside a 3Fh
             // line read, where on DOSBox each one ends the echo of the rest
@@ -505,7 +505,7 @@ TEST_F(player, a_reset_writes_the_lines_held_back_while_dos_was_busy_if_dos_free
         kernel::write_resident_header();
         kernel::set_up_break_and_dos_busy();
         kernel::prepare_substitute_break_handlers();
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::player);
         start("DEMO.QXD");
         kernel::install_timer_task(engine::player_activation, kernel::task_pool_bytes, 0x01);
         kernel::write_active_mask(0);

@@ -154,33 +154,34 @@ TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
     }
 }
 
-// In conventional memory every layout takes recording's room unless the
-// playback asks for its own size; the figure follows the link's marks.
-TEST(ResidentLayout, ConventionalMemoryIsRecordingsRoomUnlessOwnSizeIsChosen) {
+// In conventional memory every layout takes the largest one's room unless
+// the playback asks for its own size; the figures follow the link's marks,
+// and each operation keeps less than the full image.
+TEST(ResidentLayout, ConventionalMemoryIsTheLargestRoomUnlessOwnSizeIsChosen) {
     kernel_test::start_kernel();
-    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::everything);
-    const uint16_t recording = kernel::compute_resident_layout().paragraphs;
-    const struct {
-        kernel::resident_part part;
-        bool own_size;
-    } layout_case_table[] = {
-        {kernel::resident_part::core, false},
-        {kernel::resident_part::core, true},
-        {kernel::resident_part::optional_without_last, false},
-        {kernel::resident_part::optional_without_last, true},
-        {kernel::resident_part::everything, false},
-    };
-    for (const auto& c : layout_case_table) {
-        SCOPED_TRACE(int(c.part) * 2 + c.own_size);
-        kernel::choose_residency(false, c.own_size);
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, c.part);
+    const kernel::resident_part parts[] = {kernel::resident_part::player, kernel::resident_part::debug_player,
+                                           kernel::resident_part::player_with_options,
+                                           kernel::resident_part::recorder};
+    uint16_t own[4] = {};
+    uint16_t largest = 0;
+    kernel::choose_residency(false, true);
+    for (int i = 0; i < 4; ++i) {
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, parts[i]);
         const kernel::resident_layout layout = kernel::compute_resident_layout();
-        EXPECT_EQ(layout.conventional_paragraphs, c.own_size ? layout.paragraphs : recording);
-        if (c.part != kernel::resident_part::everything) {
-            EXPECT_LT(layout.paragraphs, recording);
-        }
+        own[i] = layout.paragraphs;
+        EXPECT_EQ(layout.conventional_paragraphs, own[i]) << i;
+        if (own[i] > largest) largest = own[i];
     }
+    // The recorder takes the player's place: the debug modes and recording
+    // keep as much code as each other.
+    EXPECT_EQ(own[1], own[3]);
+    EXPECT_LT(own[0], own[1]);
+    EXPECT_LT(own[1], own[2]);
     kernel::choose_residency(false, false);
+    for (int i = 0; i < 4; ++i) {
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, parts[i]);
+        EXPECT_EQ(kernel::compute_resident_layout().conventional_paragraphs, largest) << i;
+    }
 }
 
 // The PSP a copy loaded high takes with it: DOS's handle table pointer

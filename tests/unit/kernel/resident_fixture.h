@@ -26,7 +26,7 @@ inline void start_kernel() {
     kernel::write_resident_header();
     kernel::set_up_break_and_dos_busy();
     kernel::prepare_substitute_break_handlers();
-    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
+    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::player);
 }
 
 // Puts `spy` in front of whatever handles `vector` now, as a handler

@@ -28,7 +28,7 @@ protected:
         kernel::reset_tasks();
         kernel::reset_timed_event();
         kernel::write_resident_header();
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::core);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::player);
         kernel::install_timer_task(note_firing, kernel::task_pool_bytes, 0x01);
         firings.clear();
         start_tick = platform::sim::pc().tick_count();
