@@ -33,9 +33,9 @@ UPPER_MEMORY = 0xA000
 LOW_FROM_THE_MENUS = "playback from the menus with LOW"
 # What a mode from the menus is meant to take of conventional memory without
 # upper memory, and what it takes today, which no change may exceed (the goal
-# is not met yet: every mode carries a recording's code and room).
+# is not met yet: every mode reserves the largest layout and a recording's room).
 MENU_GOAL = 36 * 1024
-MENU_CEILING = 53_072
+MENU_CEILING = 47_600
 
 
 def wait_batch():
