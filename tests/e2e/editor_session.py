@@ -75,8 +75,7 @@ def run_session(files, argument, steps, shot_prefix, timeout=150, prepare=None, 
     commands = ["SNAPSHOT", command, *after, "ECHO done >DONE.TXT"]
     with dosbox.InteractiveDosbox(drive, commands, timeout=timeout) as box:
         snapshots = Snapshots(box, drive)
-        # A first copy, taken at the editor's first keyboard call: it reads keys.
-        snapshots.take()
+        time.sleep(2)
         for name, step in steps:
             for key_name, word in step:
                 box.key(key_name)
