@@ -57,6 +57,10 @@ c:
 """
 
 
+# A character cell of the DOSBox window (8 x 16 pixels): the most a blinking cursor changes.
+CELL_PIXELS = 8 * 16
+
+
 class DosboxError(AssertionError):
     """DOSBox failed: a time-out, a fatal emulation error or a missing display."""
 
@@ -293,6 +297,33 @@ class InteractiveDosbox:
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", self.window, str(path)],
                        check=True, timeout=20, capture_output=True)
+
+    def pixels(self):
+        """The window as one grey byte a pixel: enough to tell two screens apart
+        while no copy of the screen can be taken (the recorder takes every key)."""
+        return subprocess.run(["import", "-display", self.display, "-window", self.window, "-depth", "8", "gray:-"],
+                              check=True, timeout=20, capture_output=True).stdout
+
+    @staticmethod
+    def same_screen(a, b):
+        """Whether two grabs show one screen: the blinking cursor may differ, at most one character cell."""
+        return len(a) == len(b) and sum(x != y for x, y in zip(a, b)) <= CELL_PIXELS
+
+    def steady_pixels(self, what, unlike=None):
+        """The window once two grabs a fifth of a second apart show the same
+        screen, and with `unlike` a screen other than that one."""
+        last = self.pixels()
+        while time.monotonic() < self.deadline and self._dosbox.poll() is None:
+            time.sleep(0.2)
+            now = self.pixels()
+            if self.same_screen(now, last) and (unlike is None or not self.same_screen(now, unlike)):
+                return now
+            last = now
+        raise DosboxError(f"gave up waiting for {what}")
+
+    def wait_for_pixels(self, reference, what, same=True):
+        """Polls until the window shows the screen of the grab `reference`, or with `same` false another one."""
+        self.wait_for(lambda: self.same_screen(self.pixels(), reference) == same, what)
 
     def wait_for(self, condition, what):
         """Polls `condition` until it is true or the run's time is up."""

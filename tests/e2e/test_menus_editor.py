@@ -3,7 +3,6 @@ Xvfb: a new script typed into it and saved, the editor left, the menus
 painted again and Exit ending VELLIMAR with code 0."""
 
 import subprocess
-import time
 import unittest
 
 import dosbox
@@ -24,10 +23,13 @@ class EditorFromTheMenus(unittest.TestCase):
         commands = ["VELLIMAR", "ECHO exit >EXIT.TXT", *dosbox.exit_code_probe("RC.TXT")]
         with MenuSession(drive, commands, timeout=200) as session:
             session.wait_for_menus()
-            session.keys("e", "d")
+            menus = session.box.steady_pixels("the menus")
+            session.keys("e")
+            dropped = session.box.steady_pixels("the Editor menu", unlike=menus)
+            session.keys("d")
             # The editor waits inside INT 16h AH=00h, where no screen copy can be
-            # taken: what it saves shows that it ran.
-            time.sleep(3)
+            # taken: its screen is seen in the window, and what it saves shows that it ran.
+            session.box.steady_pixels("the editor's screen", unlike=dropped)
             session.screenshot("menus-editor.png")
             # File > Open of a name that does not exist gives a new script; data entry; Close saves it.
             session.keys("f", "o", *NAME.lower(), "Return", "Escape", "d", "e", *TYPED)

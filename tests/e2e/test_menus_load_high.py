@@ -17,7 +17,6 @@ import os
 import pathlib
 import subprocess
 import tempfile
-import time
 import unittest
 
 import dosbox
@@ -66,21 +65,19 @@ class SameMemoryInEveryMode(unittest.TestCase):
         commands = ["INSPECT MCB MCB0.TXT", "VELLIMAR"]
         snapshot = "LH SNAPSHOT" if cls.umb else "SNAPSHOT"
         with MenuSession(drive, commands, timeout=300, at_prompt=True, umb=cls.umb, snapshot=snapshot) as session:
-            record_from_the_menus(session, NAME, "memory figures")
+            described = record_from_the_menus(session, NAME, "memory figures")
             typing = Recorder(session.box)
             # At the prompt, with the recorder resident.
-            time.sleep(1.5)
+            session.box.steady_pixels("the prompt after the menus", unlike=described)
             session.box.type("INSPECT MCB MCBR.TXT", delay_ms=120)
             typing.keys("Return")
             session.box.type("TARGET M T.LOG", delay_ms=120)
             typing.keys("Return")
             session.box.wait_for(lambda: "S T" in read_if_there(log), "TARGET M under the recorder")
-            time.sleep(1.0)
             typing.popup("c", "f")
             typing.keys("Escape")
             session.box.wait_for(lambda: "K 011B" in read_if_there(log), "TARGET to end")
-            time.sleep(1.0)
-            typing.popup("e")
+            typing.popup("e", back=False)
             cls.chains["recording from the menus"] = cls.after_unload(session, "MCBREC1.TXT")
 
             modes = [("playback from the menus", ["p", "d"], ""), ("Run Until Error from the menus", ["d", "r"], "")]

@@ -7,7 +7,6 @@ gives the recording copy's and a menu-started Run Until Error's blocks,
 against the link's figures for vellimar.elf."""
 
 import subprocess
-import time
 import unittest
 
 from dos_output import key_log, resident_block_paragraphs, wait_for_unload
@@ -34,6 +33,8 @@ def header_of(description):
 
 
 def record_from_the_menus(session, name, description):
+    """Starts the recording; returns the window as it showed the typed
+    description, which the prompt replaces once the copy is resident."""
     session.wait_for_menus()
     session.keys("r", "s")
     session.wait_for_screen(lambda s: "File Name" in s.row(6), "the record dialog")
@@ -43,7 +44,9 @@ def record_from_the_menus(session, name, description):
     session.keys("Return")
     session.wait_for_screen(lambda s: "Enter Test File Description" in s.text(), "the description box")
     session.type(description)
+    described = session.box.steady_pixels("the typed description")
     session.keys("Return")
+    return described
 
 
 class RecordingFromTheMenus(unittest.TestCase):
@@ -60,15 +63,13 @@ class RecordingFromTheMenus(unittest.TestCase):
             record_from_the_menus(session, NAME, DESCRIPTION)
             # From here on the recorder takes every key: no screen copies until it has gone.
             session.box.wait_for(lambda: "S T" in read_if_there(log), "TARGET to start under the recorder")
-            time.sleep(1.0)
             typing = Recorder(session.box)
-            typing.keys(*BEFORE_CAPTURE)
+            typing.program_keys(log, *BEFORE_CAPTURE)
             typing.popup("c", "f")
             typing.keys(*AFTER_CAPTURE)
             session.box.wait_for(lambda: "K 011B" in read_if_there(log), "TARGET to end")
-            time.sleep(1.0)
             # At the shell, which waits for the copy to go.
-            typing.popup("e")
+            typing.popup("e", back=False)
             play_named(session, ["d", "r"], "DBG")
             session.wait_for_file("D.LOG", lambda t: b"K 011B" in t, "the Run Until Error playback")
             session.wait_for_file("DONE.TXT")

@@ -10,10 +10,10 @@ CHANGED (a "*" in that first cell) the full screen fails while the blocked-out
 and the enabled captures pass. qxdtool dump shows what was recorded, and the
 memory chain the size of the recording copy."""
 
+import contextlib
 import os
 import re
 import subprocess
-import time
 import unittest
 
 import dosbox
@@ -40,7 +40,10 @@ def log_lines(path):
 
 
 class Recorder:
-    """Types into a recording: keys for the program, and the popup's."""
+    """Types into a recording: keys for the program, and the popup's. No copy
+    of the screen can be taken while the recorder takes every key, so the
+    popup is seen in the window's pixels: it opens over the program's screen
+    and is gone, the capture taken, once that screen is back."""
 
     def __init__(self, box):
         self.box = box
@@ -48,11 +51,28 @@ class Recorder:
     def keys(self, *keys):
         self.box.key(*keys, delay_ms=200)
 
-    def popup(self, *keys):
+    def program_keys(self, log, *keys):
+        """Keys for TARGET in a key mode, returning once it has logged each."""
+        read = read_if_there(log).count("\nK ")
+        self.keys(*keys)
+        self.box.wait_for(lambda: read_if_there(log).count("\nK ") == read + len(keys), f"TARGET to read {keys}")
+
+    @contextlib.contextmanager
+    def opened(self, back=True):
+        """The hot key, then the popup open for the keys typed inside; with
+        `back` false the screen below is left unchecked (a shell running a
+        batch scrolls it)."""
+        below = self.box.steady_pixels("a steady screen before the hot key") if back else None
         self.box.key(HOT_KEY, delay_ms=300)
-        time.sleep(0.3)
-        self.box.key(*keys, delay_ms=250)
-        time.sleep(0.5)
+        if back:
+            self.box.wait_for_pixels(below, "the popup", same=False)
+        yield
+        if back:
+            self.box.wait_for_pixels(below, "the popup to close")
+
+    def popup(self, *keys, back=True):
+        with self.opened(back):
+            self.box.key(*keys, delay_ms=250)
 
     def shifted_rights(self, count):
         self.box._xdotool("keydown", "shift")
@@ -64,12 +84,10 @@ class Recorder:
         # Disable Areas: Space marks the first cell, which is then blocked out.
         self.popup("c", "d", "space", "Return")
         # Enable Areas: cells 0 to 2 of row 1 are the only ones compared.
-        self.box.key(HOT_KEY, delay_ms=300)
-        time.sleep(0.3)
-        self.box.key("c", "e", "Down", delay_ms=250)
-        self.shifted_rights(3)
-        self.box.key("Return", delay_ms=250)
-        time.sleep(0.5)
+        with self.opened():
+            self.box.key("c", "e", "Down", delay_ms=250)
+            self.shifted_rights(3)
+            self.box.key("Return", delay_ms=250)
 
 
 def record_target_modes(drive, shim=None):
@@ -82,8 +100,8 @@ def record_target_modes(drive, shim=None):
         typing = Recorder(box)
         for mode in MODES:
             log = drive / f"T{mode}.LOG"
+            # TARGET logs its start once its screen is drawn and it reads keys.
             box.wait_for(lambda: "S T" in read_if_there(log), f"TARGET {mode} to start")
-            time.sleep(1.0)
             if mode == "L":
                 typing.keys("a", "b", "Return")
                 box.wait_for(lambda: "L ab" in read_if_there(log), "the first line")
@@ -93,31 +111,33 @@ def record_target_modes(drive, shim=None):
                 typing.popup("p")
                 typing.keys("e", "x", "i", "t", "Return")
             else:
-                typing.keys("a", "b", "Up")
+                typing.program_keys(log, "a", "b", "Up")
                 typing.three_captures()
-                typing.keys("F2")
-                box.wait_for(lambda: "K 3C00" in read_if_there(log), "F2")
+                typing.program_keys(log, "F2")
                 typing.popup("p")
                 typing.keys("Escape")
             box.wait_for(lambda: re.search(r"^[KL] (011B|exit) ", read_if_there(log), re.M), f"TARGET {mode} to end")
-            time.sleep(1.0)
             # At the shell, which waits for the copy to go.
-            typing.popup("e")
+            typing.popup("e", back=False)
         box.wait_for_exit()
 
 
 def record_shell(drive):
-    commands = ["RECTEST SHELL DOSBox's shell", "CLS", "COMMAND"] + wait_for_unload() + ["exit"]
+    # The files tell when the typed command has run and when the second shell
+    # has gone; the first then waits for the copy to go.
+    commands = ["RECTEST SHELL DOSBox's shell", "CLS", "COMMAND", "ECHO >SHELLEND.TXT"] + wait_for_unload() + ["exit"]
     with dosbox.InteractiveDosbox(drive, commands, timeout=90) as box:
-        time.sleep(2.0)
-        box.type("echo recorded", delay_ms=150)
+        typing = Recorder(box)
+        # Keys typed once the recording has begun wait in the BIOS buffer for the second shell.
+        box.wait_for(lambda: (drive / "SHELL.QXD").exists(), "the recording to begin")
+        box.type("echo recorded >ECHOED.TXT", delay_ms=150)
         box.key("Return", delay_ms=300)
-        time.sleep(0.5)
-        Recorder(box).popup("c", "f")
+        box.wait_for(lambda: (drive / "ECHOED.TXT").exists(), "the typed command to run")
+        typing.popup("c", "f")
         box.type("exit", delay_ms=150)
         box.key("Return", delay_ms=300)
-        time.sleep(1.0)
-        Recorder(box).popup("e")
+        box.wait_for(lambda: (drive / "SHELLEND.TXT").exists(), "the second shell to end")
+        typing.popup("e", back=False)
         box.wait_for_exit()
 
 

@@ -4,7 +4,6 @@ task is offered every key once, before the program receives it, and the
 program still receives every key. Also the resident size of the record
 layout, read from the memory chain, against the split the copy computed."""
 
-import time
 import unittest
 
 import dosbox
@@ -38,11 +37,8 @@ class RecordingHookTest(unittest.TestCase):
         commands += ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "exit"]
         with dosbox.InteractiveDosbox(cls.drive, commands, timeout=90, shim=cls.shim) as box:
             for mode in MODES:
-                # INSPECT's dump is on disk once it has ended; TARGET then
-                # needs a moment to start and draw before it reads.
-                box.wait_for(lambda: "FREE" in read_if_there(cls.drive / f"MCB{mode}.TXT"),
-                             f"KTEST resident for mode {mode}")
-                time.sleep(1.0)
+                # TARGET logs its start once it reads keys, with KTEST resident before it.
+                box.wait_for(lambda: "S T" in read_if_there(cls.drive / f"T{mode}.LOG"), f"TARGET {mode} to start")
                 box.key(*KEYS_TYPED, delay_ms=250)
                 box.wait_for(lambda: read_if_there(cls.drive / f"T{mode}.LOG").count("K ") == len(KEYS_TYPED),
                              f"TARGET {mode} to read every key")
@@ -95,13 +91,11 @@ class RecordingIntoLineReads(unittest.TestCase):
                     + ["INSPECT IVT IVT1.TXT MCB MCB1.TXT", "exit"])
         typed = ["a", "b", "Return", "e", "x", "i", "t", "Return"]
         with dosbox.InteractiveDosbox(drive, commands, timeout=90, shim=self.shim) as box:
-            box.wait_for(lambda: "FREE" in read_if_there(drive / "MCBL.TXT"), "KTEST resident")
-            time.sleep(1.0)
+            box.wait_for(lambda: "S T" in read_if_there(drive / "TL.LOG"), "TARGET L to start")
             box.key(*typed, delay_ms=250)
             box.wait_for(lambda: read_if_there(drive / "TL.LOG").count("\nL ") == 2, "TARGET to read both lines")
             # Esc, read by TARGET B next, ends the recording.
             box.wait_for(lambda: "S T" in read_if_there(drive / "TB.LOG"), "TARGET B to start")
-            time.sleep(1.0)
             box.key("Escape", delay_ms=250)
             box.wait_for_exit()
         self.assertEqual(line_log(drive / "TL.LOG"), ["ab", "exit"])

@@ -5,9 +5,9 @@ the progress lines and the merged log; --fast plays the same log sooner;
 import json
 import re
 import subprocess
-import time
 import unittest
 
+import dosbox
 from run_sample_suite import play_sample_suite, sample_folder
 from runner_scripts import program_folder, run_tool, write_list
 
@@ -111,9 +111,14 @@ class ParallelTest(unittest.TestCase):
                 self.assertEqual((status, out.splitlines()[0]),
                                  (1, "LOOPS.QXD: timed out: the log was not complete after 5 s"))
                 scratch = re.fullmatch(r"qxdtool: run: the scratch copies are in (\S+)\n", err).group(1)
-                time.sleep(0.2)
-                processes = subprocess.run(["ps", "-eo", "stat,args"], capture_output=True, text=True).stdout
-                self.assertEqual([p for p in processes.splitlines() if scratch in p], [])
+
+                def left_running():
+                    processes = subprocess.run(["ps", "-eo", "stat,args"], capture_output=True, text=True).stdout
+                    return [p for p in processes.splitlines() if scratch in p]
+
+                # A killed process may take a moment to leave the process table.
+                dosbox.poll_until(lambda: not left_running(), 5)
+                self.assertEqual(left_running(), [])
                 self.assertIn("mount c", (folder.parent / scratch / "1" / "dosbox.conf").read_text())
 
 

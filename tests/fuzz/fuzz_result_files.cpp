@@ -12,7 +12,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 #include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/result_files.h"
 #include "tools/qxdtool/run/runner.h"

@@ -11,7 +11,7 @@
 
 #include "script/captures.h"
 #include "tools/qxdtool/commands.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string dump = "/tmp/fuzz_screen_dump_" + std::to_string(getpid()) + ".txt";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "script/blockout_mask.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 namespace qxdtool {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 namespace qxdtool {
 

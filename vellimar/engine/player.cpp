@@ -504,6 +504,18 @@ STARTUP_ONLY void start_playback() {
     if (!started) finished = true;
 }
 
+void reset_player() {
+    script_open = false;
+    record_due = false;
+    tail_count = 0;
+    tail_position = 0;
+    next_started = false;
+    current_block = 0;
+    block_position = 0;
+    block_bytes_left = 0;
+    reset_block_state();
+}
+
 PLAYER_CODE uint16_t player_activation(uint16_t argument) {
     dos_access dos = {kernel::wait_for_dos(0) == 0, false, 0};
     // The common case: take DOS now, so that the log is written directly.

@@ -39,6 +39,9 @@ bool start_script();
 // then installs player_activation as the timer task and schedules it
 // first_activation_delay ticks ahead.
 void start_playback();
+// Forgets the script in hand and where playback stood in it: a new run on
+// a machine started afresh.
+void reset_player();
 
 // The timer task's body. Before it returns it has either scheduled its next
 // activation or asked for the removal of the resident copy.

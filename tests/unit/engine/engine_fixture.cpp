@@ -86,6 +86,7 @@ void engine_fixture::SetUp() {
     kernel::reset_tasks();
     kernel::reset_timed_event();
     kernel::write_kernel_requests(0);
+    engine::reset_player();
     engine::reset_captures();
     // Room for every width and the whole mask, as a recording has; a start
     // sizes it by its scripts.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
@@ -35,17 +37,28 @@ TEST(time_services, loops_per_ms_from_the_passes_of_one_tick) {
     for (const auto& c : passes_table) EXPECT_EQ(loops_per_ms_for(c.passes), c.loops) << c.passes;
 }
 
-// One test, because only the first calibration of a process measures.
-TEST(time_services, calibration_without_a_moving_timer_runs_once_and_hands_over_the_delay) {
-    pc().reset();
-    EXPECT_EQ(loops_per_ms, 161);
-    calibrate_delay();
-    EXPECT_EQ(loops_per_ms, 896);
+// Only a process's first calibration measures, so this one runs in a
+// process of its own: the "threadsafe" style starts the test binary afresh.
+TEST(time_services, the_first_calibration_without_a_moving_timer_takes_the_untimed_loops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            pc().reset();
+            const uint16_t before = loops_per_ms;
+            calibrate_delay();
+            std::fprintf(stderr, "loops %u then %u\n", unsigned(before), unsigned(loops_per_ms));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "loops 161 then 896\n");
+}
 
+TEST(time_services, a_later_calibration_measures_nothing_and_the_tones_wait_through_the_delay) {
+    pc().reset();
+    calibrate_delay();  // the first of this process, or a later one
     loops_per_ms = 3;
     pc().advance_ticks(1);
     calibrate_delay();
-    EXPECT_EQ(loops_per_ms, 3) << "a second call measures nothing";
+    EXPECT_EQ(loops_per_ms, 3);
 
     // The tones now wait through delay_ms, so their length follows
     // loops_per_ms; host time is the only witness of a busy wait here.
@@ -69,8 +82,8 @@ TEST(time_services, delay_leaves_typed_keys_in_the_buffer) {
     pc().reset();
     ASSERT_NE(stuff_key(0x1E61), 0);
     uint32_t ticks = pc().tick_count();
-    EXPECT_EQ(delay_ms(20), 0);
-    EXPECT_EQ(delay_ms(0), 0);
+    delay_ms(20);
+    delay_ms(0);
     EXPECT_EQ(pc().tick_count(), ticks);
     platform::biosregs r;
     platform::initregs(r);

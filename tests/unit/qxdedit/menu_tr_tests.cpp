@@ -198,10 +198,11 @@ TEST_F(editor_menus, a_beep_with_the_cursor_parked_below_the_screen_moves_nothin
     EXPECT_EQ(row_text(0, 0, 31), "Data  File  Special  Help  Exit");
     EXPECT_EQ(row_text(24, 3, 9), "F1 - Help");
     const std::vector<uint16_t> after = screen();
-    for (int row = 0; row < 25; ++row)
-        if (row != 4 && row != 5 && row != 6)  // the Open box and its message
-            EXPECT_TRUE(std::equal(after.begin() + row * 80, after.begin() + row * 80 + 80, before.begin() + row * 80))
-                << "row " << row << " moved";
+    for (int row = 0; row < 25; ++row) {
+        if (row == 4 || row == 5 || row == 6) continue;  // the Open box and its message
+        EXPECT_TRUE(std::equal(after.begin() + row * 80, after.begin() + row * 80 + 80, before.begin() + row * 80))
+            << "row " << row << " moved";
+    }
     EXPECT_EQ(platform::peek16({0x50, 0x40}) >> 8, 25) << "the cursor stays parked";
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include "script/actual_screens.h"
 #include "script/script_file.h"
 
@@ -67,7 +69,9 @@ bytes suite::screen_capture(const test_screen& shown, const script::blockout_mas
 }
 
 bytes suite::actual_screen(uint16_t number, const test_screen& shown) const {
-    script::blockout_mask mask = expected[number - 1].mask;
+    // A number the script has no screen for keeps the shown screen's mask.
+    const bool in_script = number >= 1 && number <= std::size(expected);
+    script::blockout_mask mask = in_script ? expected[number - 1].mask : shown.mask;
     script::set_actual_screen_tail(mask, script::make_actual_screen_tail(uint8_t(shown.columns), shown.page_length,
                                                                          shown.cursor_column, shown.cursor_row, number));
     return screen_capture(shown, mask);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script/captures.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 namespace qxdtool::testing {
 

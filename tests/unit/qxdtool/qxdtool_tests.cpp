@@ -10,7 +10,7 @@
 #include "script/captures.h"
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 #include "tools/qxdtool/key_names.h"
 
 namespace qxdtool {

@@ -9,7 +9,7 @@
 
 #include "script/captures.h"
 #include "script/records.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 namespace qxdtool::report {
 

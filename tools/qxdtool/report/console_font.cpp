@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 
 namespace qxdtool::report {
 

@@ -6,8 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "tools/qxdtool/cp437.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/cp437.h"
+#include "tools/qxdtool/host/host_files.h"
 #include "tools/qxdtool/report/comparisons.h"
 #include "tools/qxdtool/report/row_diff.h"
 #include "tools/qxdtool/report/screen_image.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 
 namespace qxdtool::report {
 

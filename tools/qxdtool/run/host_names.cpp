@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 namespace qxdtool::run {
 

@@ -15,7 +15,7 @@
 #include "script/records.h"
 #include "script/script_file.h"
 #include "tools/qxdtool/commands.h"
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 #include "tools/qxdtool/run/boot_session.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"

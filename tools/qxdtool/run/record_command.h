@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 #include "tools/qxdtool/run/run_command.h"
 
 namespace CLI {

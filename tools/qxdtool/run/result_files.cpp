@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 #include "tools/qxdtool/report/comparisons.h"
 #include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/report/row_diff.h"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "tools/qxdtool/commands.h"
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 #include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/child_process.h"
 #include "tools/qxdtool/run/dos_programs.h"

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 #include "tools/qxdtool/run/dosbox_session.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/scratch_copy.h"

@@ -4,7 +4,7 @@
 
 #include "script/batch_list.h"
 #include "script/companion_names.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 #include "tools/qxdtool/run/host_names.h"
 
 namespace qxdtool::run {

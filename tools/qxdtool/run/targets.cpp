@@ -4,7 +4,7 @@
 #include <set>
 #include <system_error>
 
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/scratch_copy.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/qxdtool/commands.h"
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 #include "tools/qxdtool/run/project_file.h"
 #include "tools/qxdtool/run/record_command.h"
 #include "tools/qxdtool/run/review_command.h"

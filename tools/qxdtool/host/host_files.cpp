@@ -1,5 +1,5 @@
 // Host file access for qxdtool.
-#include "tools/qxdtool/host_files.h"
+#include "tools/qxdtool/host/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Code page 437 and Unicode.
-#include "tools/qxdtool/cp437.h"
+#include "tools/qxdtool/host/cp437.h"
 
 #include <string_view>
 
