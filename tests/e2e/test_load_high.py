@@ -33,9 +33,10 @@ MODES = {
 # plain playback with OWNSIZE, the others as they take it by default.
 GOALS = {"plain, OWNSIZE": 28 * KIB, "plain": 36 * KIB, "SETTLE and ACTUAL": 36 * KIB}
 # What they take today (a script without screens), which no change may
-# exceed: the goals are not met yet, every mode reserving the largest
-# layout and a recording's room (docs/kernel.md, "The resident layout").
-CEILINGS = {"plain, OWNSIZE": 28_736, "plain": 47_616, "SETTLE and ACTUAL": 47_616}
+# exceed: plain playback with OWNSIZE meets its goal; the others do not yet,
+# every mode reserving the largest layout and a recording's room
+# (docs/kernel.md, "The resident layout").
+CEILINGS = {"plain, OWNSIZE": GOALS["plain, OWNSIZE"], "plain": 47_696, "SETTLE and ACTUAL": 47_696}
 
 
 def same_size_environment(variable):

@@ -5,7 +5,7 @@
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
 #include "vellimar/engine/file_streams.h"
-#include "vellimar/engine/serial_log.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/screen.h"
@@ -80,7 +80,7 @@ PLAYER_CODE void write_to_log(const char* text, uint16_t length) {
 // refuses the line, for the copy tells the run's end.
 PLAYER_CODE void append_to_log(const char* text, uint16_t length) {
     write_to_log(text, length);
-    send_to_serial(text, length);
+    if (playback_options) playback_options->copy_log(text, length);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
+#include "vellimar/engine/serial_log.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/screen.h"
 
@@ -198,10 +199,11 @@ OPTIONAL_RESIDENT_LAST void start_actual_file() {
 // Filled field by field rather than from a constant table, which would be
 // kept data referring to the last part in the layouts that drop it.
 STARTUP_ONLY void use_playback_options() {
-    if (settle_ticks == 0 && !keep_actual_screens) return;
+    if (settle_ticks == 0 && !keep_actual_screens && !serial_log) return;
     option_routines.act_on_comparison = act_on_comparison_with_options;
     option_routines.start_script = start_actual_file;
     option_routines.write_pending = write_pending_actuals;
+    option_routines.copy_log = send_to_serial;
     playback_options = &option_routines;
 }
 

@@ -1,6 +1,6 @@
 // What a headless run may ask of playback beyond the plain one: comparisons
-// retried while the screen settles, and the live screens of comparisons that
-// did not pass kept in the actual-screens file. All of it is in the optional
+// retried while the screen settles, the live screens of comparisons that
+// did not pass kept in the actual-screens file, and the log's copy on COM1. All of it is in the optional
 // part's last (platform/image.h), with the recorder, so that neither plain
 // playback nor the debug modes keep it; the core reaches it through
 // `playback_options`, null unless an option was given.
@@ -23,6 +23,8 @@ struct playback_option_routines {
     // DOS may be used: what waited in memory goes to the file, and the
     // comparisons kept for later are made.
     void (*write_pending)();
+    // The log was given `text`: its copy for a runner (serial_log.h).
+    void (*copy_log)(const char* text, uint16_t length);
 };
 extern const playback_option_routines* playback_options;
 

@@ -1,5 +1,7 @@
 // A copy of the playback log on the first serial port, for a runner that
 // cannot read the log's disk while DOS runs (an emulator booting an image).
+// One of the options of a headless run (playback_options.h): only a
+// playback that keeps them sends it.
 #pragma once
 
 #include <stdint.h>

@@ -9,6 +9,7 @@
 #include "tests/unit/engine/engine_fixture.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
+#include "vellimar/engine/playback_options.h"
 #include "vellimar/engine/serial_log.h"
 
 namespace {
@@ -118,6 +119,8 @@ TEST_F(playback_log, with_serial_set_each_line_also_reaches_com1_even_when_the_d
     engine::log_line("not copied\r\n");
     EXPECT_EQ(pc().serial_output().size(), before) << "only with the SERIAL word";
     engine::serial_log = true;
+    engine::use_playback_options();
+    ASSERT_NE(engine::playback_options, nullptr) << "SERIAL alone keeps the options of a headless run";
     engine::log_line("\tComparison of screen #1 - ");
     engine::log_deferred = true;
     engine::log_verdict(false);
@@ -127,6 +130,7 @@ TEST_F(playback_log, with_serial_set_each_line_also_reaches_com1_even_when_the_d
     text::copy_string(engine::log_file_name, "C:\\NODIR\\RUN.log");
     engine::log_joined("\r\nTesting completed: ", "SUITE.QXB", ".\r\n");
     engine::serial_log = false;
+    engine::playback_options = nullptr;
     EXPECT_EQ(pc().serial_output().substr(before),
               "\tComparison of screen #1 - Passed\r\n\r\nTesting completed: SUITE.QXB.\r\n");
     EXPECT_EQ(read_host("RUN.LOG"), "not copied\r\n\tComparison of screen #1 - Passed\r\n");
