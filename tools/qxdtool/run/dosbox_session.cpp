@@ -172,8 +172,6 @@ session_clock choose_clock(const session_request& r, const fs::path& rate_file) 
 
 }  // namespace
 
-bool can_fast_forward() { return can_set_clock(); }
-
 std::string dosbox_setting_problem(const std::string& text) {
     setting s;
     if (!split_setting(text, s) || s.section.empty() || s.key.empty())

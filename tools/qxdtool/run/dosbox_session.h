@@ -75,7 +75,4 @@ struct session_result {
 
 session_result play_in_dosbox(const session_request& request);
 
-// Whether libfaketime, which fast-forwards DOSBox's clock, is there.
-bool can_fast_forward();
-
 }  // namespace qxdtool::run

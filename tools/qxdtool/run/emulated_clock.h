@@ -8,7 +8,8 @@
 
 namespace qxdtool::run {
 
-// Whether libfaketime (Debian package libfaketime) is installed.
+// Whether libfaketime (Debian package libfaketime) is installed: what both
+// a moved clock and fast-forwarding need.
 bool can_set_clock();
 
 // The LD_PRELOAD variable that loads libfaketime ahead of any earlier preload.

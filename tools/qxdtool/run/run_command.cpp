@@ -20,6 +20,7 @@
 #include "tools/qxdtool/run/child_process.h"
 #include "tools/qxdtool/run/dos_programs.h"
 #include "tools/qxdtool/run/dosbox_session.h"
+#include "tools/qxdtool/run/emulated_clock.h"
 #include "tools/qxdtool/run/host_names.h"
 #include "tools/qxdtool/run/last_run.h"
 #include "tools/qxdtool/run/result_files.h"
@@ -365,7 +366,7 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
 
     bool fast = o.fast;
     // QEMU runs ahead of the clock by itself; DOSBox on libfaketime's.
-    if (fast && setup.emulator == run::emulator_kind::dosbox && !run::can_fast_forward()) {
+    if (fast && setup.emulator == run::emulator_kind::dosbox && !run::can_set_clock()) {
         err << prefix << "--fast needs libfaketime, which is not installed; playing in real time\n";
         fast = false;
     }
