@@ -105,13 +105,13 @@ STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
 }  // namespace
 
 STARTUP_ONLY resident_layout compute_resident_layout() {
-    resident_layout layout = layout_of(kept_part, tail_owner != nullptr ? tail_bytes : 0);
+    // Both tail sizes stay 0 until keep_resident_tail names the tail.
+    resident_layout layout = layout_of(kept_part, tail_bytes);
     if (!own_size) {
-        const uint16_t largest_tail = tail_owner != nullptr ? largest_tail_bytes : 0;
         constexpr resident_part parts[] = {resident_part::player, resident_part::debug_player,
                                            resident_part::player_with_options, resident_part::recorder};
         for (resident_part other : parts) {
-            const uint16_t paragraphs = layout_of(other, largest_tail).paragraphs;
+            const uint16_t paragraphs = layout_of(other, largest_tail_bytes).paragraphs;
             if (paragraphs > layout.conventional_paragraphs) layout.conventional_paragraphs = paragraphs;
         }
     }
