@@ -2,11 +2,11 @@
 #include "qxdedit/editor.h"
 
 #include "platform/pc.h"
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/menu_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 
 namespace qxdedit {
 

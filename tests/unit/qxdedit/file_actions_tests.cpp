@@ -1,5 +1,5 @@
 // The File menu's actions on screen: the name prompt, Open, Merge, Close, Header, List, Delete, Directory and Auto Save.
-#include "qxdedit/file_tr.h"
+#include "qxdedit/file_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "platform/sim/machine.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/print_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/print_listing.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 

@@ -1,10 +1,10 @@
 // The help screens on the simulated PC, cell for cell: the main bar's three pages and the Data, File and Special boxes.
-#include "qxdedit/help_tr.h"
+#include "qxdedit/help_screens.h"
 
 #include <gtest/gtest.h>
 
-#include "qxdedit/menu_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
 using namespace qxdedit;

@@ -1,5 +1,5 @@
 // The editor from start-up to Exit on the simulated PC: display choice, menu bars and boxes, Color, Auto and Exit.
-#include "qxdedit/menu_tr.h"
+#include "qxdedit/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "platform/pc.h"
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 

@@ -1,5 +1,5 @@
 // Screen cells written straight into video memory, the BIOS cursor and keyboard, and the save areas.
-#include "qxdedit/video_tr.h"
+#include "qxdedit/screen_io.h"
 
 #include "platform/pc.h"
 

@@ -1,14 +1,14 @@
 // The status area, the key-status rows, the Go to number field and the save areas under popups.
-#include "qxdedit/status_tr.h"
+#include "qxdedit/status_area.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 

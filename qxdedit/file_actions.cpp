@@ -1,10 +1,10 @@
 // The File menu's actions: the prompts and listings on screen over the work area's file operations.
-#include "qxdedit/file_tr.h"
+#include "qxdedit/file_actions.h"
 
 #include "files/dos_files.h"
 #include "platform/pc.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/screen_io.h"
 #include "text/format.h"
 #include "text/strings.h"
 

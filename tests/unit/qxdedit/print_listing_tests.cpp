@@ -1,12 +1,12 @@
 // Special > Print on the simulated PC: the listing compared byte for byte with what the printer received, and every printer status.
-#include "qxdedit/print_tr.h"
+#include "qxdedit/print_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/sim/machine.h"
-#include "qxdedit/menu_tr.h"
+#include "qxdedit/menus.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 

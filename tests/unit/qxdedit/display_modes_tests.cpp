@@ -1,9 +1,9 @@
 // Records as line text in each display mode, the windows drawn from them and the cursor motions at their edges.
-#include "qxdedit/page_tr.h"
+#include "qxdedit/display_modes.h"
 
 #include <gtest/gtest.h>
 
-#include "qxdedit/video_tr.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 

@@ -1,10 +1,10 @@
 // The status area, the key-status rows and the line-number field inside the data window.
-#include "qxdedit/status_tr.h"
+#include "qxdedit/status_area.h"
 
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "text/format.h"
 

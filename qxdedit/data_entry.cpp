@@ -1,10 +1,10 @@
 // Data entry's key loop and the records it writes: typed keys, the Special popup's entries, F11 and F12; insert, delete and Go to.
-#include "qxdedit/data_tr.h"
+#include "qxdedit/data_entry.h"
 
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/status_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
+#include "qxdedit/status_area.h"
 #include "qxdedit/work_area.h"
 
 namespace qxdedit {

@@ -1,11 +1,11 @@
 // Data entry on the simulated PC: which key becomes which record, the Special popup, F11 and F12, Ins, Del, Go to and the last line.
-#include "qxdedit/data_tr.h"
+#include "qxdedit/data_entry.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/pc.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 

@@ -1,9 +1,9 @@
 // Records as line text in the three display modes, the cursor motions over the data window and the mode selection.
-#include "qxdedit/page_tr.h"
+#include "qxdedit/display_modes.h"
 
-#include "qxdedit/file_tr.h"
-#include "qxdedit/status_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
+#include "qxdedit/status_area.h"
 #include "qxdedit/work_area.h"
 #include "text/format.h"
 #include "text/strings.h"
