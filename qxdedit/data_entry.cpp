@@ -27,7 +27,7 @@ constexpr uint8_t typed_key_delay = 5;
 // The first key after a start or resume repaints the status area.
 bool status_pending = false;
 
-script_record& current_slot() { return input_data[pointer_to - 1]; }
+script_record& current_slot() { return work_area.slots[pointer_to - 1]; }
 
 void show_current_key_status() {
     const script_record& r = current_slot();
@@ -187,11 +187,11 @@ uint16_t data_main() {
 }
 
 void insert() {
-    if (!is_empty(input_data[slot_count - 1])) {
+    if (!is_empty(work_area.slots[slot_count - 1])) {
         beep();
         return;
     }
-    for (uint16_t slot = slot_count - 1; slot >= pointer_to; --slot) input_data[slot] = input_data[slot - 1];
+    for (uint16_t slot = slot_count - 1; slot >= pointer_to; --slot) work_area.slots[slot] = work_area.slots[slot - 1];
     current_slot() = {{'K', 0, 0, ' ', 0x39, 0, 0, 0}};
     // The Ins key that asked for this toggles the BIOS's Insert state.
     clear_insert_state();
@@ -199,8 +199,9 @@ void insert() {
 }
 
 void delete_line() {
-    for (uint16_t slot = uint16_t(pointer_to - 1); slot + 1 < slot_count; ++slot) input_data[slot] = input_data[slot + 1];
-    input_data[slot_count - 1] = {};
+    for (uint16_t slot = uint16_t(pointer_to - 1); slot + 1 < slot_count; ++slot)
+        work_area.slots[slot] = work_area.slots[slot + 1];
+    work_area.slots[slot_count - 1] = {};
     update_screen_del_ins();
 }
 

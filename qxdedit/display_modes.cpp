@@ -130,7 +130,7 @@ void scroll_to(uint16_t top) {
 
 void finish_motion() {
     show_cursor_line();
-    keybd_status(uint16_t(input_data[pointer_to - 1].bytes[1] << 8 | input_data[pointer_to - 1].bytes[2]));
+    keybd_status(uint16_t(work_area.slots[pointer_to - 1].bytes[1] << 8 | work_area.slots[pointer_to - 1].bytes[2]));
 }
 
 void cursor_up() {
@@ -201,7 +201,7 @@ void view_key(uint16_t key) {
         if (view_col > view_text_start(view_row)) view_cursor(view_row, uint8_t(view_col - 1));
         break;
     case key_right: {
-        const script_record& current = input_data[pointer_to - 1];
+        const script_record& current = work_area.slots[pointer_to - 1];
         if (view_col < view_last_column && !is_empty(current) && current.bytes[3] != 0)
             view_cursor(view_row, uint8_t(view_col + 1));
         break;
@@ -210,7 +210,7 @@ void view_key(uint16_t key) {
     case key_page_down: view_page(first_line <= slot_count ? uint16_t(first_line + 10) : first_line); break;
     case key_end: {
         uint16_t slot = pointer_to;
-        while (slot < slot_count && !is_empty(input_data[slot])) {
+        while (slot < slot_count && !is_empty(work_area.slots[slot])) {
             view_down();
             ++slot;
         }
@@ -275,25 +275,25 @@ void record_text(const script_record& record, char (&out)[12]) {
 
 void line_text(uint16_t line, char (&out)[18]) {
     char record[12];
-    record_text(input_data[line - 1], record);
+    record_text(work_area.slots[line - 1], record);
     text::format_text(out, sizeof out, "%u:%s", line, record);
 }
 
 uint16_t view_line(uint16_t slot, char (&out)[view_text_size]) {
     out[0] = 0;
     if (slot >= slot_count) return slot;
-    if (const char* label = kind_label(input_data[slot])) {
+    if (const char* label = kind_label(work_area.slots[slot])) {
         text::copy_string(out, label);
         return uint16_t(slot + 1);
     }
-    if (is_empty(input_data[slot])) return uint16_t(slot + 1);
+    if (is_empty(work_area.slots[slot])) return uint16_t(slot + 1);
     uint16_t length = 0;
     auto append = [&](const char* piece) {
         for (; *piece && length + 1 < view_text_size; ++piece) out[length++] = *piece;
         out[length] = 0;
     };
     for (uint16_t taken = 0; taken < view_records_per_line && slot < slot_count; ++taken) {
-        const script_record& r = input_data[slot];
+        const script_record& r = work_area.slots[slot];
         if (is_empty(r) || kind_label(r)) break;
         ++slot;
         const uint8_t ascii = ascii_of_record(r);

@@ -103,7 +103,7 @@ uint8_t minutes_now() {
 
 bool save_and_tell() {
     const file_result result = write_work_area();
-    warn(result, string, true);
+    warn(result, open_script.name, true);
     return result == file_result::ok;
 }
 
@@ -195,9 +195,9 @@ void warn(file_result result, const char* name, bool saving) {
 
 uint16_t open_file() {
     put_chars(6, 5, "Opened File:");
-    if (f_open) {
+    if (open_script.is_open) {
         char message[48];
-        text::format_text(message, sizeof message, "File: %s is Opened! Close First", string);
+        text::format_text(message, sizeof message, "File: %s is Opened! Close First", open_script.name);
         put_chars(5, 5, message);
         beep();
         wait_for_key();
@@ -227,19 +227,19 @@ uint16_t merge_file() {
 
 uint16_t close_file() {
     const uint8_t after = set_query_to_wind_color(prompt_row, prompt_column);
-    put_chars(prompt_row, after, f_open ? string : "None Open");
-    if (ascii_of(read_key()) != '\r' || !f_open) return 0;
-    header_data.bytes[script::revision_offset] = uint8_t(script::supported_revision);
+    put_chars(prompt_row, after, open_script.is_open ? open_script.name : "None Open");
+    if (ascii_of(read_key()) != '\r' || !open_script.is_open) return 0;
+    work_area.header.bytes[script::revision_offset] = uint8_t(script::supported_revision);
     // A script whose save failed stays open, so that leaving still warns,
     // unless the tester saves it elsewhere or lets it go.
-    if (save_and_tell() || closed_after_failed_save()) f_open = 0;
+    if (save_and_tell() || closed_after_failed_save()) open_script.is_open = 0;
     return 0;
 }
 
 uint16_t header_file() {
     set_query_to_wind_color(prompt_row, prompt_column);
     for (uint8_t i = 0; i < description_positions; ++i) {
-        const uint8_t c = header_data.bytes[i];
+        const uint8_t c = work_area.header.bytes[i];
         put_cell(6, uint8_t(3 + i), cell(c == 0 ? ' ' : c, 0x7F));
     }
     uint8_t position = 0;
@@ -249,18 +249,18 @@ uint16_t header_file() {
         const uint8_t c = ascii_of(key);
         if (c == '\r' || is_extended(key)) return 0;
         if (c == 27) {
-            header_data.bytes[0] = 0;
+            work_area.header.bytes[0] = 0;
             return 0;
         }
         if (c == 8) {
             if (position > 0) {
                 --position;
-                header_data.bytes[position] = ' ';
+                work_area.header.bytes[position] = ' ';
                 put_cell(6, uint8_t(3 + position), erased);
             }
         } else if (c >= 0x20 && c <= 0x7E) {
             if (position == description_positions) return 0;
-            header_data.bytes[position] = c;
+            work_area.header.bytes[position] = c;
             put_cell(6, uint8_t(3 + position), cell(c, echo));
             ++position;
         }
@@ -275,7 +275,7 @@ uint16_t delete_file() {
 
 uint16_t directory() {
     put_chars(8, 37, "Opened File:");
-    put_chars(9, 37, f_open ? string : "None!");
+    put_chars(9, 37, open_script.is_open ? open_script.name : "None!");
     char pattern[name_size];
     if (!ask_for_name(pattern, true)) return 0;
     listing list;
@@ -323,9 +323,9 @@ uint16_t directory_file() {
 
 void get_direct() {
     fill_cells(10, 10, 65, cell(' ', 0x17));
-    if (f_open) {
+    if (open_script.is_open) {
         char line[32];
-        text::format_text(line, sizeof line, "Opened File:  %s", string);
+        text::format_text(line, sizeof line, "Opened File:  %s", open_script.name);
         put_chars(10, 10, line);
     }
     fill_cells(12, 10, 65, cell(' ', 0x17));
@@ -337,7 +337,7 @@ void get_direct() {
 void save_time() { time_save = minutes_now(); }
 
 void compare_time() {
-    if (!f_open) return;
+    if (!open_script.is_open) return;
     const uint16_t now = minutes_now();
     const uint16_t distance = now > time_save ? uint16_t(now - time_save) : uint16_t(time_save - now);
     if (distance < 5) return;
@@ -350,7 +350,7 @@ void auto_file() {
     if (result == file_result::ok)
         beep();
     else
-        warn(result, string, true);
+        warn(result, open_script.name, true);
 }
 
 void home_display() {
@@ -363,7 +363,7 @@ void home_display() {
 
 void initialize() {
     home_display();
-    if (!f_open) clear_work_area();
+    if (!open_script.is_open) clear_work_area();
 }
 
 }  // namespace qxdedit

@@ -264,10 +264,10 @@ void run_data_item(uint16_t item) {
     case reset_item:
         if (upper_letter(read_key()) == 'Y') {
             first_time = 0;
-            const uint16_t open = f_open;
-            f_open = 0;
+            const uint16_t open = open_script.is_open;
+            open_script.is_open = 0;
             initialize();
-            f_open = open;
+            open_script.is_open = open;
             end_entry_mode();
         }
         break;
@@ -415,9 +415,9 @@ uint16_t help_menu(uint16_t) {
 uint16_t exit_menu() {
     win_box();
     const uint8_t after = put_chars(2, 22, "Are you sure (Y/N)?  ");
-    if (f_open) {
+    if (open_script.is_open) {
         char open[32];
-        text::format_text(open, sizeof open, "File Open: %s.", string);
+        text::format_text(open, sizeof open, "File Open: %s.", open_script.name);
         put_chars(2, after, open);
         put_chars(3, 22, "Please Close or Y (Yes) to Exit");
     }

@@ -42,8 +42,8 @@ void status_routine() {
     }
     status_field(4, 36, 9, "Auto Save", auto_save != 0);
     char open[24];
-    if (f_open)
-        text::format_text(open, sizeof open, "Open File: %s", string);
+    if (open_script.is_open)
+        text::format_text(open, sizeof open, "Open File: %s", open_script.name);
     else
         text::format_text(open, sizeof open, "Open File: None");
     put_chars(19, 28, open);
@@ -70,14 +70,14 @@ void keybd_status(uint16_t flags) {
 
     fill_cells(typed_row, typed_column, typed_cells, cell(' ', 0x07));
     uint16_t slot = pointer_to > 1 ? uint16_t(pointer_to - 2) : 0;
-    if (is_typed(input_data[slot])) {
-        while (slot > 0 && is_typed(input_data[slot - 1])) --slot;
+    if (is_typed(work_area.slots[slot])) {
+        while (slot > 0 && is_typed(work_area.slots[slot - 1])) --slot;
     } else {
         ++slot;
     }
     uint8_t column = typed_column;
     for (; slot < slot_count; ++slot) {
-        const script::script_record& r = input_data[slot];
+        const script::script_record& r = work_area.slots[slot];
         const uint8_t ascii = r.bytes[3];
         const bool typed = is_typed(r);
         const bool control = !typed && !is_empty(r) && script::kind_of(r) == script::record_kind::key && ascii >= 1 &&

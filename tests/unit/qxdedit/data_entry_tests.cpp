@@ -27,7 +27,7 @@ protected:
         start_entry();
         keys({key_of('x'), escape});
     }
-    bytes slot(int n) { return {input_data[n].bytes, input_data[n].bytes + 8}; }
+    bytes slot(int n) { return {work_area.slots[n].bytes, work_area.slots[n].bytes + 8}; }
     // The keys that open a script holding `rs` from the main bar, which they
     // return to; the editor starts with an empty work area otherwise.
     void open_holding(const std::vector<script::script_record>& rs) {
@@ -96,7 +96,8 @@ TEST_F(data_entry, cursor_and_editing_keys_move_unless_all_keys_mode_records_the
         start_entry();
         keys({c.key});
         run_editor();
-        for (int i = 0; i < slot_count; ++i) ASSERT_NE(input_data[i].bytes[4], c.scan) << "nothing of the key is recorded";
+        for (int i = 0; i < slot_count; ++i)
+            ASSERT_NE(work_area.slots[i].bytes[4], c.scan) << "nothing of the key is recorded";
 
         reset();
         // All-Keys is switched on in its box, which a key closes.
@@ -378,7 +379,7 @@ TEST_F(data_entry, the_last_line_takes_only_the_entries_of_the_menu_and_the_popu
     keys({key_of('a'), 0x3B00});
     run_editor();
     EXPECT_EQ(pointer_to, slot_count);
-    EXPECT_TRUE(is_empty(input_data[slot_count - 1])) << "typed keys are ignored on the last line";
+    EXPECT_TRUE(is_empty(work_area.slots[slot_count - 1])) << "typed keys are ignored on the last line";
 
     reset();
     suspended_after_one_key();
@@ -445,7 +446,7 @@ TEST_F(data_entry, setup_changes_the_mode_and_keeps_every_record) {
         type("m");
         keys({enter, escape, key_of('d'), key_of('s'), mode, escape});
         run_editor();
-        EXPECT_EQ(f_open, 0);
+        EXPECT_EQ(open_script.is_open, 0);
         EXPECT_EQ(first_free_slot(), 3);
         EXPECT_EQ(slot(2)[3], 'c');
         EXPECT_EQ(read_host("M.QXD"), merged) << "byte for byte as before";

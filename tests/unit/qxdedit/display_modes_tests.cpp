@@ -20,7 +20,7 @@ class page_test : public editor_fixture {
 protected:
     void load(const records& rs) {
         clear_work_area();
-        for (size_t i = 0; i < rs.size(); ++i) input_data[i] = rs[i];
+        for (size_t i = 0; i < rs.size(); ++i) work_area.slots[i] = rs[i];
     }
     std::string text_of(const script::script_record& r) {
         char out[12];

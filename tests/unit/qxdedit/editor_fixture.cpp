@@ -56,9 +56,8 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     pc().reset(root);
     using namespace qxdedit;
     clear_work_area();
-    header_data = {};
-    string[0] = 0;
-    f_open = 0;
+    work_area.header = {};
+    open_script = {};
     auto_save = 0;
     time_save = 0;
     dir_string[0] = 0;

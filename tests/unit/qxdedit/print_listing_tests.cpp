@@ -75,8 +75,8 @@ TEST_F(print_test, every_record_kind_prints_its_line_in_words) {
               "File End: \r\n"
               "\f");
     EXPECT_EQ(beeps(), 0u) << "no warning";
-    EXPECT_EQ(f_open, 0) << "the printed name opens nothing";
-    EXPECT_EQ(string[0], 0);
+    EXPECT_EQ(open_script.is_open, 0) << "the printed name opens nothing";
+    EXPECT_EQ(open_script.name[0], 0);
 
     reset();
     write_host("SHORT.QXD", script_bytes("", 1, {key(0x1E61), key(0x1C0D), key(0x3B00), script::make_screen_record(80, 4096, 0, 0, 5)}));

@@ -21,11 +21,11 @@ class status_test : public editor_fixture {
 protected:
     void load(const std::vector<script::script_record>& rs) {
         clear_work_area();
-        for (size_t i = 0; i < rs.size(); ++i) input_data[i] = rs[i];
+        for (size_t i = 0; i < rs.size(); ++i) work_area.slots[i] = rs[i];
     }
     void current(uint16_t line) {
         pointer_to = line;
-        const auto& r = input_data[line - 1];
+        const auto& r = work_area.slots[line - 1];
         keybd_status(uint16_t(r.bytes[1] << 8 | r.bytes[2]));
     }
 };
@@ -42,8 +42,8 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
     all_keys = 1;
     auto_save = 1;
     dual_mode = 1;
-    f_open = 1;
-    std::strcpy(string, "demo.qxd");
+    open_script.is_open = 1;
+    std::strcpy(open_script.name, "demo.qxd");
     status_routine();
     EXPECT_EQ(row_text(5, 19, 13), "All Keys Mode");
     EXPECT_EQ(row_text(4, 19, 12), "Dual Column ");
@@ -55,8 +55,8 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
 TEST_F(status_test, key_status_rows_show_the_current_records_flags_and_the_typed_text_around_it) {
     std::vector<script::script_record> rs = typed("hello");
     load(rs);
-    input_data[2].bytes[1] = 0x60;  // Num Lock and Caps Lock
-    input_data[3].bytes[1] = 0xFF;
+    work_area.slots[2].bytes[1] = 0x60;  // Num Lock and Caps Lock
+    work_area.slots[3].bytes[1] = 0xFF;
     current(3);
     EXPECT_EQ(row_text(19, 5, 22), "\xDB" "            Nl Cl   \xDB");
     current(4);
