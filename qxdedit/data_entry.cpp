@@ -27,7 +27,7 @@ constexpr uint8_t typed_key_delay = 5;
 // The first key after a start or resume repaints the status area.
 bool status_pending = false;
 
-script_record& current_slot() { return work_area.slots[pointer_to - 1]; }
+script_record& current_slot() { return work_area.slots[data_window.line - 1]; }
 
 void show_current_key_status() {
     const script_record& r = current_slot();
@@ -57,7 +57,7 @@ void write_and_advance(const script_record& record) {
 // `key_data`: the key just read, at the current line. The last line takes
 // only the entries of the menu and the popup.
 void key_data() {
-    if (pointer_to >= slot_count) return;
+    if (data_window.line >= slot_count) return;
     write_and_advance(editor_record('K', ascii_code, scan_code, typed_key_delay));
 }
 
@@ -72,7 +72,7 @@ void move_or_edit(uint16_t key) {
     case key_page_up: page_up(); break;
     case key_page_down: page_down(); break;
     case key_end:
-        while (pointer_to < slot_count && !is_empty(current_slot())) cursor_motions(key_down);
+        while (data_window.line < slot_count && !is_empty(current_slot())) cursor_motions(key_down);
         break;
     case key_insert: insert(); break;
     case key_delete: delete_line(); break;
@@ -149,8 +149,8 @@ void DATA() {
     entry_started = 1;
     if (first_time == 0) {
         first_time = 1;
-        save_row = first_data_row;
-        save_col = 6;
+        data_window.row = first_data_row;
+        data_window.column = 6;
         status_pending = true;
         go_to(1);
     } else {
@@ -191,7 +191,8 @@ void insert() {
         beep();
         return;
     }
-    for (uint16_t slot = slot_count - 1; slot >= pointer_to; --slot) work_area.slots[slot] = work_area.slots[slot - 1];
+    for (uint16_t slot = slot_count - 1; slot >= data_window.line; --slot)
+        work_area.slots[slot] = work_area.slots[slot - 1];
     current_slot() = {{'K', 0, 0, ' ', 0x39, 0, 0, 0}};
     // The Ins key that asked for this toggles the BIOS's Insert state.
     clear_insert_state();
@@ -199,7 +200,7 @@ void insert() {
 }
 
 void delete_line() {
-    for (uint16_t slot = uint16_t(pointer_to - 1); slot + 1 < slot_count; ++slot)
+    for (uint16_t slot = uint16_t(data_window.line - 1); slot + 1 < slot_count; ++slot)
         work_area.slots[slot] = work_area.slots[slot + 1];
     work_area.slots[slot_count - 1] = {};
     update_screen_del_ins();

@@ -28,7 +28,7 @@ void editor_main(const char* argument) {
     menu_level = 0;
     main_item = 1;
     sub_item = 1;
-    dual_mode = 0;
+    data_window.dual = 0;
     clear(screen_cells - 1, cell(0xDB, 0x07));
     fill_cells(0, 0, screen_columns, cell(' ', 0x17));
     put_up_top_line();

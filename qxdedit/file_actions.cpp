@@ -89,10 +89,10 @@ void wait_for_key() { read_key(); }
 
 void reset_display_state() {
     first_time = 0;
-    pointer_to = 1;
-    pointer_to_to = 1;
-    end_cols = 0;
-    end_colf = 0;
+    data_window.line = 1;
+    data_window.top_line = 1;
+    data_window.right_at_last_row = 0;
+    data_window.in_right_column = 0;
 }
 
 uint8_t minutes_now() {
@@ -354,11 +354,11 @@ void auto_file() {
 }
 
 void home_display() {
-    pointer_to = 1;
-    pointer_to_to = 1;
-    save_row = first_data_row;
-    save_col = left_line_column;
-    end_colf = end_cols = end_row_col = 0;
+    data_window.line = 1;
+    data_window.top_line = 1;
+    data_window.row = first_data_row;
+    data_window.column = left_line_column;
+    data_window.in_right_column = data_window.right_at_last_row = data_window.at_last_row = 0;
 }
 
 void initialize() {

@@ -34,7 +34,7 @@ bool is_typed(const script::script_record& r) {
 
 void status_routine() {
     status_field(5, 19, 13, "All Keys Mode", all_keys != 0);
-    if (dual_mode) {
+    if (data_window.dual) {
         fill_cells(4, 19, 12, status_blank);
         put_text(4, 19, "Dual Column", status_text);
     } else {
@@ -48,7 +48,7 @@ void status_routine() {
         text::format_text(open, sizeof open, "Open File: None");
     put_chars(19, 28, open);
     set_attributes(19, 28, 23, background);
-    cursor_pos(save_row, save_col);
+    cursor_pos(data_window.row, data_window.column);
 }
 
 void keybd_status(uint16_t flags) {
@@ -69,7 +69,7 @@ void keybd_status(uint16_t flags) {
     put_text(19, 5, row19, key_status_attribute);
 
     fill_cells(typed_row, typed_column, typed_cells, cell(' ', 0x07));
-    uint16_t slot = pointer_to > 1 ? uint16_t(pointer_to - 2) : 0;
+    uint16_t slot = data_window.line > 1 ? uint16_t(data_window.line - 2) : 0;
     if (is_typed(work_area.slots[slot])) {
         while (slot > 0 && is_typed(work_area.slots[slot - 1])) --slot;
     } else {
@@ -94,7 +94,7 @@ void keybd_status(uint16_t flags) {
         }
         if (!typed) break;
     }
-    cursor_pos(save_row, save_col);
+    cursor_pos(data_window.row, data_window.column);
 }
 
 uint16_t get_goto_integer(uint8_t row, uint8_t column) {

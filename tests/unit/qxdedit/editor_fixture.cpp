@@ -61,11 +61,9 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     auto_save = 0;
     time_save = 0;
     dir_string[0] = 0;
-    dual_mode = 0;
+    data_window = {};
+    view = {};
     first_time = 0;
-    pointer_to = pointer_to_to = 1;
-    end_colf = end_cols = end_row_col = 0;
-    first_line = 1;
     all_keys = 0;
     entry_started = 0;
     sp_bit = 1;

@@ -229,7 +229,7 @@ TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {
     EXPECT_EQ(row_text(10, 4, 6), "4:^M  ");
     EXPECT_EQ(row_text(11, 4, 6), "5:Capt");
     EXPECT_EQ(row_text(12, 4, 3), "6:x");
-    EXPECT_EQ(pointer_to, 3);
+    EXPECT_EQ(data_window.line, 3);
     EXPECT_EQ(attribute_at(9, 4), background);
     EXPECT_EQ(row_text(19, 28, 19), "Open File: walk.qxd");
     EXPECT_EQ(row_text(18, 3, 6), "dir^M ") << "typed text around line 3";

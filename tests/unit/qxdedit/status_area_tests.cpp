@@ -24,7 +24,7 @@ protected:
         for (size_t i = 0; i < rs.size(); ++i) work_area.slots[i] = rs[i];
     }
     void current(uint16_t line) {
-        pointer_to = line;
+        data_window.line = line;
         const auto& r = work_area.slots[line - 1];
         keybd_status(uint16_t(r.bytes[1] << 8 | r.bytes[2]));
     }
@@ -41,7 +41,7 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
 
     all_keys = 1;
     auto_save = 1;
-    dual_mode = 1;
+    data_window.dual = 1;
     open_script.is_open = 1;
     std::strcpy(open_script.name, "demo.qxd");
     status_routine();
