@@ -1,6 +1,7 @@
 // Records as line text in the three display modes, the cursor motions over the data window and the mode selection.
 #include "qxdedit/display_modes.h"
 
+#include "qxdedit/data_entry.h"
 #include "qxdedit/file_actions.h"
 #include "qxdedit/screen_io.h"
 #include "qxdedit/status_area.h"
@@ -12,7 +13,6 @@ namespace qxdedit {
 
 data_window_state data_window;
 view_page_state view;
-uint16_t first_time = 0;
 
 namespace {
 
@@ -420,7 +420,7 @@ void page_up() {
 }
 
 void setup() {
-    first_time = 0;
+    entry.window_built = 0;
     uint8_t selected = 0;
     for (;;) {
         show_setup(selected);

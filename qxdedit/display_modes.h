@@ -38,8 +38,6 @@ struct view_page_state {
 };
 extern view_page_state view;
 
-extern uint16_t first_time;  // 0: the data-entry screen is built afresh from line 1 next time
-
 // The text after "n:" for a record in Single and Dual mode; `out` holds
 // the longest, a key name and three blanks.
 void record_text(const script::script_record& record, char (&out)[12]);

@@ -24,7 +24,7 @@ void editor_main(const char* argument) {
         vidd('N');
     else
         set_display(bios_video_mode() == 7);
-    all_keys = 0;
+    entry.all_keys = 0;
     menu_level = 0;
     main_item = 1;
     sub_item = 1;

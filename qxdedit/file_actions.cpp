@@ -3,6 +3,7 @@
 
 #include "files/dos_files.h"
 #include "platform/pc.h"
+#include "qxdedit/data_entry.h"
 #include "qxdedit/display_modes.h"
 #include "qxdedit/screen_io.h"
 #include "text/format.h"
@@ -88,7 +89,7 @@ int16_t read_field(uint8_t row, uint8_t column, char* out, field_rule rule) {
 void wait_for_key() { read_key(); }
 
 void reset_display_state() {
-    first_time = 0;
+    entry.window_built = 0;
     data_window.line = 1;
     data_window.top_line = 1;
     data_window.right_at_last_row = 0;

@@ -205,8 +205,8 @@ uint16_t submenu_key(uint16_t key, void (*activate)(uint16_t), void (*selection_
 }
 
 void end_entry_mode() {
-    if (!entry_started) return;
-    entry_started = 0;
+    if (!entry.started) return;
+    entry.started = 0;
     // The suspended data window lay in the Escape box.
     const rectangle& area = data_boxes[escape_item - 1].area;
     put_up_window_data(area, active_window().fill);
@@ -237,10 +237,10 @@ void run_data_item(uint16_t item) {
         put_up_second_line();
         return;
     }
-    if (entry_started) {
+    if (entry.started) {
         switch (item) {
         case all_keys_item:
-            all_keys = !all_keys;
+            entry.all_keys = !entry.all_keys;
             status_routine();
             cursor_off();
             return;
@@ -257,13 +257,13 @@ void run_data_item(uint16_t item) {
     place_box_data(item);
     switch (item) {
     case all_keys_item:
-        all_keys = !all_keys;
-        if (!all_keys) put_chars(4, 8, " Not All Keys ");
+        entry.all_keys = !entry.all_keys;
+        if (!entry.all_keys) put_chars(4, 8, " Not All Keys ");
         wait_for_key();
         break;
     case reset_item:
         if (upper_letter(read_key()) == 'Y') {
-            first_time = 0;
+            entry.window_built = 0;
             const uint16_t open = open_script.is_open;
             open_script.is_open = 0;
             initialize();
@@ -275,7 +275,7 @@ void run_data_item(uint16_t item) {
         setup();
         // View mode's window covers more than the Setup box.
         erase_box(escape_item);
-        if (entry_started) {
+        if (entry.started) {
             // Suspended entry goes on at line 1 of the mode chosen: the
             // window kept from before would show another current line.
             place_box_data(escape_item);
@@ -291,7 +291,7 @@ void run_data_item(uint16_t item) {
     }
     erase_box(item);
     put_up_second_line();
-    if (entry_started) redraw_suspended_entry();
+    if (entry.started) redraw_suspended_entry();
 }
 
 void run_file_item(uint16_t item) {
@@ -351,7 +351,7 @@ void put_up_top_line() {
 
 void put_up_second_line() {
     draw_bar(menu_bars[menu_level], sub_item);
-    if (menu_level == 1 && entry_started) set_attributes(2, 2, 6, blinking_item);
+    if (menu_level == 1 && entry.started) set_attributes(2, 2, 6, blinking_item);
 }
 
 void vidd(char letter) {
@@ -392,7 +392,7 @@ uint16_t main_menu(uint16_t key) {
 uint16_t data_menu(uint16_t key) {
     get_keyboard_status();
     data_menu_key = key;
-    if (key == key_escape) entry_started = 0;
+    if (key == key_escape) entry.started = 0;
     // Fn11 and Fn12 have more keys than their hot letters.
     if (const uint8_t scan = function_key_scan(key)) {
         // The F11 scan codes are odd, the F12 ones even.

@@ -33,7 +33,7 @@ bool is_typed(const script::script_record& r) {
 }  // namespace
 
 void status_routine() {
-    status_field(5, 19, 13, "All Keys Mode", all_keys != 0);
+    status_field(5, 19, 13, "All Keys Mode", entry.all_keys != 0);
     if (data_window.dual) {
         fill_cells(4, 19, 12, status_blank);
         put_text(4, 19, "Dual Column", status_text);

@@ -402,14 +402,14 @@ TEST_F(data_entry, reset_and_all_keys_while_entry_is_suspended) {
     suspended_after_one_key();
     keys({key_of('a')});
     run_editor();
-    EXPECT_EQ(all_keys, 1);
+    EXPECT_EQ(entry.all_keys, 1);
     EXPECT_EQ(row_text(5, 19, 13), "All Keys Mode");
 
     reset();
     suspended_after_one_key();
     keys({key_of('a'), key_of('A')});
     run_editor();
-    EXPECT_EQ(all_keys, 0);
+    EXPECT_EQ(entry.all_keys, 0);
     EXPECT_EQ(row_text(5, 19, 13), std::string(13, ' '));
 
     reset();
@@ -417,15 +417,15 @@ TEST_F(data_entry, reset_and_all_keys_while_entry_is_suspended) {
     keys({key_of('r'), key_of('n')});
     run_editor();
     EXPECT_EQ(first_free_slot(), 1);
-    EXPECT_EQ(entry_started, 1);
+    EXPECT_EQ(entry.started, 1);
 
     reset();
     suspended_after_one_key();
     keys({key_of('r'), key_of('y')});
     run_editor();
     EXPECT_EQ(first_free_slot(), 0);
-    EXPECT_EQ(entry_started, 0);
-    EXPECT_EQ(first_time, 0);
+    EXPECT_EQ(entry.started, 0);
+    EXPECT_EQ(entry.window_built, 0);
 
     reset();
     suspended_after_one_key();

@@ -63,10 +63,7 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     dir_string[0] = 0;
     data_window = {};
     view = {};
-    first_time = 0;
-    all_keys = 0;
-    entry_started = 0;
-    sp_bit = 1;
+    entry = {};
     menu_level = 0;
     main_item = sub_item = 1;
     set_display(false);

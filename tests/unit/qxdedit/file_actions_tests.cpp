@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/sim/machine.h"
+#include "qxdedit/data_entry.h"
 #include "qxdedit/display_modes.h"
 #include "qxdedit/print_listing.h"
 #include "qxdedit/screen_io.h"
@@ -89,13 +90,13 @@ TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
 TEST_F(file_actions, open_binds_the_work_area_and_refuses_a_second_open) {
     write_host("DEMO.QXD", script_bytes("the demo", 1, typed("abc")));
     data_window.line = 7;
-    first_time = 1;
+    entry.window_built = 1;
     open("demo");
     EXPECT_EQ(open_script.is_open, 1);
     EXPECT_STREQ(open_script.name, "demo.qxd");
     EXPECT_EQ(work_area.slots[2].bytes[3], 'c');
     EXPECT_EQ(data_window.line, 1);
-    EXPECT_EQ(first_time, 0);
+    EXPECT_EQ(entry.window_built, 0);
     EXPECT_EQ(row_text(6, 5, 18), "Opened File: None!");
     EXPECT_EQ(attribute_at(4, 29), 0x7F) << "the prompt is highlighted up to its >";
     EXPECT_EQ(row_text(4, 31, 4), "demo");

@@ -39,7 +39,7 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
     EXPECT_EQ(row_text(19, 28, 15), "Open File: None");
     EXPECT_EQ(attribute_at(19, 50), background);
 
-    all_keys = 1;
+    entry.all_keys = 1;
     auto_save = 1;
     data_window.dual = 1;
     open_script.is_open = 1;
