@@ -162,7 +162,7 @@ uint16_t data_main() {
             status_routine();
             entry.status_pending = false;
         }
-        if (auto_save)
+        if (auto_save.on)
             while (!key_waiting()) compare_time();
         entry.last_key.word = read_key();
         entry.last_key.character = ascii_of(entry.last_key.word);

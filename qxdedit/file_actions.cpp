@@ -11,10 +11,8 @@
 
 namespace qxdedit {
 
-uint16_t auto_save = 0;
-uint16_t time_save = 0;
-char dir_string[dir_string_size];
-char typed_name[typed_name_size];
+auto_save_state auto_save;
+file_menu_fields file_fields;
 
 namespace {
 
@@ -110,13 +108,13 @@ bool save_and_tell() {
 
 // The name typed, as DOS gets it; false, after a warning, for one that names no script.
 bool checked_name(uint16_t length, bool pattern, char (&name)[name_size]) {
-    const name_check check = which_file(typed_name, length, pattern, name);
+    const name_check check = which_file(file_fields.name, length, pattern, name);
     if (check == name_check::ok) return true;
     char message[60];
-    text::format_text(message, sizeof message,
-                      check == name_check::wild_card ? "%s holds a wild card: name one file"
-                                                     : "%s: a script's name ends in .qxd",
-                      typed_name);
+    text::format_text(
+        message, sizeof message,
+        check == name_check::wild_card ? "%s holds a wild card: name one file" : "%s: a script's name ends in .qxd",
+        file_fields.name);
     warning_box(message);
     return false;
 }
@@ -170,7 +168,7 @@ bool ask_for_name(char (&name)[name_size], bool pattern) {
 }
 
 uint16_t get_name_of_file(uint8_t row, uint8_t column) {
-    const int16_t length = read_field(row, column, typed_name, name_rule);
+    const int16_t length = read_field(row, column, file_fields.name, name_rule);
     return length < 0 ? 0 : uint16_t(length);
 }
 
@@ -318,7 +316,7 @@ uint16_t directory_file() {
         files::select_drive(drive);
         return error;
     }
-    text::copy_string(dir_string, typed);
+    text::copy_string(file_fields.directory, typed);
     return 0;
 }
 
@@ -331,16 +329,17 @@ void get_direct() {
     }
     fill_cells(12, 10, 65, cell(' ', 0x17));
     char line[104];
-    text::format_text(line, sizeof line, "Current Directory:  %s", dir_string);
+    text::format_text(line, sizeof line, "Current Directory:  %s", file_fields.directory);
     put_chars(12, 10, line);
 }
 
-void save_time() { time_save = minutes_now(); }
+void save_time() { auto_save.minute = minutes_now(); }
 
 void compare_time() {
     if (!open_script.is_open) return;
     const uint16_t now = minutes_now();
-    const uint16_t distance = now > time_save ? uint16_t(now - time_save) : uint16_t(time_save - now);
+    const uint16_t distance =
+        now > auto_save.minute ? uint16_t(now - auto_save.minute) : uint16_t(auto_save.minute - now);
     if (distance < 5) return;
     auto_file();
 }

@@ -319,11 +319,11 @@ void run_special_item(uint16_t item) {
         for (show_color_prompt(); ascii_of(read_key()) == '\r'; show_color_prompt()) vidd(color_mode ? 'N' : 'Y');
     } else if (item == auto_item) {
         for (;;) {
-            put_chars(4, 37, auto_save ? "On " : "Off");
+            put_chars(4, 37, auto_save.on ? "On " : "Off");
             if (ascii_of(read_key()) != '\r') break;
-            auto_save = !auto_save;
+            auto_save.on = !auto_save.on;
         }
-        if (auto_save) save_time();
+        if (auto_save.on) save_time();
     } else if (item == print_item) {
         print();
     } else {

@@ -40,7 +40,7 @@ void status_routine() {
     } else {
         put_text(4, 19, "Single Entry", status_text);
     }
-    status_field(4, 36, 9, "Auto Save", auto_save != 0);
+    status_field(4, 36, 9, "Auto Save", auto_save.on != 0);
     char open[24];
     if (open_script.is_open)
         text::format_text(open, sizeof open, "Open File: %s", open_script.name);

@@ -58,9 +58,8 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     clear_work_area();
     work_area.header = {};
     open_script = {};
-    auto_save = 0;
-    time_save = 0;
-    dir_string[0] = 0;
+    auto_save = {};
+    file_fields = {};
     data_window = {};
     view = {};
     entry = {};

@@ -78,7 +78,7 @@ TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
         EXPECT_EQ(keys_left(), 0u);
         EXPECT_EQ(beeps(), c.beeps);
         if (c.name) {
-            EXPECT_EQ(std::string(typed_name, length), c.name);
+            EXPECT_EQ(std::string(file_fields.name, length), c.name);
             EXPECT_EQ(row_text(4, 31, length), c.name);
             EXPECT_EQ(attribute_at(4, 31), 0x07);
         } else {
@@ -252,8 +252,8 @@ TEST_F(file_actions, names_that_name_no_script_file_are_refused_with_a_message) 
             EXPECT_EQ(files, std::vector<std::string>{"SHORT.QXD"});
         } else {
             EXPECT_EQ(open_script.is_open, 1);
-            const std::string typed_name = c.typed;
-            EXPECT_EQ(open_script.name, typed_name.substr(0, typed_name.find('.')) + ".qxd");
+            const std::string typed = c.typed;
+            EXPECT_EQ(open_script.name, typed.substr(0, typed.find('.')) + ".qxd");
             EXPECT_EQ(files, (std::vector<std::string>{c.created, "SHORT.QXD"}));
         }
         EXPECT_EQ(read_host("SHORT.QXD"), text) << "byte for byte as before";
@@ -344,12 +344,12 @@ TEST_F(file_actions, delete_removes_the_typed_script_and_directory_changes_or_as
     fs::create_directory(root() / "SUB");
     keys({key_of('n'), key_of('o'), key_of('.'), enter});
     EXPECT_NE(directory_file(), 0) << "a failed change asks again";
-    EXPECT_STREQ(dir_string, "") << "and shows the directory as it was";
+    EXPECT_STREQ(file_fields.directory, "") << "and shows the directory as it was";
     EXPECT_EQ(beeps(), 1u) << "a dot cannot be typed";
     type("c:\\sub");
     keys({enter});
     EXPECT_EQ(directory_file(), 0);
-    EXPECT_STREQ(dir_string, "c:\\sub");
+    EXPECT_STREQ(file_fields.directory, "c:\\sub");
     write_host("SUB/IN.QXD", script_bytes("in", 1, typed("i")));
     open("in");
     EXPECT_EQ(work_area.slots[0].bytes[3], 'i');
@@ -389,12 +389,12 @@ TEST_F(file_actions, auto_save_writes_every_five_minutes_while_a_script_is_open)
 
     // The distance is taken between minutes of the hour: from 57 to 0 it is 57.
     while (minutes() != 0) pc().advance_ticks(50);
-    time_save = 57;
+    auto_save.minute = 57;
     size_t before = beeps();
     compare_time();
     EXPECT_EQ(beeps() - before, 1u);
-    EXPECT_EQ(time_save, 0);
-    time_save = 58;
+    EXPECT_EQ(auto_save.minute, 0);
+    auto_save.minute = 58;
     while (minutes() != 59) pc().advance_ticks(50);
     before = beeps();
     compare_time();

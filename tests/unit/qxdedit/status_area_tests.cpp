@@ -40,7 +40,7 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
     EXPECT_EQ(attribute_at(19, 50), background);
 
     entry.all_keys = 1;
-    auto_save = 1;
+    auto_save.on = 1;
     data_window.dual = 1;
     open_script.is_open = 1;
     std::strcpy(open_script.name, "demo.qxd");
