@@ -25,9 +25,9 @@ void editor_main(const char* argument) {
     else
         set_display(bios_video_mode() == 7);
     entry.all_keys = 0;
-    menu_level = 0;
-    main_item = 1;
-    sub_item = 1;
+    menu.level = 0;
+    menu.main_item = 1;
+    menu.sub_item = 1;
     data_window.dual = 0;
     clear(screen_cells - 1, cell(0xDB, 0x07));
     fill_cells(0, 0, screen_columns, cell(' ', 0x17));

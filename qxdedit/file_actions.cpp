@@ -5,6 +5,7 @@
 #include "platform/pc.h"
 #include "qxdedit/data_entry.h"
 #include "qxdedit/display_modes.h"
+#include "qxdedit/menus.h"
 #include "qxdedit/screen_io.h"
 #include "text/format.h"
 #include "text/strings.h"
@@ -162,7 +163,7 @@ bool confirm_more() {
 }  // namespace
 
 bool ask_for_name(char (&name)[name_size], bool pattern) {
-    const uint8_t field = set_query_to_wind_color(prompt_row, prompt_column);
+    const uint8_t field = set_query_to_wind_color(prompt_row, menu.prompt_column);
     const uint16_t length = get_name_of_file(prompt_row, field);
     return length != 0 && checked_name(length, pattern, name);
 }
@@ -225,7 +226,7 @@ uint16_t merge_file() {
 }
 
 uint16_t close_file() {
-    const uint8_t after = set_query_to_wind_color(prompt_row, prompt_column);
+    const uint8_t after = set_query_to_wind_color(prompt_row, menu.prompt_column);
     put_chars(prompt_row, after, open_script.is_open ? open_script.name : "None Open");
     if (ascii_of(read_key()) != '\r' || !open_script.is_open) return 0;
     work_area.header.bytes[script::revision_offset] = uint8_t(script::supported_revision);
@@ -236,7 +237,7 @@ uint16_t close_file() {
 }
 
 uint16_t header_file() {
-    set_query_to_wind_color(prompt_row, prompt_column);
+    set_query_to_wind_color(prompt_row, menu.prompt_column);
     for (uint8_t i = 0; i < description_positions; ++i) {
         const uint8_t c = work_area.header.bytes[i];
         put_cell(6, uint8_t(3 + i), cell(c == 0 ? ' ' : c, 0x7F));

@@ -9,7 +9,6 @@ uint8_t color_mode = 1;
 uint8_t background = 0x1E;
 uint8_t video_mode = 3;
 uint16_t screen_segment = 0xB800;
-uint8_t prompt_column = 0;
 
 uint8_t key_flag_417 = 0;
 uint8_t key_flag_418 = 0;

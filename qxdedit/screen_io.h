@@ -121,8 +121,6 @@ void warning_box(const char* message);
 // returns the column after the text, close_box puts back what it covered.
 uint8_t open_box(const char* message);
 void close_box();
-// The first column of the prompt of the item box on screen (row 4).
-extern uint8_t prompt_column;
 // The whole visible page into video_buffer and back, around a mode change.
 void video_save_1();
 void video_save_2();

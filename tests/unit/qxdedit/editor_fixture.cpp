@@ -63,8 +63,7 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     data_window = {};
     view = {};
     entry = {};
-    menu_level = 0;
-    main_item = sub_item = 1;
+    menu = {};
     set_display(false);
     initialize();
     keys.clear();

@@ -10,6 +10,7 @@
 #include "platform/sim/machine.h"
 #include "qxdedit/data_entry.h"
 #include "qxdedit/display_modes.h"
+#include "qxdedit/menus.h"
 #include "qxdedit/print_listing.h"
 #include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
@@ -32,7 +33,7 @@ protected:
     // The prompt as the menu writes it into an item box at row 4.
     void prompt(const char* text, uint8_t column) {
         put_chars(4, column, text);
-        prompt_column = column;
+        menu.prompt_column = column;
     }
     static uint8_t minutes() {
         platform::biosregs r;

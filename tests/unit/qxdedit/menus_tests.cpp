@@ -61,13 +61,13 @@ TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a
 TEST_F(editor_menus, the_main_bar_moves_around_and_chooses_by_letter_or_arrow) {
     keys({right, right, right, right, right});
     run_editor();
-    EXPECT_EQ(main_item, 1) << "five times right is back at Data";
+    EXPECT_EQ(menu.main_item, 1) << "five times right is back at Data";
     EXPECT_EQ(attribute_at(0, 0), 0x21);
 
     reset();
     keys({left});
     run_editor();
-    EXPECT_EQ(main_item, 5);
+    EXPECT_EQ(menu.main_item, 5);
     EXPECT_EQ(attribute_at(0, 27), 0x21);
 
     struct {
@@ -84,7 +84,7 @@ TEST_F(editor_menus, the_main_bar_moves_around_and_chooses_by_letter_or_arrow) {
         reset();
         keys({c.key});
         run_editor();
-        EXPECT_EQ(menu_level, c.level);
+        EXPECT_EQ(menu.level, c.level);
         EXPECT_EQ(row_text(2, c.column, int(strlen(c.bar))), c.bar);
     }
     reset();
@@ -120,7 +120,7 @@ TEST_F(editor_menus, submenu_hot_letters_open_their_boxes_with_their_prompts) {
         for (uint16_t k : c.keys) keys({k});
         run_editor();
         EXPECT_EQ(row_text(c.row, c.column, int(strlen(c.shown))), c.shown);
-        EXPECT_EQ(sub_item, c.item);
+        EXPECT_EQ(menu.sub_item, c.item);
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(editor_menus, exit_asks_and_warns_about_an_open_script_without_saving_it)
     reset();
     keys({escape, key_of('n')});
     run_editor();
-    EXPECT_EQ(menu_level, 0);
+    EXPECT_EQ(menu.level, 0);
     EXPECT_EQ(cell_at(2, 22), 0x07DB);
 
     // Reset empties the work area of the open script, and leaving does not save it.

@@ -140,7 +140,7 @@ TEST_F(print_test, a_printer_that_fails_stops_the_listing_and_says_how_far_it_go
             keys({escape});
             run_editor();
             EXPECT_EQ(cell_at(10, 20), 0x1720) << "the warning's area is back";
-            EXPECT_EQ(menu_level, 3) << "in the Special menu again";
+            EXPECT_EQ(menu.level, 3) << "in the Special menu again";
         } else {
             EXPECT_EQ(beeps(), 0u);
         }
