@@ -37,7 +37,7 @@ void suspend_entry() {
 
 // A record made by the editor: the keyboard flags read with the key in bytes 1-2.
 script_record editor_record(uint8_t kind, uint8_t byte3, uint8_t byte4, uint8_t delay) {
-    return {{kind, key_flag_417, key_flag_418, byte3, byte4, 0, delay, 0}};
+    return {{kind, keyboard.shift_flags, keyboard.extended_shift_flags, byte3, byte4, 0, delay, 0}};
 }
 
 // The record goes to the current line, is shown there, and the next line becomes current.
@@ -173,7 +173,7 @@ uint16_t data_main() {
             return 0;
         }
         const bool alt_function_key = entry.last_key.word >= 0x6800 && entry.last_key.word <= 0x7100;
-        if (is_extended(entry.last_key.word) && (alt_function_key || (key_flag_417 & alt_bit) == 0))
+        if (is_extended(entry.last_key.word) && (alt_function_key || (keyboard.shift_flags & alt_bit) == 0))
             ascii_00();
         else
             key_data();

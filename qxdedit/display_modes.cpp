@@ -229,7 +229,7 @@ void show_setup(uint8_t selected) {
         put_text(setup_row, item.column, item.name, i == selected ? 0x21 : unselected);
         if (i != selected) set_attributes(setup_row, item.column, 1, 0x0F);
     }
-    put_text(6, 45, data_window.dual ? " Dual  Mode" : "Single Mode", background);
+    put_text(6, 45, data_window.dual ? " Dual  Mode" : "Single Mode", display.highlight);
 }
 
 }  // namespace
@@ -334,11 +334,11 @@ void go_to_10(uint16_t first) {
         if (data_window.dual)
             repaint_s(uint8_t(first_data_row + i), right_line_column, uint16_t(first + data_rows + i));
     }
-    mark_cursor_line(background);
+    mark_cursor_line(display.highlight);
 }
 
 void show_cursor_line() {
-    mark_cursor_line(background);
+    mark_cursor_line(display.highlight);
     data_window.column = uint8_t(line_column() + digits(data_window.line) + 1);
     cursor_pos(data_window.row, data_window.column);
 }

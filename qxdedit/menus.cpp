@@ -304,12 +304,12 @@ void run_file_item(uint16_t item) {
     put_up_second_line();
 }
 
-void show_color_prompt() { put_chars(4, menu.prompt_column, color_mode ? "Color Mode: " : " Mono Mode:"); }
+void show_color_prompt() { put_chars(4, menu.prompt_column, display.in_color ? "Color Mode: " : " Mono Mode:"); }
 
 void run_special_item(uint16_t item) {
     place_box_data(item);
     if (item == color_item) {
-        for (show_color_prompt(); ascii_of(read_key()) == '\r'; show_color_prompt()) vidd(color_mode ? 'N' : 'Y');
+        for (show_color_prompt(); ascii_of(read_key()) == '\r'; show_color_prompt()) vidd(display.in_color ? 'N' : 'Y');
     } else if (item == auto_item) {
         for (;;) {
             put_chars(4, 37, auto_save.on ? "On " : "Off");

@@ -47,7 +47,7 @@ void status_routine() {
     else
         text::format_text(open, sizeof open, "Open File: None");
     put_chars(19, 28, open);
-    set_attributes(19, 28, 23, background);
+    set_attributes(19, 28, 23, display.highlight);
     cursor_pos(data_window.row, data_window.column);
 }
 

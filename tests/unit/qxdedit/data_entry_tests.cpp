@@ -72,7 +72,7 @@ TEST_F(data_entry, a_typed_key_becomes_a_key_record_with_the_flags_read_after_it
         EXPECT_EQ(slot(0), c.record);
         EXPECT_EQ(line_cells(7), padded(std::string("1:") + c.shown));
         EXPECT_EQ(data_window.line, 2);
-        EXPECT_EQ(attribute_at(8, 4), background) << "the next line is current";
+        EXPECT_EQ(attribute_at(8, 4), display.highlight) << "the next line is current";
         EXPECT_EQ(first_free_slot(), 1);
     }
 }
@@ -298,7 +298,7 @@ TEST_F(data_entry, ins_opens_a_blank_key_and_del_closes_the_line) {
     EXPECT_EQ(line_cells(9), padded("3: "));
     EXPECT_EQ(line_cells(10), padded("4:c"));
     EXPECT_EQ(line_cells(12), padded("6:e"));
-    EXPECT_EQ(attribute_at(9, 4), background);
+    EXPECT_EQ(attribute_at(9, 4), display.highlight);
 
     reset();
     open_holding(typed("abcde"));
@@ -463,7 +463,7 @@ TEST_F(data_entry, setup_while_entry_is_suspended_shows_the_line_entry_writes_to
     run_editor();
     EXPECT_EQ(data_window.line, 1);
     for (int row = 7; row <= 16; ++row)
-        EXPECT_EQ(attribute_at(row, 4), row == 7 ? background : 0x07) << "row " << row;
+        EXPECT_EQ(attribute_at(row, 4), row == 7 ? display.highlight : 0x07) << "row " << row;
     EXPECT_EQ(line_cells(7), padded("1:a"));
 
     reset();
@@ -473,7 +473,7 @@ TEST_F(data_entry, setup_while_entry_is_suspended_shows_the_line_entry_writes_to
     EXPECT_EQ(slot(0), (bytes{'K', 0, 0, 0, 0x85, 0, 0, 0}));
     EXPECT_EQ(line_cells(7), padded("1:F11"));
     for (int row = 7; row <= 16; ++row)
-        EXPECT_EQ(attribute_at(row, 4), row == 8 ? background : 0x07) << "row " << row;
+        EXPECT_EQ(attribute_at(row, 4), row == 8 ? display.highlight : 0x07) << "row " << row;
 }
 
 TEST_F(data_entry, a_script_typed_into_a_new_file_is_saved_as_the_player_reads_it) {

@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(data_window.in_right_column, right_column ? 1 : 0);
         EXPECT_EQ(data_window.top_line, top);
         const int column = right_column ? 25 : 4;
-        EXPECT_EQ(attribute_at(row, column), background) << "the current line is highlighted";
+        EXPECT_EQ(attribute_at(row, column), display.highlight) << "the current line is highlighted";
         EXPECT_EQ(row_text(row, column, 5).substr(0, std::to_string(line).size() + 1), std::to_string(line) + ":");
     }
 };

@@ -64,6 +64,7 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     view = {};
     entry = {};
     menu = {};
+    keyboard = {};
     set_display(false);
     initialize();
     keys.clear();
@@ -119,7 +120,7 @@ std::vector<uint8_t> editor_fixture::read_host(const std::string& name) {
 }
 
 uint16_t editor_fixture::cell_at(int row, int column) {
-    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::screen_segment});
+    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::display.segment});
 }
 
 std::vector<uint16_t> editor_fixture::screen() {

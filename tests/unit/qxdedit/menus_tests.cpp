@@ -45,8 +45,8 @@ TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a
         reset();
         EXPECT_FALSE(run_editor(word));
         EXPECT_EQ(bios_mode(), 7);
-        EXPECT_EQ(screen_segment, 0xB000);
-        EXPECT_EQ(background, 0x70);
+        EXPECT_EQ(display.segment, 0xB000);
+        EXPECT_EQ(display.highlight, 0x70);
         EXPECT_EQ(row_text(0, 0, 4), "Data");
     }
 
@@ -134,7 +134,7 @@ TEST_F(editor_menus, color_switches_the_display_and_keeps_the_screen) {
     keys({key_of('s'), key_of('c'), enter});
     run_editor();
     EXPECT_EQ(bios_mode(), 7);
-    EXPECT_EQ(color_mode, 0);
+    EXPECT_EQ(display.in_color, 0);
     EXPECT_EQ(row_text(4, 14, 11), " Mono Mode:");
     auto mono = screen();
     mono[4 * 80 + 14] = colour[4 * 80 + 14];
@@ -230,7 +230,7 @@ TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {
     EXPECT_EQ(row_text(11, 4, 6), "5:Capt");
     EXPECT_EQ(row_text(12, 4, 3), "6:x");
     EXPECT_EQ(data_window.line, 3);
-    EXPECT_EQ(attribute_at(9, 4), background);
+    EXPECT_EQ(attribute_at(9, 4), display.highlight);
     EXPECT_EQ(row_text(19, 28, 19), "Open File: walk.qxd");
     EXPECT_EQ(row_text(18, 3, 6), "dir^M ") << "typed text around line 3";
 

@@ -37,7 +37,7 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
     EXPECT_EQ(cell_at(5, 19), 0x7720);
     EXPECT_EQ(cell_at(4, 36), 0x7720);
     EXPECT_EQ(row_text(19, 28, 15), "Open File: None");
-    EXPECT_EQ(attribute_at(19, 50), background);
+    EXPECT_EQ(attribute_at(19, 50), display.highlight);
 
     entry.all_keys = 1;
     auto_save.on = 1;
