@@ -6,12 +6,12 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "qxdedit/data_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
 #include "qxdedit/editor.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/menu_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 
 namespace qxdedit_test {
@@ -56,22 +56,15 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     pc().reset(root);
     using namespace qxdedit;
     clear_work_area();
-    header_data = {};
-    string[0] = 0;
-    f_open = 0;
-    auto_save = 0;
-    time_save = 0;
-    dir_string[0] = 0;
-    dual_mode = 0;
-    first_time = 0;
-    pointer_to = pointer_to_to = 1;
-    end_colf = end_cols = end_row_col = 0;
-    first_line = 1;
-    all_keys = 0;
-    entry_started = 0;
-    sp_bit = 1;
-    menu_level = 0;
-    main_item = sub_item = 1;
+    work_area.header = {};
+    open_script = {};
+    auto_save = {};
+    file_fields = {};
+    data_window = {};
+    view = {};
+    entry = {};
+    menu = {};
+    keyboard = {};
     set_display(false);
     initialize();
     keys.clear();
@@ -127,7 +120,7 @@ std::vector<uint8_t> editor_fixture::read_host(const std::string& name) {
 }
 
 uint16_t editor_fixture::cell_at(int row, int column) {
-    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::screen_segment});
+    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::display.segment});
 }
 
 std::vector<uint16_t> editor_fixture::screen() {
