@@ -91,7 +91,9 @@ SECTIONS
         /* First, so that its top, a label one past its end, lies inside
            the core's data whatever the order of the other objects. */
         *(.bss.interrupt_stack)
-        *(.bss .bss.* COMMON)
+        /* Not the BSS of the parts behind, whose sections are ".bss.."
+           and the part's name (platform/image.h). */
+        *(.bss .bss.[!.]* COMMON)
         core_data_end = .;
     }
 
@@ -112,12 +114,12 @@ SECTIONS
 
     .optional_bss (NOLOAD) :
     {
-        *(.optional.bss .optional.bss.*)
+        *(.bss..optional.*)
         /* Last, whatever part stays: going resident keeps only as much of
            it as the operation asked for and moves it behind the data the
            part kept. */
         resident_tail_start = .;
-        *(.resident_tail.bss .resident_tail.bss.*)
+        *(.bss..resident_tail.*)
         __bss_end = .;
         . = ALIGN(16);
         __stack_bottom = .;
