@@ -12,7 +12,6 @@ struct image_layout {
     uint16_t recorder_code_end;    // where the recorder ends once it is copied over the player
     uint16_t optional_code_end;    // end of the optional code before its last part
     uint16_t resident_code_end;    // end of the optional code, last part included
-    uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
     uint16_t core_data_end;        // end of the data every resident layout keeps
     uint16_t resident_tail_start;  // the resident tail's room, behind the optional part's data
