@@ -39,9 +39,10 @@ void load_recorder_code();
 // changes nothing here, as nothing is built to instrument functions: on an
 // object, which C++ would read through DS from the code segment, it fails
 // to compile. A mark of zero-initialised data names a section that starts
-// ".bss.", where GCC refuses an initialiser, which NOBITS would lose; the
-// part's name behind a second dot keeps the core's ".bss.[!.]*" (no
-// symbol's own section starts so) from taking it. An object in the code
+// ".bss.", where GCC refuses an initialiser, which NOBITS would lose, and
+// where a function draws the assembler's warning, an error in the DOS
+// build; the part's name behind a second dot keeps the core's ".bss.[!.]*"
+// (no symbol's own section starts so) from taking it. An object in the code
 // segment or a function in the data segment (a table mark on a function)
 // fails the resident check.
 #define CODE_MARK(name) [[gnu::no_instrument_function]] IMAGE_SECTION(name)
