@@ -4,10 +4,10 @@ prints the size that stays resident in each of its layouts.
 
 Going resident keeps the code segment up to the layout's end and the data
 from resident_data_start to the end of the layout's data
-(platform/dos/program.ld); the null guard, the start-up tables, the
-transient code and data and the start-up stack are always dropped. The
-code behind the core is in parts: the player and the recorder, linked at
-one place, then the optional part and its last code. The layouts:
+(platform/dos/program.ld); the null guard, the transient code and data and
+the start-up stack are always dropped. The code behind the core is in
+parts: the player and the recorder, linked at one place, then the optional
+part and its last code. The layouts:
 
     plain playback         core, player; core data
     debug playback         core, player, optional part; all data
@@ -31,7 +31,20 @@ room on a line of its own. Since it moves, what stays reaches it only
 through the pointer that going resident sets: a kept reference to the
 tail's linked place is a fault too.
 
-usage: check_resident.py program.elf"""
+The code segment is what the link placed before .data, the data segment
+.data and what follows it. An object in the code segment, where C++ reads
+it through DS, and a function in the data segment are faults as well: they
+are what a placement mark on the wrong kind of thing, or a section named by
+hand, would leave.
+
+The symbols that the linker script defines (the layout's marks, which code
+may take as numbers: they refer to nothing behind them) are read from the
+link map, which also names the input section of the task stack pool.
+
+usage: check_resident.py program.elf [program.map]
+(the map defaults to the one beside the ELF)"""
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -49,15 +62,12 @@ KINDS = {
 }
 TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 
-# The linker script's marks: code may take them as numbers (the layout's
-# bounds), which refers to nothing behind them.
-MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "player_code_end",
-         "recorder_code_end", "recorder_code_load", "code_image_end", "recording_startup_start",
-         "recording_startup_end", "optional_code_start", "optional_code_end",
-         "resident_code_end", "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start",
-         "__init_array_end", "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
-
-POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
+# In the map's account of the script, after its start: an assignment
+# "0x0018  startup_code_start = .", and the task stack pool's own input
+# section, its address and size on the name's line or the next one.
+MAP_START = "Linker script and memory map"
+ASSIGNMENT = re.compile(r"^\s+0x[0-9a-f]+\s+([A-Za-z_$][\w$]*) = ", re.MULTILINE)
+POOL = re.compile(r"^ \.bss\.task_stack_pool\s+0x[0-9a-f]+\s+0x([0-9a-f]+) ", re.MULTILINE)
 
 # What each part is called in a fault.
 CORE, PLAYER, RECORDER, OPTIONAL, LAST, DROPPED, TAIL = \
@@ -70,10 +80,6 @@ LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end"),
 CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER}
 
 
-def is_code(section):
-    return bool(section["sh_flags"] & SH_FLAGS.SHF_EXECINSTR)
-
-
 def demangle(names):
     if not names:
         return {}
@@ -82,19 +88,41 @@ def demangle(names):
 
 
 class Image:
-    def __init__(self, elf):
+    def __init__(self, elf, link_map):
         self.elf = elf
         self.symtab = elf.get_section_by_name(".symtab")
-        self.marks = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
-        self.startup = (self.marks["startup_code_start"], self.marks["startup_code_end"])
-        self.tail = (self.marks["resident_tail_start"], self.marks["__bss_end"])
+        script = link_map[link_map.find(MAP_START):]
+        self.numbers = set(ASSIGNMENT.findall(script))
+        pool = POOL.search(script)
+        self.pool = int(pool[1], 16) if pool else None
+        self.marks = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in self.numbers}
+        self.data_index = next((i for i, section in enumerate(elf.iter_sections()) if section.name == ".data"), None)
+        if self.data_index is None:
+            sys.exit("check_resident: the program has no .data, where its data segment begins")
+        self.startup = (self.mark("startup_code_start"), self.mark("startup_code_end"))
+        self.tail = (self.mark("resident_tail_start"), self.mark("__bss_end"))
         # Named things per segment, for messages: (value, size, name, section).
         self.named = {True: [], False: []}
+        # Objects in the code segment and functions in the data segment.
+        self.misplaced = []
         for s in self.symtab.iter_symbols():
-            if s["st_info"]["type"] in ("STT_FUNC", "STT_OBJECT", "STT_NOTYPE") and s.name \
-                    and s.name not in MARKS and isinstance(s["st_shndx"], int):
+            kind = s["st_info"]["type"]
+            if kind in ("STT_FUNC", "STT_OBJECT", "STT_NOTYPE") and s.name \
+                    and s.name not in self.numbers and isinstance(s["st_shndx"], int):
+                code = self.is_code(s["st_shndx"])
                 section = elf.get_section(s["st_shndx"])
-                self.named[is_code(section)].append((s["st_value"], s["st_size"], s.name, section.name))
+                self.named[code].append((s["st_value"], s["st_size"], s.name, section.name))
+                if kind == ("STT_OBJECT" if code else "STT_FUNC"):
+                    self.misplaced.append((s.name, section.name, s["st_value"] - section["sh_addr"], code))
+
+    def mark(self, name):
+        if name not in self.marks:
+            sys.exit(f"check_resident: the link defines no {name}, which the layout needs")
+        return self.marks[name]
+
+    def is_code(self, index):
+        """Whether the output section of that index lies in the code segment."""
+        return index < self.data_index
 
     def part(self, code, address, section):
         """The part an address lies in; code by the section that holds it."""
@@ -102,13 +130,13 @@ class Image:
             if section in CODE_SECTIONS:
                 return CODE_SECTIONS[section]
             if section == ".optional_code":
-                return OPTIONAL if address < self.marks["optional_code_end"] else LAST
+                return OPTIONAL if address < self.mark("optional_code_end") else LAST
             return DROPPED
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
-        if self.marks["resident_data_start"] <= address < self.marks["core_data_end"]:
+        if self.mark("resident_data_start") <= address < self.mark("core_data_end"):
             return CORE
-        if self.marks["core_data_end"] <= address < self.tail[0]:
+        if self.mark("core_data_end") <= address < self.tail[0]:
             return OPTIONAL
         return DROPPED
 
@@ -122,16 +150,15 @@ class Image:
                                                for value, size, _, held in self.named[code])
 
     def starts_recording(self, address):
-        return self.marks["recording_startup_start"] <= address < self.marks["recording_startup_end"]
+        return self.mark("recording_startup_start") <= address < self.mark("recording_startup_end")
 
     def is_startup(self, code, address, section):
         return code and section == ".text" and self.startup[0] <= address < self.startup[1]
 
     def sizes(self, code_end, data_parts):
         """kept code and moved data in bytes, as going resident rounds them."""
-        data_end = self.marks["core_data_end"] if OPTIONAL not in data_parts else self.tail[0]
-        data_start = max(self.marks["resident_data_start"], self.marks["startup_tables_end"])
-        return (self.marks[code_end] + 15) & ~15, ((data_end + 15) & ~15) - (data_start & ~15)
+        data_end = self.mark("core_data_end") if OPTIONAL not in data_parts else self.tail[0]
+        return (self.mark(code_end) + 15) & ~15, ((data_end + 15) & ~15) - (self.mark("resident_data_start") & ~15)
 
     def section_at(self, name, address):
         section = self.elf.get_section_by_name(name)
@@ -164,7 +191,7 @@ def references(image):
         if not section["sh_flags"] & SH_FLAGS.SHF_ALLOC:
             continue
         contents = section.data()
-        code = is_code(section)
+        code = image.is_code(rel_section["sh_info"])
         for rel in rel_section.iter_relocations():
             kind = rel["r_info_type"]
             if kind not in KINDS:
@@ -173,10 +200,10 @@ def references(image):
             width, pc_relative = KINDS[kind]
             symbol = image.symtab.get_symbol(rel["r_info_sym"])
             shndx = symbol["st_shndx"]
-            if not isinstance(shndx, int) or symbol.name in MARKS:
+            if not isinstance(shndx, int) or symbol.name in image.numbers:
                 continue  # a number, not a place in the image
             target_section = elf.get_section(shndx)
-            target_code = is_code(target_section)
+            target_code = image.is_code(shndx)
             place = rel["r_offset"]
             if symbol["st_info"]["type"] == "STT_SECTION":
                 # Section-relative: the addend sits in the place, which the
@@ -193,8 +220,16 @@ def references(image):
 
 
 def main():
-    with open(sys.argv[1], "rb") as stream:
-        image = Image(ELFFile(stream))
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__.rsplit("\n\n", 1)[1])
+    elf_path = pathlib.Path(sys.argv[1])
+    map_path = pathlib.Path(sys.argv[2]) if len(sys.argv) == 3 else elf_path.with_suffix(".map")
+    try:
+        link_map = map_path.read_text()
+    except OSError as error:
+        sys.exit(f"check_resident: no link map ({error}): link with -Wl,-Map and name the map")
+    with open(elf_path, "rb") as stream:
+        image = Image(ELFFile(stream), link_map)
         if image.elf.get_section_by_name(".rel.text") is None:
             sys.exit("check_resident: the program was linked without its relocations (ld --emit-relocs)")
         # Both ends of each fault as (symbol or None, offset from it,
@@ -215,7 +250,8 @@ def main():
                 faults.append((image.locate(code, place, place_section),
                                image.locate(target_code, target, target_section, name), target_code, kind,
                                target_part))
-        plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]}))
+        plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]} |
+                                {name for name, *_ in image.misplaced}))
 
         def label(end):
             name, offset, where = end
@@ -227,16 +263,19 @@ def main():
             segment = "code" if target_code else "data"
             print(f"check_resident: {label(place)} refers to {label(target)} in the {part} {segment} ({kind})",
                   file=sys.stderr)
+        for name, section, offset, code in image.misplaced:
+            what = "an object in the code segment, where C++ would read it through DS" if code else \
+                "a function in the data segment, which runs only from the code segment"
+            print(f"check_resident: {plain[name]} ({section}+0x{offset:x}) is {what}", file=sys.stderr)
 
-        pool = [s["st_size"] for s in image.symtab.iter_symbols() if s.name == POOL]
-        pool_note = f" (task stack pool {pool[0]} of them)" if pool else ""
+        pool_note = f" (task stack pool {image.pool} of them)" if image.pool is not None else ""
         for name, _, data, code_end in LAYOUTS:
             kept_code, moved_data = image.sizes(code_end, data)
             print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         if image.tail[1] > image.tail[0]:
             print(f"resident tail: at most {image.tail[1] - image.tail[0]} bytes, behind the total")
-        return 1 if faults else 0
+        return 1 if faults or image.misplaced else 0
 
 
 if __name__ == "__main__":

@@ -5,9 +5,9 @@
    resident code (its core, the player or the recorder, then its optional
    part with its last part at the end), transient code, then the
    recorder's code as the file carries it.
-   Data segment (DS = ES = SS): a null guard, start-up tables, transient
-   data, resident data, BSS (the core's, then the optional part's data and
-   BSS, then the resident tail), stack.
+   Data segment (DS = ES = SS): a null guard, transient data, resident
+   data, BSS (the core's, then the optional part's data and BSS, then the
+   resident tail), stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
    keeps everything. Both segments start at offset 0; their load addresses
@@ -71,8 +71,6 @@ SECTIONS
     {
         /* No object may sit at offset 0, where a null pointer points. */
         . = 16;
-        KEEP(*(.data.startup_tables))
-        startup_tables_end = .;
         *(.transient.rodata .transient.rodata.* .transient.data .transient.data.*)
         *(.transient.bss .transient.bss.*)
         . = ALIGN(16);
@@ -91,7 +89,9 @@ SECTIONS
         /* First, so that its top, a label one past its end, lies inside
            the core's data whatever the order of the other objects. */
         *(.bss.interrupt_stack)
-        *(.bss .bss.* COMMON)
+        /* Not the BSS of the parts behind, whose sections are ".bss.."
+           and the part's name (platform/image.h). */
+        *(.bss .bss.[!.]* COMMON)
         core_data_end = .;
     }
 
@@ -112,12 +112,12 @@ SECTIONS
 
     .optional_bss (NOLOAD) :
     {
-        *(.optional.bss .optional.bss.*)
+        *(.bss..optional.*)
         /* Last, whatever part stays: going resident keeps only as much of
            it as the operation asked for and moves it behind the data the
            part kept. */
         resident_tail_start = .;
-        *(.resident_tail.bss .resident_tail.bss.*)
+        *(.bss..resident_tail.*)
         __bss_end = .;
         . = ALIGN(16);
         __stack_bottom = .;

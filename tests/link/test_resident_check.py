@@ -26,7 +26,7 @@ SPLITBAD_FAULTS = {
     "handler table in kept data": ("split::handlers", "split::transient_handler()", "dropped code", "R_386_32"),
     "data read": ("split::kept_read()", "split::transient_read", "dropped data", "R_386_16"),
     "data write": ("split::kept_write(int)", "split::transient_written", "dropped data", "R_386_16"),
-    "start-up table read, by section": ("split::kept_table_read()",
+    "transient data read, by section": ("split::kept_transient_local_read()",
                                         "split::(anonymous namespace)::startup_value", "dropped data", "R_386_16"),
     "call to dropped local code, by section": ("split::kept_local_call()",
                                                "split::(anonymous namespace)::startup_helper()", "dropped code",
@@ -52,10 +52,16 @@ SPLITBAD_FAULTS = {
                                                       "split::(anonymous namespace)::tail_room",
                                                       "resident tail data", "R_386_16"),
 }
+# kind: (symbol, the section it lies in, what it is there)
+SPLITBAD_MISPLACED = {
+    "object in a code section": ("split::code_constant", "transient_code", "an object in the code segment"),
+    "function marked as a table": ("split::(anonymous namespace)::tabled_work()", "optional_data",
+                                   "a function in the data segment"),
+}
 
 
-def run_check(elf):
-    return subprocess.run([sys.executable, CHECK, elf], capture_output=True, text=True)
+def run_check(*arguments):
+    return subprocess.run([sys.executable, CHECK, *arguments], capture_output=True, text=True)
 
 
 class ResidentCheck(unittest.TestCase):
@@ -71,12 +77,16 @@ class ResidentCheck(unittest.TestCase):
         self.assertLessEqual(int(totals["debug playback"]), int(totals["playback with options"]))
         self.assertRegex(result.stdout, TAIL_LINE)
         faults = result.stderr.splitlines()
-        self.assertEqual(len(faults), len(SPLITBAD_FAULTS), result.stderr)
+        self.assertEqual(len(faults), len(SPLITBAD_FAULTS) + len(SPLITBAD_MISPLACED), result.stderr)
         for kind, (source, target, dropped, relocation) in SPLITBAD_FAULTS.items():
             with self.subTest(kind):
                 line = re.compile(rf"check_resident: {re.escape(source)}(\+0x[0-9a-f]+)? {SECTION_OFFSET} "
                                   rf"refers to {re.escape(target)} {SECTION_OFFSET} "
                                   rf"in the {dropped} \({relocation}\)")
+                self.assertEqual(len([f for f in faults if line.fullmatch(f)]), 1, result.stderr)
+        for kind, (symbol, section, what) in SPLITBAD_MISPLACED.items():
+            with self.subTest(kind):
+                line = re.compile(rf"check_resident: {re.escape(symbol)} \(\.{section}\+0x[0-9a-f]+\) is {what}, .+")
                 self.assertEqual(len([f for f in faults if line.fullmatch(f)]), 1, result.stderr)
 
     def test_a_clean_split_passes(self):
@@ -92,12 +102,29 @@ class ResidentCheck(unittest.TestCase):
         self.assertEqual(len(totals), 4, result.stdout)
         self.assertEqual(len(set(totals.values())), 1, result.stdout)
 
+    def test_the_layout_marks_come_from_the_link_map(self):
+        # SPLITOK's kept code reads resident_code_end as a number; the map
+        # is what tells the check that it is one.
+        with tempfile.TemporaryDirectory() as folder:
+            link_map = pathlib.Path(folder) / "split_good.map"
+            text = (FIXTURES / "split_good.map").read_text()
+            link_map.write_text(re.sub(r"^.* resident_code_end = \.$\n", "", text, count=1, flags=re.MULTILINE))
+            result = run_check(FIXTURES / "split_good.elf", link_map)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, r"refers to resident_code_end \(")
+
+    def test_a_program_without_its_link_map_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result = run_check(FIXTURES / "split_good.elf", pathlib.Path(folder) / "absent.map")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no link map", result.stderr)
+
     def test_a_program_linked_without_relocations_is_refused(self):
         with tempfile.TemporaryDirectory() as folder:
             bare = pathlib.Path(folder) / "bare.elf"
             subprocess.run(["objcopy", "--remove-section=.rel.text", "--remove-section=.rel.data",
                             FIXTURES / "split_bad.elf", bare], check=True)
-            result = run_check(bare)
+            result = run_check(bare, FIXTURES / "split_bad.map")
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("linked without its relocations", result.stderr)
 

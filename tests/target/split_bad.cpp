@@ -6,8 +6,10 @@
 // which shares its place, from the recorder into the optional part's last
 // code, which recording drops, from start-up code into the recorder before
 // a recording could have copied it in, and from the core into the resident
-// tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
-// platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
+// tail's linked place, where nothing of it is once going resident moved it.
+// Besides, an object in the code segment and a function in the data
+// segment. The two jumps are in platform/dos/fixtures/split_bad.asm, where
+// the compiler cannot choose them.
 #include "platform/image.h"
 #include "tests/target/split_fixture.h"
 
@@ -18,7 +20,7 @@ namespace split {
 
 namespace {
 
-[[gnu::section(".data.startup_tables")]] int startup_value = 7;
+[[gnu::section(".transient.data.startup_value")]] int startup_value = 7;
 
 // First in the transient code, so that a branch target computed short of
 // it would fall into the kept code.
@@ -78,14 +80,22 @@ void player_work() {
     ++tail_fallback;
 }
 
+// A table mark on a function, which the compiler lets through.
+OPTIONAL_RESIDENT_TABLE [[gnu::noinline]] int tabled_work() { return 2; }
+
 // The optional part may use the core: only the reverse is refused, and so
 // is its use of its own last part.
 OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() {
     optional_count += handlers[0] != nullptr;
+    optional_count += tabled_work();
     last_work();
 }
 
 }  // namespace
+
+// Where STARTUP_ONLY on an object would put it, had the mark not refused
+// to compile; kept by the link, though nothing reads it.
+[[gnu::section(".transient.text.startup.code_constant"), gnu::used, gnu::retain]] const int code_constant = 5;
 
 [[gnu::noinline]] int kept_call() {
     transient_called();
@@ -96,7 +106,7 @@ OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() {
 
 [[gnu::noinline]] void kept_write(int value) { transient_written = value; }
 
-[[gnu::noinline]] int kept_table_read() { return startup_value; }
+[[gnu::noinline]] int kept_transient_local_read() { return startup_value; }
 
 [[gnu::noinline]] int kept_local_call() { return startup_helper() + 1; }
 
@@ -112,7 +122,7 @@ int kept_work() {
     kept_branch();
     handlers[0]();
     player_entry();
-    kept_write(kept_call() + kept_read() + kept_table_read() + kept_local_call() + core_uses_optional() +
+    kept_write(kept_call() + kept_read() + kept_transient_local_read() + kept_local_call() + core_uses_optional() +
                kept_tail_read());
     return 0;
 }

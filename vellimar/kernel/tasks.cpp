@@ -27,7 +27,9 @@ task_record task_table[task_count] = {
 };
 uint8_t refusal_table[task_count] = {key_refusal, hot_key_refusal, timer_refusal};
 
-alignas(4) uint8_t pool[task_pool_bytes];
+// A section of its own names the pool in the link map, where the resident
+// check finds its size.
+[[gnu::section(".bss.task_stack_pool")]] alignas(4) uint8_t pool[task_pool_bytes];
 uintptr_t pool_bottom = 0;
 uintptr_t pool_top = 0;
 
