@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/captures.h"
@@ -51,9 +52,10 @@ void put_live_cell(int column, int row, uint16_t cell) {
 }
 
 script::script_record matching_screen_record(uint16_t delay) {
-    const uint16_t cursor = platform::peek16({0x50, 0x40});
-    return script::make_screen_record(uint8_t(platform::peek16({0x4A, 0x40})), platform::peek16({0x4C, 0x40}),
-                                      uint8_t(cursor), uint8_t(cursor >> 8), delay);
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
+    return script::make_screen_record(uint8_t(platform::peek16(platform::bios_data::columns)),
+                                      platform::peek16(platform::bios_data::page_length), uint8_t(cursor),
+                                      uint8_t(cursor >> 8), delay);
 }
 
 void type_key(uint16_t key_word) {
@@ -193,7 +195,7 @@ uint16_t engine_fixture::take_key() {
 }
 
 bool engine_fixture::key_waiting() const {
-    return platform::peek16({0x1A, 0x40}) != platform::peek16({0x1C, 0x40});
+    return platform::peek16(platform::bios_data::keyboard_head) != platform::peek16(platform::bios_data::keyboard_tail);
 }
 
 void engine_fixture::watch_key_reads(std::function<void()> watcher) {

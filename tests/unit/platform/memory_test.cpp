@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 
@@ -146,7 +147,7 @@ TEST_F(machine_core, reset_lays_out_an_80_by_25_colour_text_mode) {
         {0x84, 24, false},     {0x85, 16, false},
     };
     for (const auto& f : bda_table) {
-        far_ptr p{f.offset, sim::bios_data_segment};
+        const far_ptr p = bios_data::at(f.offset);
         EXPECT_EQ(f.word ? peek16(p) : peek8(p), f.value) << std::hex << "0040:" << f.offset;
     }
     EXPECT_EQ(peek16({0, sim::colour_video_segment}), 0x0720);

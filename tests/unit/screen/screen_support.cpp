@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/entry_field.h"
@@ -14,7 +15,7 @@ using frontend::display_state;
 
 void reset_screen(uint8_t bios_last_row, const std::filesystem::path& dos_root) {
     platform::sim::pc().reset(dos_root);
-    platform::poke8({0x84, platform::sim::bios_data_segment}, bios_last_row);
+    platform::poke8(platform::bios_data::last_row, bios_last_row);
     display_state.video_segment = platform::sim::colour_video_segment;
     display_state.status_port = 0x3DA;
     display_state.column = 0;
