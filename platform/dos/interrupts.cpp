@@ -2,6 +2,7 @@
 // call through, and the stubs' and chain slots' addresses.
 #include "platform/interrupts.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/dos/interrupt_frame_inc.h"
 
 extern "C" {
@@ -27,13 +28,16 @@ void platform_call_far_as_int_interruptible(uint32_t target, const platform::bio
 
 namespace platform {
 
-static_assert(interrupt_frame_bytes == frame_inc::FRAME_BYTES);
-static_assert(offsetof(interrupt_frame, ip) == frame_inc::FRAME_IP);
-static_assert(offsetof(interrupt_frame, flags) == frame_inc::FRAME_FLAGS);
-static_assert(hook_count == frame_inc::HOOK_COUNT);
-static_assert(data_segment_word == frame_inc::HEADER_DATA_SEGMENT);
-static_assert(code_header_bytes == frame_inc::CODE_HEADER_BYTES);
-static_assert(vector_stub_count == frame_inc::TRAP_FIRST);
+static_assert(interrupt_frame_bytes == interrupt_frame_inc::FRAME_BYTES);
+static_assert(offsetof(interrupt_frame, ip) == interrupt_frame_inc::FRAME_IP);
+static_assert(offsetof(interrupt_frame, flags) == interrupt_frame_inc::FRAME_FLAGS);
+static_assert(hook_count == interrupt_frame_inc::HOOK_COUNT);
+static_assert(data_segment_word == interrupt_frame_inc::HEADER_DATA_SEGMENT);
+static_assert(code_header_bytes == interrupt_frame_inc::CODE_HEADER_BYTES);
+static_assert(vector_stub_count == interrupt_frame_inc::TRAP_FIRST);
+static_assert(bios_data::segment == interrupt_frame_inc::BDA_SEGMENT);
+static_assert(bios_data::keyboard_head.off == interrupt_frame_inc::BDA_KEYBOARD_HEAD);
+static_assert(bios_data::keyboard_tail.off == interrupt_frame_inc::BDA_KEYBOARD_TAIL);
 
 namespace {
 
@@ -56,12 +60,12 @@ void set_interrupt_handler(hook_id hook, interrupt_handler handler) {
 void set_call_filter(hook_id hook, call_filter filter) {
     // A trap's entry code lies where a vector stub's filter does.
     if (uint8_t(hook) >= vector_stub_count) return;
-    const far_ptr at = chain_slot(hook).advanced(frame_inc::SLOT_CALL_FILTER);
+    const far_ptr at = chain_slot(hook).advanced(interrupt_frame_inc::SLOT_CALL_FILTER);
     // Mask and value in one word, so that no call meets half of each
     // filter; between the word and the flag a handler at most sees a call
     // it need not act on, which it passes on itself.
     poke16(at, uint16_t(filter.function_value << 8 | filter.function_mask));
-    poke8(at.advanced(2), filter.idle_status_passes ? frame_inc::FILTER_IDLE_STATUS_PASSES : 0);
+    poke8(at.advanced(2), filter.idle_status_passes ? interrupt_frame_inc::FILTER_IDLE_STATUS_PASSES : 0);
 }
 
 far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
@@ -77,8 +81,8 @@ uint16_t live_entries() { return platform_live_entries; }
 far_ptr interrupted_stack(const interrupt_frame& frame) {
     // The link words below the frame: the old ESP and SS of a foreign entry,
     // SS 0 for an entry that stayed on our stack, where the frame lies.
-    const auto* link = reinterpret_cast<const uint8_t*>(&frame) - frame_inc::LINK_BYTES;
-    const uint16_t old_ss = *reinterpret_cast<const uint16_t*>(link + frame_inc::LINK_OLD_SS);
+    const auto* link = reinterpret_cast<const uint8_t*>(&frame) - interrupt_frame_inc::LINK_BYTES;
+    const uint16_t old_ss = *reinterpret_cast<const uint16_t*>(link + interrupt_frame_inc::LINK_OLD_SS);
     if (old_ss == 0) return {uint16_t(reinterpret_cast<uintptr_t>(&frame) + interrupt_frame_bytes), data_segment()};
     return {uint16_t(*reinterpret_cast<const uint32_t*>(link) + interrupt_frame_bytes), old_ss};
 }
