@@ -3,24 +3,11 @@
 #include "platform/interrupts.h"
 
 #include "platform/bios_data_area.h"
+#include "platform/dos/hook_stubs_inc.h"
 #include "platform/dos/interrupt_frame_inc.h"
 
 extern "C" {
 platform::interrupt_handler platform_interrupt_handlers[platform::hook_count] = {};
-void platform_hook_entry_0();
-void platform_hook_entry_1();
-void platform_hook_entry_2();
-void platform_hook_entry_3();
-void platform_hook_entry_4();
-void platform_hook_entry_5();
-void platform_hook_entry_6();
-void platform_chain_slot_0();
-void platform_chain_slot_1();
-void platform_chain_slot_2();
-void platform_chain_slot_3();
-void platform_chain_slot_4();
-void platform_chain_slot_5();
-void platform_chain_slot_6();
 extern uint16_t platform_live_entries;
 void platform_call_far_as_int(uint32_t target, const platform::biosregs& in, platform::biosregs& out);
 void platform_call_far_as_int_interruptible(uint32_t target, const platform::biosregs& in, platform::biosregs& out);
@@ -41,13 +28,9 @@ static_assert(bios_data::keyboard_tail.off == interrupt_frame_inc::BDA_KEYBOARD_
 
 namespace {
 
-using code_label = void (*)();
-const code_label entry_table[hook_count] = {platform_hook_entry_0, platform_hook_entry_1, platform_hook_entry_2,
-                                            platform_hook_entry_3, platform_hook_entry_4, platform_hook_entry_5,
-                                            platform_hook_entry_6};
-const code_label slot_table[hook_count] = {platform_chain_slot_0, platform_chain_slot_1, platform_chain_slot_2,
-                                           platform_chain_slot_3, platform_chain_slot_4, platform_chain_slot_5,
-                                           platform_chain_slot_6};
+using hook_stubs_inc::code_label;
+static_assert(sizeof(hook_stubs_inc::entries) == hook_count * sizeof(code_label));
+static_assert(sizeof(hook_stubs_inc::chain_slots) == hook_count * sizeof(code_label));
 
 far_ptr in_code(code_label label) { return {uint16_t(reinterpret_cast<uintptr_t>(label)), code_segment()}; }
 
@@ -68,8 +51,8 @@ void set_call_filter(hook_id hook, call_filter filter) {
     poke8(at.advanced(2), filter.idle_status_passes ? interrupt_frame_inc::FILTER_IDLE_STATUS_PASSES : 0);
 }
 
-far_ptr hook_entry(hook_id hook) { return in_code(entry_table[uint8_t(hook)]); }
-far_ptr chain_slot(hook_id hook) { return in_code(slot_table[uint8_t(hook)]); }
+far_ptr hook_entry(hook_id hook) { return in_code(hook_stubs_inc::entries[uint8_t(hook)]); }
+far_ptr chain_slot(hook_id hook) { return in_code(hook_stubs_inc::chain_slots[uint8_t(hook)]); }
 
 void call_previous(hook_id hook, biosregs& r) { platform_call_far_as_int(peek32(chain_slot(hook)), r, r); }
 void call_previous_interruptible(hook_id hook, biosregs& r) {
