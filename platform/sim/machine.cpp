@@ -50,6 +50,7 @@ void machine::reset(const std::filesystem::path& dos_root) {
     speaker_on_ = false;
     tones_.clear();
     printer_output_.clear();
+    serial_output_.clear();
     set_printer_status(printer_ready);
     printer_busy_reads_ = 0;
     printer_status_reads_ = 0;
