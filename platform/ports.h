@@ -44,5 +44,8 @@ constexpr uint16_t uart_data = 0;              // divisor low while the latch is
 constexpr uint16_t uart_interrupt_enable = 1;  // divisor high while the latch is on
 constexpr uint16_t uart_line_control = 3;
 constexpr uint16_t uart_line_status = 5;
+constexpr uint8_t uart_divisor_latch = 0x80;           // line control bit 7
+constexpr uint8_t uart_holding_register_empty = 0x20;  // line status bit 5: the next byte may go
+constexpr uint8_t uart_transmitter_idle = 0x40;        // line status bit 6: the last byte has gone
 
 }  // namespace platform::ports

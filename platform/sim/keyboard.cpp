@@ -11,8 +11,6 @@
 namespace platform::sim {
 namespace {
 
-// BIOS data area offsets of the keyboard state.
-
 // Bits of 0040:0017.
 constexpr uint8_t right_shift = 0x01, left_shift = 0x02, ctrl = 0x04, alt = 0x08;
 constexpr uint8_t scroll_lock = 0x10, num_lock = 0x20, caps_lock = 0x40, insert_on = 0x80;

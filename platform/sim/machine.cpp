@@ -185,7 +185,8 @@ void machine::deliver_pending_interrupts() {
 namespace {
 constexpr uint16_t com1_line_control = ports::com1 + ports::uart_line_control;
 constexpr uint16_t com1_line_status = ports::com1 + ports::uart_line_status;
-constexpr uint8_t divisor_latch = 0x80, transmitter_empty = 0x60;
+// The transmitter is always empty.
+constexpr uint8_t transmitter_empty = ports::uart_holding_register_empty | ports::uart_transmitter_idle;
 }  // namespace
 
 uint8_t machine::in(uint16_t port) {
@@ -195,7 +196,7 @@ uint8_t machine::in(uint16_t port) {
 }
 
 void machine::out(uint16_t port, uint8_t v) {
-    if (port == ports::com1 && !(ports_[com1_line_control] & divisor_latch)) serial_output_ += char(v);
+    if (port == ports::com1 && !(ports_[com1_line_control] & ports::uart_divisor_latch)) serial_output_ += char(v);
     ports_[port] = v;
     if (port == ports::pit_channel_2 || port == ports::pit_control || port == ports::system_control)
         write_speaker_port(port, v);

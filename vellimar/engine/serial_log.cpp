@@ -14,13 +14,13 @@ bool serial_log = false;
 namespace {
 
 namespace ports = platform::ports;
-constexpr uint8_t divisor_latch = 0x80, eight_bits_no_parity = 0x03, transmitter_empty = 0x20;
+constexpr uint8_t eight_bits_no_parity = 0x03;
 constexpr uint16_t divisor_115200 = 1;
 // Far more status reads than one byte takes at 9600 baud on any machine.
 constexpr uint16_t patience = 60000;
 
 OPTIONAL_RESIDENT_LAST void set_up(uint16_t base) {
-    platform::outb(uint16_t(base + ports::uart_line_control), divisor_latch);
+    platform::outb(uint16_t(base + ports::uart_line_control), ports::uart_divisor_latch);
     platform::outb(uint16_t(base + ports::uart_data), uint8_t(divisor_115200));
     platform::outb(uint16_t(base + ports::uart_interrupt_enable), uint8_t(divisor_115200 >> 8));
     platform::outb(uint16_t(base + ports::uart_line_control), eight_bits_no_parity);
@@ -36,7 +36,7 @@ OPTIONAL_RESIDENT_LAST void send_to_serial(const char* text, uint16_t length) {
     set_up(base);
     for (uint16_t i = 0; i < length; ++i) {
         uint16_t waited = 0;
-        while (!(platform::inb(uint16_t(base + ports::uart_line_status)) & transmitter_empty))
+        while (!(platform::inb(uint16_t(base + ports::uart_line_status)) & ports::uart_holding_register_empty))
             if (++waited == patience) return;
         platform::outb(uint16_t(base + ports::uart_data), uint8_t(text[i]));
     }
