@@ -6,6 +6,7 @@
 
 #include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "script/captures.h"
 #include "script/script_file.h"
@@ -74,7 +75,7 @@ void engine_fixture::SetUp() {
     frontend::display_info& d = frontend::display_state;
     d = {};
     d.video_segment = platform::sim::colour_video_segment;
-    d.status_port = 0x3DA;
+    d.status_port = platform::ports::colour_status;
     d.attribute = 0x07;
     d.adapter_class = 5;
     d.normal_cursor = 0x0607;
