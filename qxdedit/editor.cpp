@@ -1,6 +1,7 @@
 // Start-up and shut-down of the editor.
 #include "qxdedit/editor.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "qxdedit/data_entry.h"
 #include "qxdedit/display_modes.h"
@@ -12,8 +13,7 @@ namespace qxdedit {
 
 namespace {
 
-// The BIOS video mode byte at 0040:0049.
-uint8_t bios_mode_byte() { return platform::peek8({0x49, 0x40}); }
+uint8_t bios_mode_byte() { return platform::peek8(platform::bios_data::video_mode); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Screen cells written straight into video memory, the BIOS cursor and keyboard, and the save areas.
 #include "qxdedit/screen_io.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 
 namespace qxdedit {
@@ -55,11 +56,12 @@ save_area<9, 10, 11, 69> warning_area;
 // One page of the text screen is all the editor draws.
 uint16_t video_buffer[screen_cells];
 
-const platform::far_ptr keyboard_flags{0x17, 0x40};
-const platform::far_ptr keys_held{0x18, 0x40};
 constexpr uint8_t insert_bit = 0x80;
 
-void turn_insert_off() { platform::poke8(keyboard_flags, uint8_t(platform::peek8(keyboard_flags) & ~insert_bit)); }
+void turn_insert_off() {
+    platform::poke8(platform::bios_data::shift_flags,
+                    uint8_t(platform::peek8(platform::bios_data::shift_flags) & ~insert_bit));
+}
 
 }  // namespace
 
@@ -177,7 +179,7 @@ void clear_insert_state() {
 void get_keyboard_status() {
     if (keyboard.insert_pending) {
         turn_insert_off();
-        if ((platform::peek8(keys_held) & insert_bit) == 0) keyboard.insert_pending = false;
+        if ((platform::peek8(platform::bios_data::shift_flags_2) & insert_bit) == 0) keyboard.insert_pending = false;
     }
     const uint16_t status = call(0x16, 0x1200).ax;  // INT 16h AH=12h: extended shift status
     keyboard.shift_flags = uint8_t(status);

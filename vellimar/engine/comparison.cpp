@@ -1,6 +1,7 @@
 // Capturing the live screen and palette into the screen file and comparing them back, cell by cell under the mask.
 #include "vellimar/engine/comparison.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/captures.h"
@@ -21,9 +22,6 @@ char screen_file_name[companion_name_capacity];
 uint32_t capture_position = 0;
 
 namespace {
-
-constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
-constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 
 // Captures read ahead of their comparisons: one screen and one palette, so
 // that a screen record and a palette record can both fall due inside one
@@ -391,14 +389,15 @@ PLAYER_CODE comparison_result make_deferred_palette(const deferred_comparison& e
 
 PLAYER_CODE void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number) {
-    check_screen_record_against(record, result, cursor_position, platform::peek8(bda_columns),
-                                platform::peek16(bda_page_length), screen_number);
+    check_screen_record_against(record, result, cursor_position, platform::peek8(platform::bios_data::columns),
+                                platform::peek16(platform::bios_data::page_length), screen_number);
 }
 
 PLAYER_CODE bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number) {
     if (deferred_count == deferred_comparisons_max) return false;
     deferred_comparison& entry = deferred[deferred_count++];
-    entry = {record, cursor_position, read_live_columns(), platform::peek16(bda_page_length), number, 0, 0};
+    entry = {
+        record, cursor_position, read_live_columns(), platform::peek16(platform::bios_data::page_length), number, 0, 0};
     if (debug_flash) return true;
     const bool kept = script::kind_of(record) == script::record_kind::screen ? keep_live_screen(entry)
                                                                               : keep_live_palette(entry);

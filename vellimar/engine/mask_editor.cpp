@@ -1,6 +1,7 @@
 // Marking cells by swapping them with the highlight copy, the help box that keeps out of the cursor's way, and the mask that results.
 #include "vellimar/engine/mask_editor.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "text/string_pack.h"
@@ -26,9 +27,8 @@ constexpr uint8_t scan_up = 0x48, scan_up_2 = 0x72;
 constexpr uint8_t scan_down = 0x50, scan_down_2 = 0x80;
 constexpr uint8_t scan_left = 0x4B, scan_left_2 = 0x75;
 constexpr uint8_t scan_right = 0x4D, scan_right_2 = 0x77;
-// Right and left Shift in the BIOS flag byte at 0040:0017, read when the
-// key is acted on.
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
+// Right and left Shift in the BIOS shift flags, read when the key is acted
+// on.
 constexpr uint8_t either_shift = 0x03;
 
 // The help box, with a shadow one cell right and below: 54 x 7 around four
@@ -143,7 +143,7 @@ RECORDER_CODE void toggle_cell(editor_state& editor) {
 RECORDER_CODE void step(editor_state& editor, int16_t columns, int16_t rows) {
     const int16_t column = int16_t(editor.column + columns), row = int16_t(editor.row + rows);
     if (column < 0 || column >= int16_t(editor.columns) || row < 0 || row >= int16_t(live_rows)) return;
-    if ((platform::peek8(bda_shift_flags) & either_shift) != 0) toggle_cell(editor);
+    if ((platform::peek8(platform::bios_data::shift_flags) & either_shift) != 0) toggle_cell(editor);
     editor.column = column;
     editor.row = row;
 }

@@ -1,6 +1,7 @@
 // The player: one record per timer activation, keys into the BIOS buffer, comparisons at capture points.
 #include "vellimar/engine/player.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
@@ -31,9 +32,6 @@ bool unload_armed = false;
 
 namespace {
 
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
-constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
-constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 constexpr uint16_t dos_wait_ticks = 5;
 // Any vector will do to reach the reset entry: the restart rebuilds the
 // whole table.
@@ -214,8 +212,8 @@ PLAYER_CODE bool is_comparison(const script::script_record& record) {
 }
 
 PLAYER_CODE void feed_key(const script::script_record& record) {
-    platform::poke8(bda_shift_flags, script::shift_flags_of(record));
-    platform::poke8(bda_shift_flags_2, script::shift_flags_2_of(record));
+    platform::poke8(platform::bios_data::shift_flags, script::shift_flags_of(record));
+    platform::poke8(platform::bios_data::shift_flags_2, script::shift_flags_2_of(record));
     kernel::stuff_key(script::key_word_of(record));
 }
 
@@ -407,7 +405,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
     }
     const comparison_result result = compare_screen(record);
     const uint16_t live_columns = read_live_columns();
-    const uint16_t page_length = platform::peek16(bda_page_length);
+    const uint16_t page_length = platform::peek16(platform::bios_data::page_length);
     const bool passed = !result.failed && !cursor_differs(record, cursor_position) &&
                         !screen_size_differs(record, live_columns, page_length);
     // Only a comparison that was made can pass on a later tick.

@@ -1,6 +1,7 @@
 // Key records and their delays, the record blocks and their writes, and the popup's actions on the script.
 #include "vellimar/engine/recorder.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
@@ -29,10 +30,6 @@ uint32_t current_delay = 0;
 
 namespace {
 
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
-constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
-constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
-constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 // Shown while records are lost: a white-on-red "!" in the bottom row's
 // first cell.
 constexpr uint16_t loss_mark_cell = 0x4F21;
@@ -270,8 +267,9 @@ RECORDER_CODE void write_when_dos_allows() {
 RECORDER_CODE uint16_t record_key(uint16_t key_word) {
     if (!popup_active && recording_active && script_open) {
         measure_delay(script::record_kind::delay);
-        append_record(script::make_key_record(platform::peek8(bda_shift_flags), platform::peek8(bda_shift_flags_2),
-                                              key_word, uint16_t(current_delay)));
+        append_record(script::make_key_record(platform::peek8(platform::bios_data::shift_flags),
+                                              platform::peek8(platform::bios_data::shift_flags_2), key_word,
+                                              uint16_t(current_delay)));
         write_when_dos_allows();
     }
     kernel::release_key();
@@ -289,9 +287,9 @@ RECORDER_CODE uint16_t recorder_dos_turn(uint16_t) {
 
 RECORDER_CODE script::script_record prepare_screen_record() {
     measure_delay(script::record_kind::delay);
-    return script::make_screen_record(platform::peek8(bda_columns), platform::peek16(bda_page_length),
-                                      uint8_t(cursor_position), uint8_t(cursor_position >> 8),
-                                      uint16_t(current_delay));
+    return script::make_screen_record(platform::peek8(platform::bios_data::columns),
+                                      platform::peek16(platform::bios_data::page_length), uint8_t(cursor_position),
+                                      uint8_t(cursor_position >> 8), uint16_t(current_delay));
 }
 
 RECORDER_CODE uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {

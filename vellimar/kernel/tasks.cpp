@@ -2,6 +2,7 @@
 // resumption, the break vectors of a running task, and PSP switching.
 #include "vellimar/kernel/tasks.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/interrupts.h"
 #include "platform/image.h"
 #include "platform/pc.h"
@@ -57,7 +58,6 @@ bool break_swap_enabled = false;
 platform::far_ptr dos_busy_word = {};
 
 constexpr int8_t resumed_from_idle = -128;
-constexpr platform::far_ptr bda_keyboard_head = {0x1A, 0x40};
 
 task_record& record_of(task_kind kind) { return task_table[uint8_t(kind)]; }
 
@@ -97,7 +97,7 @@ void call_keyboard_below_hook(platform::biosregs& r) {
         return;
     }
     platform::interrupt_guard no_interrupts;
-    const uint16_t head = platform::peek16(bda_keyboard_head);
+    const uint16_t head = platform::peek16(platform::bios_data::keyboard_head);
     platform::call_previous(hook_slot::key_service, r);
     discount_own_key_read(head);
 }

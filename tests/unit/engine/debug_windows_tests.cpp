@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "vellimar/screen/screen.h"
@@ -139,7 +140,7 @@ TEST_F(step_window, on_40_columns_each_window_is_the_80_column_one_moved_to_colu
             platform::initregs(r);
             r.ax = mode;  // INT 10h AH=00h: set video mode
             platform::intcall(0x10, r, r);
-            const int columns = platform::peek16({0x4A, 0x40});
+            const int columns = platform::peek16(platform::bios_data::columns);
             for (int i = 0; i < columns * 25; ++i)
                 put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
             std::vector<uint16_t> before = screen(), seen;

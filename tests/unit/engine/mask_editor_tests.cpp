@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "vellimar/engine/highlight.h"
@@ -40,7 +41,7 @@ protected:
         watch_key_reads([&] {
             screens.push_back(whole_screen());
             cursors.push_back(engine::read_cursor_position());
-            platform::poke8({0x17, 0x40}, keys[next].shift ? 0x02 : 0x00);
+            platform::poke8(platform::bios_data::shift_flags, keys[next].shift ? 0x02 : 0x00);
             if (++next < keys.size()) type_key(keys[next].key);
         });
         return engine::mask_editor(mask, enable_areas);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/records.h"
@@ -74,8 +75,8 @@ protected:
                               kernel::resident_part::recorder);
     }
 
-    static void set_ticks(uint32_t ticks) { platform::poke32({0x6C, 0x40}, ticks); }
-    static void wait_ticks(uint32_t ticks) { set_ticks(platform::peek32({0x6C, 0x40}) + ticks); }
+    static void set_ticks(uint32_t ticks) { platform::poke32(platform::bios_data::tick_count, ticks); }
+    static void wait_ticks(uint32_t ticks) { set_ticks(platform::peek32(platform::bios_data::tick_count) + ticks); }
 
     // The key task's work for a key the program reads `gap` ticks after
     // the last event.

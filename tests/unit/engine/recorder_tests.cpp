@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/captures.h"
@@ -72,8 +73,8 @@ TEST_F(recorder, measured_delays_floor_wrap_and_long_pauses) {
 }
 
 TEST_F(recorder, a_key_record_holds_both_flag_bytes_and_the_key_word_as_read) {
-    platform::poke8({0x17, 0x40}, 0x62);  // Caps Lock, Num Lock, left Shift
-    platform::poke8({0x18, 0x40}, 0x02);  // left Alt held
+    platform::poke8(platform::bios_data::shift_flags, 0x62);  // Caps Lock, Num Lock, left Shift
+    platform::poke8(platform::bios_data::shift_flags_2, 0x02);  // left Alt held
     key_after(9, 0x48E0);
     engine::exit_recording();
     const auto written = records();
@@ -189,7 +190,7 @@ protected:
             if ((r.ah != 0x01 && r.ah != 0x11) || engine::popup_active) return;
             if (buffer_empty() && typed == hot_key_at && !hot_key_pressed) press_hot_key_for_a_capture();
             type_what_is_due();
-            const uint16_t head = platform::peek16({0x1A, 0x40});
+            const uint16_t head = platform::peek16(platform::bios_data::keyboard_head);
             const bool empty = buffer_empty();
             if (empty && typed < line.size()) {
                 while (pc().tick_count() < due(typed)) pass_a_tick();
@@ -244,7 +245,10 @@ protected:
     static void pass_a_tick() {
         with_interrupts([] { pc().advance_ticks(1); });
     }
-    static bool buffer_empty() { return platform::peek16({0x1A, 0x40}) == platform::peek16({0x1C, 0x40}); }
+    static bool buffer_empty() {
+        return platform::peek16(platform::bios_data::keyboard_head) ==
+               platform::peek16(platform::bios_data::keyboard_tail);
+    }
     uint32_t due(size_t key) const { return start_tick + uint32_t(key * 182 / 200); }
 
     void type_what_is_due() {
@@ -267,9 +271,9 @@ protected:
         screen_at_hot_key = live_screen_capture().cells;
         type_key(letter('c'));
         type_key(letter('f'));
-        platform::poke8({0x17, 0x40}, 0x06);
+        platform::poke8(platform::bios_data::shift_flags, 0x06);
         with_interrupts([] { pc().press_scan(0x14); });
-        platform::poke8({0x17, 0x40}, 0x00);
+        platform::poke8(platform::bios_data::shift_flags, 0x00);
         screen_file_during_read = host_exists("REC.SCN") ? read_host("REC.SCN").size() : 0;
     }
 

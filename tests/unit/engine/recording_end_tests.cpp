@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/recorder_fixture.h"
@@ -59,7 +60,8 @@ protected:
     }
 
     static bool bios_buffer_empty() {
-        return platform::peek16({0x1A, 0x40}) == platform::peek16({0x1C, 0x40});
+        return platform::peek16(platform::bios_data::keyboard_head) ==
+               platform::peek16(platform::bios_data::keyboard_tail);
     }
 
     // One tick; the hot key at the third, Enter for the reader at the

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
@@ -108,7 +109,7 @@ TEST_F(menu_boxes, the_exit_question_puts_the_cursor_on_its_answer) {
     expected_screen e = menu_screen(4);
     e.box(12, 10, 49, {" Do you really want to exit to DOS (Y or N)? `1Y"});
     EXPECT_TRUE(screen_is(e));
-    const uint16_t cursor = platform::peek16({0x50, platform::sim::bios_data_segment});
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
     EXPECT_EQ(cursor, 11 << 8 | 58);
 }
 

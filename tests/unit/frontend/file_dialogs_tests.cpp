@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
@@ -169,7 +170,7 @@ TEST_F(pick_dialog_test, an_empty_directory_opens_in_the_name_box_and_the_pick_b
     keys({ch('p'), ch('d'), key_f3, key_tab});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     // The cursor waits in the name field (Tab moved it inside), not on a pick entry.
-    const uint16_t cursor = platform::peek16({0x50, platform::sim::bios_data_segment});
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
     EXPECT_EQ(cursor >> 8, 8);
     EXPECT_GE(cursor & 0xFF, 40);
     EXPECT_LE(cursor & 0xFF, 47);
@@ -437,7 +438,7 @@ TEST_F(record_dialog_test, a_name_with_a_dot_gives_the_invalid_name_box_and_the_
     keys({key_enter, ch(' ')});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(row_text(7, 35, 8), "        ");
-    EXPECT_EQ(platform::peek16({0x50, platform::sim::bios_data_segment}), 7 << 8 | 35);
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 7 << 8 | 35);
 }
 
 TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begin) {
@@ -497,7 +498,7 @@ TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begi
     keys({key_enter, ch('n')});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(row_text(7, 35, 8), "        ");
-    EXPECT_EQ(platform::peek16({0x50, platform::sim::bios_data_segment}), 7 << 8 | 35);
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 7 << 8 | 35);
 }
 
 TEST_F(record_dialog_test, esc_leaves_the_record_menu_open_and_creates_nothing) {

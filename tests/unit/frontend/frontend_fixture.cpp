@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
@@ -31,7 +32,7 @@ std::deque<scripted_key> script;
 
 void show_shifts_of_next_key() {
     const uint16_t shifts = script.empty() ? 0 : script.front().shifts;
-    platform::poke16({0x17, platform::sim::bios_data_segment}, shifts);
+    platform::poke16(platform::bios_data::shift_flags, shifts);
 }
 
 // INT 16h as the menus see it: status and read of the scripted keys.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/ports.h"
 #include "tests/unit/kernel/resident_fixture.h"
 #include "vellimar/screen/keyboard.h"
 
@@ -28,7 +29,9 @@ protected:
         task_arguments.clear();
         bios_scan_codes.clear();
         during_task = nullptr;
-        kernel_test::spy_on_vector(0x09, [](platform::biosregs&) { bios_scan_codes.push_back(platform::inb(0x60)); });
+        kernel_test::spy_on_vector(0x09, [](platform::biosregs&) {
+            bios_scan_codes.push_back(platform::inb(platform::ports::keyboard_data));
+        });
         hot_keys.push_back(0);
         kernel::install_hot_key_task(hot_keys.data(), note_task, kernel::task_pool_bytes, 0x7F);
         kernel::write_active_mask(0);
@@ -84,12 +87,12 @@ TEST_F(HotKeyTest, MatchesOnTheLowFourShiftBitsAndSwallowsOnlyTheMatchingMake) {
 TEST_F(HotKeyTest, TheHookAcknowledgesTheSwallowedKeyItself) {
     install({0x0614});
     kernel_test::set_shift_flags(0x06);
-    pc().set_port(0x20, 0);
-    pc().set_port(0x64, 0);
+    pc().set_port(platform::ports::pic_command, 0);
+    pc().set_port(platform::ports::keyboard_command, 0);
     pc().press_scan(0x14);
     EXPECT_TRUE(bios_scan_codes.empty());
-    EXPECT_EQ(pc().port_value(0x64), 0xAE);
-    EXPECT_EQ(pc().port_value(0x20), 0x20);
+    EXPECT_EQ(pc().port_value(platform::ports::keyboard_command), 0xAE);
+    EXPECT_EQ(pc().port_value(platform::ports::pic_command), 0x20);
     EXPECT_TRUE(kernel_test::bios_buffer_empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/keyboard.h"
@@ -16,10 +17,10 @@ using platform::sim::pc;
 
 namespace {
 
-constexpr far_ptr bda_head = {0x1A, 0x40};
-constexpr far_ptr bda_tail = {0x1C, 0x40};
-constexpr far_ptr bda_start = {0x80, 0x40};
-constexpr far_ptr bda_end = {0x82, 0x40};
+constexpr far_ptr bda_head = platform::bios_data::keyboard_head;
+constexpr far_ptr bda_tail = platform::bios_data::keyboard_tail;
+constexpr far_ptr bda_start = platform::bios_data::keyboard_buffer_start;
+constexpr far_ptr bda_end = platform::bios_data::keyboard_buffer_limit;
 
 class keyboard_services : public ::testing::Test {
 protected:

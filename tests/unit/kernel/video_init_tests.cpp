@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/screen.h"
 
@@ -34,7 +36,7 @@ protected:
         platform::initregs(r);
         r.ax = mode;  // INT 10h AH=00h
         platform::intcall(0x10, r, r);
-        ASSERT_EQ(platform::peek8({0x49, 0x40}), mode);
+        ASSERT_EQ(platform::peek8(platform::bios_data::video_mode), mode);
     }
 
     void install_bios(const adapter_bios& bios) {
@@ -200,11 +202,11 @@ TEST_F(video_init, graphics_by_mode_on_bios_adapters) {
     for (uint8_t adapter = adapter_cga; adapter <= adapter_mcga; ++adapter)
         for (const auto& c : mode_table) {
             display_state.adapter_class = adapter;
-            pc().write8({0x49, 0x40}, c.mode);
+            pc().write8(platform::bios_data::video_mode, c.mode);
             EXPECT_EQ(graphics_mode_active(), c.graphics) << int(adapter) << " mode " << int(c.mode);
         }
     display_state.adapter_class = adapter_mda;
-    pc().write8({0x49, 0x40}, 0x13);
+    pc().write8(platform::bios_data::video_mode, 0x13);
     EXPECT_EQ(graphics_mode_active(), 0);
 }
 
@@ -220,8 +222,8 @@ TEST_F(video_init, hercules_graphics_by_the_latched_light_pen_address) {
     };
     display_state.adapter_class = adapter_hercules;
     for (const auto& c : latch_table) {
-        pc().set_port(0x3BA, c.status);
-        pc().set_port(0x3B5, c.register_byte);
+        pc().set_port(platform::ports::mono_status, c.status);
+        pc().set_port(platform::ports::mono_crtc_data, c.register_byte);
         EXPECT_EQ(graphics_mode_active(), c.graphics) << int(c.register_byte);
         EXPECT_TRUE(platform::interrupts_enabled());
     }

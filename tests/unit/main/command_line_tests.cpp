@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/engine/player.h"
@@ -183,8 +184,8 @@ TEST_F(command_line_playback, one_word_covers_the_screen_while_it_starts_and_han
     EXPECT_EQ(kernel::play_from_command_line("demo"), 0);
     EXPECT_EQ(at_open, std::vector<uint16_t>(80 * 25, 0x7020));
     EXPECT_EQ(screen_cells(), std::vector<uint16_t>(80 * 25, 0x0720));
-    EXPECT_EQ(platform::peek16({0x50, 0x40}), 0) << "the cursor at column 0, row 0";
-    EXPECT_EQ(platform::peek16({0x60, 0x40}), 0x0607) << "in the start-up shape";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 0) << "the cursor at column 0, row 0";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_shape), 0x0607) << "in the start-up shape";
 }
 
 // Row 0 of the simulated screen as text.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "qxdedit/display_modes.h"
 #include "qxdedit/screen_io.h"
@@ -294,7 +295,7 @@ TEST_F(data_entry, ins_opens_a_blank_key_and_del_closes_the_line) {
     EXPECT_EQ(slot(5)[3], 'e');
     EXPECT_EQ(first_free_slot(), 6);
     EXPECT_EQ(data_window.line, 3) << "the current line stays";
-    EXPECT_EQ(platform::peek8({0x17, 0x40}) & 0x80, 0) << "the Insert toggle is cleared";
+    EXPECT_EQ(platform::peek8(platform::bios_data::shift_flags) & 0x80, 0) << "the Insert toggle is cleared";
     EXPECT_EQ(line_cells(9), padded("3: "));
     EXPECT_EQ(line_cells(10), padded("4:c"));
     EXPECT_EQ(line_cells(12), padded("6:e"));
@@ -349,7 +350,7 @@ TEST_F(data_entry, the_record_after_ins_has_insert_off_whenever_the_bios_toggles
         EXPECT_EQ(slot(2)[1], 0) << "the flags hold Insert off";
         EXPECT_EQ(slot(2)[in_the_menu ? 4 : 3], in_the_menu ? 0x85 : 'x');
         EXPECT_EQ(slot(3)[3], 'c') << "the Ins opened line 3";
-        EXPECT_EQ(platform::peek8({0x17, 0x40}) & 0x80, 0);
+        EXPECT_EQ(platform::peek8(platform::bios_data::shift_flags) & 0x80, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "qxdedit/data_entry.h"
@@ -69,10 +70,13 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     initialize();
     keys.clear();
     pc().on_idle([&keys] {
-        const auto key_waiting = [] { return platform::peek16({0x1A, 0x40}) != platform::peek16({0x1C, 0x40}); };
+        const auto key_waiting = [] {
+            return platform::peek16(platform::bios_data::keyboard_head) !=
+                   platform::peek16(platform::bios_data::keyboard_tail);
+        };
         for (; !keys.empty() && keys.front() >> 8 >= 0xFE; keys.pop_front()) {
             if (keys.front() >> 8 == 0xFF) {
-                platform::poke8({0x17, 0x40}, uint8_t(keys.front()));
+                platform::poke8(platform::bios_data::shift_flags, uint8_t(keys.front()));
                 continue;
             }
             pc().press_scan(uint8_t(keys.front()));
@@ -164,11 +168,11 @@ std::vector<script::script_record> typed(const std::string& text) {
 }
 
 std::string screen_snapshot() {
-    const uint16_t segment = platform::peek8({0x49, 0x40}) == 7 ? 0xB000 : 0xB800;
+    const uint16_t segment = platform::peek8(platform::bios_data::video_mode) == 7 ? 0xB000 : 0xB800;
     std::string bytes;
     const auto put = [&bytes](uint16_t word) { bytes += {char(word & 0xFF), char(word >> 8)}; };
-    put(platform::peek16({0x50, 0x40}));
-    put(platform::peek16({0x60, 0x40}));
+    put(platform::peek16(platform::bios_data::cursor_position(0)));
+    put(platform::peek16(platform::bios_data::cursor_shape));
     for (uint16_t cell = 0; cell < 80 * 25; ++cell) put(platform::peek16({uint16_t(cell * 2), segment}));
     return bytes;
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "qxdedit/data_entry.h"
 #include "qxdedit/display_modes.h"
@@ -23,7 +24,7 @@ namespace {
 
 class editor_menus : public editor_fixture {
 protected:
-    uint8_t bios_mode() { return platform::peek8({0x49, 0x40}); }
+    uint8_t bios_mode() { return platform::peek8(platform::bios_data::video_mode); }
 };
 
 TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a_clean_screen) {
@@ -55,7 +56,7 @@ TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a
     EXPECT_TRUE(run_editor());
     EXPECT_EQ(cell_at(0, 0), 0x0720);
     EXPECT_EQ(cell_at(24, 79), 0x0720);
-    EXPECT_EQ(platform::peek16({0x50, 0x40}), 0) << "the cursor is at row 0, column 0";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 0) << "the cursor is at row 0, column 0";
 }
 
 TEST_F(editor_menus, the_main_bar_moves_around_and_chooses_by_letter_or_arrow) {
@@ -203,7 +204,7 @@ TEST_F(editor_menus, a_beep_with_the_cursor_parked_below_the_screen_moves_nothin
         EXPECT_TRUE(std::equal(after.begin() + row * 80, after.begin() + row * 80 + 80, before.begin() + row * 80))
             << "row " << row << " moved";
     }
-    EXPECT_EQ(platform::peek16({0x50, 0x40}) >> 8, 25) << "the cursor stays parked";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)) >> 8, 25) << "the cursor stays parked";
 }
 
 TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {

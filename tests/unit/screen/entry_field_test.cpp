@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/screen/entry_field.h"
@@ -154,8 +155,8 @@ uint16_t look_then_script(int16_t* cursor_index) {
     field_view v;
     for (int column = 10; column < 16; ++column) v.cells += char(cell_at(column, 5));
     v.attribute = uint8_t(cell_at(10, 5) >> 8);
-    v.cursor_word = platform::peek16({0x50, platform::sim::bios_data_segment});
-    v.cursor_shape = platform::peek16({0x60, platform::sim::bios_data_segment});
+    v.cursor_word = platform::peek16(platform::bios_data::cursor_position(0));
+    v.cursor_shape = platform::peek16(platform::bios_data::cursor_shape);
     views.push_back(v);
     return scripted_key(cursor_index);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/box_geometry.h"
 #include "tests/unit/screen/screen_support.h"
@@ -171,7 +172,7 @@ TEST_F(markup_screen, the_retrace_synchronised_path_draws_the_same_cells) {
     reset_screen();
     display_state.retrace_sync = 0xFF;
     // The simulated status port never toggles: the bounded wait runs out.
-    platform::sim::pc().set_port(0x3DA, 0x01);
+    platform::sim::pc().set_port(platform::ports::colour_status, 0x01);
     display_state.column = 30;
     draw_markup(text.c_str(), colour_attributes);
     EXPECT_TRUE(same_screen(direct, read_screen()));

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/entry_field.h"
 #include "vellimar/screen/screen.h"
@@ -14,9 +16,9 @@ using frontend::display_state;
 
 void reset_screen(uint8_t bios_last_row, const std::filesystem::path& dos_root) {
     platform::sim::pc().reset(dos_root);
-    platform::poke8({0x84, platform::sim::bios_data_segment}, bios_last_row);
+    platform::poke8(platform::bios_data::last_row, bios_last_row);
     display_state.video_segment = platform::sim::colour_video_segment;
-    display_state.status_port = 0x3DA;
+    display_state.status_port = platform::ports::colour_status;
     display_state.column = 0;
     display_state.row = 0;
     display_state.attribute = drawing_attribute;
