@@ -154,10 +154,10 @@ bool same_word(const char* text, const char* word) {
 // With the start-up entry: runs once, and calls into the start-up library
 // that going resident drops.
 [[gnu::section(".text.entry")]] uint8_t ktest_main() {
-    const char* tail = kernel::command_tail();
+    const char* tail = startup::command_tail();
     while (*tail == ' ') ++tail;
     if (kernel::find_resident_copy(kernel::program_id) != 0) {
-        kernel::show_message(kernel::already_present_text);
+        startup::show_message(startup::already_present_text);
         return 1;
     }
     if (same_word(tail, "PROBE") || *tail == 0) return 2;
@@ -166,10 +166,10 @@ bool same_word(const char* text, const char* word) {
         while (*tail == ' ') ++tail;
         if (*tail) copy_word(tail, log_name, sizeof log_name);
         platform::load_recorder_code();
-        kernel::install_recording(record_key, ignore_hot_key, nullptr, hot_keys);
+        startup::install_recording(record_key, ignore_hot_key, nullptr, hot_keys);
     } else {
         copy_word(tail, keys, sizeof keys);
-        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::player);
+        startup::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::player);
     }
     write_layout();
     return 0;
@@ -177,4 +177,4 @@ bool same_word(const char* text, const char* word) {
 
 }  // namespace
 
-extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(ktest_main); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { startup::run_startup(ktest_main); }

@@ -78,7 +78,7 @@ void try_keys() {
 
 void log_adapter() {
     kernel::initialize_video();
-    const auto& d = frontend::display_state;
+    const auto& d = screen::display_state;
     log(target::line_buffer()
             .text("adapter ")
             .dec(d.adapter_class)

@@ -253,9 +253,9 @@ bool is_capture_loaded(script::record_kind kind) { return slot_of(kind).loaded; 
 PLAYER_CODE comparison_result compare_screen(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const uint16_t columns = read_live_columns();
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > capture_room_columns()) {
@@ -264,7 +264,7 @@ PLAYER_CODE comparison_result compare_screen(const script::script_record& record
         result.failed = true;
         if (debug_flash) debug_display.flash_until_space(capture_mask(), columns);
     }
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return result;
 }
 
@@ -303,11 +303,11 @@ PLAYER_CODE void check_screen_record_against(const script::script_record& record
 PLAYER_CODE bool keep_live_screen(deferred_comparison& entry) {
     script::memory_sink memory = idle_room_left();
     if (entry.live_columns > capture_room_columns()) return false;
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const bool kept = pack_live_screen(script::make_byte_sink(memory), entry.live_columns);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     if (!kept) return false;
     entry.snapshot_start = keep_in_idle_room(memory);
     entry.snapshot_size = uint16_t(memory.size);

@@ -16,7 +16,7 @@ uint16_t hot_key_body(uint16_t) {
     // once also inside a console read that has taken keys.
     if (menu_mode == operation_mode::record && recording_popup) {
         // The program under test may have changed mode or page.
-        frontend::read_video_state();
+        screen::read_video_state();
         recording_popup();
     }
     if (unload_armed) kernel::request_unload();

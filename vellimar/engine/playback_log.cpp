@@ -38,11 +38,11 @@ bool log_cut = false;
 
 // Written in two parts: the line being written may be in line_buffer.
 PLAYER_CODE void show_log_failure(const char* failure) {
-    frontend::read_video_state();
-    frontend::display_state.column = 0;
-    frontend::display_state.row = 24;
-    frontend::write_text(failure);
-    frontend::write_text(log_file_name);
+    screen::read_video_state();
+    screen::display_state.column = 0;
+    screen::display_state.row = 24;
+    screen::write_text(failure);
+    screen::write_text(log_file_name);
 }
 
 // A line that does not fit any more is lost, as one the disk refuses is.

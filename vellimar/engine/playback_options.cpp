@@ -61,11 +61,11 @@ OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_
 
 // Packs the live screen as compared, the cursor kept where it is.
 OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const bool packed = pack_live_screen(sink, columns);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return packed;
 }
 

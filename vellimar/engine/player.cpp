@@ -238,8 +238,8 @@ PLAYER_CODE void reset_block_state() {
 }
 
 PLAYER_CODE void end_script() {
-    frontend::tone(2000, 10);
-    frontend::tone(1000, 30);
+    screen::tone(2000, 10);
+    screen::tone(1000, 30);
     const bool opened_early = tail_count != 0;
     tail_count = 0;
     // Starting the next script closed this one.
@@ -250,7 +250,7 @@ PLAYER_CODE void end_script() {
     if (kernel::can_unload())
         unload_armed = true;
     else
-        frontend::error_beep();
+        screen::error_beep();
     if (opened_early ? next_started : batch_mode && start_next_batch_script()) {
         schedule_next(batch_pause);
         return;
@@ -275,7 +275,7 @@ PLAYER_CODE void open_next_script_ahead() {
         // A DOS turn at INT 28h inside the program's read would hold back
         // the last key fed for as long as the files take: the next turn
         // comes once the program has taken it.
-        if (frontend::key_waiting() != frontend::no_key) {
+        if (screen::key_waiting() != screen::no_key) {
             kernel::request_dos_turn();
             return;
         }
@@ -323,7 +323,7 @@ PLAYER_CODE bool act_on(const script::script_record& record, dos_access& dos, bo
             check_palette_record(compare_palette(record), number);
         break;
     }
-    default: frontend::error_beep(); break;
+    default: screen::error_beep(); break;
     }
     return true;
 }
@@ -350,7 +350,7 @@ PLAYER_CODE void play_one_record(dos_access& dos) {
         }
     }
     // The program under test has not taken the keys fed so far.
-    if (frontend::key_waiting() != frontend::no_key) {
+    if (screen::key_waiting() != screen::no_key) {
         kernel::schedule_event(retry_delay);
         return;
     }

@@ -91,7 +91,7 @@ RECORDER_CODE void give_up_script() {
     // What the ring holds can go nowhere now.
     full_blocks = 0;
     current_used = 0;
-    frontend::error_beep();
+    screen::error_beep();
 }
 
 RECORDER_CODE bool write_bytes(const uint8_t* bytes, uint16_t count) {
@@ -133,12 +133,12 @@ RECORDER_CODE void write_missing_records() {
 // The cell where the mark goes becomes `cell`; answers the one it was. The
 // program's cursor stays.
 RECORDER_CODE uint16_t exchange_loss_mark_cell(uint16_t cell) {
-    frontend::read_video_state();
-    frontend::push_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
     uint16_t was;
     read_live_row(loss_mark_row, 1, &was);
     write_live_cell(0, loss_mark_row, cell);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return was;
 }
 
@@ -149,7 +149,7 @@ RECORDER_CODE void report_lost_record() {
     if (loss_mark_shown) return;
     loss_mark_shown = true;
     cell_under_loss_mark = exchange_loss_mark_cell(loss_mark_cell);
-    frontend::error_beep();
+    screen::error_beep();
 }
 
 // The mark goes unless the program has written over it meanwhile.
@@ -168,7 +168,7 @@ RECORDER_CODE void write_waiting_capture() {
     capture_waiting = waiting_capture::none;
     if (failed == 0) return;
     *waiting_capture_record = script::make_delay_record(script::delay_of(*waiting_capture_record));
-    frontend::error_beep();
+    screen::error_beep();
 }
 
 RECORDER_CODE void close_script() {
@@ -181,7 +181,7 @@ RECORDER_CODE void close_script() {
     if (kernel::can_unload())
         unload_armed = true;
     else
-        frontend::error_beep();
+        screen::error_beep();
 }
 
 // Everything that waits for DOS, in the order the script needs: the capture
@@ -225,11 +225,11 @@ RECORDING_STARTUP void begin_recording(uint16_t handle) {
     kernel::delete_file(screen_file_name);
     recording_popup = special_action_popup;
     recording_active = true;
-    last_event_time = frontend::read_ticks();
+    last_event_time = screen::read_ticks();
 }
 
 RECORDER_CODE void measure_delay(script::record_kind kind) {
-    const uint32_t now = frontend::read_ticks();
+    const uint32_t now = screen::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     last_event_time = now;
     if (delay < 0) delay += int32_t(ticks_per_day);
@@ -324,7 +324,7 @@ RECORDER_CODE void record_time_delay(uint32_t ticks) {
 }
 
 RECORDER_CODE void reset_timer() {
-    const uint32_t now = frontend::read_ticks();
+    const uint32_t now = screen::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     if (delay < 0) delay += int32_t(ticks_per_day);
     current_delay = uint32_t(delay);

@@ -44,7 +44,7 @@ void show_directory_line() {
     shown[directory_line_width] = 0;
     for (int16_t i = 0; i < directory_line_width; ++i)
         if (shown[i] == 0) shown[i] = ' ';
-    write_text_at(line_column, line_row, shown, attr_table[0]);
+    write_text_at(line_column, line_row, shown, screen::attr_table[0]);
 }
 
 const char* directory_line() { return line_text; }

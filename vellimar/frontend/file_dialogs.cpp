@@ -135,13 +135,13 @@ bool is_button_switch_key(uint16_t key) {
 
 // An entry field in the attribute of input fields.
 uint16_t edit_at(char* buffer, int16_t width, int16_t column, int16_t row, int16_t start) {
-    move_pen(column, row);
-    const uint8_t kept = display_state.attribute;
-    display_state.attribute = attr_table[1];
+    screen::move_pen(column, row);
+    const uint8_t kept = screen::display_state.attribute;
+    screen::display_state.attribute = screen::attr_table[1];
     int16_t index = start;
-    const uint16_t key = edit_field(buffer, width, &index, get_key);
-    display_state.attribute = kept;
-    hide_cursor();
+    const uint16_t key = screen::edit_field(buffer, width, &index, screen::get_key);
+    screen::display_state.attribute = kept;
+    screen::hide_cursor();
     return key;
 }
 
@@ -156,7 +156,7 @@ uint8_t choose_button(const dialog_layout& d, bool (*other_key)(uint16_t)) {
     uint8_t chosen = begin_button;
     toggle_button(d, chosen);
     for (;;) {
-        const uint16_t key = get_key();
+        const uint16_t key = screen::get_key();
         if (is_button_switch_key(key)) {
             toggle_button(d, chosen);
             chosen = chosen == begin_button ? cancel_button : begin_button;
@@ -166,7 +166,7 @@ uint8_t choose_button(const dialog_layout& d, bool (*other_key)(uint16_t)) {
         } else if (key == key_enter) {
             return chosen;
         } else if (!other_key(key)) {
-            error_beep();
+            screen::error_beep();
         }
     }
 }
@@ -188,7 +188,7 @@ void drop_surrounding_blanks(char* text) {
 void give_extension(const char* extension) {
     char* name = engine::file_name;
     drop_surrounding_blanks(name);
-    if (name[0] == 0 || char_position('.', name) != 0) {
+    if (name[0] == 0 || screen::char_position('.', name) != 0) {
         name[0] = 0;
         return;
     }
@@ -301,10 +301,10 @@ bool pick_name() {
     typed_name[0] = 0;
     start_pick_box();
     for (;;) {
-        const uint16_t key = in_pick_box ? get_key()
+        const uint16_t key = in_pick_box ? screen::get_key()
                                          : edit_at(typed_name, name_width, pick_layout.name_column,
                                                    pick_layout.name_row, 0);
-        hide_cursor();
+        screen::hide_cursor();
         const uint16_t plain = without_e0(key);
         if (key == key_esc) return false;
         if (is_swap_key(key)) {
@@ -329,7 +329,7 @@ bool pick_name() {
         } else if (key == key_f2) {
             change_directory_over_dialog();
             build_pick_list(kind_after_directory_change());
-            write_text_at(pick_layout.name_column, pick_layout.name_row, "             ", attr_table[1]);
+            write_text_at(pick_layout.name_column, pick_layout.name_row, "             ", screen::attr_table[1]);
             typed_name[0] = 0;
             start_pick_box();
         } else if (key == key_enter) {
@@ -346,7 +346,7 @@ bool pick_name() {
             if (file_exists(engine::file_name) || engine::menu_mode == engine::operation_mode::editors) return true;
             show_message_box(missing_file_box);
         } else {
-            error_beep();
+            screen::error_beep();
         }
     }
 }

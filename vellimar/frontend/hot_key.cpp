@@ -123,7 +123,7 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
     } else {
         // A blank is no key, though the caps string has blanks for keys without a cap.
         if (p[0] == ' ') return 0;
-        scan = uint8_t(char_position(p[0], key_cap_string));
+        scan = uint8_t(screen::char_position(p[0], key_cap_string));
         if (scan == 0) return 0;
         const char cap[2] = {p[0], 0};
         add_to_name(name, cap);
@@ -171,7 +171,7 @@ uint16_t parse_hot_key(const char* text) {
 }
 
 void reset_hot_key() {
-    error_beep();
+    screen::error_beep();
     write_hot_key_file(default_hot_key_text);
     // From the text itself, not the file again: a file that cannot be
     // written must not bring the invalid text back.
@@ -252,13 +252,13 @@ bool hot_key_text_for(uint16_t key, uint16_t shifts, char (&text)[hot_key_text_s
 
 void set_hot_key_dialog() {
     draw_box(box_column, box_row, hot_key_box);
-    write_text_at(name_column, name_row, hot_key_name, attr_table[1]);
-    const uint16_t key = get_key();
-    const uint16_t shifts = shift_state;
+    write_text_at(name_column, name_row, hot_key_name, screen::attr_table[1]);
+    const uint16_t key = screen::get_key();
+    const uint16_t shifts = screen::shift_state;
     if (key != key_esc && key != key_enter) {
         char text[hot_key_text_size];
         if (!hot_key_text_for(key, shifts, text)) {
-            error_beep();
+            screen::error_beep();
             text::copy_string(text, default_hot_key_text);
         }
         write_hot_key_file(text);

@@ -4,7 +4,7 @@
 #include "platform/image.h"
 #include "platform/pc.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -157,4 +157,4 @@ void pop_cursor() {
     write_crtc(crtc_cursor_high, uint8_t(d.saved_crtc_address >> 8));
 }
 
-}  // namespace frontend
+}  // namespace screen

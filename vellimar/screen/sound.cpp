@@ -3,7 +3,7 @@
 
 #include "platform/pc.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -43,4 +43,4 @@ void error_beep() {
     for (uint16_t frequency : error_tune_table) tone(frequency, error_tone_ms);
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 constexpr uint8_t reversed = 0x71;

@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 const char default_name[] = "<Left Ctrl><Left Shift>-T";

@@ -12,8 +12,8 @@
 
 namespace {
 
-using namespace frontend;
-using namespace frontend_test;
+using namespace screen;
+using namespace screen_test;
 using platform::sim::pc;
 
 constexpr uint16_t bios_data = platform::sim::bios_data_segment;
