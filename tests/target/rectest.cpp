@@ -8,9 +8,9 @@
 // own one-word recording, with a description.
 #include "platform/dos/entry.h"
 #include "script/records.h"
-#include "vellimar/frontend/hot_key.h"
-#include "vellimar/kernel/resident_header.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
 #include "vellimar/main/command_line.h"
 #include "vellimar/main/main_routine.h"
 #include "vellimar/main/startup.h"

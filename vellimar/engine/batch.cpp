@@ -5,7 +5,7 @@
 #include "script/batch_list.h"
 #include "script/companion_names.h"
 #include "text/strings.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/dos_services.h"

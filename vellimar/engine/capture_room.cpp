@@ -5,7 +5,7 @@
 #include "script/batch_list.h"
 #include "script/companion_names.h"
 #include "script/records.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/residency.h"

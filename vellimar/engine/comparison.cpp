@@ -7,7 +7,7 @@
 #include "script/cell_packing.h"
 #include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/debug_windows.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"

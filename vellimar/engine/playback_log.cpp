@@ -4,7 +4,7 @@
 #include "platform/image.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/blocks.h"

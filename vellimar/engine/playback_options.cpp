@@ -7,7 +7,7 @@
 #include "script/actual_screens.h"
 #include "script/companion_names.h"
 #include "vellimar/engine/capture_room.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"

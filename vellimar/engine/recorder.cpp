@@ -6,7 +6,7 @@
 #include "script/companion_names.h"
 #include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/mask_editor.h"
 #include "vellimar/engine/player.h"

@@ -5,7 +5,7 @@
 #include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/file_dialogs.h"
 #include "vellimar/frontend/help_texts.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/frontend/keys.h"
 #include "vellimar/frontend/pick_box.h"
 #include "vellimar/frontend/script_editor.h"

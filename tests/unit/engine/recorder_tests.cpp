@@ -14,7 +14,7 @@
 #include "script/script_file.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"

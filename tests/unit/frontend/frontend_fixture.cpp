@@ -13,7 +13,7 @@
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/file_dialogs.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/screen.h"

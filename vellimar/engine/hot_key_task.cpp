@@ -1,5 +1,5 @@
 // The hot key's work: the recording popup, and the removal once it is armed.
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"

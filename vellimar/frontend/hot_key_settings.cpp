@@ -1,5 +1,5 @@
 // hotkey.dat: its grammar, reading and writing it, and the hot key dialog.
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 
 #include "text/format.h"
 #include "text/strings.h"

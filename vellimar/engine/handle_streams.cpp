@@ -1,5 +1,5 @@
 // Reads and writes for the script formats through the kernel's DOS file services.
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 
 #include "platform/image.h"
 #include "vellimar/kernel/dos_services.h"

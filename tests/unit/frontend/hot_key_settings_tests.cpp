@@ -7,7 +7,7 @@
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
 #include "tests/unit/screen/screen_support.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/frontend/keys.h"
 #include "vellimar/frontend/menus.h"
 
