@@ -18,8 +18,9 @@
 // KTEST.END is created when the task is done. KTEST.LAY, written before
 // going resident, holds "kept-code moved-data stack-pool paragraphs" of
 // the resident copy, in hex.
-#include "platform/image.h"
+#include "files/dos_files.h"
 #include "platform/dos/entry.h"
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/dos_services.h"
@@ -45,14 +46,14 @@ uint16_t skipped = 0;
 
 void append_to(const char* name, const char* line) {
     uint16_t psp = kernel::switch_to_own_psp();
-    uint16_t handle = kernel::open_file(name);
-    if (kernel::dos_error != 0) handle = kernel::create_file(name, 0);
-    if (kernel::dos_error == 0) {
-        kernel::seek_file(handle, 0, 0, 2);
+    uint16_t handle = files::open_file(name);
+    if (files::dos_error != 0) handle = files::create_file(name, 0);
+    if (files::dos_error == 0) {
+        files::seek_file(handle, 0, 0, 2);
         uint16_t length = 0;
         while (line[length]) ++length;
-        kernel::write_file(handle, line, length);
-        kernel::close_file(handle);
+        files::write_file(handle, line, length);
+        files::close_file(handle);
     }
     kernel::set_current_psp(psp);
 }
@@ -66,8 +67,8 @@ void put_hex(char* at, uint16_t value) {
 void finish(const char* line) {
     append_line(line);
     uint16_t psp = kernel::switch_to_own_psp();
-    uint16_t handle = kernel::create_file("KTEST.END", 0);
-    if (kernel::dos_error == 0) kernel::close_file(handle);
+    uint16_t handle = files::create_file("KTEST.END", 0);
+    if (files::dos_error == 0) files::close_file(handle);
     kernel::set_current_psp(psp);
 }
 

@@ -1,6 +1,7 @@
 // The player: one record per timer activation, keys into the BIOS buffer, comparisons at capture points.
 #include "vellimar/engine/player.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
@@ -120,8 +121,8 @@ PLAYER_CODE void release_dos(dos_access& dos) {
 PLAYER_CODE uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
     for (uint8_t& byte : buffer) byte = 0;
     if (!script_open) return 0;
-    uint16_t read = kernel::read_file(script_handle, buffer, script::block_size);
-    if (kernel::dos_error != 0) read = 0;
+    uint16_t read = files::read_file(script_handle, buffer, script::block_size);
+    if (files::dos_error != 0) read = 0;
     if (read < script::block_size) last_block_read = true;
     return read;
 }
@@ -244,7 +245,7 @@ PLAYER_CODE void end_script() {
     tail_count = 0;
     // Starting the next script closed this one.
     if (!(opened_early && next_started)) {
-        if (script_open) kernel::close_file(script_handle);
+        if (script_open) files::close_file(script_handle);
         script_open = false;
     }
     if (kernel::can_unload())
@@ -450,7 +451,7 @@ PLAYER_CODE void schedule_next(uint32_t delay) {
 }
 
 PLAYER_CODE bool start_script() {
-    if (script_open) kernel::close_file(script_handle);
+    if (script_open) files::close_file(script_handle);
     script_open = false;
     reset_block_state();
     reset_captures();
@@ -458,8 +459,8 @@ PLAYER_CODE bool start_script() {
     palette_number = 0;
     script::make_companion_name(screen_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::screen_file_extension);
-    script_handle = kernel::open_file(file_name);
-    if (kernel::dos_error != 0) {
+    script_handle = files::open_file(file_name);
+    if (files::dos_error != 0) {
         // A single script has no batch to say so for it.
         if (!batch_mode) log_joined("Can't open ", file_name, "");
         return false;
@@ -470,11 +471,11 @@ PLAYER_CODE bool start_script() {
     static_assert(sizeof(script::script_header) <= script::block_size);
     auto& header = *reinterpret_cast<script::script_header*>(blocks[current_block]);
     for (uint8_t& byte : header.bytes) byte = 0;
-    kernel::read_file(script_handle, header.bytes, script::header_size);
+    files::read_file(script_handle, header.bytes, script::header_size);
     if (batch_mode) log_joined("\r\nStarting playback of ", file_name, ".\r\n");
     if (script::header_revision(header) != script::supported_revision) {
         log_joined("File ", file_name, " is not compatible with this revision\r\n");
-        kernel::close_file(script_handle);
+        files::close_file(script_handle);
         script_open = false;
         return false;
     }

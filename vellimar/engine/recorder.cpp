@@ -1,6 +1,7 @@
 // Key records and their delays, the record blocks and their writes, and the popup's actions on the script.
 #include "vellimar/engine/recorder.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
@@ -78,7 +79,7 @@ uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % r
 RECORDER_CODE uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
 
 RECORDER_CODE void seek_to(uint32_t position) {
-    kernel::seek_file(script_handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
+    files::seek_file(script_handle, uint16_t(position), uint16_t(position >> 16), files::seek_from_start);
 }
 
 // Cuts the script back to what was written whole (INT 21h AH=40h with no
@@ -86,7 +87,7 @@ RECORDER_CODE void seek_to(uint32_t position) {
 // in pieces, and stops recording into it.
 RECORDER_CODE void give_up_script() {
     seek_to(written_length);
-    kernel::write_file(script_handle, block_at(0), 0);
+    files::write_file(script_handle, block_at(0), 0);
     script_failed = true;
     // What the ring holds can go nowhere now.
     full_blocks = 0;
@@ -95,8 +96,8 @@ RECORDER_CODE void give_up_script() {
 }
 
 RECORDER_CODE bool write_bytes(const uint8_t* bytes, uint16_t count) {
-    const uint16_t written = kernel::write_file(script_handle, bytes, count);
-    if (kernel::dos_error == 0 && written == count) {
+    const uint16_t written = files::write_file(script_handle, bytes, count);
+    if (files::dos_error == 0 && written == count) {
         written_length += count;
         return true;
     }
@@ -125,7 +126,7 @@ RECORDER_CODE void write_missing_records() {
     if (script_failed) return;
     seek_to(script::missing_records_offset);
     const uint8_t count[2] = {uint8_t(missing_records), uint8_t(missing_records >> 8)};
-    if (kernel::write_file(script_handle, count, 2) == 2 && kernel::dos_error == 0)
+    if (files::write_file(script_handle, count, 2) == 2 && files::dos_error == 0)
         missing_records_in_header = missing_records;
     seek_to(written_length);
 }
@@ -175,7 +176,7 @@ RECORDER_CODE void close_script() {
     close_waiting = false;
     if (script_open) {
         if (!script_failed && current_used != 0) write_bytes(current_block(), current_used);
-        kernel::close_file(script_handle);
+        files::close_file(script_handle);
     }
     script_open = false;
     if (kernel::can_unload())
@@ -222,7 +223,7 @@ RECORDING_STARTUP void begin_recording(uint16_t handle) {
     menu_mode = operation_mode::record;
     script::make_companion_name(screen_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::screen_file_extension);
-    kernel::delete_file(screen_file_name);
+    files::delete_file(screen_file_name);
     recording_popup = special_action_popup;
     recording_active = true;
     last_event_time = screen::read_ticks();

@@ -1,6 +1,7 @@
 // The current drive and directory, noted and shown.
 #include "vellimar/frontend/directory_line.h"
 
+#include "files/dos_files.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/desktop.h"
@@ -25,7 +26,7 @@ void note_current_directory(char* out, uint16_t capacity) {
     const char* path = directory[1] == 0 ? "" : directory;
     out[0] = 0;
     if (capacity < 3) return;
-    out[0] = kernel::current_drive();
+    out[0] = files::current_drive();
     out[1] = ':';
     out[2] = 0;
     text::append_string_limited(out, path, int16_t(capacity - 3));

@@ -2,6 +2,7 @@
 // description of a new script.
 #include "vellimar/frontend/file_dialogs.h"
 
+#include "files/dos_files.h"
 #include "script/companion_names.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
@@ -197,9 +198,9 @@ void give_extension(const char* extension) {
 }
 
 bool file_exists(const char* name) {
-    kernel::find_result found;
-    kernel::find_first(name, 0, &found);
-    return kernel::dos_error == 0;
+    files::find_result found;
+    files::find_first(name, 0, &found);
+    return files::dos_error == 0;
 }
 
 void change_directory_over_dialog() {
@@ -252,7 +253,7 @@ void ask_description_and_write_header() {
     edit_at(test_description, description_width, description_column, description_row, 0);
     test_description[revision_offset] = 1;
     test_description[revision_offset + 1] = 0;
-    kernel::write_file(recording_script, test_description, description_size);
+    files::write_file(recording_script, test_description, description_size);
 }
 
 // Pick dialog.
@@ -381,7 +382,7 @@ void delete_companion_files() {
     const char* const extensions[] = {script::screen_file_extension, script::log_file_extension};
     for (const char* extension : extensions)
         if (script::make_companion_name(name, sizeof name, engine::file_name, engine::noted_directory, extension))
-            kernel::delete_file(name);
+            files::delete_file(name);
 }
 
 uint16_t change_directory_dialog() {
@@ -391,8 +392,8 @@ uint16_t change_directory_dialog() {
     if (key == key_enter) {
         drop_surrounding_blanks(path);
         text::upper_case(path);
-        if (path[0] != 0 && path[1] == ':') kernel::select_drive(path[0]);
-        if (path[0] != 0) kernel::change_directory(path);
+        if (path[0] != 0 && path[1] == ':') files::select_drive(path[0]);
+        if (path[0] != 0) files::change_directory(path);
     }
     show_directory_line();
     return key;
@@ -403,8 +404,8 @@ void record_dialog() {
     while (!began && ask_new_script_name()) {
         if (choose_button(record_layout, no_other_record_keys) != begin_button) break;
         note_current_directory(engine::noted_directory, engine::path_capacity);
-        const uint16_t handle = kernel::create_file(engine::file_name, 0);
-        if (kernel::dos_error != 0) {
+        const uint16_t handle = files::create_file(engine::file_name, 0);
+        if (files::dos_error != 0) {
             // Nothing to record into: the name is asked again.
             show_message_box(invalid_name_box);
             continue;

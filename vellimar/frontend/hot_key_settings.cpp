@@ -1,6 +1,7 @@
 // hotkey.dat: its grammar, reading and writing it, and the hot key dialog.
 #include "vellimar/frontend/hot_key_settings.h"
 
+#include "files/dos_files.h"
 #include "text/format.h"
 #include "text/strings.h"
 #include "vellimar/frontend/desktop.h"
@@ -134,11 +135,11 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
 }
 
 void write_hot_key_file(const char* text) {
-    kernel::delete_file(hot_key_file);
-    const uint16_t handle = kernel::create_file(hot_key_file, 0);
-    if (kernel::dos_error != 0) return;
-    kernel::write_file(handle, text, text::string_length(text));
-    kernel::close_file(handle);
+    files::delete_file(hot_key_file);
+    const uint16_t handle = files::create_file(hot_key_file, 0);
+    if (files::dos_error != 0) return;
+    files::write_file(handle, text, text::string_length(text));
+    files::close_file(handle);
 }
 
 // The function key number of an F-key scan code in any shift state, or 0.
@@ -181,11 +182,11 @@ void reset_hot_key() {
 void load_hot_key() {
     char text[hot_key_text_limit + 1];
     text::copy_string(text, default_hot_key_text);
-    const uint16_t handle = kernel::open_file_for_reading(hot_key_file);
-    if (kernel::dos_error == 0) {
-        const uint16_t count = kernel::read_file(handle, text, hot_key_text_limit);
-        text[kernel::dos_error == 0 ? count : 0] = 0;
-        kernel::close_file(handle);
+    const uint16_t handle = files::open_file_for_reading(hot_key_file);
+    if (files::dos_error == 0) {
+        const uint16_t count = files::read_file(handle, text, hot_key_text_limit);
+        text[files::dos_error == 0 ? count : 0] = 0;
+        files::close_file(handle);
     }
     const uint16_t key = parse_hot_key(text);
     hot_key = key != 0 ? key : default_hot_key;

@@ -1,6 +1,7 @@
 // The pick list, its search and sort, and the pick box on screen.
 #include "vellimar/frontend/pick_box.h"
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
@@ -60,14 +61,14 @@ void build_pick_list(uint8_t kind) {
     for (auto& entry : pick_list) text::copy_string(entry, blank_entry);
     pick_count = 0;
     const char* pattern = pattern_table[kind < 2 ? kind : 2];
-    kernel::find_result found;
-    for (kernel::find_first(pattern, 0, &found); kernel::dos_error == 0 && pick_count < pick_list_capacity;
-         kernel::find_next(&found)) {
+    files::find_result found;
+    for (files::find_first(pattern, 0, &found); files::dos_error == 0 && pick_count < pick_list_capacity;
+         files::find_next(&found)) {
         char* entry = pick_list[pick_count++];
         for (uint16_t i = 0; i < pick_entry_size - 1 && found.name[i]; ++i) entry[i] = found.name[i];
     }
     // The search after the last entry found one more.
-    pick_list_cut = kernel::dos_error == 0;
+    pick_list_cut = files::dos_error == 0;
     // Neighbours exchanged until a pass exchanges nothing.
     for (bool exchanged = pick_count > 1; exchanged;) {
         exchanged = false;

@@ -1,6 +1,7 @@
 // Splitting the command tail, reading the program's path, and starting playback of the one word named.
 #include "vellimar/main/command_line.h"
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
 #include "script/records.h"
@@ -165,12 +166,12 @@ uint8_t record_named_script(const char* word, const uint8_t* header, uint16_t ho
     }
     frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
     frontend::delete_companion_files();
-    const uint16_t handle = kernel::create_file(engine::file_name, 0);
-    if (kernel::dos_error != 0) {
+    const uint16_t handle = files::create_file(engine::file_name, 0);
+    if (files::dos_error != 0) {
         show_message("The script cannot be created.");
         return 1;
     }
-    kernel::write_file(handle, header, script::header_size);
+    files::write_file(handle, header, script::header_size);
     engine::menu_mode = engine::operation_mode::record;
     engine::batch_mode = 0;
     return start_recording(handle, hot_key);

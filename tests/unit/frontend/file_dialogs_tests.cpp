@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
@@ -339,7 +340,7 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
 class record_dialog_test : public frontend_test {
 protected:
     void TearDown() override {
-        if (recording_script) kernel::close_file(recording_script);
+        if (recording_script) files::close_file(recording_script);
         recording_script = 0;
         frontend_test::TearDown();
     }
@@ -354,7 +355,7 @@ TEST_F(record_dialog_test, begin_creates_the_script_with_the_described_header) {
     EXPECT_FALSE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(engine::menu_mode, engine::operation_mode::record);
     EXPECT_STREQ(engine::file_name, "TEST.qxd");
-    kernel::close_file(recording_script);
+    files::close_file(recording_script);
     recording_script = 0;
     std::string header = "first run";
     header += '\0';
@@ -483,7 +484,7 @@ TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begi
         EXPECT_EQ(run_until_keys_run_out(menu_bar_loop), !c.recording);
         EXPECT_EQ(file_exists("OLD.scn"), !c.recording);
         EXPECT_EQ(file_exists("OLD.log"), !c.recording);
-        if (recording_script) kernel::close_file(recording_script);
+        if (recording_script) files::close_file(recording_script);
         recording_script = 0;
         EXPECT_EQ(read_file("OLD.QXD").size(), c.recording ? 256u : 10u);
         if (!c.recording) {

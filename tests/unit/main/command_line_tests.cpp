@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/engine/player.h"
@@ -123,7 +124,7 @@ TEST_F(command_line_playback, the_directory_is_noted_without_a_closing_backslash
     frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:");
     fs::create_directory(root_ / "SCRIPTS");
-    kernel::change_directory("\\SCRIPTS");
+    files::change_directory("\\SCRIPTS");
     frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:\\SCRIPTS");
 }
