@@ -4,6 +4,7 @@
 
 #include "platform/image.h"
 #include "vellimar/engine/hot_key_task.h"
+#include "vellimar/engine/player.h"
 #include "vellimar/engine/recorder.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/desktop.h"
@@ -22,12 +23,6 @@
 #include "vellimar/screen/screen.h"
 
 namespace startup {
-
-namespace {
-
-constexpr uint16_t first_event_ticks = 8;
-
-}  // namespace
 
 void show_message(const char* text) {
     // From the BIOS cursor of the page on show, wherever the last text left
@@ -53,7 +48,7 @@ void install_playback(kernel::task_entry player_activation, kernel::task_entry h
                       kernel::resident_part part) {
     kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, part);
     kernel::install_timer_task(player_activation, kernel::task_pool_bytes, 0x01);
-    kernel::schedule_event(first_event_ticks);
+    kernel::schedule_event(engine::first_activation_delay);
     kernel::install_hot_key_task(hot_keys, hot_key_body, kernel::task_pool_bytes, 0x7F);
 }
 
