@@ -293,6 +293,23 @@ PLAYER_CODE void read_ahead(dos_access& dos) {
     open_next_script_ahead();
 }
 
+// The step every comparison starts with, with or without the options: the
+// record counted (`count`), then kept for later or its capture taken out of
+// those read ahead. The count of the record's kind, which numbers it among
+// the script's screens or palettes; null when it is kept for later. In the
+// player's part, which every playback keeps.
+PLAYER_CODE const int16_t* start_comparison(const script::script_record& record, bool later, bool count) {
+    int16_t& number = kind_of(record) == script::record_kind::screen ? screen_number : palette_number;
+    if (count) ++number;
+    // A comparison kept for later is made once, on the screen as it was.
+    if (later) {
+        defer_comparison(record, cursor_position, number);
+        return nullptr;
+    }
+    if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
+    return &number;
+}
+
 // Acts on the current record. False when the record ended the script.
 // `later`: a comparison kept for the first moment DOS may be used.
 PLAYER_CODE bool act_on(const script::script_record& record, dos_access& dos, bool later) {
@@ -310,18 +327,12 @@ PLAYER_CODE bool act_on(const script::script_record& record, dos_access& dos, bo
     case script::record_kind::palette:
     case script::record_kind::screen: {
         if (playback_options) return playback_options->act_on_comparison(record, later);
-        const bool screen = kind_of(record) == script::record_kind::screen;
-        int16_t& number = screen ? screen_number : palette_number;
-        ++number;
-        if (later) {
-            defer_comparison(record, cursor_position, number);
-            break;
-        }
-        if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
-        if (screen)
-            check_screen_record(record, compare_screen(record), cursor_position, number);
+        const int16_t* number = start_comparison(record, later, true);
+        if (!number) break;
+        if (kind_of(record) == script::record_kind::screen)
+            check_screen_record(record, compare_screen(record), cursor_position, *number);
         else
-            check_palette_record(compare_palette(record), number);
+            check_palette_record(compare_palette(record), *number);
         break;
     }
     default: screen::error_beep(); break;
@@ -391,19 +402,13 @@ OPTIONAL_RESIDENT_DATA bool settling;
 }  // namespace
 
 OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_record& record, bool later) {
-    const bool screen = kind_of(record) == script::record_kind::screen;
-    int16_t& number = screen ? screen_number : palette_number;
-    if (!settling) ++number;
-    // A comparison kept for later is made once, on the screen as it was.
-    if (later) {
-        defer_comparison(record, cursor_position, number);
-        return true;
-    }
-    if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
-    if (!screen) {
+    // A screen being settled was counted when it was met first.
+    const int16_t* number = start_comparison(record, later, !settling);
+    if (!number) return true;
+    if (kind_of(record) != script::record_kind::screen) {
         const comparison_result result = compare_palette(record);
-        check_palette_record(result, number);
-        keep_actual_palette(result, number);
+        check_palette_record(result, *number);
+        keep_actual_palette(result, *number);
         return true;
     }
     const comparison_result result = compare_screen(record);
@@ -417,7 +422,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
     const bool settle = !passed && comparable && settle_left > 0;
     // The actual screen is kept before the lines are logged, so that one
     // with no room to wait in is compared again rather than lost.
-    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, number, nullptr, 0)) {
+    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, *number, nullptr, 0)) {
         settling = true;
         hold_screen_capture();
         ++captures_read_ahead;
@@ -426,7 +431,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
         return false;
     }
     settling = false;
-    check_screen_record(record, result, cursor_position, number);
+    check_screen_record(record, result, cursor_position, *number);
     return true;
 }
 
