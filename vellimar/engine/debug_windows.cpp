@@ -85,18 +85,18 @@ OPTIONAL_RESIDENT_TABLE constexpr auto step_lines = text::pack_strings<text::pac
 // The program under test may have changed mode or page since the last
 // window, and its cursor must come back as it was.
 OPTIONAL_RESIDENT void open_window(const char* box) {
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     save_popup_block();
     show_in_popup_block(box);
 }
 
 // The key that closes a window is the tester's, never the program's.
 OPTIONAL_RESIDENT void close_window_after_key() {
-    frontend::get_key();
+    screen::get_key();
     restore_popup_block();
-    frontend::pop_cursor();
+    screen::pop_cursor();
 }
 
 }  // namespace
@@ -128,16 +128,16 @@ OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
     for (uint16_t entry = 0; entry < sizeof step_text_kinds; ++entry) {
         if (step_text_kinds[entry] != kind) continue;
         // Plain text rather than markup, so that a backquote key shows as itself.
-        const uint8_t attribute = frontend::display_state.attribute;
-        frontend::display_state.attribute = frontend::attr_table[0];
+        const uint8_t attribute = screen::display_state.attribute;
+        screen::display_state.attribute = screen::attr_table[0];
         move_in_popup(step_text_column, step_text_row);
-        frontend::write_text(step_lines[entry]);
+        screen::write_text(step_lines[entry]);
         if (kind == script::record_kind::key) {
             char text[3];
             move_in_popup(key_name_column, step_text_row);
-            frontend::write_text(describe_key(script::key_word_of(record), text));
+            screen::write_text(describe_key(script::key_word_of(record), text));
         }
-        frontend::display_state.attribute = attribute;
+        screen::display_state.attribute = attribute;
         break;
     }
     close_window_after_key();

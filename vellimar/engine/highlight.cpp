@@ -88,7 +88,7 @@ OPTIONAL_RESIDENT void flash_until_space(const script::blockout_mask& mask, uint
     for (;;) {
         show_marked_cells(mask, columns, true);
         show_marked_cells(mask, columns, false);
-        if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
+        if (screen::key_waiting() != screen::no_key && uint8_t(screen::get_key()) == space_character) return;
     }
 }
 

@@ -2,12 +2,13 @@
 // player does to settle a screen is in the player.
 #include "vellimar/engine/playback_options.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/actual_screens.h"
 #include "script/companion_names.h"
 #include "vellimar/engine/capture_room.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
@@ -61,11 +62,11 @@ OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_
 
 // Packs the live screen as compared, the cursor kept where it is.
 OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const bool packed = pack_live_screen(sink, columns);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return packed;
 }
 
@@ -112,7 +113,7 @@ OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& reco
     // Kept comparisons are made when DOS may be used.
     if (log_deferred) return hold_live_screen(full_mask, tail, live_columns);
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error != 0) return true;
+    if (files::dos_error != 0) return true;
     const script::byte_sink sink = make_file_sink(handle);
     if (write_mask(sink, full_mask, tail)) {
         if (snapshot)
@@ -120,7 +121,7 @@ OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& reco
         else
             pack_screen_now(sink, live_columns);
     }
-    kernel::close_file(handle);
+    files::close_file(handle);
     return true;
 }
 
@@ -138,9 +139,9 @@ OPTIONAL_RESIDENT_LAST void keep_palette_capture(comparison_result result, int16
         return;
     }
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error != 0) return;
+    if (files::dos_error != 0) return;
     script::write_actual_palette_capture(make_file_sink(handle), actual_palette, waiting_palette_number);
-    kernel::close_file(handle);
+    files::close_file(handle);
 }
 
 }  // namespace
@@ -163,7 +164,7 @@ OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& ent
 OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
     if (!waiting_screen.waiting && !palette_waiting) return;
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error == 0) {
+    if (files::dos_error == 0) {
         const script::byte_sink sink = make_file_sink(handle);
         // In the order they were compared.
         if (palette_waiting && waiting_screen.after_palette)
@@ -171,7 +172,7 @@ OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
         if (waiting_screen.waiting) write_waiting_screen(sink);
         if (palette_waiting && !waiting_screen.after_palette)
             script::write_actual_palette_capture(sink, actual_palette, waiting_palette_number);
-        kernel::close_file(handle);
+        files::close_file(handle);
     }
     waiting_screen.waiting = false;
     palette_waiting = false;
@@ -191,7 +192,7 @@ OPTIONAL_RESIDENT_LAST void start_actual_file() {
     if (!keep_actual_screens) return;
     script::make_companion_name(actual_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::actual_file_extension);
-    kernel::delete_file(actual_file_name);
+    files::delete_file(actual_file_name);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ STARTUP_ONLY uint16_t detect_enhanced_keyboard() {
     uint16_t found = 0;
     // Read back through the screen layer's routines, which use 00h and 01h
     // until the enhanced functions are known to be there.
-    for (int read = 0; read < test_key_reads && !found && frontend::key_waiting() != frontend::no_key; ++read)
-        if (frontend::get_key() == test_key) found = 1;
-    frontend::enhanced_keyboard = found != 0;
+    for (int read = 0; read < test_key_reads && !found && screen::key_waiting() != screen::no_key; ++read)
+        if (screen::get_key() == test_key) found = 1;
+    screen::enhanced_keyboard = found != 0;
     return found;
 }
 

@@ -121,7 +121,7 @@ uint8_t refusal_mask(task_kind kind) { return refusal_table[uint8_t(kind)]; }
 
 RECORDING_STARTUP void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
     set_task(task_kind::key, entry, stack_size, mask);
-    frontend::route_key_service(call_keyboard_below_hook);
+    screen::route_key_service(call_keyboard_below_hook);
     hook_key_service();
 }
 
@@ -291,7 +291,7 @@ void reset_tasks() {
     last_resumption_path = resumption::none;
     break_swap_enabled = false;
     dos_busy_word = {};
-    frontend::route_key_service(nullptr);
+    screen::route_key_service(nullptr);
 }
 
 }  // namespace kernel

@@ -48,7 +48,7 @@ STARTUP_ONLY uint16_t loops_per_ms_for(uint32_t passes) {
 STARTUP_ONLY void calibrate_delay() {
     if (calibrated) return;
     calibrated = true;
-    frontend::set_tone_delay(delay_ms);
+    screen::set_tone_delay(delay_ms);
     // Start on a tick edge, then count one whole tick.
     if (count_passes(platform::peek16(platform::bios_data::tick_count)) == no_tick) {
         loops_per_ms = untimed_loops_per_ms;

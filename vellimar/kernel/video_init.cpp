@@ -1,5 +1,5 @@
 // Video initialisation: adapter detection, the start-up cursor and the
-// graphics check, all kept in frontend::display_state.
+// graphics check, all kept in screen::display_state.
 #include "vellimar/kernel/video_init.h"
 
 #include "platform/bios_data_area.h"
@@ -12,7 +12,7 @@ namespace kernel {
 
 namespace {
 
-using frontend::display_state;
+using screen::display_state;
 using platform::biosregs;
 using platform::far_ptr;
 namespace ports = platform::ports;
@@ -47,7 +47,7 @@ constexpr uint16_t hercules_graphics_end = 0x1B58;
 
 uint8_t read_video_mode() {
     biosregs r = platform::service_registers(0x0F00);  // INT 10h AH=0Fh: current mode
-    frontend::call_video(r);
+    screen::call_video(r);
     // Bit 7 only says that the last mode set kept video memory.
     return uint8_t(r.al & 0x7F);
 }
@@ -56,7 +56,7 @@ uint8_t read_video_mode() {
 // code in BL.
 STARTUP_ONLY bool read_display_code(uint8_t& code) {
     biosregs r = platform::service_registers(0x1A00);
-    frontend::call_video(r);
+    screen::call_video(r);
     code = r.bl;
     return r.al == 0x1A;
 }
@@ -67,7 +67,7 @@ STARTUP_ONLY bool ega_present() {
     constexpr uint16_t probe = 0xFF10;
     biosregs r = platform::service_registers(0x1200);
     r.bx = probe;
-    frontend::call_video(r);
+    screen::call_video(r);
     return r.bx != probe;
 }
 
@@ -181,20 +181,20 @@ STARTUP_ONLY void detect_adapter() {
         detect_mono_adapter();
     else
         detect_colour_adapter();
-    frontend::attr_table = display_state.colour ? frontend::colour_attributes : frontend::mono_attributes;
+    screen::attr_table = display_state.colour ? screen::colour_attributes : screen::mono_attributes;
 }
 
 STARTUP_ONLY void check_cursor() {
     biosregs r = platform::service_registers(0x0300);  // INT 10h AH=03h: cursor of page 0
     r.bh = 0;
-    frontend::call_video(r);
+    screen::call_video(r);
     uint16_t shape = r.cx;
     if (shape == 0 || r.ch > last_cursor_line || r.cl > last_cursor_line || shape == colour_normal_cursor) {
         if (display_state.video_mode == mono_mode) {
             shape = mono_normal_cursor;
             biosregs set = platform::service_registers(0x0100);  // INT 10h AH=01h: cursor shape
             set.cx = shape;
-            frontend::call_video(set);
+            screen::call_video(set);
         } else {
             shape = colour_normal_cursor;
         }
@@ -204,7 +204,7 @@ STARTUP_ONLY void check_cursor() {
 
 STARTUP_ONLY void initialize_video() {
     detect_adapter();
-    frontend::read_video_state();
+    screen::read_video_state();
     check_cursor();
     display_state.column = int16_t(display_state.found_column);
     display_state.row = int16_t(display_state.found_row);

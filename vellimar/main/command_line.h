@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace kernel {
+namespace startup {
 
 constexpr uint16_t command_words_max = 20;
 // DOS's own limit for a program's path, with its NUL.
@@ -65,4 +65,4 @@ const uint8_t* header_without_description();
 // chosen name is checked as a command word is, the directory noted.
 uint8_t play_from_menus();
 
-}  // namespace kernel
+}  // namespace startup

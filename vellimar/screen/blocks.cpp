@@ -5,7 +5,7 @@
 #include "vellimar/screen/screen.h"
 #include "vellimar/screen/video_memory.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -56,4 +56,4 @@ void write_text(const char* text) {
     display_state.column = int16_t(display_state.column + length);
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -8,7 +8,7 @@
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/screen.h"
 
-namespace frontend {
+namespace screen {
 
 OPTIONAL_RESIDENT_DATA uint16_t insert_mode = 0;
 
@@ -145,4 +145,4 @@ OPTIONAL_RESIDENT uint16_t edit_field(char* buffer, int16_t width, int16_t* curs
     }
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -5,7 +5,7 @@
 #include "platform/image.h"
 #include "platform/pc.h"
 
-namespace frontend {
+namespace screen {
 
 uint16_t shift_state = 0;
 bool enhanced_keyboard = false;
@@ -59,4 +59,4 @@ OPTIONAL_RESIDENT uint32_t read_ticks() {
     return platform::peek32(platform::bios_data::tick_count);
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -6,7 +6,7 @@
 #include "platform/pc.h"
 #include "platform/ports.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -145,4 +145,4 @@ void pop_cursor() {
     write_crtc(crtc_cursor_high, uint8_t(d.saved_crtc_address >> 8));
 }
 
-}  // namespace frontend
+}  // namespace screen

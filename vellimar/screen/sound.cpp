@@ -4,7 +4,7 @@
 #include "platform/pc.h"
 #include "platform/ports.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -41,4 +41,4 @@ void error_beep() {
     for (uint16_t frequency : error_tune_table) tone(frequency, error_tone_ms);
 }
 
-}  // namespace frontend
+}  // namespace screen

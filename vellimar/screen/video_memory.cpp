@@ -6,7 +6,7 @@
 #include "platform/pc.h"
 #include "vellimar/screen/screen.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -91,4 +91,4 @@ OPTIONAL_RESIDENT void xor_attributes(uint16_t offset, uint16_t count, uint8_t m
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) put_byte(p, uint8_t(get_byte(p) ^ mask));
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -72,7 +72,7 @@ void engine_fixture::SetUp() {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     pc().reset(root_);
-    frontend::display_info& d = frontend::display_state;
+    screen::display_info& d = screen::display_state;
     d = {};
     d.video_segment = platform::sim::colour_video_segment;
     d.status_port = platform::ports::colour_status;
@@ -81,7 +81,7 @@ void engine_fixture::SetUp() {
     d.normal_cursor = 0x0607;
     d.colour = 1;
     d.cursor_save_depth = -1;
-    frontend::read_video_state();
+    screen::read_video_state();
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < columns; ++column) put_live_cell(column, row, pattern_cell(column, row));
 

@@ -176,7 +176,7 @@ TEST_F(mask_editor, on_40_columns_the_help_box_is_narrower_and_its_lines_shorter
     platform::initregs(r);
     r.ax = 0x0001;  // INT 10h AH=00h: 40 x 25 colour text
     platform::intcall(0x10, r, r);
-    frontend::read_video_state();  // as the recording popup does when it opens
+    screen::read_video_state();  // as the recording popup does when it opens
     auto screen_40 = [] {
         std::vector<uint16_t> cells;
         for (int i = 0; i < 40 * 25; ++i) cells.push_back(live_cell(i % 80, i / 80));

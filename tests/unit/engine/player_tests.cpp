@@ -8,7 +8,7 @@
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/engine_fixture.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"

@@ -15,7 +15,7 @@
 #include "script/script_file.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
@@ -441,8 +441,8 @@ TEST_F(recorder_writes_that_fail, a_script_that_refuses_writes_keeps_its_header)
     // The handle is read-only, as a script made read-only behind the
     // recorder's back would be.
     engine::reset_recorder();
-    const uint16_t handle = kernel::open_file_for_reading(engine::file_name);
-    ASSERT_EQ(kernel::dos_error, 0);
+    const uint16_t handle = files::open_file_for_reading(engine::file_name);
+    ASSERT_EQ(files::dos_error, 0);
     engine::begin_recording(handle);
     for (int i = 0; i < 64; ++i) key_after(5, 0x1E61);
     EXPECT_TRUE(error_tune_heard());

@@ -10,7 +10,7 @@
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "tests/unit/kernel/resident_fixture.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"

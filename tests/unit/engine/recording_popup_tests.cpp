@@ -99,8 +99,8 @@ std::vector<uint16_t> set_text_mode(uint8_t mode) {
     platform::initregs(r);
     r.ax = mode;  // INT 10h AH=00h: set video mode
     platform::intcall(0x10, r, r);
-    frontend::read_video_state();
-    const int columns = frontend::display_state.columns;
+    screen::read_video_state();
+    const int columns = screen::display_state.columns;
     for (int i = 0; i < columns * 25; ++i) put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
     std::vector<uint16_t> cells = whole_screen();
     cells.resize(size_t(columns * 25));

@@ -16,6 +16,7 @@ namespace {
 
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 constexpr uint8_t reversed = 0x71;

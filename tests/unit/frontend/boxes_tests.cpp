@@ -18,19 +18,20 @@ namespace {
 
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 
 // The menu screen with no menu open and the bar's highlight on `item`.
 expected_screen menu_screen(int item) {
     expected_screen e;
-    e.put(0, 0, std::string(80, ' '), colour_attributes[0]);
+    e.put(0, 0, std::string(80, ' '), screen::colour_attributes[0]);
     e.put_marked(4, 0, "`1R`0ecord");
     e.put_marked(16, 0, "`1P`0layback");
     e.put_marked(29, 0, "`1D`0ebug");
     e.put_marked(50, 0, "`1E`0ditors");
     e.put_marked(67, 0, "E`1x`0it");
-    e.put(0, 24, std::string(80, ' '), colour_attributes[0]);
+    e.put(0, 24, std::string(80, ' '), screen::colour_attributes[0]);
     e.put_marked(0, 24, "    `1F1`0 - Help     Vellimar Regression Tester V1.1    (C) All rights reserved");
     const int highlight[][2] = {{3, 8}, {15, 10}, {28, 7}, {49, 9}, {66, 6}};
     e.highlight(highlight[item][0], 0, highlight[item][1]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
 #include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 constexpr uint8_t reversed = 0x71;
@@ -339,7 +341,7 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
 class record_dialog_test : public frontend_test {
 protected:
     void TearDown() override {
-        if (recording_script) kernel::close_file(recording_script);
+        if (recording_script) files::close_file(recording_script);
         recording_script = 0;
         frontend_test::TearDown();
     }
@@ -354,7 +356,7 @@ TEST_F(record_dialog_test, begin_creates_the_script_with_the_described_header) {
     EXPECT_FALSE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(engine::menu_mode, engine::operation_mode::record);
     EXPECT_STREQ(engine::file_name, "TEST.qxd");
-    kernel::close_file(recording_script);
+    files::close_file(recording_script);
     recording_script = 0;
     std::string header = "first run";
     header += '\0';
@@ -483,7 +485,7 @@ TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begi
         EXPECT_EQ(run_until_keys_run_out(menu_bar_loop), !c.recording);
         EXPECT_EQ(file_exists("OLD.scn"), !c.recording);
         EXPECT_EQ(file_exists("OLD.log"), !c.recording);
-        if (recording_script) kernel::close_file(recording_script);
+        if (recording_script) files::close_file(recording_script);
         recording_script = 0;
         EXPECT_EQ(read_file("OLD.QXD").size(), c.recording ? 256u : 10u);
         if (!c.recording) {

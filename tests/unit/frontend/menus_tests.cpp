@@ -17,6 +17,7 @@ namespace {
 
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 using platform::sim::pc;
 
 constexpr uint16_t ch(char c) { return character_key(c); }

@@ -265,14 +265,14 @@ TEST_F(KeyHookTest, OtherFunctionsPassUntouched) {
 
 TEST_F(KeyHookTest, TheFrontEndsKeyRoutinesBypassTheHook) {
     pc().type_char('a');
-    EXPECT_EQ(frontend::key_waiting(), 0x1E61);
-    EXPECT_EQ(frontend::get_key(), 0x1E61);
-    frontend::enhanced_keyboard = true;
+    EXPECT_EQ(screen::key_waiting(), 0x1E61);
+    EXPECT_EQ(screen::get_key(), 0x1E61);
+    screen::enhanced_keyboard = true;
     pc().type_char('b');
-    EXPECT_EQ(frontend::get_key(), 0x3062);
-    frontend::enhanced_keyboard = false;
+    EXPECT_EQ(screen::get_key(), 0x3062);
+    screen::enhanced_keyboard = false;
     EXPECT_TRUE(offered_keys.empty()) << "a popup's keys are not the program's";
-    EXPECT_EQ(frontend::key_waiting(), frontend::no_key);
+    EXPECT_EQ(screen::key_waiting(), screen::no_key);
 
     // The program under test still goes through the hook.
     pc().type_char('c');
@@ -280,9 +280,9 @@ TEST_F(KeyHookTest, TheFrontEndsKeyRoutinesBypassTheHook) {
     EXPECT_EQ(offered_keys, std::vector<uint16_t>{0x2E63});
 
     // Without the route the same routines would be recorded.
-    frontend::route_key_service(nullptr);
+    screen::route_key_service(nullptr);
     pc().type_char('d');
-    EXPECT_EQ(frontend::get_key(), 0x2064);
+    EXPECT_EQ(screen::get_key(), 0x2064);
     EXPECT_EQ(offered_keys.size(), 2u);
 }
 

@@ -26,7 +26,7 @@ class keyboard_services : public ::testing::Test {
 protected:
     void SetUp() override {
         pc().reset();
-        frontend::enhanced_keyboard = false;
+        screen::enhanced_keyboard = false;
     }
 
     // Every key word the BIOS hands out, through INT 16h 00h.
@@ -105,7 +105,7 @@ TEST_F(keyboard_services, enhanced_keyboard_found_behind_typed_keys) {
     stuff_key(0x1E61);
     stuff_key(0x3062);
     EXPECT_NE(detect_enhanced_keyboard(), 0);
-    EXPECT_TRUE(frontend::enhanced_keyboard);
+    EXPECT_TRUE(screen::enhanced_keyboard);
     EXPECT_TRUE(read_all_keys().empty()) << "the keys typed before and the test key are consumed";
 }
 
@@ -115,9 +115,9 @@ TEST_F(keyboard_services, no_enhanced_keyboard_without_function_05h) {
         if (r.ah != 0x05) pc().call_far(bios, r);
     }));
     stuff_key(0x1E61);
-    frontend::enhanced_keyboard = true;
+    screen::enhanced_keyboard = true;
     EXPECT_EQ(detect_enhanced_keyboard(), 0);
-    EXPECT_FALSE(frontend::enhanced_keyboard);
+    EXPECT_FALSE(screen::enhanced_keyboard);
     EXPECT_TRUE(read_all_keys().empty());
 }
 

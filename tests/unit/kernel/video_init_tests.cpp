@@ -11,7 +11,7 @@
 #include "vellimar/screen/screen.h"
 
 using namespace kernel;
-using frontend::display_state;
+using screen::display_state;
 using platform::biosregs;
 using platform::far_ptr;
 using platform::sim::pc;
@@ -113,7 +113,7 @@ TEST_F(video_init, colour_modes_by_what_the_bios_answers) {
                                         << int(c.bios.machine_id) << " CO " << c.bios.copyright_co);
         EXPECT_EQ(display_state.adapter_class, c.adapter);
         EXPECT_EQ(display_state.colour != 0, c.colour != 0);
-        EXPECT_EQ(frontend::attr_table, c.colour ? frontend::colour_attributes : frontend::mono_attributes);
+        EXPECT_EQ(screen::attr_table, c.colour ? screen::colour_attributes : screen::mono_attributes);
         EXPECT_EQ(display_state.retrace_sync, c.retrace_sync);
         EXPECT_EQ(display_state.video_segment, c.segment);
         EXPECT_EQ(display_state.status_port, 0x3DA);
@@ -143,7 +143,7 @@ TEST_F(video_init, mode_7_by_the_vga_display_code) {
         detect_adapter();
         EXPECT_EQ(display_state.adapter_class, c.adapter) << c.display_code;
         EXPECT_EQ(display_state.colour, 0);
-        EXPECT_EQ(frontend::attr_table, frontend::mono_attributes);
+        EXPECT_EQ(screen::attr_table, screen::mono_attributes);
         EXPECT_EQ(display_state.retrace_sync, 0);
         EXPECT_EQ(display_state.video_segment, 0xB000);
         EXPECT_EQ(display_state.status_port, 0x3BA);

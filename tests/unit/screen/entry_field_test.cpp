@@ -14,8 +14,8 @@
 
 namespace {
 
-using namespace frontend;
-using namespace frontend_test;
+using namespace screen;
+using namespace screen_test;
 using platform::sim::pc;
 
 constexpr uint16_t enter = 0x1C0D;

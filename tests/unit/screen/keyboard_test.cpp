@@ -16,14 +16,14 @@
 
 namespace {
 
-using namespace frontend;
+using namespace screen;
 using platform::sim::pc;
 
 
 class keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        frontend_test::reset_screen();
+        screen_test::reset_screen();
         enhanced_keyboard = false;
     }
     void TearDown() override { enhanced_keyboard = false; }
@@ -120,7 +120,7 @@ uint16_t record_delay(uint16_t milliseconds) {
 class sound : public ::testing::Test {
 protected:
     void SetUp() override {
-        frontend_test::reset_screen();
+        screen_test::reset_screen();
         delays_asked.clear();
         speaker_on_while_waiting = true;
         set_tone_delay(record_delay);

@@ -14,12 +14,12 @@
 
 namespace {
 
-using namespace frontend_test;
-using frontend::cell_position;
-using frontend::colour_attributes;
-using frontend::display_state;
-using frontend::draw_markup;
-using frontend::mono_attributes;
+using namespace screen_test;
+using screen::cell_position;
+using screen::colour_attributes;
+using screen::display_state;
+using screen::draw_markup;
+using screen::mono_attributes;
 
 const std::string dh = "\xCD";  // double horizontal
 const std::string sh = "\xC4";  // single horizontal

@@ -14,8 +14,8 @@
 
 namespace {
 
-using namespace frontend;
-using namespace frontend_test;
+using namespace screen;
+using namespace screen_test;
 using platform::sim::pc;
 
 namespace bios_data = platform::bios_data;
