@@ -212,7 +212,7 @@ void machine::wait_for_key() {
 }
 
 void machine::serve_keyboard_irq(biosregs&) {
-    uint8_t code = in(0x60);
+    uint8_t scan_byte = in(0x60);
     uint8_t extended = bda8(bda_flags_extended);
     bool grey = (extended & last_was_e0) != 0;
     set_bda8(bda_flags_extended, uint8_t(extended & ~last_was_e0));
@@ -222,12 +222,12 @@ void machine::serve_keyboard_irq(biosregs&) {
         ~end_of_interrupt() { m.out(0x20, 0x20); }
     } eoi{*this};
 
-    if (code == prefix_e0) {
+    if (scan_byte == prefix_e0) {
         set_bda8(bda_flags_extended, uint8_t(extended | last_was_e0));
         return;
     }
-    bool released = (code & break_bit) != 0;
-    uint8_t scan = uint8_t(code & ~break_bit);
+    bool released = (scan_byte & break_bit) != 0;
+    uint8_t scan = uint8_t(scan_byte & ~break_bit);
     uint8_t flags = bda8(bda_flags), held = bda8(bda_flags_held);
     extended = bda8(bda_flags_extended);
     auto update = [&](uint8_t& byte, uint8_t bit, bool on) { byte = on ? uint8_t(byte | bit) : uint8_t(byte & ~bit); };
