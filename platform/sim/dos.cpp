@@ -650,7 +650,7 @@ void dos_services::find_next() {
     write_bytes(dta.advanced(dta_date), &e.date, 2);
     write_bytes(dta.advanced(dta_size), &e.size, 4);
     char name[13] = {};
-    std::memcpy(name, e.name.data(), std::min<size_t>(e.name.size(), 12));
+    e.name.copy(name, sizeof name - 1);
     write_bytes(dta.advanced(dta_name), name, sizeof name);
 }
 

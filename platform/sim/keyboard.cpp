@@ -32,7 +32,6 @@ constexpr uint8_t prefix_e0 = 0xE0;
 constexpr uint8_t break_bit = 0x80;
 constexpr uint8_t scan_left_shift = 0x2A, scan_right_shift = 0x36, scan_ctrl = 0x1D, scan_alt = 0x38;
 constexpr uint8_t scan_caps = 0x3A, scan_num = 0x45, scan_scroll = 0x46, scan_insert = 0x52;
-constexpr uint8_t scan_enter = 0x1C;
 
 // Idle calls in a row without a new key before a blocking read gives up.
 constexpr int idle_patience = 1000;

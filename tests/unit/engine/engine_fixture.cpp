@@ -196,7 +196,7 @@ bool engine_fixture::key_waiting() const {
     return platform::peek16({0x1A, 0x40}) != platform::peek16({0x1C, 0x40});
 }
 
-void engine_fixture::watch_key_reads(std::function<void()> watcher) {
+void engine_fixture::watch_key_reads(const std::function<void()>& watcher) {
     const platform::far_ptr bios = platform::get_vector(0x16);
     platform::set_vector(0x16, pc().install_code([watcher, bios](platform::biosregs& r) {
         if (r.ah == 0x00 || r.ah == 0x10) watcher();
