@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The value as the reader hands it over: at most its capacity.
     std::vector<char> value(data, data + std::min(size, size_t(kernel::options_value_capacity - 1)));
     value.push_back(0);
-    kernel::playback_options options = {false, engine::speed::same, 0, false, false, false};
+    kernel::playback_options options = {false, engine::speed::same, 0, false, false, false, false, false};
     const kernel::options_verdict verdict = kernel::parse_playback_options(value.data(), options);
     if (verdict.fault == kernel::options_fault::none) {
         if (int(options.speed) > int(engine::speed::slow)) __builtin_trap();
