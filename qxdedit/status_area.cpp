@@ -118,9 +118,7 @@ uint16_t get_goto_integer(uint8_t row, uint8_t column) {
             }
         } else if (c == '\r') {
             break;
-        } else if (c == 27) {
-            return 0;
-        } else if (is_extended(key) && scan_of(key) == scan_of(key_up)) {
+        } else if (c == 27 || (is_extended(key) && scan_of(key) == scan_of(key_up))) {
             return 0;
         } else {
             beep();

@@ -22,7 +22,6 @@ constexpr uint8_t prefix_e0 = 0xE0;
 constexpr uint8_t break_bit = 0x80;
 constexpr uint8_t scan_left_shift = 0x2A, scan_right_shift = 0x36, scan_ctrl = 0x1D, scan_alt = 0x38;
 constexpr uint8_t scan_caps = 0x3A, scan_num = 0x45, scan_scroll = 0x46, scan_insert = 0x52;
-constexpr uint8_t scan_enter = 0x1C;
 
 // Idle calls in a row without a new key before a blocking read gives up.
 constexpr int idle_patience = 1000;
@@ -202,7 +201,7 @@ void machine::wait_for_key() {
 }
 
 void machine::serve_keyboard_irq(biosregs&) {
-    uint8_t code = in(ports::keyboard_data);
+    uint8_t scan_byte = in(ports::keyboard_data);
     uint8_t extended = bda8(bios_data::keyboard_flags_3);
     bool grey = (extended & last_was_e0) != 0;
     set_bda8(bios_data::keyboard_flags_3, uint8_t(extended & ~last_was_e0));
@@ -212,12 +211,12 @@ void machine::serve_keyboard_irq(biosregs&) {
         ~end_of_interrupt() { m.out(ports::pic_command, ports::end_of_interrupt); }
     } eoi{*this};
 
-    if (code == prefix_e0) {
+    if (scan_byte == prefix_e0) {
         set_bda8(bios_data::keyboard_flags_3, uint8_t(extended | last_was_e0));
         return;
     }
-    bool released = (code & break_bit) != 0;
-    uint8_t scan = uint8_t(code & ~break_bit);
+    bool released = (scan_byte & break_bit) != 0;
+    uint8_t scan = uint8_t(scan_byte & ~break_bit);
     uint8_t flags = bda8(bios_data::shift_flags), held = bda8(bios_data::shift_flags_2);
     extended = bda8(bios_data::keyboard_flags_3);
     auto update = [&](uint8_t& byte, uint8_t bit, bool on) { byte = on ? uint8_t(byte | bit) : uint8_t(byte & ~bit); };

@@ -221,7 +221,7 @@ void machine::install_bios() {
     set_vector(0x17, install_code([this](biosregs& r) { serve_printer(r); }));
     // Vectors that a BIOS or DOS points at a bare IRET.
     far_ptr iret = install_code([](biosregs&) {});
-    for (uint8_t number : {0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);
+    for (uint8_t number : std::initializer_list<uint8_t>{0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);
     reset_video_data();
     reset_keyboard_data();
     set_bda16(bios_data::com1_port, ports::com1);

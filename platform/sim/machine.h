@@ -171,7 +171,7 @@ public:
     // critical error answered Abort does: the terminate address in its PSP
     // (offset 0Ah) becomes the INT 22h vector and is run, then
     // program_ended unwinds the call, which never returns.
-    [[noreturn]] void end_program_inside_call(uint8_t code);
+    [[noreturn]] void end_program_inside_call(uint8_t exit_code);
     // Ports: a value a read of `port` returns (other than 60h, which the
     // keyboard owns).
     void set_port(uint16_t port, uint8_t v);

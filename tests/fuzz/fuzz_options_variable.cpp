@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The value as the reader hands it over: at most its capacity.
     std::vector<char> value(data, data + std::min(size, size_t(startup::options_value_capacity - 1)));
     value.push_back(0);
-    startup::playback_options options = {false, engine::speed::same, 0, false, false, false};
+    startup::playback_options options = {false, engine::speed::same, 0, false, false, false, false, false};
     const startup::options_verdict verdict = startup::parse_playback_options(value.data(), options);
     if (verdict.fault == startup::options_fault::none) {
         if (int(options.speed) > int(engine::speed::slow)) __builtin_trap();

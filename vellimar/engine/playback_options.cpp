@@ -98,17 +98,17 @@ OPTIONAL_RESIDENT_LAST void write_waiting_screen(const script::byte_sink& sink) 
 }  // namespace
 
 OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& record, comparison_result result,
-                                          uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
+                                          uint16_t live_cursor, uint16_t live_columns, uint16_t page_length,
                                           int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
     if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
     if (!result.failed && !screen_size_differs(record, live_columns, page_length) &&
-        !cursor_differs(record, cursor_position))
+        !cursor_differs(record, live_cursor))
         return true;
     // A kept comparison whose live screen did not fit the pool has no cells
     // to show.
     if (snapshot && snapshot_size == 0) return true;
     const script::script_record tail = script::make_actual_screen_tail(
-        uint8_t(live_columns), page_length, uint8_t(cursor_position), uint8_t(cursor_position >> 8), uint16_t(number));
+        uint8_t(live_columns), page_length, uint8_t(live_cursor), uint8_t(live_cursor >> 8), uint16_t(number));
     const bool full_mask = result.found == capture_found::no_capture;
     // Kept comparisons are made when DOS may be used.
     if (log_deferred) return hold_live_screen(full_mask, tail, live_columns);

@@ -37,7 +37,7 @@ void keep_actual_palette(comparison_result result, int16_t number);
 // Before a screen comparison on the live screen is logged; false when its
 // actual screen has no room to wait for DOS in (the capture's cell buffer),
 // and the comparison is then made again once DOS may be used.
-bool keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t cursor_position,
+bool keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t live_cursor,
                         uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
                         uint16_t snapshot_size);
 

@@ -198,7 +198,6 @@ void select_and_run() {
 #define MENU_MOVES key_up, key_up_e0, key_down, key_down_e0, key_enter, key_f1, key_esc, key_left, key_left_e0, key_right, key_right_e0
 #define MENU_MOVE_HANDLERS item_up, item_up, item_down, item_down, run_highlighted, help_for_item, close_menu, \
     close_and_step_left, close_and_step_left, close_and_step_right, close_and_step_right
-constexpr uint16_t menu_move_count = 11;
 
 // Record menu.
 

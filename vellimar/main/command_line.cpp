@@ -35,15 +35,15 @@ command_args args;
 
 }  // namespace
 
-void build_command_args(command_args& args, char* tail) {
-    args.entries[0] = read_program_path(program_path) ? program_path : nullptr;
-    args.count = 1;
+void build_command_args(command_args& parsed, char* tail) {
+    parsed.entries[0] = read_program_path(program_path) ? program_path : nullptr;
+    parsed.count = 1;
     for (char* at = tail; *at;) {
         if (*at == ' ') {
             *at++ = 0;
             continue;
         }
-        if (args.count <= command_words_max) args.entries[args.count++] = at;
+        if (parsed.count <= command_words_max) parsed.entries[parsed.count++] = at;
         while (*at && *at != ' ') ++at;
     }
 }

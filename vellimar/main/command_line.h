@@ -19,7 +19,7 @@ struct command_args {
 // Splits `tail` (changed in place: blanks become NULs) into words and
 // reads the program's path for entry 0. Words beyond command_words_max are
 // not listed; so many words open the menus as any several words do.
-void build_command_args(command_args& args, char* tail);
+void build_command_args(command_args& parsed, char* tail);
 
 // How far into the environment block its strings are looked for.
 constexpr uint16_t environment_scan_limit = 32768;

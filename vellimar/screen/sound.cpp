@@ -25,7 +25,7 @@ void set_tone_delay(delay_routine wait) { tone_delay = wait; }
 
 void tone(uint16_t frequency_hz, uint16_t duration_ms) {
     // A divisor above 65535 does not fit; 0 stands for 65536.
-    const uint16_t divisor = frequency_hz < 19 ? 0 : uint16_t(timer_clock_hz / frequency_hz);
+    const uint16_t divisor = frequency_hz < 19 ? uint16_t(0) : uint16_t(timer_clock_hz / frequency_hz);
     {
         platform::interrupt_guard no_interrupts;
         platform::outb(ports::pit_control, channel_2_square_wave);

@@ -269,7 +269,7 @@ TEST_F(comparison, run_until_error_shows_the_box_of_a_comparison_that_could_not_
     text::copy_string(engine::screen_file_name, "C:DEMO.scn");
     engine::reset_captures();
     const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
-    for (uint16_t key : {0x1E61, 0x1E62, 0x1E63}) type_key(key);
+    for (uint16_t key : std::initializer_list<uint16_t>{0x1E61, 0x1E62, 0x1E63}) type_key(key);
     for (const script::script_record& record : {narrow_record, matching_screen_record()})
         engine::check_screen_record(record, engine::compare_screen(record), cursor, 1);
     EXPECT_EQ(take_key(), 0x1E63) << "one box for the width, one for the missing capture";
@@ -298,7 +298,7 @@ TEST_F(comparison, single_step_shows_the_missing_file_size_and_cursor_boxes_each
         for (int i = 0; i < 80 * 25; ++i) cells.push_back(live_cell(i % 80, i / 80));
         return cells;
     }();
-    for (uint16_t key : {0x1E61, 0x1E62, 0x1E63, 0x1E64}) type_key(key);
+    for (uint16_t key : std::initializer_list<uint16_t>{0x1E61, 0x1E62, 0x1E63, 0x1E64}) type_key(key);
     const engine::comparison_result result = engine::compare_screen(wrong);
     EXPECT_EQ(result.found, engine::capture_found::no_screen_file);
     engine::check_screen_record(wrong, result, platform::peek16(platform::bios_data::cursor_position(0)), 1);
@@ -328,9 +328,9 @@ TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
     static script::cell_unpacker unpacker;
     script::blockout_mask mask;
     std::vector<uint16_t> cells(80 * 25);
-    const script::screen_capture_result result =
+    const script::screen_capture_result capture =
         script::read_screen_capture(unpacker, script::make_byte_source(memory), 80, mask, cells.data());
-    ASSERT_EQ(result.status, script::capture_status::ok);
+    ASSERT_EQ(capture.status, script::capture_status::ok);
     EXPECT_EQ(cells, taken);
 
     engine::reset_captures();

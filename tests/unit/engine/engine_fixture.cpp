@@ -199,7 +199,7 @@ bool engine_fixture::key_waiting() const {
     return platform::peek16(platform::bios_data::keyboard_head) != platform::peek16(platform::bios_data::keyboard_tail);
 }
 
-void engine_fixture::watch_key_reads(std::function<void()> watcher) {
+void engine_fixture::watch_key_reads(const std::function<void()>& watcher) {
     const platform::far_ptr bios = platform::get_vector(0x16);
     platform::set_vector(0x16, pc().install_code([watcher, bios](platform::biosregs& r) {
         if (r.ah == 0x00 || r.ah == 0x10) watcher();

@@ -51,7 +51,7 @@ protected:
     std::vector<uint16_t> cursors;
 };
 
-std::vector<held_key> plain(std::vector<uint16_t> keys) {
+std::vector<held_key> plain(const std::vector<uint16_t>& keys) {
     std::vector<held_key> out;
     for (uint16_t k : keys) out.push_back({k, false});
     return out;

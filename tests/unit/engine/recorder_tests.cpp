@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       line_case{"read_3Fh_InDOS_and_INT_28h", line_call::read_3fh, {true}},
                       line_case{"input_0Ah_no_InDOS", line_call::buffered_0ah, {false}},
                       line_case{"input_0Ah_InDOS_and_INT_28h", line_call::buffered_0ah, {true}}),
-    [](const ::testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<line_case>& test) { return std::string(test.param.name); });
 
 TEST_F(recorder_in_a_line_read, a_capture_that_cannot_be_written_once_dos_is_free_leaves_its_delay) {
     // The screen file's folder is gone by the time DOS is free again.

@@ -47,7 +47,7 @@ struct menu_box_case {
     int highlight_column, highlight_row, highlight_width;
 };
 
-class menu_boxes : public frontend_test {};
+class menu_boxes : public ::frontend_test::frontend_test {};
 
 TEST_F(menu_boxes, the_menu_screen_has_the_bar_the_bottom_line_and_record_highlighted) {
     EXPECT_TRUE(run_until_keys_run_out(menu_bar_loop));
@@ -262,7 +262,7 @@ const help_case help_cases[] = {
       "  the button you want is highlighted press ENTER."}},
 };
 
-class help_boxes : public frontend_test {};
+class help_boxes : public ::frontend_test::frontend_test {};
 
 TEST_F(help_boxes, f1_shows_each_items_text_at_the_help_area_cell_for_cell) {
     for (const auto& c : help_cases) {

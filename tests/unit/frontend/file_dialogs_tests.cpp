@@ -51,7 +51,7 @@ void put_buttons(expected_screen& e, int begin_column, int cancel_column, int to
     }
 }
 
-class pick_list_test : public frontend_test {};
+class pick_list_test : public ::frontend_test::frontend_test {};
 
 TEST_F(pick_list_test, each_kind_lists_its_files_padded_and_in_byte_order) {
     for (const char* name : {"B.QXD", "AB.QXD", "A1.QXD", "LIST.QXB", "NOTES.TXT", "X.QXZ"}) write_file(name, "");
@@ -78,7 +78,7 @@ TEST_F(pick_list_test, names_compare_as_signed_bytes_and_the_list_stops_at_its_c
     EXPECT_EQ(std::string(pick_list[99]), "S1099.QXD   ");
 }
 
-class pick_dialog_test : public frontend_test {
+class pick_dialog_test : public ::frontend_test::frontend_test {
 protected:
     void twelve_scripts() {
         for (int i = 0; i < 12; ++i) write_file("T" + std::to_string(10 + i) + ".QXD", "");
@@ -338,7 +338,7 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     EXPECT_STREQ(engine::file_name, "IN.QXD");
 }
 
-class record_dialog_test : public frontend_test {
+class record_dialog_test : public ::frontend_test::frontend_test {
 protected:
     void TearDown() override {
         if (recording_script) files::close_file(recording_script);

@@ -91,11 +91,11 @@ void frontend_test::TearDown() {
     fs::remove_all(root_);
 }
 
-void frontend_test::keys(std::initializer_list<scripted_key> keys) { frontend_test::keys(std::vector<scripted_key>(keys)); }
+void frontend_test::keys(std::initializer_list<scripted_key> next) { frontend_test::keys(std::vector<scripted_key>(next)); }
 
-void frontend_test::keys(const std::vector<scripted_key>& keys) {
+void frontend_test::keys(const std::vector<scripted_key>& next) {
     const bool was_empty = script.empty();
-    script.insert(script.end(), keys.begin(), keys.end());
+    script.insert(script.end(), next.begin(), next.end());
     if (was_empty) show_shifts_of_next_key();
 }
 

@@ -27,7 +27,7 @@ struct parse_case {
     const char* name;
 };
 
-class hot_key_test : public frontend_test {};
+class hot_key_test : public ::frontend_test::frontend_test {};
 
 TEST_F(hot_key_test, valid_texts_give_their_key_and_name_and_leave_the_file_alone) {
     const parse_case cases[] = {

@@ -68,7 +68,7 @@ struct key_case {
     int beeps;
 };
 
-class menus : public frontend_test {
+class menus : public ::frontend_test::frontend_test {
 protected:
     void check(const key_case& c) {
         SCOPED_TRACE(c.name);

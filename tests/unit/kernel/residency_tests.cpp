@@ -134,7 +134,7 @@ TEST_F(UnloadTest, AnUnloadRequestedInsideTheKeyHooksPollWaitsUntilTheLoopHasHan
 }
 
 TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
-    for (uint8_t vector : {0x08, 0x09, 0x16, 0x21, 0x28}) {
+    for (uint8_t vector : std::initializer_list<uint8_t>{0x08, 0x09, 0x16, 0x21, 0x28}) {
         SetUp();
         platform::far_ptr ours = pc().vector(vector);
         kernel_test::spy_on_vector(vector, [](platform::biosregs&) {});

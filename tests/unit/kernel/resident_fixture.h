@@ -32,7 +32,7 @@ inline void start_kernel() {
 
 // Puts `spy` in front of whatever handles `vector` now, as a handler
 // installed before the kernel (the BIOS's own, seen from the hook's side).
-inline void spy_on_vector(uint8_t vector, std::function<void(platform::biosregs&)> spy) {
+inline void spy_on_vector(uint8_t vector, const std::function<void(platform::biosregs&)>& spy) {
     platform::sim::machine& pc = platform::sim::pc();
     platform::far_ptr below = pc.vector(vector);
     pc.set_vector(vector, pc.install_code([spy, below](platform::biosregs& r) {

@@ -93,15 +93,15 @@ void write_environment(const std::string& strings, const std::string& path) {
 TEST(command_line, the_program_path_is_read_from_behind_the_environment_when_it_fits) {
     pc().reset();
     char path[startup::program_path_capacity];
-    write_environment(std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\", 32), "C:\\VELLIMAR.EXE");
+    write_environment(std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0", 32), "C:\\VELLIMAR.EXE");
     EXPECT_TRUE(startup::read_program_path(path));
     EXPECT_STREQ(path, "C:\\VELLIMAR.EXE");
 
     const std::string longest = "C:\\" + std::string(56, 'D') + "\\V.EXE";  // 65 characters
-    write_environment(std::string("A=1", 4), longest);
+    write_environment(std::string("A=1\0", 4), longest);
     EXPECT_TRUE(startup::read_program_path(path));
     EXPECT_EQ(std::string(path), longest);
-    write_environment(std::string("A=1", 4), longest + "X");
+    write_environment(std::string("A=1\0", 4), longest + "X");
     EXPECT_FALSE(startup::read_program_path(path)) << "a path of 66 characters does not fit";
     EXPECT_STREQ(path, "");
 }

@@ -91,7 +91,7 @@ TEST_F(bios_keyboard, old_and_enhanced_reads_of_extended_keys) {
     };
     for (const auto& k : key_table) {
         SCOPED_TRACE(k.name);
-        for (uint16_t function : {0x1000, 0x0000}) {
+        for (uint16_t function : std::initializer_list<uint16_t>{0x1000, 0x0000}) {
             pc().reset();
             for (uint8_t m : k.held) pc().press_scan(m);
             pc().tap_key(k.scan, k.grey);

@@ -382,7 +382,7 @@ TEST_F(file_actions, auto_save_writes_every_five_minutes_while_a_script_is_open)
         compare_time();
         EXPECT_EQ(beeps() - beeps_before, step.written ? 1u : 0u);
         const auto file = read_host("AUTO.QXD");
-        const bool holds_the_mark = file.size() == 256 + 4 * 8 && file[256 + 16 + 3] == mark;
+        const bool holds_the_mark = file.size() == 256 + 4 * 8 && file[256 + 16 + 3] == uint8_t(mark);
         EXPECT_EQ(holds_the_mark, step.written);
     }
     EXPECT_EQ(read_host("AUTO.QXD")[254], 0) << "an auto save leaves the revision byte alone";

@@ -92,7 +92,7 @@ TEST(ConsoleFont, FindsEveryCodePageCharacterThroughTheUnicodeTable) {
             EXPECT_TRUE(font.pixel(0xDB, x, y));
             EXPECT_FALSE(font.pixel(' ', x, y));
         }
-    EXPECT_NE(font.glyphs['A'], font.glyphs['B']);
+    EXPECT_NE(font.glyphs[uint8_t('A')], font.glyphs[uint8_t('B')]);
     EXPECT_NE(font.glyphs[0xC9], font.glyphs[0xBB]);  // the box corners are told apart
 
     EXPECT_FALSE(load_console_font("/nonexistent/font.psf.gz", font, error));

@@ -135,7 +135,7 @@ TEST_P(entry_field_keys, leave_the_expected_text_index_and_key) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sequences, entry_field_keys, ::testing::ValuesIn(field_case_table),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class entry_field_screen : public ::testing::Test {
 protected:

@@ -108,7 +108,7 @@ TEST_P(markup_drawing, draws_the_expected_cells_and_leaves_the_cursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(codes, markup_drawing, ::testing::ValuesIn(markup_case_table),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class markup_screen : public ::testing::Test {
 protected:

@@ -230,6 +230,6 @@ TEST_P(block, write_text_writes_without_markup_and_advances_the_column) {
 }
 
 INSTANTIATE_TEST_SUITE_P(video_access, block, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "retrace_synchronised" : "direct"; });
+                         [](const auto& test) { return test.param ? "retrace_synchronised" : "direct"; });
 
 }  // namespace

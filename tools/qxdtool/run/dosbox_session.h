@@ -54,7 +54,7 @@ std::vector<std::string> vellimar_start(const std::string& variable, const std::
 
 // Why DOSBox cannot take `setting` as "section.key=value" over its
 // configuration, or "" when it can.
-std::string dosbox_setting_problem(const std::string& setting);
+std::string dosbox_setting_problem(const std::string& text);
 
 enum class session_end {
     closed,        // the watched file says the run is over
