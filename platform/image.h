@@ -10,11 +10,12 @@ struct image_layout {
     uint16_t core_code_end;        // end of the code every resident layout keeps: the player or the recorder follows
     uint16_t player_code_end;
     uint16_t recorder_code_end;    // where the recorder ends once it is copied over the player
-    uint16_t optional_code_end;    // end of the optional code before its last part
-    uint16_t resident_code_end;    // end of the optional code, last part included
+    uint16_t optional_code_end;    // end of the optional code
+    uint16_t options_code_end;     // end of the options' code once it is copied over the optional code
     uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
     uint16_t core_data_end;        // end of the data every resident layout keeps
+    uint16_t options_data_end;     // end of the options' data, behind the core's
     uint16_t resident_tail_start;  // the resident tail's room, behind the optional part's data
     uint16_t data_end;             // end of the zero-initialised data, resident tail included
 };
@@ -24,6 +25,10 @@ image_layout read_image_layout();
 // Puts the recorder's code where the player's lies, for an operation that
 // records; the player must never run again.
 void load_recorder_code();
+
+// Puts the options' code where the optional code lies past what they share,
+// for a playback with options; that code must never run again.
+void load_options_code();
 
 }  // namespace platform
 
@@ -45,21 +50,31 @@ void load_recorder_code();
 // lets refer to the recorder's code.
 #define RECORDING_STARTUP IMAGE_SECTION(".transient.text.recording")
 
+// Start-up code that chooses a playback with options: the only transient
+// code that the check lets refer to the options' code, which it copies in
+// (platform::load_options_code) before any of it runs.
+#define OPTIONS_STARTUP IMAGE_SECTION(".transient.text.options")
+
 // Code and zero-initialised data that only some uses of a resident program
 // need: the link places them after the core, and going resident keeps or
 // drops them as a whole. The resident check fails the link if the core
 // refers to them, so the core reaches them only through pointers that the
 // start-up fills when it keeps them.
 #define OPTIONAL_RESIDENT IMAGE_SECTION(".optional.text")
-// Optional code placed last, what only a playback with options runs, so
-// that the rest of the optional part may be kept without it; the check
-// fails the link if the rest refers to it.
-#define OPTIONAL_RESIDENT_LAST IMAGE_SECTION(".optional.last.text")
+// Optional code that the options use too: first in the optional part, so
+// that a playback with options keeps it without the rest.
+#define OPTIONAL_RESIDENT_SHARED IMAGE_SECTION(".optional.shared.text")
+// What only a playback with options runs: its code lies over the rest of
+// the optional part, which no such playback needs (the file carries it
+// elsewhere until the start-up copies it in), its data behind the core's.
+// The check fails the link if the optional part or the recorder refers to it.
+#define OPTIONS_CODE IMAGE_SECTION(".options.text")
+#define OPTIONS_DATA IMAGE_SECTION(".options.bss")
 #define OPTIONAL_RESIDENT_DATA IMAGE_SECTION(".optional.bss")
 // Code that only playback or only recording runs: both lie at one place
 // behind the core, so each operation keeps one of them. The check fails the
 // link if the core, the optional part or the other of them refers to one,
-// and if the recorder refers to the optional part's last code.
+// and if the recorder refers to the options' code.
 #define PLAYER_CODE IMAGE_SECTION(".player.text")
 #define RECORDER_CODE IMAGE_SECTION(".recorder.text")
 // Zero-initialised room kept last in the resident data whatever part stays,

@@ -7,11 +7,14 @@ from resident_data_start to the end of the layout's data
 (platform/dos/program.ld); the null guard, the start-up tables, the
 transient code and data and the start-up stack are always dropped. The
 code behind the core is in parts: the player and the recorder, linked at
-one place, then the optional part and its last code. The layouts:
+one place, then the optional part, whose shared code (what the options use
+of it) comes first, and the options' code, linked over the rest. The data
+behind the core's is the options', then the optional part's. The layouts:
 
     plain playback         core, player; core data
     debug playback         core, player, optional part; all data
-    playback with options  core, player, optional part and its last code
+    playback with options  core, player, shared code, options; core and
+                           options data
     recording              core, recorder, optional part; all data
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
@@ -21,8 +24,9 @@ covered. Where code lies (the player and the recorder share addresses) is
 told by its section. The recorder's code is where the player's lies until
 a recording copies it in: transient code may refer to it only from what
 starts a recording (between recording_startup_start and
-recording_startup_end). The start-up entry is exempt: it runs once, before
-going resident.
+recording_startup_end); likewise the options' code, from what chooses them
+(between options_startup_start and options_startup_end). The start-up
+entry is exempt: it runs once, before going resident.
 
 The resident tail, from resident_tail_start to the end of the BSS, stays in
 every layout, moved behind the data the layout keeps, and only as much of
@@ -53,21 +57,29 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 # bounds), which refers to nothing behind them.
 MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "player_code_end",
          "recorder_code_end", "recorder_code_load", "code_image_end", "recording_startup_start",
-         "recording_startup_end", "optional_code_start", "optional_code_end",
-         "resident_code_end", "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start",
-         "__init_array_end", "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
+         "recording_startup_end", "options_startup_start", "options_startup_end", "optional_code_start",
+         "optional_shared_end", "optional_code_end", "options_code_end", "options_code_load", "resident_data_start",
+         "core_data_end", "options_data_end", "resident_tail_start", "__init_array_start", "__init_array_end",
+         "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
 
 POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
 
 # What each part is called in a fault.
-CORE, PLAYER, RECORDER, OPTIONAL, LAST, DROPPED, TAIL = \
-    "core", "player", "recorder", "optional", "last optional", "dropped", "resident tail"
-# (name, code parts kept, data parts kept, where its code ends).
-LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end"),
-           ("debug playback", {CORE, PLAYER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"),
-           ("playback with options", {CORE, PLAYER, OPTIONAL, LAST}, {CORE, OPTIONAL}, "resident_code_end"),
-           ("recording", {CORE, RECORDER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"))
-CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER}
+CORE, PLAYER, RECORDER, SHARED, OPTIONAL, OPTIONS, DROPPED, TAIL = \
+    "core", "player", "recorder", "shared optional", "optional", "options", "dropped", "resident tail"
+# (name, code parts kept, data parts kept, where its code ends, where its data ends).
+LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
+           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL}, {CORE, OPTIONS, OPTIONAL}, "optional_code_end",
+            "resident_tail_start"),
+           ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
+            "options_data_end"),
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL}, {CORE, OPTIONS, OPTIONAL}, "optional_code_end",
+            "resident_tail_start"))
+CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS}
+# Code that lies elsewhere in the file until the start-up copies it in, and
+# the marks of the only transient code that may refer to it.
+COPIED_IN = {RECORDER: ("recording_startup_start", "recording_startup_end"),
+             OPTIONS: ("options_startup_start", "options_startup_end")}
 
 
 def is_code(section):
@@ -102,13 +114,15 @@ class Image:
             if section in CODE_SECTIONS:
                 return CODE_SECTIONS[section]
             if section == ".optional_code":
-                return OPTIONAL if address < self.marks["optional_code_end"] else LAST
+                return SHARED if address < self.marks["optional_shared_end"] else OPTIONAL
             return DROPPED
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
         if self.marks["resident_data_start"] <= address < self.marks["core_data_end"]:
             return CORE
-        if self.marks["core_data_end"] <= address < self.tail[0]:
+        if self.marks["core_data_end"] <= address < self.marks["options_data_end"]:
+            return OPTIONS
+        if self.marks["options_data_end"] <= address < self.tail[0]:
             return OPTIONAL
         return DROPPED
 
@@ -121,15 +135,17 @@ class Image:
         return by_section and not code and any(size and value + size == address and self.part(code, value, held) in kept
                                                for value, size, _, held in self.named[code])
 
-    def starts_recording(self, address):
-        return self.marks["recording_startup_start"] <= address < self.marks["recording_startup_end"]
+    def copies_in(self, part, address):
+        """The transient code at `address` may refer to `part`'s code."""
+        start, end = COPIED_IN[part]
+        return self.marks[start] <= address < self.marks[end]
 
     def is_startup(self, code, address, section):
         return code and section == ".text" and self.startup[0] <= address < self.startup[1]
 
-    def sizes(self, code_end, data_parts):
+    def sizes(self, code_end, data_end):
         """kept code and moved data in bytes, as going resident rounds them."""
-        data_end = self.marks["core_data_end"] if OPTIONAL not in data_parts else self.tail[0]
+        data_end = self.marks[data_end]
         data_start = max(self.marks["resident_data_start"], self.marks["startup_tables_end"])
         return (self.marks[code_end] + 15) & ~15, ((data_end + 15) & ~15) - (data_start & ~15)
 
@@ -205,13 +221,14 @@ def main():
                 continue
             place_part = image.part(code, place, place_section)
             target_part = image.part(target_code, target, target_section)
-            before_the_copy = place_part == DROPPED and target_part == RECORDER and not image.starts_recording(place)
+            before_the_copy = place_part == DROPPED and target_code and target_part in COPIED_IN \
+                and not image.copies_in(target_part, place)
             kept_place = place_part not in (DROPPED, TAIL)
             if before_the_copy or kept_place and (target_part == TAIL or any(
                     place_part in (codes if code else data) and
                     not image.reaches_kept(target_code, target, target_section, name is None,
                                            codes if target_code else data)
-                    for _, codes, data, _ in LAYOUTS)):
+                    for _, codes, data, _, _ in LAYOUTS)):
                 faults.append((image.locate(code, place, place_section),
                                image.locate(target_code, target, target_section, name), target_code, kind,
                                target_part))
@@ -230,8 +247,8 @@ def main():
 
         pool = [s["st_size"] for s in image.symtab.iter_symbols() if s.name == POOL]
         pool_note = f" (task stack pool {pool[0]} of them)" if pool else ""
-        for name, _, data, code_end in LAYOUTS:
-            kept_code, moved_data = image.sizes(code_end, data)
+        for name, _, _, code_end, data_end in LAYOUTS:
+            kept_code, moved_data = image.sizes(code_end, data_end)
             print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         if image.tail[1] > image.tail[0]:

@@ -3,11 +3,12 @@
 
    Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
    resident code (its core, the player or the recorder, then its optional
-   part with its last part at the end), transient code, then the
-   recorder's code as the file carries it.
+   part, what the options share with it first, the options' code or the
+   rest), transient code, then the recorder's and the options' code as the
+   file carries them.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
-   data, resident data, BSS (the core's, then the optional part's data and
-   BSS, then the resident tail), stack.
+   data, resident data, BSS (the core's, the options', then the optional
+   part's data and BSS, then the resident tail), stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
    keeps everything. Both segments start at offset 0; their load addresses
@@ -43,10 +44,10 @@ SECTIONS
     .optional_code core_code_end + MAX(SIZEOF(.player_code), SIZEOF(.recorder_code)) :
     {
         optional_code_start = .;
+        *(.optional.shared.text .optional.shared.text.*)
+        optional_shared_end = .;
         *(.optional.text .optional.text.*)
         optional_code_end = .;
-        *(.optional.last.text .optional.last.text.*)
-        resident_code_end = .;
     }
     .transient_code :
     {
@@ -56,6 +57,10 @@ SECTIONS
         recording_startup_start = .;
         *(.transient.text.recording.* .transient.transient.text.recording.*)
         recording_startup_end = .;
+        /* Likewise for the options' code and what copies it in. */
+        options_startup_start = .;
+        *(.transient.text.options.* .transient.transient.text.options.*)
+        options_startup_end = .;
         *(.transient.text .transient.text.*)
     }
     .recorder_code core_code_end : AT(LOADADDR(.transient_code) + SIZEOF(.transient_code))
@@ -64,7 +69,16 @@ SECTIONS
         recorder_code_end = .;
     }
     recorder_code_load = LOADADDR(.recorder_code);
-    code_image_end = LOADADDR(.recorder_code) + SIZEOF(.recorder_code);
+    /* A playback with options draws no debug window and records nothing:
+       its code lies over the optional code past what they share, the file
+       carrying it behind the recorder's until the start-up copies it in. */
+    .options_code optional_shared_end : AT(LOADADDR(.recorder_code) + SIZEOF(.recorder_code))
+    {
+        *(.options.text .options.text.*)
+        options_code_end = .;
+    }
+    options_code_load = LOADADDR(.options_code);
+    code_image_end = LOADADDR(.options_code) + SIZEOF(.options_code);
     ASSERT(code_image_end <= 0x10000, "code exceeds one 64 KiB segment")
 
     .data 0 : AT(ALIGN(code_image_end, 16))
@@ -93,9 +107,13 @@ SECTIONS
         *(.bss.interrupt_stack)
         *(.bss .bss.* COMMON)
         core_data_end = .;
+        /* Behind the core's, so that a playback with options keeps it
+           without the optional part's data. */
+        *(.options.bss .options.bss.*)
+        options_data_end = .;
     }
 
-    /* The optional part's initialised data lies behind the core's BSS, so
+    /* The optional part's initialised data lies behind the options' BSS, so
        that plain playback can drop it; the file carries it right after
        .data, where the BSS begins, and the start-up moves it into place
        before it zeroes the BSS around it. */

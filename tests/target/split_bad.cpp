@@ -2,10 +2,10 @@
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), from its core into its
 // optional part, which plain playback would not have, from the
-// optional part into its last part, from the player into the recorder,
-// which shares its place, from the recorder into the optional part's last
-// code, which recording drops, from start-up code into the recorder before
-// a recording could have copied it in, and from the core into the resident
+// optional part into the options' code, from the player into the recorder,
+// which shares its place, from the recorder into the options' code, which
+// recording drops, from start-up code into the recorder and into the
+// options before they could have been copied in, and from the core into the resident
 // tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
@@ -25,6 +25,7 @@ namespace {
 [[gnu::section(".transient.text.startup_helper"), gnu::noinline]] int startup_helper() { return startup_value; }
 
 OPTIONAL_RESIDENT_DATA int optional_count;
+OPTIONS_DATA int options_count;
 
 RESIDENT_TAIL_DATA int tail_room[4];
 // Both initialised, so that they lie in .data: a kept object ending where
@@ -38,6 +39,7 @@ int* tail = &tail_fallback;
 namespace {
 
 RECORDER_CODE [[gnu::noinline]] void recorder_work();
+OPTIONS_CODE [[gnu::noinline]] void options_work();
 PLAYER_CODE [[gnu::noinline]] void player_work();
 
 [[gnu::noinline]] void no_player() {}
@@ -49,27 +51,36 @@ void (*player_entry)() = no_player;
 }  // namespace
 
 void (*recorder_entry)() = no_player;
+void (*options_entry)() = no_player;
 
 // Start-up code may hand out the recorder only where a recording starts,
 // once the recorder has been copied in.
 [[gnu::noinline]] STARTUP_ONLY void hand_out_recorder_early() { recorder_entry = recorder_work; }
+// Likewise the options, where they are chosen.
+[[gnu::noinline]] STARTUP_ONLY void hand_out_options_early() { options_entry = options_work; }
 [[gnu::noinline]] RECORDING_STARTUP void hand_out_recorder() { recorder_entry = recorder_work; }
+[[gnu::noinline]] OPTIONS_STARTUP void hand_out_options() { options_entry = options_work; }
 
 STARTUP_ONLY void point_at_tail() {
     tail = tail_room;
     player_entry = player_work;
     hand_out_recorder_early();
     hand_out_recorder();
+    hand_out_options_early();
+    hand_out_options();
 }
 
 void (*handlers[])() = {transient_handler};
 
 namespace {
 
-OPTIONAL_RESIDENT_LAST [[gnu::noinline]] void last_work() { ++optional_count; }
+void options_work() {
+    options_count += tail_fallback;
+    tail_fallback = options_count * 3;
+}
 
 void recorder_work() {
-    last_work();
+    options_work();
     ++optional_count;
 }
 
@@ -79,10 +90,10 @@ void player_work() {
 }
 
 // The optional part may use the core: only the reverse is refused, and so
-// is its use of its own last part.
+// is its use of the options' code, which lies over it.
 OPTIONAL_RESIDENT [[gnu::noinline]] void optional_work() {
     optional_count += handlers[0] != nullptr;
-    last_work();
+    options_work();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr uint16_t divisor_115200 = 1;
 // Far more status reads than one byte takes at 9600 baud on any machine.
 constexpr uint16_t patience = 60000;
 
-OPTIONAL_RESIDENT_LAST void set_up(uint16_t base) {
+OPTIONS_CODE void set_up(uint16_t base) {
     platform::outb(uint16_t(base + line_control), divisor_latch);
     platform::outb(base, uint8_t(divisor_115200));
     platform::outb(uint16_t(base + 1), uint8_t(divisor_115200 >> 8));
@@ -28,7 +28,7 @@ OPTIONAL_RESIDENT_LAST void set_up(uint16_t base) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST void send_to_serial(const char* text, uint16_t length) {
+OPTIONS_CODE void send_to_serial(const char* text, uint16_t length) {
     if (!serial_log) return;
     const uint16_t base = platform::peek16(com1_address);
     if (base == 0) return;

@@ -173,10 +173,11 @@ TEST(ResidentLayout, ConventionalMemoryIsTheLargestRoomUnlessOwnSizeIsChosen) {
         if (own[i] > largest) largest = own[i];
     }
     // The recorder takes the player's place: the debug modes and recording
-    // keep as much code as each other.
+    // keep as much code as each other. The options take the place of the
+    // optional part's rest, and their data is the core's next.
     EXPECT_EQ(own[1], own[3]);
-    EXPECT_LT(own[0], own[1]);
-    EXPECT_LT(own[1], own[2]);
+    EXPECT_LT(own[0], own[2]);
+    EXPECT_LT(own[2], own[1]);
     kernel::choose_residency(false, false);
     for (int i = 0; i < 4; ++i) {
         kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, parts[i]);
