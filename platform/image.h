@@ -10,12 +10,14 @@ struct image_layout {
     uint16_t core_code_end;        // end of the code every resident layout keeps: the player or the recorder follows
     uint16_t player_code_end;
     uint16_t recorder_code_end;    // where the recorder ends once it is copied over the player
+    uint16_t recording_code_end;   // end of the optional code but the debug windows'
     uint16_t optional_code_end;    // end of the optional code
     uint16_t options_code_end;     // end of the options' code once it is copied over the optional code
     uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
     uint16_t core_data_end;        // end of the data every resident layout keeps
     uint16_t options_data_end;     // end of the options' data, behind the core's
+    uint16_t recording_data_end;   // end of the optional part's data but the debug windows'
     uint16_t resident_tail_start;  // the resident tail's room, behind the optional part's data
     uint16_t data_end;             // end of the zero-initialised data, resident tail included
 };
@@ -71,6 +73,12 @@ void load_options_code();
 #define OPTIONS_CODE IMAGE_SECTION(".options.text")
 #define OPTIONS_DATA IMAGE_SECTION(".options.bss")
 #define OPTIONAL_RESIDENT_DATA IMAGE_SECTION(".optional.bss")
+// The optional part's code and data that only the debug windows use: last,
+// so that recording keeps the optional part without them. The check fails
+// the link if the recorder refers to them.
+#define DEBUG_WINDOWS_CODE IMAGE_SECTION(".optional.debug.text")
+#define DEBUG_WINDOWS_DATA IMAGE_SECTION(".optional.debug.bss")
+#define DEBUG_WINDOWS_TABLE IMAGE_SECTION(".optional.debug.rodata")
 // Code that only playback or only recording runs: both lie at one place
 // behind the core, so each operation keeps one of them. The check fails the
 // link if the core, the optional part or the other of them refers to one,

@@ -8,14 +8,17 @@ from resident_data_start to the end of the layout's data
 transient code and data and the start-up stack are always dropped. The
 code behind the core is in parts: the player and the recorder, linked at
 one place, then the optional part, whose shared code (what the options use
-of it) comes first, and the options' code, linked over the rest. The data
-behind the core's is the options', then the optional part's. The layouts:
+of it) comes first and the debug windows' code last, and the options'
+code, linked over all of it but the shared code. The data behind the
+core's is the options', then the optional part's, the debug windows' last.
+The layouts:
 
     plain playback         core, player; core data
     debug playback         core, player, optional part; all data
     playback with options  core, player, shared code, options; core and
                            options data
-    recording              core, recorder, optional part; all data
+    recording              core, recorder, optional part but the debug
+                           windows; all data but theirs
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
@@ -58,23 +61,24 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "player_code_end",
          "recorder_code_end", "recorder_code_load", "code_image_end", "recording_startup_start",
          "recording_startup_end", "options_startup_start", "options_startup_end", "optional_code_start",
-         "optional_shared_end", "optional_code_end", "options_code_end", "options_code_load", "resident_data_start",
-         "core_data_end", "options_data_end", "resident_tail_start", "__init_array_start", "__init_array_end",
+         "optional_shared_end", "recording_code_end", "optional_code_end", "options_code_end", "options_code_load", "resident_data_start",
+         "core_data_end", "options_data_end", "optional_bss_end", "recording_data_end",
+         "resident_tail_start", "__init_array_start", "__init_array_end",
          "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
 
 POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
 
 # What each part is called in a fault.
-CORE, PLAYER, RECORDER, SHARED, OPTIONAL, OPTIONS, DROPPED, TAIL = \
-    "core", "player", "recorder", "shared optional", "optional", "options", "dropped", "resident tail"
+CORE, PLAYER, RECORDER, SHARED, OPTIONAL, OPTIONS, DEBUG, DROPPED, TAIL = \
+    "core", "player", "recorder", "shared optional", "optional", "options", "debug windows", "dropped", "resident tail"
 # (name, code parts kept, data parts kept, where its code ends, where its data ends).
 LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
-           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL}, {CORE, OPTIONS, OPTIONAL}, "optional_code_end",
-            "resident_tail_start"),
+           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, OPTIONS, OPTIONAL, DEBUG},
+            "optional_code_end", "resident_tail_start"),
            ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
             "options_data_end"),
-           ("recording", {CORE, RECORDER, SHARED, OPTIONAL}, {CORE, OPTIONS, OPTIONAL}, "optional_code_end",
-            "resident_tail_start"))
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL}, {CORE, OPTIONS, OPTIONAL}, "recording_code_end",
+            "recording_data_end"))
 CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS}
 # Code that lies elsewhere in the file until the start-up copies it in, and
 # the marks of the only transient code that may refer to it.
@@ -114,7 +118,9 @@ class Image:
             if section in CODE_SECTIONS:
                 return CODE_SECTIONS[section]
             if section == ".optional_code":
-                return SHARED if address < self.marks["optional_shared_end"] else OPTIONAL
+                if address < self.marks["optional_shared_end"]:
+                    return SHARED
+                return OPTIONAL if address < self.marks["recording_code_end"] else DEBUG
             return DROPPED
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
@@ -122,8 +128,10 @@ class Image:
             return CORE
         if self.marks["core_data_end"] <= address < self.marks["options_data_end"]:
             return OPTIONS
-        if self.marks["options_data_end"] <= address < self.tail[0]:
+        if self.marks["options_data_end"] <= address < self.marks["recording_data_end"]:
             return OPTIONAL
+        if self.marks["recording_data_end"] <= address < self.tail[0]:
+            return DEBUG
         return DROPPED
 
     def reaches_kept(self, code, address, section, by_section, kept):

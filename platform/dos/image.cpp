@@ -9,6 +9,7 @@ extern "C" char core_code_end[];
 extern "C" char player_code_end[];
 extern "C" char recorder_code_end[];
 extern "C" char recorder_code_load[];
+extern "C" char recording_code_end[];
 extern "C" char optional_code_end[];
 extern "C" char optional_shared_end[];
 extern "C" char options_code_end[];
@@ -17,6 +18,7 @@ extern "C" char startup_tables_end[];
 extern "C" char resident_data_start[];
 extern "C" char core_data_end[];
 extern "C" char options_data_end[];
+extern "C" char recording_data_end[];
 extern "C" char resident_tail_start[];
 extern "C" char __bss_end[];
 
@@ -30,9 +32,9 @@ uint16_t offset_of(const char* mark) { return uint16_t(reinterpret_cast<uintptr_
 
 STARTUP_ONLY image_layout read_image_layout() {
     return {offset_of(core_code_end),       offset_of(player_code_end),     offset_of(recorder_code_end),
-            offset_of(optional_code_end),   offset_of(options_code_end),    offset_of(startup_tables_end),
+            offset_of(recording_code_end),  offset_of(optional_code_end),   offset_of(options_code_end),    offset_of(startup_tables_end),
             offset_of(resident_data_start), offset_of(core_data_end),       offset_of(options_data_end),
-            offset_of(resident_tail_start), offset_of(__bss_end)};
+            offset_of(recording_data_end),  offset_of(resident_tail_start), offset_of(__bss_end)};
 }
 
 STARTUP_ONLY void load_recorder_code() {

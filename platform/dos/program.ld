@@ -7,8 +7,9 @@
    rest), transient code, then the recorder's and the options' code as the
    file carries them.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
-   data, resident data, BSS (the core's, the options', then the optional
-   part's data and BSS, then the resident tail), stack.
+   data, resident data, BSS (the core's, the options', the optional part's),
+   the optional part's tables, what only the debug modes keep of its data,
+   the resident tail, stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
    keeps everything. Both segments start at offset 0; their load addresses
@@ -47,6 +48,9 @@ SECTIONS
         *(.optional.shared.text .optional.shared.text.*)
         optional_shared_end = .;
         *(.optional.text .optional.text.*)
+        /* Last of what recording keeps: the debug windows' code follows. */
+        recording_code_end = .;
+        *(.optional.debug.text .optional.debug.text.*)
         optional_code_end = .;
     }
     .transient_code :
@@ -111,6 +115,8 @@ SECTIONS
            without the optional part's data. */
         *(.options.bss .options.bss.*)
         options_data_end = .;
+        *(.optional.bss .optional.bss.*)
+        optional_bss_end = .;
     }
 
     /* The optional part's initialised data lies behind the options' BSS, so
@@ -121,6 +127,9 @@ SECTIONS
     {
         __optional_data_start = .;
         *(.optional.rodata .optional.rodata.* .optional.data .optional.data.*)
+        /* Last of what recording keeps: the debug windows' data follows. */
+        recording_data_end = .;
+        *(.optional.debug.rodata .optional.debug.rodata.*)
         __optional_data_end = .;
     }
     /* For the start-up's copy, which runs from the last byte down. */
@@ -130,7 +139,7 @@ SECTIONS
 
     .optional_bss (NOLOAD) :
     {
-        *(.optional.bss .optional.bss.*)
+        *(.optional.debug.bss .optional.debug.bss.*)
         /* Last, whatever part stays: going resident keeps only as much of
            it as the operation asked for and moves it behind the data the
            part kept. */

@@ -16,7 +16,8 @@ uint16_t find_resident_copy(const char id[4]);
 // which platform::load_options_code puts over the rest of the optional
 // code, and OPTIONS_DATA); recording the recorder (RECORDER_CODE, which
 // platform::load_recorder_code puts in the player's place) and the optional
-// part.
+// part without the debug windows' code and data (DEBUG_WINDOWS_CODE,
+// _DATA and _TABLE).
 enum class resident_part : uint8_t { player, debug_player, player_with_options, recorder };
 
 // The task stack pool's top becomes start + size rounded up to even, and
