@@ -10,8 +10,8 @@ struct image_layout {
     uint16_t core_code_end;        // end of the code every resident layout keeps: the player or the recorder follows
     uint16_t player_code_end;
     uint16_t recorder_code_end;    // where the recorder ends once it is copied over the player
-    uint16_t recording_code_end;   // end of the optional code but the debug windows'
-    uint16_t optional_code_end;    // end of the optional code
+    uint16_t recording_code_end;   // end of the optional code
+    uint16_t debug_code_end;       // end of the debug windows' code once it is copied over the recording's
     uint16_t options_code_end;     // end of the options' code once it is copied over the optional code
     uint16_t startup_tables_end;   // data below this is start-up only
     uint16_t resident_data_start;  // start of the data that stays
@@ -31,6 +31,10 @@ void load_recorder_code();
 // Puts the options' code where the optional code lies past what they share,
 // for a playback with options; that code must never run again.
 void load_options_code();
+
+// Puts the debug windows' code over the optional code that only recording
+// and the menus use, for a debug mode; that code must never run again.
+void load_debug_windows_code();
 
 }  // namespace platform
 
@@ -56,6 +60,8 @@ void load_options_code();
 // code that the check lets refer to the options' code, which it copies in
 // (platform::load_options_code) before any of it runs.
 #define OPTIONS_STARTUP IMAGE_SECTION(".transient.text.options")
+// Likewise for a debug mode and the debug windows' code.
+#define DEBUG_WINDOWS_STARTUP IMAGE_SECTION(".transient.text.debug")
 
 // Code and zero-initialised data that only some uses of a resident program
 // need: the link places them after the core, and going resident keeps or
@@ -73,9 +79,14 @@ void load_options_code();
 #define OPTIONS_CODE IMAGE_SECTION(".options.text")
 #define OPTIONS_DATA IMAGE_SECTION(".options.bss")
 #define OPTIONAL_RESIDENT_DATA IMAGE_SECTION(".optional.bss")
-// The optional part's code and data that only the debug windows use: last,
-// so that recording keeps the optional part without them. The check fails
-// the link if the recorder refers to them.
+// Optional code that recording and the menus use but the debug windows do
+// not: last in the optional part, where the debug windows' code lies once a
+// debug mode copies it in (the file carries it elsewhere), so that neither
+// keeps the other's. Their data lies last in the optional part's too, the
+// debug windows' behind the rest, so that recording drops it. The check
+// fails the link if the recorder refers to the debug windows or they to
+// what recording alone keeps.
+#define OPTIONAL_RECORDING IMAGE_SECTION(".optional.recording.text")
 #define DEBUG_WINDOWS_CODE IMAGE_SECTION(".optional.debug.text")
 #define DEBUG_WINDOWS_DATA IMAGE_SECTION(".optional.debug.bss")
 #define DEBUG_WINDOWS_TABLE IMAGE_SECTION(".optional.debug.rodata")

@@ -7,18 +7,19 @@ from resident_data_start to the end of the layout's data
 (platform/dos/program.ld); the null guard, the start-up tables, the
 transient code and data and the start-up stack are always dropped. The
 code behind the core is in parts: the player and the recorder, linked at
-one place, then the optional part, whose shared code (what the options use
-of it) comes first and the debug windows' code last, and the options'
-code, linked over all of it but the shared code. The data behind the
-core's is the options', then the optional part's, the debug windows' last.
-The layouts:
+one place, then the optional part: first its shared code (what the
+options use of it), last what only recording and the menus use, over which
+the debug windows' code is linked; the options' code is linked over all of
+it but the shared code. The data behind the core's is the options', then
+the optional part's, the debug windows' last. The layouts:
 
     plain playback         core, player; core data
-    debug playback         core, player, optional part; all data
+    debug playback         core, player, optional part but recording's,
+                           debug windows; all data
     playback with options  core, player, shared code, options; core and
                            options data
-    recording              core, recorder, optional part but the debug
-                           windows; all data but theirs
+    recording              core, recorder, optional part; all data but the
+                           debug windows'
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
@@ -27,8 +28,9 @@ covered. Where code lies (the player and the recorder share addresses) is
 told by its section. The recorder's code is where the player's lies until
 a recording copies it in: transient code may refer to it only from what
 starts a recording (between recording_startup_start and
-recording_startup_end); likewise the options' code, from what chooses them
-(between options_startup_start and options_startup_end). The start-up
+recording_startup_end); likewise the options' and the debug windows' code,
+from what chooses them (between options_startup_start and
+options_startup_end, debug_startup_start and debug_startup_end). The start-up
 entry is exempt: it runs once, before going resident.
 
 The resident tail, from resident_tail_start to the end of the BSS, stays in
@@ -61,7 +63,8 @@ TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "player_code_end",
          "recorder_code_end", "recorder_code_load", "code_image_end", "recording_startup_start",
          "recording_startup_end", "options_startup_start", "options_startup_end", "optional_code_start",
-         "optional_shared_end", "recording_code_end", "optional_code_end", "options_code_end", "options_code_load", "resident_data_start",
+         "optional_shared_end", "recording_optional_start", "recording_code_end",
+         "debug_startup_start", "debug_startup_end", "debug_code_end", "debug_code_load", "options_code_end", "options_code_load", "resident_data_start",
          "core_data_end", "options_data_end", "optional_bss_end", "recording_data_end",
          "resident_tail_start", "__init_array_start", "__init_array_end",
          "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
@@ -69,21 +72,24 @@ MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_c
 POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
 
 # What each part is called in a fault.
-CORE, PLAYER, RECORDER, SHARED, OPTIONAL, OPTIONS, DEBUG, DROPPED, TAIL = \
-    "core", "player", "recorder", "shared optional", "optional", "options", "debug windows", "dropped", "resident tail"
+CORE, PLAYER, RECORDER, SHARED, OPTIONAL, RECORDING, OPTIONS, DEBUG, DROPPED, TAIL = \
+    "core", "player", "recorder", "shared optional", "optional", "recording's optional", "options", "debug windows", \
+    "dropped", "resident tail"
 # (name, code parts kept, data parts kept, where its code ends, where its data ends).
 LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
            ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, OPTIONS, OPTIONAL, DEBUG},
-            "optional_code_end", "resident_tail_start"),
+            "debug_code_end", "resident_tail_start"),
            ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
             "options_data_end"),
-           ("recording", {CORE, RECORDER, SHARED, OPTIONAL}, {CORE, OPTIONS, OPTIONAL}, "recording_code_end",
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING}, {CORE, OPTIONS, OPTIONAL}, "recording_code_end",
             "recording_data_end"))
-CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS}
+CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS,
+                 ".debug_windows_code": DEBUG}
 # Code that lies elsewhere in the file until the start-up copies it in, and
 # the marks of the only transient code that may refer to it.
 COPIED_IN = {RECORDER: ("recording_startup_start", "recording_startup_end"),
-             OPTIONS: ("options_startup_start", "options_startup_end")}
+             OPTIONS: ("options_startup_start", "options_startup_end"),
+             DEBUG: ("debug_startup_start", "debug_startup_end")}
 
 
 def is_code(section):
@@ -120,7 +126,7 @@ class Image:
             if section == ".optional_code":
                 if address < self.marks["optional_shared_end"]:
                     return SHARED
-                return OPTIONAL if address < self.marks["recording_code_end"] else DEBUG
+                return OPTIONAL if address < self.marks["recording_optional_start"] else RECORDING
             return DROPPED
         if self.tail[0] <= address < self.tail[1]:
             return TAIL

@@ -9,8 +9,10 @@ extern "C" char core_code_end[];
 extern "C" char player_code_end[];
 extern "C" char recorder_code_end[];
 extern "C" char recorder_code_load[];
+extern "C" char recording_optional_start[];
 extern "C" char recording_code_end[];
-extern "C" char optional_code_end[];
+extern "C" char debug_code_end[];
+extern "C" char debug_code_load[];
 extern "C" char optional_shared_end[];
 extern "C" char options_code_end[];
 extern "C" char options_code_load[];
@@ -32,7 +34,7 @@ uint16_t offset_of(const char* mark) { return uint16_t(reinterpret_cast<uintptr_
 
 STARTUP_ONLY image_layout read_image_layout() {
     return {offset_of(core_code_end),       offset_of(player_code_end),     offset_of(recorder_code_end),
-            offset_of(recording_code_end),  offset_of(optional_code_end),   offset_of(options_code_end),    offset_of(startup_tables_end),
+            offset_of(recording_code_end),  offset_of(debug_code_end),   offset_of(options_code_end),    offset_of(startup_tables_end),
             offset_of(resident_data_start), offset_of(core_data_end),       offset_of(options_data_end),
             offset_of(recording_data_end),  offset_of(resident_tail_start), offset_of(__bss_end)};
 }
@@ -41,6 +43,12 @@ STARTUP_ONLY void load_recorder_code() {
     const uint16_t start = offset_of(core_code_end);
     far_copy({start, code_segment()}, {offset_of(recorder_code_load), code_segment()},
              uint16_t(offset_of(recorder_code_end) - start));
+}
+
+STARTUP_ONLY void load_debug_windows_code() {
+    const uint16_t start = offset_of(recording_optional_start);
+    far_copy({start, code_segment()}, {offset_of(debug_code_load), code_segment()},
+             uint16_t(offset_of(debug_code_end) - start));
 }
 
 STARTUP_ONLY void load_options_code() {

@@ -3,9 +3,10 @@
 
    Code segment (CS, loaded at PSP:0100h): resident header, start-up entry,
    resident code (its core, the player or the recorder, then its optional
-   part, what the options share with it first, the options' code or the
-   rest), transient code, then the recorder's and the options' code as the
-   file carries them.
+   part, what the options share with it first, what only recording and the
+   menus use last; the options' code lies over all but the first, the debug
+   windows' over the last), transient code, then the recorder's, the
+   options' and the debug windows' code as the file carries them.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
    data, resident data, BSS (the core's, the options', the optional part's),
    the optional part's tables, what only the debug modes keep of its data,
@@ -48,12 +49,13 @@ SECTIONS
         *(.optional.shared.text .optional.shared.text.*)
         optional_shared_end = .;
         *(.optional.text .optional.text.*)
-        /* Last of what recording keeps: the debug windows' code follows. */
+        recording_optional_start = .;
+        *(.optional.recording.text .optional.recording.text.*)
         recording_code_end = .;
-        *(.optional.debug.text .optional.debug.text.*)
-        optional_code_end = .;
     }
-    .transient_code :
+    /* Behind the longest of what lies over the optional code. */
+    .transient_code MAX(recording_code_end, MAX(optional_shared_end + SIZEOF(.options_code),
+                                                recording_optional_start + SIZEOF(.debug_windows_code))) :
     {
         /* Only what starts a recording, which copies the recorder in
            first, may reach the recorder's code; a transient library's
@@ -65,6 +67,9 @@ SECTIONS
         options_startup_start = .;
         *(.transient.text.options.* .transient.transient.text.options.*)
         options_startup_end = .;
+        debug_startup_start = .;
+        *(.transient.text.debug.* .transient.transient.text.debug.*)
+        debug_startup_end = .;
         *(.transient.text .transient.text.*)
     }
     .recorder_code core_code_end : AT(LOADADDR(.transient_code) + SIZEOF(.transient_code))
@@ -82,7 +87,15 @@ SECTIONS
         options_code_end = .;
     }
     options_code_load = LOADADDR(.options_code);
-    code_image_end = LOADADDR(.options_code) + SIZEOF(.options_code);
+    /* The debug windows lie over the optional code that only recording and
+       the menus use, the file carrying them behind the options. */
+    .debug_windows_code recording_optional_start : AT(LOADADDR(.options_code) + SIZEOF(.options_code))
+    {
+        *(.optional.debug.text .optional.debug.text.*)
+        debug_code_end = .;
+    }
+    debug_code_load = LOADADDR(.debug_windows_code);
+    code_image_end = LOADADDR(.debug_windows_code) + SIZEOF(.debug_windows_code);
     ASSERT(code_image_end <= 0x10000, "code exceeds one 64 KiB segment")
 
     .data 0 : AT(ALIGN(code_image_end, 16))

@@ -11,7 +11,8 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
-SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|options_code|transient_code|data|bss|"
+SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|options_code|debug_windows_code|"
+                  r"transient_code|data|bss|"
                   r"optional_data|optional_bss)\+0x[0-9a-f]+\)")
 SIZE_LINE = re.compile(r"^resident, (plain playback|debug playback|playback with options|recording): "
                        r"kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total (\d+) bytes$", re.MULTILINE)
@@ -39,6 +40,9 @@ SPLITBAD_FAULTS = {
     "optional call into the options' code, which lies over it": (
         "split::(anonymous namespace)::optional_work()", "split::(anonymous namespace)::options_work()",
         "options code", "R_386_PC16"),  # a tail jump
+    "debug windows' call into what only recording keeps, which lies under them": (
+        "split::(anonymous namespace)::debug_windows_work()",
+        "split::(anonymous namespace)::recording_optional_work()", "recording's optional code", "R_386_PC32"),
     "player call into the recorder, which shares its place": (
         "split::(anonymous namespace)::player_work()", "split::(anonymous namespace)::recorder_work()",
         "recorder code", "R_386_PC32"),

@@ -2,7 +2,8 @@
 // two into start-up-only pieces of its own that lie in dropped ranges
 // (those the link names by section and offset), from its core into its
 // optional part, which plain playback would not have, from the
-// optional part into the options' code, from the player into the recorder,
+// optional part into the options' code, from the debug windows into what
+// only recording keeps of it, from the player into the recorder,
 // which shares its place, from the recorder into the options' code, which
 // recording drops, from start-up code into the recorder and into the
 // options before they could have been copied in, and from the core into the resident
@@ -40,6 +41,8 @@ namespace {
 
 RECORDER_CODE [[gnu::noinline]] void recorder_work();
 OPTIONS_CODE [[gnu::noinline]] void options_work();
+OPTIONAL_RECORDING [[gnu::noinline]] void recording_optional_work();
+DEBUG_WINDOWS_CODE [[gnu::noinline]] void debug_windows_work();
 PLAYER_CODE [[gnu::noinline]] void player_work();
 
 [[gnu::noinline]] void no_player() {}
@@ -52,6 +55,7 @@ void (*player_entry)() = no_player;
 
 void (*recorder_entry)() = no_player;
 void (*options_entry)() = no_player;
+void (*debug_windows_entry)() = no_player;
 
 // Start-up code may hand out the recorder only where a recording starts,
 // once the recorder has been copied in.
@@ -60,6 +64,7 @@ void (*options_entry)() = no_player;
 [[gnu::noinline]] STARTUP_ONLY void hand_out_options_early() { options_entry = options_work; }
 [[gnu::noinline]] RECORDING_STARTUP void hand_out_recorder() { recorder_entry = recorder_work; }
 [[gnu::noinline]] OPTIONS_STARTUP void hand_out_options() { options_entry = options_work; }
+[[gnu::noinline]] DEBUG_WINDOWS_STARTUP void hand_out_debug_windows() { debug_windows_entry = debug_windows_work; }
 
 STARTUP_ONLY void point_at_tail() {
     tail = tail_room;
@@ -68,6 +73,7 @@ STARTUP_ONLY void point_at_tail() {
     hand_out_recorder();
     hand_out_options_early();
     hand_out_options();
+    hand_out_debug_windows();
 }
 
 void (*handlers[])() = {transient_handler};
@@ -79,8 +85,17 @@ void options_work() {
     tail_fallback = options_count * 3;
 }
 
+void recording_optional_work() { optional_count += 2; }
+
+// What lies under the debug windows is gone once they are copied in.
+void debug_windows_work() {
+    recording_optional_work();
+    ++optional_count;
+}
+
 void recorder_work() {
     options_work();
+    recording_optional_work();
     ++optional_count;
 }
 

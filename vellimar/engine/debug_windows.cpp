@@ -150,7 +150,10 @@ DEBUG_WINDOWS_CODE void debug_box(debug_message which) {
 
 debug_display_routines debug_display;
 
-DEBUG_WINDOWS_CODE void use_debug_display() {
+DEBUG_WINDOWS_STARTUP void use_debug_display() {
+    // Before any of it runs; from here the start-up calls no optional code
+    // that only recording and the menus use.
+    platform::load_debug_windows_code();
     // One store each: an aggregate would be copied from a table in the
     // core's data, which would refer to this part.
     debug_display.show_step = show_step;

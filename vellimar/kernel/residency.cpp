@@ -90,7 +90,7 @@ STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
     uint16_t kept_code = round_up_16(part == resident_part::player                ? image.player_code_end
                                      : part == resident_part::player_with_options ? image.options_code_end
                                      : part == resident_part::recorder            ? image.recording_code_end
-                                                                                  : image.optional_code_end);
+                                                                                  : image.debug_code_end);
     // The data's offsets must survive the move, so it starts on a paragraph;
     // what lies below the start-up tables' end is never needed again.
     uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
