@@ -202,7 +202,7 @@ OPTIONS_STARTUP void use_playback_options() {
     if (settle_ticks == 0 && !keep_actual_screens && !serial_log) return;
     // Before any of it runs; from here the start-up calls no optional code
     // but what the options share (the start of the playback deletes files,
-    // the screen handed over places the cursor).
+    // the screen handed over is cleared and gets its cursor).
     platform::load_options_code();
     option_routines.act_on_comparison = act_on_comparison_with_options;
     option_routines.start_script = start_actual_file;
