@@ -17,7 +17,8 @@ struct image_layout {
     uint16_t resident_data_start;  // start of the data that stays
     uint16_t core_data_end;        // end of the data every resident layout keeps
     uint16_t options_data_end;     // end of the options' data, behind the core's
-    uint16_t recording_data_end;   // end of the optional part's data but the debug windows'
+    uint16_t recording_data_end;   // end of the optional part's data with its tables
+    uint16_t debug_data_end;       // end of the debug windows' data once it is copied over the tables
     uint16_t resident_tail_start;  // the resident tail's room, behind the optional part's data
     uint16_t data_end;             // end of the zero-initialised data, resident tail included
 };
@@ -33,7 +34,8 @@ void load_recorder_code();
 void load_options_code();
 
 // Puts the debug windows' code over the optional code that only recording
-// and the menus use, for a debug mode; that code must never run again.
+// and the menus use, and their data over the optional part's tables, for a
+// debug mode; what they lie over must never be used again.
 void load_debug_windows_code();
 
 }  // namespace platform
@@ -82,10 +84,10 @@ void load_debug_windows_code();
 // Optional code that recording and the menus use but the debug windows do
 // not: last in the optional part, where the debug windows' code lies once a
 // debug mode copies it in (the file carries it elsewhere), so that neither
-// keeps the other's. Their data lies last in the optional part's too, the
-// debug windows' behind the rest, so that recording drops it. The check
-// fails the link if the recorder refers to the debug windows or they to
-// what recording alone keeps.
+// keeps the other's; the debug windows' data lies over the optional part's
+// tables (OPTIONAL_RESIDENT_TABLE) likewise. The check fails the link if the
+// recorder refers to the debug windows or they to what recording alone
+// keeps.
 #define OPTIONAL_RECORDING IMAGE_SECTION(".optional.recording.text")
 #define DEBUG_WINDOWS_CODE IMAGE_SECTION(".optional.debug.text")
 #define DEBUG_WINDOWS_DATA IMAGE_SECTION(".optional.debug.bss")

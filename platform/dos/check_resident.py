@@ -11,7 +11,8 @@ one place, then the optional part: first its shared code (what the
 options use of it), last what only recording and the menus use, over which
 the debug windows' code is linked; the options' code is linked over all of
 it but the shared code. The data behind the core's is the options', then
-the optional part's, the debug windows' last. The layouts:
+the optional part's and its tables, over which the debug windows' data is
+linked. The layouts:
 
     plain playback         core, player; core data
     debug playback         core, player, optional part but recording's,
@@ -19,7 +20,8 @@ the optional part's, the debug windows' last. The layouts:
     playback with options  core, player, shared code, options; core and
                            options data
     recording              core, recorder, optional part; all data but the
-                           debug windows'
+                           debug windows' (which the debug modes keep in
+                           place of the optional part's tables)
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
@@ -65,7 +67,8 @@ MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_c
          "recording_startup_end", "options_startup_start", "options_startup_end", "optional_code_start",
          "optional_shared_end", "recording_optional_start", "recording_code_end",
          "debug_startup_start", "debug_startup_end", "debug_code_end", "debug_code_load", "options_code_end", "options_code_load", "resident_data_start",
-         "core_data_end", "options_data_end", "optional_bss_end", "recording_data_end",
+         "core_data_end", "options_data_end", "optional_bss_end", "recording_data_end", "debug_data_end",
+         "debug_data_load", "__optional_data_start",
          "resident_tail_start", "__init_array_start", "__init_array_end",
          "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
 
@@ -78,18 +81,20 @@ CORE, PLAYER, RECORDER, SHARED, OPTIONAL, RECORDING, OPTIONS, DEBUG, DROPPED, TA
 # (name, code parts kept, data parts kept, where its code ends, where its data ends).
 LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
            ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, OPTIONS, OPTIONAL, DEBUG},
-            "debug_code_end", "resident_tail_start"),
+            "debug_code_end", "debug_data_end"),
            ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
             "options_data_end"),
-           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING}, {CORE, OPTIONS, OPTIONAL}, "recording_code_end",
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING}, {CORE, OPTIONS, OPTIONAL, RECORDING},
+            "recording_code_end",
             "recording_data_end"))
 CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS,
                  ".debug_windows_code": DEBUG}
-# Code that lies elsewhere in the file until the start-up copies it in, and
-# the marks of the only transient code that may refer to it.
-COPIED_IN = {RECORDER: ("recording_startup_start", "recording_startup_end"),
-             OPTIONS: ("options_startup_start", "options_startup_end"),
-             DEBUG: ("debug_startup_start", "debug_startup_end")}
+# What lies elsewhere in the file until the start-up copies it in, by
+# section, and the marks of the only transient code that may refer to it.
+COPIED_IN = {".recorder_code": ("recording_startup_start", "recording_startup_end"),
+             ".options_code": ("options_startup_start", "options_startup_end"),
+             ".debug_windows_code": ("debug_startup_start", "debug_startup_end"),
+             ".debug_windows_data": ("debug_startup_start", "debug_startup_end")}
 
 
 def is_code(section):
@@ -128,16 +133,18 @@ class Image:
                     return SHARED
                 return OPTIONAL if address < self.marks["recording_optional_start"] else RECORDING
             return DROPPED
+        if section == ".debug_windows_data":
+            return DEBUG
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
         if self.marks["resident_data_start"] <= address < self.marks["core_data_end"]:
             return CORE
         if self.marks["core_data_end"] <= address < self.marks["options_data_end"]:
             return OPTIONS
-        if self.marks["options_data_end"] <= address < self.marks["recording_data_end"]:
+        if self.marks["options_data_end"] <= address < self.marks["optional_bss_end"]:
             return OPTIONAL
-        if self.marks["recording_data_end"] <= address < self.tail[0]:
-            return DEBUG
+        if self.marks["__optional_data_start"] <= address < self.marks["recording_data_end"]:
+            return RECORDING
         return DROPPED
 
     def reaches_kept(self, code, address, section, by_section, kept):
@@ -149,9 +156,9 @@ class Image:
         return by_section and not code and any(size and value + size == address and self.part(code, value, held) in kept
                                                for value, size, _, held in self.named[code])
 
-    def copies_in(self, part, address):
-        """The transient code at `address` may refer to `part`'s code."""
-        start, end = COPIED_IN[part]
+    def copies_in(self, section, address):
+        """The transient code at `address` may refer to what `section` holds."""
+        start, end = COPIED_IN[section]
         return self.marks[start] <= address < self.marks[end]
 
     def is_startup(self, code, address, section):
@@ -235,8 +242,8 @@ def main():
                 continue
             place_part = image.part(code, place, place_section)
             target_part = image.part(target_code, target, target_section)
-            before_the_copy = place_part == DROPPED and target_code and target_part in COPIED_IN \
-                and not image.copies_in(target_part, place)
+            before_the_copy = place_part == DROPPED and target_section in COPIED_IN \
+                and not image.copies_in(target_section, place)
             kept_place = place_part not in (DROPPED, TAIL)
             if before_the_copy or kept_place and (target_part == TAIL or any(
                     place_part in (codes if code else data) and

@@ -21,6 +21,9 @@ extern "C" char resident_data_start[];
 extern "C" char core_data_end[];
 extern "C" char options_data_end[];
 extern "C" char recording_data_end[];
+extern "C" char __optional_data_start[];
+extern "C" char debug_data_end[];
+extern "C" char debug_data_load[];
 extern "C" char resident_tail_start[];
 extern "C" char __bss_end[];
 
@@ -36,7 +39,8 @@ STARTUP_ONLY image_layout read_image_layout() {
     return {offset_of(core_code_end),       offset_of(player_code_end),     offset_of(recorder_code_end),
             offset_of(recording_code_end),  offset_of(debug_code_end),   offset_of(options_code_end),    offset_of(startup_tables_end),
             offset_of(resident_data_start), offset_of(core_data_end),       offset_of(options_data_end),
-            offset_of(recording_data_end),  offset_of(resident_tail_start), offset_of(__bss_end)};
+            offset_of(recording_data_end),  offset_of(debug_data_end),      offset_of(resident_tail_start),
+            offset_of(__bss_end)};
 }
 
 STARTUP_ONLY void load_recorder_code() {
@@ -49,6 +53,9 @@ STARTUP_ONLY void load_debug_windows_code() {
     const uint16_t start = offset_of(recording_optional_start);
     far_copy({start, code_segment()}, {offset_of(debug_code_load), code_segment()},
              uint16_t(offset_of(debug_code_end) - start));
+    const uint16_t data_start = offset_of(__optional_data_start);
+    far_copy({data_start, data_segment()}, {offset_of(debug_data_load), code_segment()},
+             uint16_t(offset_of(debug_data_end) - data_start));
 }
 
 STARTUP_ONLY void load_options_code() {

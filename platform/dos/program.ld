@@ -9,7 +9,7 @@
    options' and the debug windows' code as the file carries them.
    Data segment (DS = ES = SS): a null guard, start-up tables, transient
    data, resident data, BSS (the core's, the options', the optional part's),
-   the optional part's tables, what only the debug modes keep of its data,
+   the optional part's tables or, copied over them, the debug windows' data,
    the resident tail, stack.
    Transient sections are those that a program's objects carry with the
    ".transient" prefix (see cmake/dos_program.cmake); a program without any
@@ -95,7 +95,8 @@ SECTIONS
         debug_code_end = .;
     }
     debug_code_load = LOADADDR(.debug_windows_code);
-    code_image_end = LOADADDR(.debug_windows_code) + SIZEOF(.debug_windows_code);
+    /* The debug windows' data follows their code in the file. */
+    code_image_end = LOADADDR(.debug_windows_code) + SIZEOF(.debug_windows_code) + SIZEOF(.debug_windows_data);
     ASSERT(code_image_end <= 0x10000, "code exceeds one 64 KiB segment")
 
     .data 0 : AT(ALIGN(code_image_end, 16))
@@ -140,9 +141,7 @@ SECTIONS
     {
         __optional_data_start = .;
         *(.optional.rodata .optional.rodata.* .optional.data .optional.data.*)
-        /* Last of what recording keeps: the debug windows' data follows. */
         recording_data_end = .;
-        *(.optional.debug.rodata .optional.debug.rodata.*)
         __optional_data_end = .;
     }
     /* For the start-up's copy, which runs from the last byte down. */
@@ -150,9 +149,19 @@ SECTIONS
     __optional_data_load_last = LOADADDR(.optional_data) - LOADADDR(.data) + SIZEOF(.optional_data) - 1;
     __optional_data_last = __optional_data_end - 1;
 
-    .optional_bss (NOLOAD) :
+    /* The debug windows' tables and data lie over the optional part's
+       tables, which only recording uses: the file carries them behind the
+       debug windows' code, and the start-up copies them in with it. */
+    .debug_windows_data __optional_data_start : AT(LOADADDR(.debug_windows_code) + SIZEOF(.debug_windows_code))
     {
+        *(.optional.debug.rodata .optional.debug.rodata.*)
         *(.optional.debug.bss .optional.debug.bss.*)
+        debug_data_end = .;
+    }
+    debug_data_load = LOADADDR(.debug_windows_data);
+
+    .optional_bss MAX(__optional_data_end, debug_data_end) (NOLOAD) :
+    {
         /* Last, whatever part stays: going resident keeps only as much of
            it as the operation asked for and moves it behind the data the
            part kept. */

@@ -12,8 +12,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
 SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|options_code|debug_windows_code|"
-                  r"transient_code|data|bss|"
-                  r"optional_data|optional_bss)\+0x[0-9a-f]+\)")
+                  r"transient_code|data|bss|optional_data|debug_windows_data|optional_bss)\+0x[0-9a-f]+\)")
 SIZE_LINE = re.compile(r"^resident, (plain playback|debug playback|playback with options|recording): "
                        r"kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total (\d+) bytes$", re.MULTILINE)
 # Both fixtures keep a tail of four 32-bit ints.
@@ -55,6 +54,9 @@ SPLITBAD_FAULTS = {
     "start-up code handing out the options before they were copied in": (
         "split::hand_out_options_early()", "split::(anonymous namespace)::options_work()", "options code",
         "R_386_32"),
+    "start-up code writing the debug windows' data before it was copied in": (
+        "split::clear_debug_windows_early()", "split::(anonymous namespace)::debug_windows_count",
+        "debug windows data", "R_386_16"),
     "core read of the resident tail's linked place": ("split::kept_tail_read()",
                                                       "split::(anonymous namespace)::tail_room",
                                                       "resident tail data", "R_386_16"),

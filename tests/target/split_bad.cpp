@@ -5,8 +5,8 @@
 // optional part into the options' code, from the debug windows into what
 // only recording keeps of it, from the player into the recorder,
 // which shares its place, from the recorder into the options' code, which
-// recording drops, from start-up code into the recorder and into the
-// options before they could have been copied in, and from the core into the resident
+// recording drops, from start-up code into the recorder, into the options
+// and into the debug windows' data before they could have been copied in, and from the core into the resident
 // tail's linked place, where nothing of it is once going resident moved it. The two jumps are in
 // platform/dos/fixtures/split_bad.asm, where the compiler cannot choose them.
 #include "platform/image.h"
@@ -27,6 +27,7 @@ namespace {
 
 OPTIONAL_RESIDENT_DATA int optional_count;
 OPTIONS_DATA int options_count;
+DEBUG_WINDOWS_DATA int debug_windows_count;
 
 RESIDENT_TAIL_DATA int tail_room[4];
 // Both initialised, so that they lie in .data: a kept object ending where
@@ -65,6 +66,8 @@ void (*debug_windows_entry)() = no_player;
 [[gnu::noinline]] RECORDING_STARTUP void hand_out_recorder() { recorder_entry = recorder_work; }
 [[gnu::noinline]] OPTIONS_STARTUP void hand_out_options() { options_entry = options_work; }
 [[gnu::noinline]] DEBUG_WINDOWS_STARTUP void hand_out_debug_windows() { debug_windows_entry = debug_windows_work; }
+// Their data, too, lies elsewhere until they are copied in.
+[[gnu::noinline]] STARTUP_ONLY void clear_debug_windows_early() { debug_windows_count = 0; }
 
 STARTUP_ONLY void point_at_tail() {
     tail = tail_room;
@@ -74,6 +77,7 @@ STARTUP_ONLY void point_at_tail() {
     hand_out_options_early();
     hand_out_options();
     hand_out_debug_windows();
+    clear_debug_windows_early();
 }
 
 void (*handlers[])() = {transient_handler};
@@ -90,7 +94,7 @@ void recording_optional_work() { optional_count += 2; }
 // What lies under the debug windows is gone once they are copied in.
 void debug_windows_work() {
     recording_optional_work();
-    ++optional_count;
+    ++debug_windows_count;
 }
 
 void recorder_work() {

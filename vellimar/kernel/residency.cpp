@@ -99,7 +99,7 @@ STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
     uint16_t data_end = round_up_16(part == resident_part::player                ? image.core_data_end
                                     : part == resident_part::player_with_options ? image.options_data_end
                                     : part == resident_part::recorder            ? image.recording_data_end
-                                                                                 : image.resident_tail_start);
+                                                                                 : image.debug_data_end);
     uint16_t moved = uint16_t(data_end - data_start);
     uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(tail) / 16);
     return {kept_code, data_start, moved, task_pool_bytes, data_end, tail, paragraphs, paragraphs};
