@@ -101,6 +101,7 @@ void load_debug_windows_code();
 // Zero-initialised room kept last in the resident data whatever part stays,
 // and only as much of it as the start-up asks for (kernel::keep_resident_tail).
 #define RESIDENT_TAIL_DATA IMAGE_SECTION(".resident_tail.bss")
-// Constant tables of the optional part (string literals stay in the core:
+// Constant tables of the optional part, which only recording keeps: the
+// debug windows' data lies over them (string literals stay in the core:
 // keep texts in arrays marked so).
 #define OPTIONAL_RESIDENT_TABLE IMAGE_SECTION(".optional.rodata")
