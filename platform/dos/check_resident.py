@@ -4,15 +4,23 @@ prints the size that stays resident in each of its layouts.
 
 Going resident keeps the code segment up to the layout's end and the data
 from resident_data_start to the end of the layout's data
-(platform/dos/program.ld); the null guard, the transient code and data and
-the start-up stack are always dropped. The code behind the core is in
-parts: the player and the recorder, linked at one place, then the optional
-part and its last code. The layouts:
+(platform/dos/program.ld); the null guard, the transient code and data
+and the start-up stack are always dropped. The code behind the core is in parts: the player and the recorder, linked at
+one place, then the optional part: first its shared code (what the
+options use of it), last what only recording and the menus use, over which
+the debug windows' code is linked; the options' code is linked over all of
+it but the shared code. The data behind the core's is the options', then
+the optional part's and its tables, over which the debug windows' data is
+linked. The layouts:
 
     plain playback         core, player; core data
-    debug playback         core, player, optional part; all data
-    playback with options  core, player, optional part and its last code
-    recording              core, recorder, optional part; all data
+    debug playback         core, player, optional part but recording's,
+                           debug windows; all data
+    playback with options  core, player, shared code, options; core and
+                           options data
+    recording              core, recorder, optional part; all data but the
+                           debug windows' (which the debug modes keep in
+                           place of the optional part's tables)
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
@@ -21,8 +29,10 @@ covered. Where code lies (the player and the recorder share addresses) is
 told by its section. The recorder's code is where the player's lies until
 a recording copies it in: transient code may refer to it only from what
 starts a recording (between recording_startup_start and
-recording_startup_end). The start-up entry is exempt: it runs once, before
-going resident.
+recording_startup_end); likewise the options' and the debug windows' code,
+from what chooses them (between options_startup_start and
+options_startup_end, debug_startup_start and debug_startup_end). The start-up
+entry is exempt: it runs once, before going resident.
 
 The resident tail, from resident_tail_start to the end of the BSS, stays in
 every layout, moved behind the data the layout keeps, and only as much of
@@ -70,14 +80,26 @@ ASSIGNMENT = re.compile(r"^\s+0x[0-9a-f]+\s+([A-Za-z_$][\w$]*) = ", re.MULTILINE
 POOL = re.compile(r"^ \.bss\.task_stack_pool\s+0x[0-9a-f]+\s+0x([0-9a-f]+) ", re.MULTILINE)
 
 # What each part is called in a fault.
-CORE, PLAYER, RECORDER, OPTIONAL, LAST, DROPPED, TAIL = \
-    "core", "player", "recorder", "optional", "last optional", "dropped", "resident tail"
-# (name, code parts kept, data parts kept, where its code ends).
-LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end"),
-           ("debug playback", {CORE, PLAYER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"),
-           ("playback with options", {CORE, PLAYER, OPTIONAL, LAST}, {CORE, OPTIONAL}, "resident_code_end"),
-           ("recording", {CORE, RECORDER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"))
-CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER}
+CORE, PLAYER, RECORDER, SHARED, OPTIONAL, RECORDING, OPTIONS, DEBUG, DROPPED, TAIL = \
+    "core", "player", "recorder", "shared optional", "optional", "recording's optional", "options", "debug windows", \
+    "dropped", "resident tail"
+# (name, code parts kept, data parts kept, where its code ends, where its data ends).
+LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
+           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, OPTIONS, OPTIONAL, DEBUG},
+            "debug_code_end", "debug_data_end"),
+           ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
+            "options_data_end"),
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING}, {CORE, OPTIONS, OPTIONAL, RECORDING},
+            "recording_code_end",
+            "recording_data_end"))
+CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS,
+                 ".debug_windows_code": DEBUG}
+# What lies elsewhere in the file until the start-up copies it in, by
+# section, and the marks of the only transient code that may refer to it.
+COPIED_IN = {".recorder_code": ("recording_startup_start", "recording_startup_end"),
+             ".options_code": ("options_startup_start", "options_startup_end"),
+             ".debug_windows_code": ("debug_startup_start", "debug_startup_end"),
+             ".debug_windows_data": ("debug_startup_start", "debug_startup_end")}
 
 
 def demangle(names):
@@ -130,14 +152,22 @@ class Image:
             if section in CODE_SECTIONS:
                 return CODE_SECTIONS[section]
             if section == ".optional_code":
-                return OPTIONAL if address < self.mark("optional_code_end") else LAST
+                if address < self.mark("optional_shared_end"):
+                    return SHARED
+                return OPTIONAL if address < self.mark("recording_optional_start") else RECORDING
             return DROPPED
+        if section == ".debug_windows_data":
+            return DEBUG
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
         if self.mark("resident_data_start") <= address < self.mark("core_data_end"):
             return CORE
-        if self.mark("core_data_end") <= address < self.tail[0]:
+        if self.mark("core_data_end") <= address < self.mark("options_data_end"):
+            return OPTIONS
+        if self.mark("options_data_end") <= address < self.mark("optional_bss_end"):
             return OPTIONAL
+        if self.mark("__optional_data_start") <= address < self.mark("recording_data_end"):
+            return RECORDING
         return DROPPED
 
     def reaches_kept(self, code, address, section, by_section, kept):
@@ -149,15 +179,17 @@ class Image:
         return by_section and not code and any(size and value + size == address and self.part(code, value, held) in kept
                                                for value, size, _, held in self.named[code])
 
-    def starts_recording(self, address):
-        return self.mark("recording_startup_start") <= address < self.mark("recording_startup_end")
+    def copies_in(self, section, address):
+        """The transient code at `address` may refer to what `section` holds."""
+        start, end = COPIED_IN[section]
+        return self.mark(start) <= address < self.mark(end)
 
     def is_startup(self, code, address, section):
         return code and section == ".text" and self.startup[0] <= address < self.startup[1]
 
-    def sizes(self, code_end, data_parts):
+    def sizes(self, code_end, data_end):
         """kept code and moved data in bytes, as going resident rounds them."""
-        data_end = self.mark("core_data_end") if OPTIONAL not in data_parts else self.tail[0]
+        data_end = self.mark(data_end)
         return (self.mark(code_end) + 15) & ~15, ((data_end + 15) & ~15) - (self.mark("resident_data_start") & ~15)
 
     def section_at(self, name, address):
@@ -240,13 +272,14 @@ def main():
                 continue
             place_part = image.part(code, place, place_section)
             target_part = image.part(target_code, target, target_section)
-            before_the_copy = place_part == DROPPED and target_part == RECORDER and not image.starts_recording(place)
+            before_the_copy = place_part == DROPPED and target_section in COPIED_IN \
+                and not image.copies_in(target_section, place)
             kept_place = place_part not in (DROPPED, TAIL)
             if before_the_copy or kept_place and (target_part == TAIL or any(
                     place_part in (codes if code else data) and
                     not image.reaches_kept(target_code, target, target_section, name is None,
                                            codes if target_code else data)
-                    for _, codes, data, _ in LAYOUTS)):
+                    for _, codes, data, _, _ in LAYOUTS)):
                 faults.append((image.locate(code, place, place_section),
                                image.locate(target_code, target, target_section, name), target_code, kind,
                                target_part))
@@ -269,8 +302,8 @@ def main():
             print(f"check_resident: {plain[name]} ({section}+0x{offset:x}) is {what}", file=sys.stderr)
 
         pool_note = f" (task stack pool {image.pool} of them)" if image.pool is not None else ""
-        for name, _, data, code_end in LAYOUTS:
-            kept_code, moved_data = image.sizes(code_end, data)
+        for name, _, _, code_end, data_end in LAYOUTS:
+            kept_code, moved_data = image.sizes(code_end, data_end)
             print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         if image.tail[1] > image.tail[0]:

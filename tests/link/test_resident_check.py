@@ -11,8 +11,8 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CHECK = ROOT / "platform" / "dos" / "check_resident.py"
 FIXTURES = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"]) / "tests" / "target"
-SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|transient_code|data|bss|optional_data|"
-                  r"optional_bss)\+0x[0-9a-f]+\)")
+SECTION_OFFSET = (r"\(\.(text|player_code|recorder_code|optional_code|options_code|debug_windows_code|"
+                  r"transient_code|data|bss|optional_data|debug_windows_data|optional_bss)\+0x[0-9a-f]+\)")
 SIZE_LINE = re.compile(r"^resident, (plain playback|debug playback|playback with options|recording): "
                        r"kept code \d+ bytes, moved data \d+ bytes, PSP 256 bytes, total (\d+) bytes$", re.MULTILINE)
 # Both fixtures keep a tail of four 32-bit ints.
@@ -36,18 +36,27 @@ SPLITBAD_FAULTS = {
                                          "R_386_PC32"),
     "core read of the optional data": ("split::core_uses_optional()",
                                        "split::(anonymous namespace)::optional_count", "optional data", "R_386_16"),
-    "optional call into its last part": ("split::(anonymous namespace)::optional_work()",
-                                         "split::(anonymous namespace)::last_work()", "last optional code",
-                                         "R_386_PC16"),  # a tail jump
+    "optional call into the options' code, which lies over it": (
+        "split::(anonymous namespace)::optional_work()", "split::(anonymous namespace)::options_work()",
+        "options code", "R_386_PC16"),  # a tail jump
+    "debug windows' call into what only recording keeps, which lies under them": (
+        "split::(anonymous namespace)::debug_windows_work()",
+        "split::(anonymous namespace)::recording_optional_work()", "recording's optional code", "R_386_PC32"),
     "player call into the recorder, which shares its place": (
         "split::(anonymous namespace)::player_work()", "split::(anonymous namespace)::recorder_work()",
         "recorder code", "R_386_PC32"),
     "recorder call into the code only a playback with options keeps": (
-        "split::(anonymous namespace)::recorder_work()", "split::(anonymous namespace)::last_work()",
-        "last optional code", "R_386_PC32"),
+        "split::(anonymous namespace)::recorder_work()", "split::(anonymous namespace)::options_work()",
+        "options code", "R_386_PC32"),
     "start-up code handing out the recorder before a recording copied it in": (
         "split::hand_out_recorder_early()", "split::(anonymous namespace)::recorder_work()", "recorder code",
         "R_386_32"),
+    "start-up code handing out the options before they were copied in": (
+        "split::hand_out_options_early()", "split::(anonymous namespace)::options_work()", "options code",
+        "R_386_32"),
+    "start-up code writing the debug windows' data before it was copied in": (
+        "split::clear_debug_windows_early()", "split::(anonymous namespace)::debug_windows_count",
+        "debug windows data", "R_386_16"),
     "core read of the resident tail's linked place": ("split::kept_tail_read()",
                                                       "split::(anonymous namespace)::tail_room",
                                                       "resident tail data", "R_386_16"),
@@ -71,10 +80,10 @@ class ResidentCheck(unittest.TestCase):
         totals = dict(SIZE_LINE.findall(result.stdout))
         self.assertEqual(len(totals), 4, result.stdout)
         # The player and the recorder each hold a function of their own, the
-        # optional part more, so no two layouts but the ones keeping the same
-        # parts of the same size are alike.
-        self.assertLess(int(totals["plain playback"]), int(totals["debug playback"]))
-        self.assertLessEqual(int(totals["debug playback"]), int(totals["playback with options"]))
+        # optional part and the options more, so each layout beyond plain
+        # playback keeps more than it.
+        for kept in ("debug playback", "playback with options", "recording"):
+            self.assertLess(int(totals["plain playback"]), int(totals[kept]), kept)
         self.assertRegex(result.stdout, TAIL_LINE)
         faults = result.stderr.splitlines()
         self.assertEqual(len(faults), len(SPLITBAD_FAULTS) + len(SPLITBAD_MISPLACED), result.stderr)

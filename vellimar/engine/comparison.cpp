@@ -182,16 +182,16 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
 
 OPTIONAL_RESIDENT bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
 
-OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
+RECORDER_CODE uint8_t take_screen_capture() {
     const uint16_t columns = read_live_columns();
     if (!script::is_valid_column_count(columns) || columns > capture_room_columns()) return 0;
     for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, columns, stored_row(row));
     return uint8_t(columns);
 }
 
-OPTIONAL_RESIDENT_LAST void take_palette_capture() { read_live_palette(live_palette); }
+RECORDER_CODE void take_palette_capture() { read_live_palette(live_palette); }
 
-OPTIONAL_RESIDENT_LAST uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns) {
+RECORDER_CODE uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns) {
     uint16_t handle = open_for_appending(screen_file_name);
     if (files::dos_error != 0) return 1;
     const script::byte_sink sink = make_file_sink(handle);
@@ -200,7 +200,7 @@ OPTIONAL_RESIDENT_LAST uint8_t write_taken_screen_capture(const script::blockout
     return written ? 0 : 1;
 }
 
-OPTIONAL_RESIDENT_LAST uint8_t write_taken_palette_capture() {
+RECORDER_CODE uint8_t write_taken_palette_capture() {
     uint16_t handle = open_for_appending(screen_file_name);
     if (files::dos_error != 0) return 1;
     const bool written = script::write_palette_capture(make_file_sink(handle), live_palette);
@@ -427,7 +427,7 @@ PLAYER_CODE void make_deferred_comparisons(void (*made)(const deferred_compariso
     idle_room_used = 0;
 }
 
-OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return capture_mask(); }
+RECORDER_CODE script::blockout_mask& idle_mask_buffer() { return capture_mask(); }
 OPTIONAL_RESIDENT uint16_t* capture_cell_row(uint16_t row) { return stored_row(row); }
 
 PLAYER_CODE comparison_result compare_palette(const script::script_record& record) {

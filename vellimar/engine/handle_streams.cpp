@@ -15,7 +15,7 @@ uint16_t read_handle(void* context, uint8_t* buffer, uint16_t count) {
     return files::dos_error == 0 ? read : 0;
 }
 
-OPTIONAL_RESIDENT bool write_handle(void* context, const uint8_t* buffer, uint16_t count) {
+OPTIONAL_RESIDENT_SHARED bool write_handle(void* context, const uint8_t* buffer, uint16_t count) {
     const uint16_t written = files::write_file(*static_cast<uint16_t*>(context), buffer, count);
     return files::dos_error == 0 && written == count;
 }

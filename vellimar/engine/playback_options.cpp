@@ -22,8 +22,8 @@ const playback_option_routines* playback_options = nullptr;
 
 namespace {
 
-OPTIONAL_RESIDENT_DATA char actual_file_name[companion_name_capacity];
-OPTIONAL_RESIDENT_DATA playback_option_routines option_routines;
+OPTIONS_DATA char actual_file_name[companion_name_capacity];
+OPTIONS_DATA playback_option_routines option_routines;
 
 // What waits for DOS. A comparison on the live screen inside a console read
 // is made only with the capture read ahead, and there is one of each kind:
@@ -37,14 +37,14 @@ struct pending_screen {
     uint16_t start;
     uint16_t size;
 };
-OPTIONAL_RESIDENT_DATA pending_screen waiting_screen;
-OPTIONAL_RESIDENT_DATA bool palette_waiting;
-OPTIONAL_RESIDENT_DATA uint16_t waiting_palette_number;
-OPTIONAL_RESIDENT_DATA script::palette_capture actual_palette;
+OPTIONS_DATA pending_screen waiting_screen;
+OPTIONS_DATA bool palette_waiting;
+OPTIONS_DATA uint16_t waiting_palette_number;
+OPTIONS_DATA script::palette_capture actual_palette;
 
 // A capture with no expected one to take the mask from shows every cell as
 // compared.
-OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
+OPTIONS_CODE bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
     uint8_t full[64];
     for (uint8_t& byte : full) byte = 0xFF;
     const uint8_t* mask = compared_mask().bytes;
@@ -61,7 +61,7 @@ OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_
 }
 
 // Packs the live screen as compared, the cursor kept where it is.
-OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
+OPTIONS_CODE bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
     screen::read_video_state();
     screen::push_cursor();
     screen::hide_cursor();
@@ -73,13 +73,13 @@ OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint1
 // A sink that only counts, so that the cells are packed into the idle room
 // only when they fit it whole: the room holds the compared capture's cells,
 // which a screen that cannot wait is compared with again.
-OPTIONAL_RESIDENT_LAST bool count_bytes(void* context, const uint8_t*, uint16_t count) {
+OPTIONS_CODE bool count_bytes(void* context, const uint8_t*, uint16_t count) {
     *static_cast<uint32_t*>(context) += count;
     return true;
 }
 
 // Holds the live screen until DOS may be used; false when it does not fit.
-OPTIONAL_RESIDENT_LAST bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
+OPTIONS_CODE bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
     if (waiting_screen.waiting) return false;
     uint32_t size = 0;
     pack_screen_now({&size, count_bytes}, columns);
@@ -90,14 +90,14 @@ OPTIONAL_RESIDENT_LAST bool hold_live_screen(bool full_mask, const script::scrip
     return true;
 }
 
-OPTIONAL_RESIDENT_LAST void write_waiting_screen(const script::byte_sink& sink) {
+OPTIONS_CODE void write_waiting_screen(const script::byte_sink& sink) {
     if (write_mask(sink, waiting_screen.full_mask, waiting_screen.tail))
         sink.write(sink.context, idle_room_at(waiting_screen.start), waiting_screen.size);
 }
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& record, comparison_result result,
+OPTIONS_CODE bool keep_actual_screen(const script::script_record& record, comparison_result result,
                                           uint16_t live_cursor, uint16_t live_columns, uint16_t page_length,
                                           int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
     if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
@@ -127,7 +127,7 @@ OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& reco
 
 namespace {
 
-OPTIONAL_RESIDENT_LAST void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
+OPTIONS_CODE void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
     if (!keep_actual_screens || !result.failed || result.found == capture_found::no_screen_file) return;
     if (registers)
         for (uint16_t i = 0; i < script::palette_registers; ++i) actual_palette.registers[i] = registers[i];
@@ -146,13 +146,13 @@ OPTIONAL_RESIDENT_LAST void keep_palette_capture(comparison_result result, int16
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST void keep_actual_palette(comparison_result result, int16_t number) {
+OPTIONS_CODE void keep_actual_palette(comparison_result result, int16_t number) {
     keep_palette_capture(result, number, nullptr);
 }
 
 namespace {
 
-OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
+OPTIONS_CODE void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
     const uint8_t* snapshot = idle_room_at(entry.snapshot_start);
     if (script::kind_of(entry.record) == script::record_kind::screen)
         keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
@@ -161,7 +161,7 @@ OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& ent
         keep_palette_capture(result, entry.number, snapshot);
 }
 
-OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
+OPTIONS_CODE void write_waiting_captures() {
     if (!waiting_screen.waiting && !palette_waiting) return;
     uint16_t handle = open_for_appending(actual_file_name);
     if (files::dos_error == 0) {
@@ -180,12 +180,12 @@ OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
 
 // The comparisons kept for later were compared after those that waited, and
 // each is written as it is made.
-OPTIONAL_RESIDENT_LAST void write_pending_actuals() {
+OPTIONS_CODE void write_pending_actuals() {
     write_waiting_captures();
     make_deferred_comparisons(keep_deferred_capture);
 }
 
-OPTIONAL_RESIDENT_LAST void start_actual_file() {
+OPTIONS_CODE void start_actual_file() {
     waiting_screen.waiting = false;
     palette_waiting = false;
     stop_settling();
@@ -198,9 +198,13 @@ OPTIONAL_RESIDENT_LAST void start_actual_file() {
 }  // namespace
 
 // Filled field by field rather than from a constant table, which would be
-// kept data referring to the last part in the layouts that drop it.
-STARTUP_ONLY void use_playback_options() {
+// kept data referring to the options' code in the layouts that drop it.
+OPTIONS_STARTUP void use_playback_options() {
     if (settle_ticks == 0 && !keep_actual_screens && !serial_log) return;
+    // Before any of it runs; from here the start-up calls no optional code
+    // but what the options share (the start of the playback deletes files,
+    // the screen handed over is cleared and gets its cursor).
+    platform::load_options_code();
     option_routines.act_on_comparison = act_on_comparison_with_options;
     option_routines.start_script = start_actual_file;
     option_routines.write_pending = write_pending_actuals;

@@ -1,9 +1,10 @@
 // What a headless run may ask of playback beyond the plain one: comparisons
 // retried while the screen settles, the live screens of comparisons that
-// did not pass kept in the actual-screens file, and the log's copy on COM1. All of it is in the optional
-// part's last (platform/image.h), with the recorder, so that neither plain
-// playback nor the debug modes keep it; the core reaches it through
-// `playback_options`, null unless an option was given.
+// did not pass kept in the actual-screens file, and the log's copy on COM1.
+// All of it is the options' code and data (platform/image.h), which only a
+// playback with options keeps, in place of the debug windows and the
+// recorder's popups; the core reaches it through `playback_options`, null
+// unless an option was given.
 #pragma once
 
 #include <stdint.h>

@@ -394,12 +394,12 @@ PLAYER_CODE void play_one_record(dos_access& dos) {
 namespace {
 
 // The retries left to the screen record being settled.
-OPTIONAL_RESIDENT_DATA uint16_t settle_left;
-OPTIONAL_RESIDENT_DATA bool settling;
+OPTIONS_DATA uint16_t settle_left;
+OPTIONS_DATA bool settling;
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_record& record, bool later) {
+OPTIONS_CODE bool act_on_comparison_with_options(const script::script_record& record, bool later) {
     // A screen being settled was counted when it was met first.
     const int16_t* number = start_comparison(record, later, !settling);
     if (!number) return true;
@@ -433,7 +433,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
     return true;
 }
 
-OPTIONAL_RESIDENT_LAST void stop_settling() { settling = false; }
+OPTIONS_CODE void stop_settling() { settling = false; }
 
 PLAYER_CODE uint32_t scale_delay(speed chosen, uint32_t delay) {
     auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };

@@ -19,7 +19,7 @@ constexpr uint16_t divisor_115200 = 1;
 // Far more status reads than one byte takes at 9600 baud on any machine.
 constexpr uint16_t patience = 60000;
 
-OPTIONAL_RESIDENT_LAST void set_up(uint16_t base) {
+OPTIONS_CODE void set_up(uint16_t base) {
     platform::outb(uint16_t(base + ports::uart_line_control), ports::uart_divisor_latch);
     platform::outb(uint16_t(base + ports::uart_data), uint8_t(divisor_115200));
     platform::outb(uint16_t(base + ports::uart_interrupt_enable), uint8_t(divisor_115200 >> 8));
@@ -29,7 +29,7 @@ OPTIONAL_RESIDENT_LAST void set_up(uint16_t base) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST void send_to_serial(const char* text, uint16_t length) {
+OPTIONS_CODE void send_to_serial(const char* text, uint16_t length) {
     if (!serial_log) return;
     const uint16_t base = platform::peek16(platform::bios_data::com1_port);
     if (base == 0) return;

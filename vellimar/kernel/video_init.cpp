@@ -210,7 +210,7 @@ STARTUP_ONLY void initialize_video() {
     display_state.row = int16_t(display_state.found_row);
 }
 
-OPTIONAL_RESIDENT_LAST uint16_t graphics_mode_active() {
+RECORDER_CODE uint16_t graphics_mode_active() {
     switch (display_state.adapter_class) {
     case adapter_mda:
         return 0;

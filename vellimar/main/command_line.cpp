@@ -138,8 +138,8 @@ uint8_t install_command_line_playback() {
     if (!engine::debug_flash) engine::use_playback_options();
     engine::start_playback();
     // Plain playback never draws over the program under test, so what the
-    // debug modes draw does not stay resident for it; the optional part's
-    // last, the recorder's and the options', stays only for them.
+    // debug modes draw does not stay resident for it; the debug windows are
+    // copied in only for a debug mode.
     if (engine::debug_flash) engine::use_debug_display();
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,

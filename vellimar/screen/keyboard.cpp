@@ -53,7 +53,7 @@ OPTIONAL_RESIDENT uint16_t get_key(int16_t*) {
 void route_key_service(key_service service) { routed_service = service; }
 
 // Only the recorder times anything by the clock.
-OPTIONAL_RESIDENT uint32_t read_ticks() {
+OPTIONAL_RECORDING uint32_t read_ticks() {
     // The timer interrupt changes the count between its two words.
     platform::interrupt_guard no_interrupts;
     return platform::peek32(platform::bios_data::tick_count);

@@ -88,7 +88,7 @@ uint16_t offset_of_cell(int16_t column, int16_t row) {
     return uint16_t((row * display_state.columns + column) * 2);
 }
 
-OPTIONAL_RESIDENT void place_cursor(int16_t column, int16_t row) {
+OPTIONAL_RESIDENT_SHARED void place_cursor(int16_t column, int16_t row) {
     platform::interrupt_guard no_interrupts;
     // The CRTC counts cells from the start of video memory, hence the page
     // start (a byte offset) halved.
