@@ -13,9 +13,11 @@ import unittest
 
 DOS_BUILD = pathlib.Path(os.environ["VELLIMAR_DOS_BUILD"])
 
-CODE_MARKS = ("STARTUP_ONLY", "RECORDING_STARTUP", "OPTIONAL_RESIDENT", "OPTIONAL_RESIDENT_LAST", "PLAYER_CODE",
+CODE_MARKS = ("STARTUP_ONLY", "RECORDING_STARTUP", "OPTIONS_STARTUP", "DEBUG_WINDOWS_STARTUP", "OPTIONAL_RESIDENT",
+              "OPTIONAL_RESIDENT_SHARED", "OPTIONAL_RECORDING", "OPTIONS_CODE", "DEBUG_WINDOWS_CODE", "PLAYER_CODE",
               "RECORDER_CODE")
-ZEROED_DATA_MARKS = {"OPTIONAL_RESIDENT_DATA": "optional", "RESIDENT_TAIL_DATA": "resident_tail"}
+ZEROED_DATA_MARKS = {"OPTIONS_DATA": "options", "OPTIONAL_RESIDENT_DATA": "optional", "DEBUG_WINDOWS_DATA": "debug",
+                     "RESIDENT_TAIL_DATA": "resident_tail"}
 
 
 def part_section(part):
@@ -40,6 +42,7 @@ FITTING = "\n".join([
     "int use_counter() { return counter{}.next(); }",
     *(f"{mark} uint16_t zeroed_{i}[4];\n{mark} uint16_t zero_{i} = 0;" for i, mark in enumerate(ZEROED_DATA_MARKS)),
     'OPTIONAL_RESIDENT_TABLE const char table[] = "text";',
+    'DEBUG_WINDOWS_TABLE const char debug_table[] = "box";',
 ])
 
 

@@ -112,15 +112,15 @@ class ResidentCheck(unittest.TestCase):
         self.assertEqual(len(set(totals.values())), 1, result.stdout)
 
     def test_the_layout_marks_come_from_the_link_map(self):
-        # SPLITOK's kept code reads resident_code_end as a number; the map
+        # SPLITOK's kept code reads options_code_end as a number; the map
         # is what tells the check that it is one.
         with tempfile.TemporaryDirectory() as folder:
             link_map = pathlib.Path(folder) / "split_good.map"
             text = (FIXTURES / "split_good.map").read_text()
-            link_map.write_text(re.sub(r"^.* resident_code_end = \.$\n", "", text, count=1, flags=re.MULTILINE))
+            link_map.write_text(re.sub(r"^.* options_code_end = \.$\n", "", text, count=1, flags=re.MULTILINE))
             result = run_check(FIXTURES / "split_good.elf", link_map)
         self.assertEqual(result.returncode, 1)
-        self.assertRegex(result.stderr, r"refers to resident_code_end \(")
+        self.assertRegex(result.stderr, r"refers to options_code_end \(")
 
     def test_a_program_without_its_link_map_is_refused(self):
         with tempfile.TemporaryDirectory() as folder:
