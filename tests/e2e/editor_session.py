@@ -14,7 +14,6 @@ import time
 import dosbox
 from screen_snapshot import Screen, Snapshots, differences
 
-HOST_TOOLS = pathlib.Path(os.environ.get("VELLIMAR_HOST_TOOLS", dosbox.DOS_PROGRAMS.parent / "tests" / "e2e"))
 QXDTOOL = os.environ.get("VELLIMAR_QXDTOOL", str(dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", dosbox.DOS_PROGRAMS.parent / "e2e-artifacts")) / "editor"
 
@@ -54,7 +53,7 @@ def reference_screen(files, typed, argument=""):
         keys_file = pathlib.Path(root) / "KEYS.TXT"
         keys_file.write_text("\n".join(f"{word:04X}" for _, word in typed) + "\n")
         out = pathlib.Path(root) / "SCREEN.BIN"
-        args = [HOST_TOOLS / "qxdedit_reference", root, keys_file, out] + ([argument] if argument else [])
+        args = [dosbox.HOST_TOOLS / "qxdedit_reference", root, keys_file, out] + ([argument] if argument else [])
         subprocess.run(args, check=True)
         return Screen(out.read_bytes())
 
