@@ -268,12 +268,12 @@ class WindowSession:
             window = found[-1]
             # Without a window manager the keyboard follows the pointer.
             self._xdotool("mousemove", "--window", window, "20", "20")
+            # --sync returns once the focus is there; a window that cannot
+            # take it (QEMU's) gets the keys through the pointer.
             self._xdotool("windowfocus", "--sync", window)
-            if poll_until(lambda: self._xdotool("getwindowfocus").stdout.strip() == window,
-                          self.deadline - time.monotonic()):
-                return window
+            return window
         self.close()
-        raise DosboxError("the DOSBox window did not appear or take the focus:\n" + check_log(self._log_path)[-2000:])
+        raise DosboxError("the DOSBox window did not appear:\n" + check_log(self._log_path)[-2000:])
 
     def key(self, *keys, delay_ms=120):
         """Presses X key names (Return, F1, Escape, a, ...) one after another."""

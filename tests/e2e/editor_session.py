@@ -9,7 +9,6 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
-import time
 
 import dosbox
 from screen_snapshot import Screen, Snapshots, differences
@@ -74,16 +73,15 @@ def run_session(files, argument, steps, shot_prefix, timeout=150, prepare=None, 
     commands = ["SNAPSHOT", command, *after, "ECHO done >DONE.TXT"]
     with dosbox.InteractiveDosbox(drive, commands, timeout=timeout) as box:
         snapshots = Snapshots(box, drive)
-        time.sleep(2)
+        # A first copy: the editor calls the keyboard, so its keys go to it.
+        snapshots.take()
         for name, step in steps:
             for key_name, word in step:
                 box.key(key_name)
                 typed.append((key_name, word))
             if name is None:
                 continue
-            # The editor has taken the keys before the copy is asked for.
-            time.sleep(0.2)
-            screen = snapshots.take()
+            screen = snapshots.take(keys_read=len(typed))
             box.screenshot(ARTIFACTS / f"{shot_prefix}-{name}.png")
             shots[name] = (screen, list(typed))
         box.wait_for(lambda: (drive / "DONE.TXT").exists(), "the editor to end")

@@ -132,12 +132,16 @@ class RecordWindow(dosbox.WindowSession):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="record-tmp-"))
         dosbox._scratch_roots.append(self.tmp)
         self.env.update(TMPDIR=str(self.tmp), VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS))
-        self.attach(subprocess.Popen([str(QXDTOOL), "record", *map(str, args)], env=self.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     start_new_session=True, cwd=cwd),
-                    self.tmp / "no DOSBox log here")
         self.scratch = None
-        self.wait_for(self._find_scratch, "the scratch copy")
+        try:
+            self.attach(subprocess.Popen([str(QXDTOOL), "record", *map(str, args)], env=self.env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                         start_new_session=True, cwd=cwd),
+                        self.tmp / "no DOSBox log here")
+            self.wait_for(self._find_scratch, "the scratch copy")
+        except BaseException:
+            self.close()
+            raise
 
     def _find_scratch(self):
         found = list(self.tmp.glob("qxdtool-record-*"))
@@ -146,8 +150,9 @@ class RecordWindow(dosbox.WindowSession):
 
     def close(self):
         super().close()
-        for pipe in (self._dosbox.stdout, self._dosbox.stderr):
-            pipe.close()
+        if self._dosbox:
+            for pipe in (self._dosbox.stdout, self._dosbox.stderr):
+                pipe.close()
 
     def finish(self):
         """Waits for qxdtool record to end by itself: (status, output, errors)."""
