@@ -77,10 +77,13 @@ def _autoexec(image, commands, drive):
     if has_own:
         _mtools("mren", "-i", str(image), "::/AUTOEXEC.BAT", "QXDAUTO.BAT")
         lines += [f"CALL {drive}:\\QXDAUTO.BAT", "@ECHO OFF"]
-    lines += [f"{drive}:", "CD \\TEST", *commands, f"ECHO {END} >COM1"]
+    # DOS may still hold the last files' directory entries in its buffers
+    # when the end goes out, and the host reads the disk once it sees the end.
+    lines += [f"{drive}:", "CD \\TEST", *commands, f"{drive}:\\QXDFLUSH FLUSH", f"ECHO {END} >COM1"]
     batch = image.parent / "autoexec.bat"
     batch.write_bytes("".join(line + "\r\n" for line in lines).encode("ascii"))
     _mtools("mcopy", "-D", "o", "-i", str(image), str(batch), "::/AUTOEXEC.BAT")
+    _mtools("mcopy", "-D", "o", "-i", str(image), str(dosbox.dos_program("INSPECT.EXE")), "::/QXDFLUSH.EXE")
 
 
 class _SerialServer:
@@ -214,10 +217,9 @@ class Session:
     def stop(self):
         if self.process and self.process.poll() is None:
             # DOSBox keeps the image's last written sectors in its file
-            # buffer until it exits; SIGTERM lets it exit.
-            if self.emulator == "dosbox":
-                self.process.terminate()
-                dosbox.poll_until(lambda: self.process.poll() is not None, 5)
+            # buffer until it exits; SIGTERM lets it, and QEMU, end cleanly.
+            self.process.terminate()
+            dosbox.poll_until(lambda: self.process.poll() is not None, 5)
             dosbox.kill_group(self.process)
         if self.window:
             self.window.close()

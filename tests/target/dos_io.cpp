@@ -92,6 +92,13 @@ void close_file(int handle) {
     dos_call(r);
 }
 
+void flush_dos_buffers() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x0D;  // INT 21h AH=0Dh: disk reset
+    dos_call(r);
+}
+
 void append_line(const char* name, const char* line) {
     int handle = open_for_append(name);
     if (handle < 0) return;
