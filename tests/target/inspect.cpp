@@ -164,7 +164,9 @@ extern "C" int program_main() {
         }
         int handle = target::create_file(file);
         if (handle < 0) {
-            target::print("INSPECT: cannot create file\r\n");
+            line_buffer message;
+            message.text("INSPECT: cannot create ").text(file).text(" (DOS error ").dec(target::last_dos_error()).text(")\r\n");
+            target::print(message.c_str());
             return 2;
         }
         if (target::equal_ignoring_case(what, "IVT"))
