@@ -19,6 +19,10 @@ set(CMAKE_CXX_LINK_EXECUTABLE
     "g++ <FLAGS> -ffunction-sections -fdata-sections -nostdlib -nostartfiles -static -no-pie -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--emit-relocs -Wl,--build-id=none <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
 set(CMAKE_ASM_NASM_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
+# The assembler's warnings fail the build, at the link where link-time
+# optimisation generates the code: among them a function put in a section
+# named for zero-initialised data (a data mark of platform/image.h on it).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wa,--fatal-warnings>)
 
 function(add_dos_program target)
     cmake_parse_arguments(P "WHOLE_MEMORY;RESIDENT" "OUTPUT;LINKER_SCRIPT" "SOURCES;LIBRARIES;TRANSIENT_LIBRARIES" ${ARGN})
@@ -47,6 +51,7 @@ function(add_dos_program target)
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/dos/check_resident.py)
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/platform/dos/check_resident.py $<TARGET_FILE:${target}>
+                    ${CMAKE_CURRENT_BINARY_DIR}/${target}.map
             COMMENT "Checking what ${P_OUTPUT} keeps resident")
     endif()
     set(mkexe_flags)

@@ -13,6 +13,7 @@ ExternalProject_Add(dos_programs
         -DCMAKE_BUILD_TYPE=MinSizeRel
         -DDOS_OUTPUT_DIR=${DOS_OUTPUT_DIR}
         -DMKEXE=$<TARGET_FILE:mkexe>
+        -DVELLIMAR_WERROR=${VELLIMAR_WERROR}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     DEPENDS mkexe

@@ -16,7 +16,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic -fno-pie -fno-stack-protector \
--fcf-protection=none -fno-common -nostdlib -fno-builtin -Wall -Wextra \
+-fcf-protection=none -fno-common -nostdlib -fno-builtin \
 -mpreferred-stack-boundary=2 -malign-data=abi -fno-jump-tables -mregparm=3 -flto")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
 set(CMAKE_ASM_NASM_OBJECT_FORMAT elf32)

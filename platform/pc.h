@@ -30,7 +30,8 @@ constexpr uint32_t flag_interrupt = 0x0200;
 
 // Registers in and out of an interrupt call, with 32-, 16- and 8-bit views.
 // The memory layout is what the DOS backend's call stub pushes and pops:
-// the eight general registers in PUSHAD order, then GS, FS, ES, DS, EFLAGS.
+// the eight general registers in PUSHAD order, then GS, FS, ES, DS, EFLAGS
+// (platform/dos/biosregs.inc, checked by the DOS build).
 struct biosregs {
     union {
         struct {
@@ -55,7 +56,6 @@ struct biosregs {
     bool carry() const { return (eflags & flag_carry) != 0; }
     bool zero() const { return (eflags & flag_zero) != 0; }
 };
-static_assert(sizeof(biosregs) == 44, "biosregs must match the call stub's frame");
 
 // Clears every register, points DS and ES at the program's data and presets
 // the carry flag, so that a service that does nothing reads as a failure.

@@ -1,19 +1,19 @@
 // Start-up and shut-down of the editor.
 #include "qxdedit/editor.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/menu_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 
 namespace qxdedit {
 
 namespace {
 
-// The BIOS video mode byte at 0040:0049.
-uint8_t bios_mode_byte() { return platform::peek8({0x49, 0x40}); }
+uint8_t bios_mode_byte() { return platform::peek8(platform::bios_data::video_mode); }
 
 }  // namespace
 
@@ -24,11 +24,11 @@ void editor_main(const char* argument) {
         vidd('N');
     else
         set_display(bios_video_mode() == 7);
-    all_keys = 0;
-    menu_level = 0;
-    main_item = 1;
-    sub_item = 1;
-    dual_mode = 0;
+    entry.all_keys = 0;
+    menu.level = 0;
+    menu.main_item = 1;
+    menu.sub_item = 1;
+    data_window.dual = 0;
     clear(screen_cells - 1, cell(0xDB, 0x07));
     fill_cells(0, 0, screen_columns, cell(' ', 0x17));
     put_up_top_line();

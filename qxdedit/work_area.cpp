@@ -6,11 +6,8 @@
 
 namespace qxdedit {
 
-script::script_record input_data[slot_count];
-script::script_header header_data;
-char string[name_size];
-uint16_t f_open = 0;
-char script_path[path_size];
+work_area_contents work_area;
+open_script_file open_script;
 
 namespace {
 
@@ -61,7 +58,7 @@ file_survey survey(file_stream& stream) {
 // end of the file or the last slot; the end record's slot is cleared.
 void read_slots(file_stream& stream, uint16_t slot) {
     for (; slot < slot_count; ++slot) {
-        script::script_record& record = input_data[slot];
+        script::script_record& record = work_area.slots[slot];
         if (read_stream(stream, record.bytes, script::record_size) < script::record_size) {
             record = {};
             return;
@@ -96,14 +93,14 @@ file_result result_of_open(files::open_status status) {
 }
 
 void clear_work_area() {
-    for (auto& slot : input_data) slot = {};
+    for (auto& slot : work_area.slots) slot = {};
 }
 
 uint16_t first_free_slot() {
     // After the last record rather than in the first gap: merged records
     // must not overwrite records that follow a gap.
     uint16_t slot = slot_count;
-    while (slot > 0 && input_data[slot - 1].bytes[0] == 0) --slot;
+    while (slot > 0 && work_area.slots[slot - 1].bytes[0] == 0) --slot;
     return slot;
 }
 
@@ -131,14 +128,14 @@ void bind_script(const char* name) {
     char directory[files::current_path_size];
     files::current_path(directory);
     uint16_t at = 0;
-    for (const char* c = directory; *c; ++c) script_path[at++] = *c;
+    for (const char* c = directory; *c; ++c) open_script.path[at++] = *c;
     for (uint16_t i = 0; name[i] && i + 1 < name_size; ++i) {
-        string[i] = name[i];
-        string[i + 1] = 0;
-        script_path[at++] = name[i];
+        open_script.name[i] = name[i];
+        open_script.name[i + 1] = 0;
+        open_script.path[at++] = name[i];
     }
-    script_path[at] = 0;
-    f_open = 1;
+    open_script.path[at] = 0;
+    open_script.is_open = 1;
 }
 
 file_result read_script(const char* name) {
@@ -153,7 +150,7 @@ file_result read_script(const char* name) {
     if (stream_length(infile) != 0) {
         script::script_header header;
         const uint16_t got = read_stream(infile, header.bytes, script::header_size);
-        for (uint16_t i = 0; i < got; ++i) header_data.bytes[i] = header.bytes[i];
+        for (uint16_t i = 0; i < got; ++i) work_area.header.bytes[i] = header.bytes[i];
         read_slots(infile, 0);
     }
     close_stream(infile);
@@ -177,34 +174,34 @@ file_result merge_script(const char* name) {
 
 file_result write_work_area() {
     // A read-only file opens for reading only; a directory not at all.
-    const uint16_t handle = files::open_file(script_path);
+    const uint16_t handle = files::open_file(open_script.path);
     if (files::dos_error == 0) {
         const bool device = files::is_device(handle);
         files::close_file(handle);
         if (device) return file_result::is_device;
     } else if (files::dos_error == files::error_access_denied) {
-        const uint16_t reading = files::open_file_for_reading(script_path);
+        const uint16_t reading = files::open_file_for_reading(open_script.path);
         if (files::dos_error != 0) return file_result::cannot_open;
         files::close_file(reading);
         return file_result::read_only;
     } else if (files::dos_error != files::error_file_not_found) {
         return file_result::cannot_open;
     }
-    const uint16_t attributes = files::get_file_attributes(script_path);
+    const uint16_t attributes = files::get_file_attributes(open_script.path);
     const bool existed = files::dos_error == 0;
 
     // The same name with the extension "$$$", in the same directory.
     char temporary[path_size];
     uint16_t length = 0;
-    for (; script_path[length]; ++length) temporary[length] = script_path[length];
+    for (; open_script.path[length]; ++length) temporary[length] = open_script.path[length];
     for (uint16_t i = length - 3; i < length; ++i) temporary[i] = '$';
     temporary[length] = 0;
 
     file_stream out;
     if (files::open_for_writing(out, temporary) != files::open_status::ok) return file_result::cannot_open;
-    bool written = write_stream(out, header_data.bytes, script::header_size);
+    bool written = write_stream(out, work_area.header.bytes, script::header_size);
     uint32_t expected = script::header_size + script::record_size;
-    for (const auto& slot : input_data)
+    for (const auto& slot : work_area.slots)
         if (!is_empty(slot)) {
             written = written && write_stream(out, slot.bytes, script::record_size);
             expected += script::record_size;
@@ -218,12 +215,12 @@ file_result write_work_area() {
         files::delete_file(temporary);
         return file_result::disk_full;
     }
-    files::delete_file(script_path);
-    files::rename_file(temporary, script_path);
+    files::delete_file(open_script.path);
+    files::rename_file(temporary, open_script.path);
     if (files::dos_error != 0) return file_result::not_replaced;
     // Read-only never gets here; hidden, system and archive are as they were.
     constexpr uint16_t file_attributes = 0x27;
-    if (existed) files::set_file_attributes(script_path, attributes & file_attributes);
+    if (existed) files::set_file_attributes(open_script.path, attributes & file_attributes);
     return file_result::ok;
 }
 

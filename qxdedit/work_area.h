@@ -13,18 +13,25 @@ constexpr uint16_t slot_count = 2048;
 // "12345678.qxd" and the NUL.
 constexpr uint16_t name_size = 13;
 
-// Slot n is line n + 1; a slot whose kind byte is 0 is empty, and the
-// script ends at the first empty slot. No end record is ever kept here.
-extern script::script_record input_data[slot_count];
-extern script::script_header header_data;
-// The open script's name as DOS gets it, and whether one is open.
-extern char string[name_size];
-extern uint16_t f_open;
-// Where the open script is saved: the drive and directory that were
-// current when it was opened, and its name, so that File > Directory does
-// not move it.
 constexpr uint16_t path_size = files::current_path_size + name_size;
-extern char script_path[path_size];
+
+struct work_area_contents {
+    // Slot n is line n + 1; a slot whose kind byte is 0 is empty, and the
+    // script ends at the first empty slot. No end record is ever kept here.
+    script::script_record slots[slot_count];
+    script::script_header header;
+};
+extern work_area_contents work_area;
+
+// The script the work area is bound to.
+struct open_script_file {
+    uint16_t is_open = 0;
+    char name[name_size] = {};  // as DOS gets it
+    // Where it is saved: the drive and directory that were current when it
+    // was opened, and its name, so that File > Directory does not move it.
+    char path[path_size] = {};
+};
+extern open_script_file open_script;
 // The work area is bound to `name` in the current directory.
 void bind_script(const char* name);
 
@@ -59,7 +66,7 @@ enum class file_result : uint8_t {
 
 file_result result_of_open(files::open_status status);
 
-// Open: the header into header_data and the records from slot 0, after the
+// Open: the header into work_area.header and the records from slot 0, after the
 // whole file has been checked; a refused file changes nothing. A name that
 // does not exist becomes an empty file.
 file_result read_script(const char* name);
@@ -67,7 +74,7 @@ file_result read_script(const char* name);
 // header is not used.
 file_result merge_script(const char* name);
 // Writes the header and every non-empty slot in slot order, then an end
-// record, to script_path: into a temporary file beside it first, which
+// record, to open_script.path: into a temporary file beside it first, which
 // takes the old file's place (and attributes) only once its length on disk
 // is right, so that a failure leaves the old file as it was.
 file_result write_work_area();

@@ -8,7 +8,7 @@ namespace script {
 static_assert(palette_block_end_size == record_size);
 
 // Only playback with the option writes them: in the optional part's last there.
-OPTIONAL_RESIDENT_LAST script_record make_actual_screen_tail(uint8_t columns, uint16_t page_length, uint8_t cursor_column,
+OPTIONS_CODE script_record make_actual_screen_tail(uint8_t columns, uint16_t page_length, uint8_t cursor_column,
                                       uint8_t cursor_row, uint16_t number) {
     return make_screen_record(columns, page_length, cursor_column, cursor_row, number);
 }
@@ -23,7 +23,7 @@ script_record actual_screen_tail(const blockout_mask& mask) {
     return tail;
 }
 
-OPTIONAL_RESIDENT_LAST bool write_actual_palette_capture(const byte_sink& sink, const palette_capture& palette, uint16_t number) {
+OPTIONS_CODE bool write_actual_palette_capture(const byte_sink& sink, const palette_capture& palette, uint16_t number) {
     const script_record tail = make_palette_record(number);
     return write_palette_capture(sink, palette, tail.bytes);
 }

@@ -13,7 +13,7 @@ constexpr uint16_t filler_chunk = 32;
 
 }  // namespace
 
-OPTIONAL_RESIDENT bool write_palette_capture(const byte_sink& sink, const palette_capture& palette,
+OPTIONAL_RESIDENT_SHARED bool write_palette_capture(const byte_sink& sink, const palette_capture& palette,
                                                   const uint8_t* block_end) {
     if (!sink.write(sink.context, palette.registers, palette_registers)) return false;
     uint8_t zeros[filler_chunk] = {};

@@ -5,4 +5,4 @@
 
 // Beside the start-up entry: it runs once and calls into what going
 // resident drops.
-extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(kernel::run_main_routine); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { startup::run_startup(startup::run_main_routine); }

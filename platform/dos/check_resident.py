@@ -4,15 +4,23 @@ prints the size that stays resident in each of its layouts.
 
 Going resident keeps the code segment up to the layout's end and the data
 from resident_data_start to the end of the layout's data
-(platform/dos/program.ld); the null guard, the start-up tables, the
-transient code and data and the start-up stack are always dropped. The
-code behind the core is in parts: the player and the recorder, linked at
-one place, then the optional part and its last code. The layouts:
+(platform/dos/program.ld); the null guard, the transient code and data
+and the start-up stack are always dropped. The code behind the core is in parts: the player and the recorder, linked at
+one place, then the optional part: first its shared code (what the
+options use of it), last what only recording and the menus use, over which
+the debug windows' code is linked; the options' code is linked over all of
+it but the shared code. The data behind the core's is the options', then
+the optional part's and its tables, over which the debug windows' data is
+linked. The layouts:
 
     plain playback         core, player; core data
-    debug playback         core, player, optional part; all data
-    playback with options  core, player, optional part and its last code
-    recording              core, recorder, optional part; all data
+    debug playback         core, player, optional part but recording's,
+                           debug windows; all data
+    playback with options  core, player, shared code, options; core and
+                           options data
+    recording              core, recorder, optional part; all data but the
+                           debug windows' (which the debug modes keep in
+                           place of the optional part's tables)
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
@@ -21,8 +29,10 @@ covered. Where code lies (the player and the recorder share addresses) is
 told by its section. The recorder's code is where the player's lies until
 a recording copies it in: transient code may refer to it only from what
 starts a recording (between recording_startup_start and
-recording_startup_end). The start-up entry is exempt: it runs once, before
-going resident.
+recording_startup_end); likewise the options' and the debug windows' code,
+from what chooses them (between options_startup_start and
+options_startup_end, debug_startup_start and debug_startup_end). The start-up
+entry is exempt: it runs once, before going resident.
 
 The resident tail, from resident_tail_start to the end of the BSS, stays in
 every layout, moved behind the data the layout keeps, and only as much of
@@ -31,7 +41,20 @@ room on a line of its own. Since it moves, what stays reaches it only
 through the pointer that going resident sets: a kept reference to the
 tail's linked place is a fault too.
 
-usage: check_resident.py program.elf"""
+The code segment is what the link placed before .data, the data segment
+.data and what follows it. An object in the code segment, where C++ reads
+it through DS, and a function in the data segment are faults as well: they
+are what a placement mark on the wrong kind of thing, or a section named by
+hand, would leave.
+
+The symbols that the linker script defines (the layout's marks, which code
+may take as numbers: they refer to nothing behind them) are read from the
+link map, which also names the input section of the task stack pool.
+
+usage: check_resident.py program.elf [program.map]
+(the map defaults to the one beside the ELF)"""
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -49,29 +72,34 @@ KINDS = {
 }
 TYPE_NAMES = {value: name for name, value in RELOC.items() if value in KINDS}
 
-# The linker script's marks: code may take them as numbers (the layout's
-# bounds), which refers to nothing behind them.
-MARKS = {"startup_code_start", "startup_code_end", "startup_tables_end", "core_code_end", "player_code_end",
-         "recorder_code_end", "recorder_code_load", "code_image_end", "recording_startup_start",
-         "recording_startup_end", "optional_code_start", "optional_code_end",
-         "resident_code_end", "resident_data_start", "core_data_end", "resident_tail_start", "__init_array_start",
-         "__init_array_end", "__bss_start", "__bss_end", "__stack_bottom", "__stack_top"}
-
-POOL = "_ZN6kernel12_GLOBAL__N_14poolE"  # kernel::(anonymous namespace)::pool
+# In the map's account of the script, after its start: an assignment
+# "0x0018  startup_code_start = .", and the task stack pool's own input
+# section, its address and size on the name's line or the next one.
+MAP_START = "Linker script and memory map"
+ASSIGNMENT = re.compile(r"^\s+0x[0-9a-f]+\s+([A-Za-z_$][\w$]*) = ", re.MULTILINE)
+POOL = re.compile(r"^ \.bss\.task_stack_pool\s+0x[0-9a-f]+\s+0x([0-9a-f]+) ", re.MULTILINE)
 
 # What each part is called in a fault.
-CORE, PLAYER, RECORDER, OPTIONAL, LAST, DROPPED, TAIL = \
-    "core", "player", "recorder", "optional", "last optional", "dropped", "resident tail"
-# (name, code parts kept, data parts kept, where its code ends).
-LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end"),
-           ("debug playback", {CORE, PLAYER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"),
-           ("playback with options", {CORE, PLAYER, OPTIONAL, LAST}, {CORE, OPTIONAL}, "resident_code_end"),
-           ("recording", {CORE, RECORDER, OPTIONAL}, {CORE, OPTIONAL}, "optional_code_end"))
-CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER}
-
-
-def is_code(section):
-    return bool(section["sh_flags"] & SH_FLAGS.SHF_EXECINSTR)
+CORE, PLAYER, RECORDER, SHARED, OPTIONAL, RECORDING, OPTIONS, DEBUG, DROPPED, TAIL = \
+    "core", "player", "recorder", "shared optional", "optional", "recording's optional", "options", "debug windows", \
+    "dropped", "resident tail"
+# (name, code parts kept, data parts kept, where its code ends, where its data ends).
+LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
+           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, OPTIONS, OPTIONAL, DEBUG},
+            "debug_code_end", "debug_data_end"),
+           ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
+            "options_data_end"),
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING}, {CORE, OPTIONS, OPTIONAL, RECORDING},
+            "recording_code_end",
+            "recording_data_end"))
+CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS,
+                 ".debug_windows_code": DEBUG}
+# What lies elsewhere in the file until the start-up copies it in, by
+# section, and the marks of the only transient code that may refer to it.
+COPIED_IN = {".recorder_code": ("recording_startup_start", "recording_startup_end"),
+             ".options_code": ("options_startup_start", "options_startup_end"),
+             ".debug_windows_code": ("debug_startup_start", "debug_startup_end"),
+             ".debug_windows_data": ("debug_startup_start", "debug_startup_end")}
 
 
 def demangle(names):
@@ -82,19 +110,41 @@ def demangle(names):
 
 
 class Image:
-    def __init__(self, elf):
+    def __init__(self, elf, link_map):
         self.elf = elf
         self.symtab = elf.get_section_by_name(".symtab")
-        self.marks = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in MARKS}
-        self.startup = (self.marks["startup_code_start"], self.marks["startup_code_end"])
-        self.tail = (self.marks["resident_tail_start"], self.marks["__bss_end"])
+        script = link_map[link_map.find(MAP_START):]
+        self.numbers = set(ASSIGNMENT.findall(script))
+        pool = POOL.search(script)
+        self.pool = int(pool[1], 16) if pool else None
+        self.marks = {s.name: s["st_value"] for s in self.symtab.iter_symbols() if s.name in self.numbers}
+        self.data_index = next((i for i, section in enumerate(elf.iter_sections()) if section.name == ".data"), None)
+        if self.data_index is None:
+            sys.exit("check_resident: the program has no .data, where its data segment begins")
+        self.startup = (self.mark("startup_code_start"), self.mark("startup_code_end"))
+        self.tail = (self.mark("resident_tail_start"), self.mark("__bss_end"))
         # Named things per segment, for messages: (value, size, name, section).
         self.named = {True: [], False: []}
+        # Objects in the code segment and functions in the data segment.
+        self.misplaced = []
         for s in self.symtab.iter_symbols():
-            if s["st_info"]["type"] in ("STT_FUNC", "STT_OBJECT", "STT_NOTYPE") and s.name \
-                    and s.name not in MARKS and isinstance(s["st_shndx"], int):
+            kind = s["st_info"]["type"]
+            if kind in ("STT_FUNC", "STT_OBJECT", "STT_NOTYPE") and s.name \
+                    and s.name not in self.numbers and isinstance(s["st_shndx"], int):
+                code = self.is_code(s["st_shndx"])
                 section = elf.get_section(s["st_shndx"])
-                self.named[is_code(section)].append((s["st_value"], s["st_size"], s.name, section.name))
+                self.named[code].append((s["st_value"], s["st_size"], s.name, section.name))
+                if kind == ("STT_OBJECT" if code else "STT_FUNC"):
+                    self.misplaced.append((s.name, section.name, s["st_value"] - section["sh_addr"], code))
+
+    def mark(self, name):
+        if name not in self.marks:
+            sys.exit(f"check_resident: the link defines no {name}, which the layout needs")
+        return self.marks[name]
+
+    def is_code(self, index):
+        """Whether the output section of that index lies in the code segment."""
+        return index < self.data_index
 
     def part(self, code, address, section):
         """The part an address lies in; code by the section that holds it."""
@@ -102,14 +152,22 @@ class Image:
             if section in CODE_SECTIONS:
                 return CODE_SECTIONS[section]
             if section == ".optional_code":
-                return OPTIONAL if address < self.marks["optional_code_end"] else LAST
+                if address < self.mark("optional_shared_end"):
+                    return SHARED
+                return OPTIONAL if address < self.mark("recording_optional_start") else RECORDING
             return DROPPED
+        if section == ".debug_windows_data":
+            return DEBUG
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
-        if self.marks["resident_data_start"] <= address < self.marks["core_data_end"]:
+        if self.mark("resident_data_start") <= address < self.mark("core_data_end"):
             return CORE
-        if self.marks["core_data_end"] <= address < self.tail[0]:
+        if self.mark("core_data_end") <= address < self.mark("options_data_end"):
+            return OPTIONS
+        if self.mark("options_data_end") <= address < self.mark("optional_bss_end"):
             return OPTIONAL
+        if self.mark("__optional_data_start") <= address < self.mark("recording_data_end"):
+            return RECORDING
         return DROPPED
 
     def reaches_kept(self, code, address, section, by_section, kept):
@@ -121,17 +179,18 @@ class Image:
         return by_section and not code and any(size and value + size == address and self.part(code, value, held) in kept
                                                for value, size, _, held in self.named[code])
 
-    def starts_recording(self, address):
-        return self.marks["recording_startup_start"] <= address < self.marks["recording_startup_end"]
+    def copies_in(self, section, address):
+        """The transient code at `address` may refer to what `section` holds."""
+        start, end = COPIED_IN[section]
+        return self.mark(start) <= address < self.mark(end)
 
     def is_startup(self, code, address, section):
         return code and section == ".text" and self.startup[0] <= address < self.startup[1]
 
-    def sizes(self, code_end, data_parts):
+    def sizes(self, code_end, data_end):
         """kept code and moved data in bytes, as going resident rounds them."""
-        data_end = self.marks["core_data_end"] if OPTIONAL not in data_parts else self.tail[0]
-        data_start = max(self.marks["resident_data_start"], self.marks["startup_tables_end"])
-        return (self.marks[code_end] + 15) & ~15, ((data_end + 15) & ~15) - (data_start & ~15)
+        data_end = self.mark(data_end)
+        return (self.mark(code_end) + 15) & ~15, ((data_end + 15) & ~15) - (self.mark("resident_data_start") & ~15)
 
     def section_at(self, name, address):
         section = self.elf.get_section_by_name(name)
@@ -164,7 +223,7 @@ def references(image):
         if not section["sh_flags"] & SH_FLAGS.SHF_ALLOC:
             continue
         contents = section.data()
-        code = is_code(section)
+        code = image.is_code(rel_section["sh_info"])
         for rel in rel_section.iter_relocations():
             kind = rel["r_info_type"]
             if kind not in KINDS:
@@ -173,10 +232,10 @@ def references(image):
             width, pc_relative = KINDS[kind]
             symbol = image.symtab.get_symbol(rel["r_info_sym"])
             shndx = symbol["st_shndx"]
-            if not isinstance(shndx, int) or symbol.name in MARKS:
+            if not isinstance(shndx, int) or symbol.name in image.numbers:
                 continue  # a number, not a place in the image
             target_section = elf.get_section(shndx)
-            target_code = is_code(target_section)
+            target_code = image.is_code(shndx)
             place = rel["r_offset"]
             if symbol["st_info"]["type"] == "STT_SECTION":
                 # Section-relative: the addend sits in the place, which the
@@ -193,8 +252,16 @@ def references(image):
 
 
 def main():
-    with open(sys.argv[1], "rb") as stream:
-        image = Image(ELFFile(stream))
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__.rsplit("\n\n", 1)[1])
+    elf_path = pathlib.Path(sys.argv[1])
+    map_path = pathlib.Path(sys.argv[2]) if len(sys.argv) == 3 else elf_path.with_suffix(".map")
+    try:
+        link_map = map_path.read_text()
+    except OSError as error:
+        sys.exit(f"check_resident: no link map ({error}): link with -Wl,-Map and name the map")
+    with open(elf_path, "rb") as stream:
+        image = Image(ELFFile(stream), link_map)
         if image.elf.get_section_by_name(".rel.text") is None:
             sys.exit("check_resident: the program was linked without its relocations (ld --emit-relocs)")
         # Both ends of each fault as (symbol or None, offset from it,
@@ -205,17 +272,19 @@ def main():
                 continue
             place_part = image.part(code, place, place_section)
             target_part = image.part(target_code, target, target_section)
-            before_the_copy = place_part == DROPPED and target_part == RECORDER and not image.starts_recording(place)
+            before_the_copy = place_part == DROPPED and target_section in COPIED_IN \
+                and not image.copies_in(target_section, place)
             kept_place = place_part not in (DROPPED, TAIL)
             if before_the_copy or kept_place and (target_part == TAIL or any(
                     place_part in (codes if code else data) and
                     not image.reaches_kept(target_code, target, target_section, name is None,
                                            codes if target_code else data)
-                    for _, codes, data, _ in LAYOUTS)):
+                    for _, codes, data, _, _ in LAYOUTS)):
                 faults.append((image.locate(code, place, place_section),
                                image.locate(target_code, target, target_section, name), target_code, kind,
                                target_part))
-        plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]}))
+        plain = demangle(sorted({end[0] for fault in faults for end in fault[:2] if end[0]} |
+                                {name for name, *_ in image.misplaced}))
 
         def label(end):
             name, offset, where = end
@@ -227,16 +296,19 @@ def main():
             segment = "code" if target_code else "data"
             print(f"check_resident: {label(place)} refers to {label(target)} in the {part} {segment} ({kind})",
                   file=sys.stderr)
+        for name, section, offset, code in image.misplaced:
+            what = "an object in the code segment, where C++ would read it through DS" if code else \
+                "a function in the data segment, which runs only from the code segment"
+            print(f"check_resident: {plain[name]} ({section}+0x{offset:x}) is {what}", file=sys.stderr)
 
-        pool = [s["st_size"] for s in image.symtab.iter_symbols() if s.name == POOL]
-        pool_note = f" (task stack pool {pool[0]} of them)" if pool else ""
-        for name, _, data, code_end in LAYOUTS:
-            kept_code, moved_data = image.sizes(code_end, data)
+        pool_note = f" (task stack pool {image.pool} of them)" if image.pool is not None else ""
+        for name, _, _, code_end, data_end in LAYOUTS:
+            kept_code, moved_data = image.sizes(code_end, data_end)
             print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
         if image.tail[1] > image.tail[0]:
             print(f"resident tail: at most {image.tail[1] - image.tail[0]} bytes, behind the total")
-        return 1 if faults else 0
+        return 1 if faults or image.misplaced else 0
 
 
 if __name__ == "__main__":

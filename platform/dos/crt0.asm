@@ -12,7 +12,7 @@ section .text.entry progbits alloc exec nowrite align=1
 global _start
 extern program_main
 extern __bss_start
-extern core_data_end
+extern optional_bss_end
 extern __optional_data_size, __optional_data_load_last, __optional_data_last, __optional_data_end
 extern __bss_end
 
@@ -36,7 +36,7 @@ _start:
         cld
         xor     al, al
         mov     di, __bss_start
-        mov     cx, core_data_end
+        mov     cx, optional_bss_end
         sub     cx, di
         rep stosb
         mov     di, __optional_data_end

@@ -11,10 +11,22 @@
 ; below this call's stack: DOS may switch to a stack of its own and take an
 ; interrupt there, whose entry stub must then build below everything live.
 ;
-; biosregs layout (44 bytes): edi esi ebp esp ebx edx ecx eax (PUSHAD order),
-; gs fs es ds (16 bits each), eflags.
+; The biosregs layout is biosregs.inc's.
 
 bits 16
+%include "biosregs.inc"
+%if BIOSREGS_DWORDS * 4 != BIOSREGS_BYTES || BIOSREGS_EFLAGS + 4 != BIOSREGS_BYTES
+%error "biosregs.inc: the block is copied as dwords and popped up to EFLAGS"
+%endif
+
+; The bodies' frame above EBP: the caller's registers (GS FS ES DS, PUSHAD,
+; EFLAGS), the return address, then what the entries pushed.
+%define CALLER_EFLAGS 40
+%define ARG_TARGET 48           ; the vector number, or the far address to call
+%define ARG_IN 52
+%define ARG_OUT 56
+%define ARG_INTERRUPT_FLAG 60   ; IF to add for the call
+
 section .text
 
 global _ZN8platform7intcallEhRKNS_8biosregsERS0_
@@ -61,7 +73,7 @@ call_far_as_int_body:
         push    gs
         mov     ebp, esp
         push    word [platform_interrupt_mark]  ; [ebp-2]: restored on return
-        push    dword [ebp+48]                  ; [ebp-6]: target
+        push    dword [ebp+ARG_TARGET]          ; [ebp-6]: target
         jmp     call_target
 
 intcall_body:
@@ -72,12 +84,8 @@ intcall_body:
         push    fs
         push    gs
         mov     ebp, esp
-        ; [ebp+0] gs fs es ds, [ebp+8] pushad, [ebp+40] caller's eflags,
-        ; [ebp+44] return EIP, [ebp+48] number, [ebp+52] &in, [ebp+56] &out,
-        ; [ebp+60] IF to add
-
         ; The target vector, kept on the stack as the far pointer to call.
-        movzx   bx, byte [ebp+48]
+        movzx   bx, byte [ebp+ARG_TARGET]
         shl     bx, 2
         xor     ax, ax
         mov     fs, ax
@@ -86,30 +94,30 @@ intcall_body:
 
 call_target:
         ; Copy `in` onto the stack so it can be popped into the registers.
-        sub     esp, 44
+        sub     esp, BIOSREGS_BYTES
         ; The lowest byte live during the call is the far call's return
-        ; address, below the 44 bytes popped and the flags pushed again.
+        ; address, below the registers popped and the flags pushed again.
         mov     ax, sp
         cmp     ax, platform_interrupt_stack
         jb      .mark_kept
         cmp     ax, platform_interrupt_stack_top
         jae     .mark_kept
-        add     ax, 44 - 6
+        add     ax, BIOSREGS_BYTES - 6
         cmp     ax, [platform_interrupt_mark]
         jae     .mark_kept
         mov     [platform_interrupt_mark], ax
 .mark_kept:
         movzx   edi, sp
-        mov     esi, [ebp+52]
-        mov     ecx, 11
+        mov     esi, [ebp+ARG_IN]
+        mov     ecx, BIOSREGS_DWORDS
         cld
         a32 rep movsd
         ; Take IF from the caller (or the entry), not from `in`.
-        mov     eax, [ebp+40]
-        or      eax, [ebp+60]
+        mov     eax, [ebp+CALLER_EFLAGS]
+        or      eax, [ebp+ARG_INTERRUPT_FLAG]
         and     eax, 0x0200
-        and     dword [esp+40], ~0x0300         ; also clears TF
-        or      [esp+40], eax
+        and     dword [esp+BIOSREGS_EFLAGS], ~0x0300    ; also clears TF
+        or      [esp+BIOSREGS_EFLAGS], eax
 
         popad                                   ; ESP slot is skipped by POPAD
         pop     gs
@@ -138,14 +146,14 @@ call_target:
         mov     ds, ax
         mov     es, ax
         movzx   esp, sp
-        ; [esp] result frame (44 bytes), [esp+44] vector, [esp+48] saved
-        ; mark, [esp+50] = old ebp base
+        ; [esp] result frame, then the vector (4 bytes), the saved mark (2)
+        ; and the old EBP base.
         movzx   esi, sp
-        mov     edi, [esp+50+56]
-        mov     ecx, 11
+        mov     edi, [esp+BIOSREGS_BYTES+4+2+ARG_OUT]
+        mov     ecx, BIOSREGS_DWORDS
         cld
         a32 rep movsd
-        add     esp, 48
+        add     esp, BIOSREGS_BYTES + 4
         pop     word [platform_interrupt_mark]
         pop     gs
         pop     fs

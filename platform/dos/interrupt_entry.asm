@@ -266,12 +266,16 @@ platform_hook_entry_%1:
         entry_body %1, iret
 %endmacro
 
-hook_stub 0
-hook_stub 1
-hook_stub 2
-hook_stub 3
-hook_stub 4
-trap_stub 5
-trap_stub 6
+; Vector stubs first, then the traps, numbered as platform/interrupts.h
+; numbers its hooks; the C++ side lists their labels from the same count.
+%assign hook 0
+%rep TRAP_FIRST
+hook_stub %[hook]
+%assign hook hook + 1
+%endrep
+%rep HOOK_COUNT - TRAP_FIRST
+trap_stub %[hook]
+%assign hook hook + 1
+%endrep
 
 section .note.GNU-stack noalloc noexec nowrite progbits

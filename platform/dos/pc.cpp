@@ -2,9 +2,29 @@
 // interrupt flag, the vector table and the program's segments.
 #include "platform/pc.h"
 
+#include <stddef.h>
+
+#include "platform/dos/biosregs_inc.h"
+
 extern "C" uint16_t __environment_segment;
 
 namespace platform {
+
+// intcall (intcall.asm) pushes and pops the block in biosregs.inc's layout.
+static_assert(sizeof(biosregs) == biosregs_inc::BIOSREGS_BYTES);
+static_assert(offsetof(biosregs, edi) == biosregs_inc::BIOSREGS_EDI);
+static_assert(offsetof(biosregs, esi) == biosregs_inc::BIOSREGS_ESI);
+static_assert(offsetof(biosregs, ebp) == biosregs_inc::BIOSREGS_EBP);
+static_assert(offsetof(biosregs, _esp) == biosregs_inc::BIOSREGS_ESP);
+static_assert(offsetof(biosregs, ebx) == biosregs_inc::BIOSREGS_EBX);
+static_assert(offsetof(biosregs, edx) == biosregs_inc::BIOSREGS_EDX);
+static_assert(offsetof(biosregs, ecx) == biosregs_inc::BIOSREGS_ECX);
+static_assert(offsetof(biosregs, eax) == biosregs_inc::BIOSREGS_EAX);
+static_assert(offsetof(biosregs, gs) == biosregs_inc::BIOSREGS_GS);
+static_assert(offsetof(biosregs, fs) == biosregs_inc::BIOSREGS_FS);
+static_assert(offsetof(biosregs, es) == biosregs_inc::BIOSREGS_ES);
+static_assert(offsetof(biosregs, ds) == biosregs_inc::BIOSREGS_DS);
+static_assert(offsetof(biosregs, eflags) == biosregs_inc::BIOSREGS_EFLAGS);
 
 namespace {
 

@@ -10,6 +10,15 @@
 ; DOS. The caller of the switch puts the mark back when control returns.
 
 bits 16
+%include "task_frame.inc"
+; The pushes and pops below, lowest address first.
+%if TASK_FRAME_EDI != 0 || TASK_FRAME_ESI != 4 || TASK_FRAME_EBX != 8 || TASK_FRAME_EBP != 12
+%error "task_frame.inc: EDI ESI EBX EBP from the stack pointer up"
+%endif
+%if TASK_FRAME_RETURN != 16 || TASK_FRAME_BYTES != TASK_FRAME_RETURN + 4
+%error "task_frame.inc: the 32-bit return address right above the registers"
+%endif
+
 section .text
 extern platform_interrupt_mark, platform_interrupt_stack, platform_interrupt_stack_top
 

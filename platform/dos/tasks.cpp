@@ -2,6 +2,10 @@
 // segment, entered and left by exchanging ESP.
 #include "platform/tasks.h"
 
+#include <stddef.h>
+
+#include "platform/dos/task_frame_inc.h"
+
 extern "C" void platform_switch_stack(uint32_t* save_esp, uint32_t load_esp);
 // Lowered by the switch away from the interrupt stack (task_switch.asm).
 extern "C" uint16_t platform_interrupt_mark;
@@ -9,6 +13,27 @@ extern "C" uint16_t platform_interrupt_mark;
 namespace platform {
 
 namespace {
+
+// What platform_switch_stack pops when it switches to a stack.
+struct task_frame {
+    uint32_t edi, esi, ebx, ebp;
+    uint32_t return_address;
+};
+static_assert(sizeof(task_frame) == task_frame_inc::TASK_FRAME_BYTES);
+static_assert(offsetof(task_frame, edi) == task_frame_inc::TASK_FRAME_EDI);
+static_assert(offsetof(task_frame, esi) == task_frame_inc::TASK_FRAME_ESI);
+static_assert(offsetof(task_frame, ebx) == task_frame_inc::TASK_FRAME_EBX);
+static_assert(offsetof(task_frame, ebp) == task_frame_inc::TASK_FRAME_EBP);
+static_assert(offsetof(task_frame, return_address) == task_frame_inc::TASK_FRAME_RETURN);
+
+// A new task's stack: the frame of its first switch, returning into
+// platform_run_task, and above it the slot of that function's own return
+// address, which is never used.
+struct first_task_frame {
+    task_frame frame;
+    uint32_t unused_return_address;
+};
+static_assert(sizeof(first_task_frame) == task_frame_inc::TASK_FIRST_FRAME_BYTES);
 
 uint32_t task_esp = 0;
 uint32_t return_esp = 0;
@@ -51,14 +76,15 @@ task_outcome start_task(void* stack_top, task_body body, uint16_t argument, uint
     current_body = body;
     current_argument = argument;
     task_ended = false;
-    // What platform_switch_stack pops: EDI ESI EBX EBP, then the 32-bit
-    // return address; one slot above it stands for platform_run_task's own
-    // return address, which is never used.
-    uint32_t* sp = static_cast<uint32_t*>(stack_top);
-    *--sp = 0;
-    *--sp = uint32_t(reinterpret_cast<uintptr_t>(&platform_run_task));
-    for (int i = 0; i < 4; ++i) *--sp = 0;
-    task_esp = uint32_t(reinterpret_cast<uintptr_t>(sp));
+    // Written from the top down, as pushes would.
+    first_task_frame* first = static_cast<first_task_frame*>(stack_top) - 1;
+    first->unused_return_address = 0;
+    first->frame.return_address = uint32_t(reinterpret_cast<uintptr_t>(&platform_run_task));
+    first->frame.ebp = 0;
+    first->frame.ebx = 0;
+    first->frame.esi = 0;
+    first->frame.edi = 0;
+    task_esp = uint32_t(reinterpret_cast<uintptr_t>(&first->frame));
     return switch_to_task(result);
 }
 

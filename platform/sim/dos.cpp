@@ -269,14 +269,14 @@ void machine::offer_upper_memory(uint16_t paragraphs) {
 
 void machine::set_in_dos(uint8_t value) { write8({in_dos_offset, dos_data_segment}, value); }
 
-void machine::end_program_inside_call(uint8_t code) {
+void machine::end_program_inside_call(uint8_t exit_code) {
     const far_ptr psp{0, dos_->current_psp};
     auto word_at = [this](far_ptr p) { return uint16_t(read8(p) | read8(p.advanced(1)) << 8); };
     const far_ptr terminate_address{word_at(psp.advanced(0x0A)), word_at(psp.advanced(0x0C))};
     set_vector(0x22, terminate_address);
     biosregs r{};
     if (has_code_at(terminate_address)) call_far(terminate_address, r);
-    throw program_ended{code, false};
+    throw program_ended{exit_code, false};
 }
 
 std::string dos_services::read_asciiz(far_ptr p, size_t limit) {
@@ -650,7 +650,7 @@ void dos_services::find_next() {
     write_bytes(dta.advanced(dta_date), &e.date, 2);
     write_bytes(dta.advanced(dta_size), &e.size, 4);
     char name[13] = {};
-    std::memcpy(name, e.name.data(), std::min<size_t>(e.name.size(), 12));
+    e.name.copy(name, sizeof name - 1);
     write_bytes(dta.advanced(dta_name), name, sizeof name);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/bios_data_area.h"
 #include "platform/sim/machine.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ bool filtered_out(hook_id hook, const biosregs& r) {
     if (is_trap(hook)) return false;
     const far_ptr at = filter_at(hook);
     if ((r.ah & peek8(at)) != peek8(at.advanced(1))) return true;
-    const bool no_key_waits = peek16({0x1A, 0x40}) == peek16({0x1C, 0x40});
+    const bool no_key_waits = peek16(bios_data::keyboard_head) == peek16(bios_data::keyboard_tail);
     return peek8(at.advanced(2)) != 0 && (r.ah & 1) != 0 && no_key_waits;
 }
 

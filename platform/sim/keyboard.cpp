@@ -4,22 +4,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/bios_data_area.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 
 namespace platform::sim {
 namespace {
-
-// BIOS data area offsets of the keyboard state.
-constexpr uint16_t bda_flags = 0x17;
-constexpr uint16_t bda_flags_held = 0x18;
-constexpr uint16_t bda_head = 0x1A;
-constexpr uint16_t bda_tail = 0x1C;
-constexpr uint16_t bda_buffer_first = 0x1E;
-constexpr uint16_t bda_buffer_end = 0x3E;
-constexpr uint16_t bda_buffer_start = 0x80;
-constexpr uint16_t bda_buffer_limit = 0x82;
-constexpr uint16_t bda_flags_extended = 0x96;
-constexpr uint16_t bda_leds = 0x97;
 
 // Bits of 0040:0017.
 constexpr uint8_t right_shift = 0x01, left_shift = 0x02, ctrl = 0x04, alt = 0x08;
@@ -32,7 +22,6 @@ constexpr uint8_t prefix_e0 = 0xE0;
 constexpr uint8_t break_bit = 0x80;
 constexpr uint8_t scan_left_shift = 0x2A, scan_right_shift = 0x36, scan_ctrl = 0x1D, scan_alt = 0x38;
 constexpr uint8_t scan_caps = 0x3A, scan_num = 0x45, scan_scroll = 0x46, scan_insert = 0x52;
-constexpr uint8_t scan_enter = 0x1C;
 
 // Idle calls in a row without a new key before a blocking read gives up.
 constexpr int idle_patience = 1000;
@@ -155,8 +144,8 @@ void machine::type_char(char c) {
         bool plain = uint8_t(k.normal) == uint8_t(c), shifted = uint8_t(k.shift) == uint8_t(c);
         if (!plain && !shifted) continue;
         // Caps Lock turns letters round, so Shift is needed for the other case.
-        bool need_shift = shifted != (letter_of(scan) && (bda8(bda_flags) & caps_lock));
-        bool have_shift = (bda8(bda_flags) & (left_shift | right_shift)) != 0;
+        bool need_shift = shifted != (letter_of(scan) && (bda8(bios_data::shift_flags) & caps_lock));
+        bool have_shift = (bda8(bios_data::shift_flags) & (left_shift | right_shift)) != 0;
         if (need_shift && !have_shift) press_scan(scan_left_shift);
         if (!need_shift && have_shift) throw std::runtime_error("sim: type_char with Shift held");
         tap_key(scan);
@@ -173,29 +162,29 @@ void machine::type_text(const std::string& text) {
 void machine::on_idle(std::function<void()> idle) { idle_ = std::move(idle); }
 
 bool machine::store_key(uint16_t key_word) {
-    uint16_t tail = bda16(bda_tail);
+    uint16_t tail = bda16(bios_data::keyboard_tail);
     uint16_t next = uint16_t(tail + 2);
-    if (next >= bda16(bda_buffer_limit)) next = bda16(bda_buffer_start);
+    if (next >= bda16(bios_data::keyboard_buffer_limit)) next = bda16(bios_data::keyboard_buffer_start);
     // One slot stays empty so that a full buffer differs from an empty one.
-    if (next == bda16(bda_head)) return false;
-    set_bda16(tail, key_word);
-    set_bda16(bda_tail, next);
+    if (next == bda16(bios_data::keyboard_head)) return false;
+    set_bda16(bios_data::at(tail), key_word);
+    set_bda16(bios_data::keyboard_tail, next);
     return true;
 }
 
 bool machine::peek_key(uint16_t& key_word) const {
-    uint16_t head = bda16(bda_head);
-    if (head == bda16(bda_tail)) return false;
-    key_word = bda16(head);
+    uint16_t head = bda16(bios_data::keyboard_head);
+    if (head == bda16(bios_data::keyboard_tail)) return false;
+    key_word = bda16(bios_data::at(head));
     return true;
 }
 
 uint16_t machine::take_key() {
     uint16_t key_word = 0;
     peek_key(key_word);
-    uint16_t next = uint16_t(bda16(bda_head) + 2);
-    if (next >= bda16(bda_buffer_limit)) next = bda16(bda_buffer_start);
-    set_bda16(bda_head, next);
+    uint16_t next = uint16_t(bda16(bios_data::keyboard_head) + 2);
+    if (next >= bda16(bios_data::keyboard_buffer_limit)) next = bda16(bios_data::keyboard_buffer_start);
+    set_bda16(bios_data::keyboard_head, next);
     return key_word;
 }
 
@@ -212,24 +201,24 @@ void machine::wait_for_key() {
 }
 
 void machine::serve_keyboard_irq(biosregs&) {
-    uint8_t code = in(0x60);
-    uint8_t extended = bda8(bda_flags_extended);
+    uint8_t scan_byte = in(ports::keyboard_data);
+    uint8_t extended = bda8(bios_data::keyboard_flags_3);
     bool grey = (extended & last_was_e0) != 0;
-    set_bda8(bda_flags_extended, uint8_t(extended & ~last_was_e0));
+    set_bda8(bios_data::keyboard_flags_3, uint8_t(extended & ~last_was_e0));
     // INT 09h ends with EOI to the interrupt controller.
     struct end_of_interrupt {
         machine& m;
-        ~end_of_interrupt() { m.out(0x20, 0x20); }
+        ~end_of_interrupt() { m.out(ports::pic_command, ports::end_of_interrupt); }
     } eoi{*this};
 
-    if (code == prefix_e0) {
-        set_bda8(bda_flags_extended, uint8_t(extended | last_was_e0));
+    if (scan_byte == prefix_e0) {
+        set_bda8(bios_data::keyboard_flags_3, uint8_t(extended | last_was_e0));
         return;
     }
-    bool released = (code & break_bit) != 0;
-    uint8_t scan = uint8_t(code & ~break_bit);
-    uint8_t flags = bda8(bda_flags), held = bda8(bda_flags_held);
-    extended = bda8(bda_flags_extended);
+    bool released = (scan_byte & break_bit) != 0;
+    uint8_t scan = uint8_t(scan_byte & ~break_bit);
+    uint8_t flags = bda8(bios_data::shift_flags), held = bda8(bios_data::shift_flags_2);
+    extended = bda8(bios_data::keyboard_flags_3);
     auto update = [&](uint8_t& byte, uint8_t bit, bool on) { byte = on ? uint8_t(byte | bit) : uint8_t(byte & ~bit); };
     auto toggle = [&](uint8_t lock_bit) {
         // A held lock key repeats without toggling again.
@@ -280,9 +269,9 @@ void machine::serve_keyboard_irq(biosregs&) {
         if (key_word != 0) store_key(key_word);
     }
     }
-    set_bda8(bda_flags, flags);
-    set_bda8(bda_flags_held, held);
-    set_bda8(bda_flags_extended, extended);
+    set_bda8(bios_data::shift_flags, flags);
+    set_bda8(bios_data::shift_flags_2, held);
+    set_bda8(bios_data::keyboard_flags_3, extended);
 }
 
 void machine::serve_keyboard(biosregs& r) {
@@ -308,11 +297,11 @@ void machine::serve_keyboard(biosregs& r) {
         break;
     }
     case 0x02:
-        r.al = bda8(bda_flags);
+        r.al = bda8(bios_data::shift_flags);
         break;
     case 0x12:
-        r.al = bda8(bda_flags);
-        r.ah = bda8(bda_flags_held);
+        r.al = bda8(bios_data::shift_flags);
+        r.ah = bda8(bios_data::shift_flags_2);
         break;
     case 0x05:
         r.al = store_key(r.cx) ? 0 : 1;
@@ -321,14 +310,14 @@ void machine::serve_keyboard(biosregs& r) {
 }
 
 void machine::reset_keyboard_data() {
-    set_bda16(bda_head, bda_buffer_first);
-    set_bda16(bda_tail, bda_buffer_first);
-    set_bda16(bda_buffer_start, bda_buffer_first);
-    set_bda16(bda_buffer_limit, bda_buffer_end);
-    set_bda8(bda_flags, 0);
-    set_bda8(bda_flags_held, 0);
-    set_bda8(bda_flags_extended, enhanced_keyboard);
-    set_bda8(bda_leds, 0);
+    set_bda16(bios_data::keyboard_head, bios_data::standard_buffer_start);
+    set_bda16(bios_data::keyboard_tail, bios_data::standard_buffer_start);
+    set_bda16(bios_data::keyboard_buffer_start, bios_data::standard_buffer_start);
+    set_bda16(bios_data::keyboard_buffer_limit, bios_data::standard_buffer_end);
+    set_bda8(bios_data::shift_flags, 0);
+    set_bda8(bios_data::shift_flags_2, 0);
+    set_bda8(bios_data::keyboard_flags_3, enhanced_keyboard);
+    set_bda8(bios_data::keyboard_leds, 0);
 }
 
 }  // namespace platform::sim

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/bios_data_area.h"
+#include "platform/ports.h"
 #include "platform/sim/dos_state.h"
 
 namespace platform::sim {
@@ -48,6 +50,7 @@ void machine::reset(const std::filesystem::path& dos_root) {
     speaker_on_ = false;
     tones_.clear();
     printer_output_.clear();
+    serial_output_.clear();
     set_printer_status(printer_ready);
     printer_busy_reads_ = 0;
     printer_status_reads_ = 0;
@@ -94,17 +97,17 @@ far_ptr machine::alias_of(const void* host_object) {
     return {uint16_t(address - base), uint16_t(alias_segment_first + alias_bases_.size())};
 }
 
-uint16_t machine::bda16(uint16_t offset) const {
-    uint32_t a = bios_data_segment * 16u + offset;
+uint16_t machine::bda16(far_ptr field) const {
+    const uint32_t a = field.linear();
     return uint16_t(memory_[a] | memory_[a + 1] << 8);
 }
-void machine::set_bda16(uint16_t offset, uint16_t v) {
-    uint32_t a = bios_data_segment * 16u + offset;
+void machine::set_bda16(far_ptr field, uint16_t v) {
+    const uint32_t a = field.linear();
     memory_[a] = uint8_t(v);
     memory_[a + 1] = uint8_t(v >> 8);
 }
-uint8_t machine::bda8(uint16_t offset) const { return memory_[bios_data_segment * 16u + offset]; }
-void machine::set_bda8(uint16_t offset, uint8_t v) { memory_[bios_data_segment * 16u + offset] = v; }
+uint8_t machine::bda8(far_ptr field) const { return memory_[field.linear()]; }
+void machine::set_bda8(far_ptr field, uint8_t v) { memory_[field.linear()] = v; }
 
 far_ptr machine::install_code(code handler) {
     if (next_code_offset_ == 0) throw std::runtime_error("sim: the BIOS code segment is full");
@@ -180,24 +183,29 @@ void machine::deliver_pending_interrupts() {
 }
 
 namespace {
-constexpr uint16_t com1 = 0x3F8, com1_line_control = com1 + 3, com1_line_status = com1 + 5;
-constexpr uint8_t divisor_latch = 0x80, transmitter_empty = 0x60;
+constexpr uint16_t com1_line_control = ports::com1 + ports::uart_line_control;
+constexpr uint16_t com1_line_status = ports::com1 + ports::uart_line_status;
+// The transmitter is always empty.
+constexpr uint8_t transmitter_empty = ports::uart_holding_register_empty | ports::uart_transmitter_idle;
 }  // namespace
 
 uint8_t machine::in(uint16_t port) {
-    if (port == 0x60) return keyboard_latch_;
+    if (port == ports::keyboard_data) return keyboard_latch_;
     if (port == com1_line_status) return transmitter_empty;
     return ports_[port];
 }
 
 void machine::out(uint16_t port, uint8_t v) {
-    if (port == com1 && !(ports_[com1_line_control] & divisor_latch)) serial_output_ += char(v);
+    if (port == ports::com1 && !(ports_[com1_line_control] & ports::uart_divisor_latch)) serial_output_ += char(v);
     ports_[port] = v;
-    if (port == 0x42 || port == 0x43 || port == 0x61) write_speaker_port(port, v);
+    if (port == ports::pit_channel_2 || port == ports::pit_control || port == ports::system_control)
+        write_speaker_port(port, v);
 }
 
 void machine::set_port(uint16_t port, uint8_t v) { ports_[port] = v; }
-uint8_t machine::port_value(uint16_t port) const { return port == 0x60 ? keyboard_latch_ : ports_[port]; }
+uint8_t machine::port_value(uint16_t port) const {
+    return port == ports::keyboard_data ? keyboard_latch_ : ports_[port];
+}
 
 const std::vector<tone_event>& machine::tones() const { return tones_; }
 const std::string& machine::printer_output() const { return printer_output_; }
@@ -213,10 +221,10 @@ void machine::install_bios() {
     set_vector(0x17, install_code([this](biosregs& r) { serve_printer(r); }));
     // Vectors that a BIOS or DOS points at a bare IRET.
     far_ptr iret = install_code([](biosregs&) {});
-    for (uint8_t number : {0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);
+    for (uint8_t number : std::initializer_list<uint8_t>{0x1B, 0x1C, 0x23, 0x24, 0x28}) set_vector(number, iret);
     reset_video_data();
     reset_keyboard_data();
-    set_bda16(0x00, com1);
+    set_bda16(bios_data::com1_port, ports::com1);
 }
 
 }  // namespace platform::sim

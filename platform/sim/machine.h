@@ -31,7 +31,6 @@ namespace platform::sim {
 using code = std::function<void(biosregs&)>;
 
 // Segments of the image that the machine lays out at reset.
-constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t colour_video_segment = 0xB800;
 constexpr uint16_t mono_video_segment = 0xB000;
 constexpr uint16_t bios_code_segment = 0xF000;
@@ -172,7 +171,7 @@ public:
     // critical error answered Abort does: the terminate address in its PSP
     // (offset 0Ah) becomes the INT 22h vector and is run, then
     // program_ended unwinds the call, which never returns.
-    [[noreturn]] void end_program_inside_call(uint8_t code);
+    [[noreturn]] void end_program_inside_call(uint8_t exit_code);
     // Ports: a value a read of `port` returns (other than 60h, which the
     // keyboard owns).
     void set_port(uint16_t port, uint8_t v);
@@ -192,10 +191,11 @@ public:
 
 private:
     uint8_t* host_address(far_ptr p);
-    uint16_t bda16(uint16_t offset) const;
-    void set_bda16(uint16_t offset, uint16_t v);
-    uint8_t bda8(uint16_t offset) const;
-    void set_bda8(uint16_t offset, uint8_t v);
+    // A field of the BIOS data area (platform/bios_data_area.h).
+    uint16_t bda16(far_ptr field) const;
+    void set_bda16(far_ptr field, uint16_t v);
+    uint8_t bda8(far_ptr field) const;
+    void set_bda8(far_ptr field, uint8_t v);
     void deliver_pending_interrupts();
     void install_bios();
     void reset_video_data();

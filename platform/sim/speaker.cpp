@@ -1,5 +1,6 @@
 // The speaker: timer channel 2 (ports 42h/43h) and its gate (port 61h),
 // recorded as tone events whenever what one would hear changes.
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 
 namespace platform::sim {
@@ -13,7 +14,7 @@ uint32_t frequency_of(uint16_t divisor) { return pit_clock_hz / (divisor == 0 ? 
 
 void machine::write_speaker_port(uint16_t port, uint8_t v) {
     switch (port) {
-    case 0x43:
+    case ports::pit_control:
         // Only channel 2 drives the speaker; a new control word restarts
         // its low-then-high divisor sequence.
         if ((v & 0xC0) == 0x80) {
@@ -21,7 +22,7 @@ void machine::write_speaker_port(uint16_t port, uint8_t v) {
             pit_low_byte_next_ = true;
         }
         break;
-    case 0x42: {
+    case ports::pit_channel_2: {
         // Access mode 1 loads the low byte only, 2 the high byte only, 3 both in turn.
         uint8_t access = (pit_control_ >> 4) & 3;
         bool low = access == 1 || (access == 3 && pit_low_byte_next_);
@@ -31,8 +32,8 @@ void machine::write_speaker_port(uint16_t port, uint8_t v) {
         if (complete && speaker_on_) tones_.push_back({frequency_of(pit_divisor_), true});
         break;
     }
-    case 0x61: {
-        bool on = (v & 0x03) == 0x03;
+    case ports::system_control: {
+        bool on = (v & ports::speaker_gate) == ports::speaker_gate;
         if (on != speaker_on_) tones_.push_back({frequency_of(pit_divisor_), on});
         speaker_on_ = on;
         break;

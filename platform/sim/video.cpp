@@ -1,22 +1,11 @@
 // BIOS video (INT 10h) for the text modes: mode, cursor, scrolling, cells,
 // teletype, palette registers and display identification.
+#include "platform/bios_data_area.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 
 namespace platform::sim {
 namespace {
-
-// BIOS data area offsets of the video state.
-constexpr uint16_t bda_equipment = 0x10;
-constexpr uint16_t bda_mode = 0x49;
-constexpr uint16_t bda_columns = 0x4A;
-constexpr uint16_t bda_page_length = 0x4C;
-constexpr uint16_t bda_page_start = 0x4E;
-constexpr uint16_t bda_cursor_positions = 0x50;
-constexpr uint16_t bda_cursor_shape = 0x60;
-constexpr uint16_t bda_active_page = 0x62;
-constexpr uint16_t bda_crtc_port = 0x63;
-constexpr uint16_t bda_rows_minus_one = 0x84;
-constexpr uint16_t bda_char_height = 0x85;
 
 constexpr uint16_t video_memory_bytes = 0x8000;
 constexpr uint8_t blank_attribute = 0x07;
@@ -60,36 +49,37 @@ void machine::set_video_mode(uint8_t mode) {
             write8({i, segment}, ' ');
             write8({uint16_t(i + 1), segment}, blank_attribute);
         }
-    set_bda16(bda_equipment, uint16_t((bda16(bda_equipment) & ~0x30) | (m->mono ? 0x30 : 0x20)));
-    set_bda8(bda_mode, m->mode);
-    set_bda16(bda_columns, m->columns);
-    set_bda16(bda_page_length, m->page_length);
-    set_bda16(bda_page_start, 0);
-    for (uint16_t page = 0; page < 8; ++page) set_bda16(uint16_t(bda_cursor_positions + 2 * page), 0);
-    set_bda16(bda_cursor_shape, m->mono ? 0x0B0C : 0x0607);
-    set_bda8(bda_active_page, 0);
-    set_bda16(bda_crtc_port, m->mono ? 0x3B4 : 0x3D4);
-    set_bda8(bda_rows_minus_one, 24);
-    set_bda8(bda_char_height, 16);
+    set_bda16(bios_data::equipment, uint16_t((bda16(bios_data::equipment) & ~0x30) | (m->mono ? 0x30 : 0x20)));
+    set_bda8(bios_data::video_mode, m->mode);
+    set_bda16(bios_data::columns, m->columns);
+    set_bda16(bios_data::page_length, m->page_length);
+    set_bda16(bios_data::page_start, 0);
+    for (uint16_t page = 0; page < 8; ++page) set_bda16(bios_data::cursor_position(uint8_t(page)), 0);
+    set_bda16(bios_data::cursor_shape, m->mono ? 0x0B0C : 0x0607);
+    set_bda8(bios_data::active_page, 0);
+    set_bda16(bios_data::crtc_port, m->mono ? ports::mono_crtc_index : ports::colour_crtc_index);
+    set_bda8(bios_data::last_row, 24);
+    set_bda8(bios_data::character_height, 16);
 }
 
 far_ptr machine::video_cell(uint8_t page, uint8_t row, uint8_t column) const {
-    uint16_t segment = bda8(bda_mode) == 7 ? mono_video_segment : colour_video_segment;
-    uint32_t offset = uint32_t(page & 7) * bda16(bda_page_length) + (uint32_t(row) * bda16(bda_columns) + column) * 2;
+    uint16_t segment = bda8(bios_data::video_mode) == 7 ? mono_video_segment : colour_video_segment;
+    uint32_t offset =
+        uint32_t(page & 7) * bda16(bios_data::page_length) + (uint32_t(row) * bda16(bios_data::columns) + column) * 2;
     return {uint16_t(offset % video_memory_bytes), segment};
 }
 
 void machine::scroll_window(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                             uint8_t right) {
-    uint8_t last_row = bda8(bda_rows_minus_one);
-    uint8_t last_column = uint8_t(bda16(bda_columns) - 1);
+    uint8_t last_row = bda8(bios_data::last_row);
+    uint8_t last_column = uint8_t(bda16(bios_data::columns) - 1);
     if (bottom > last_row) bottom = last_row;
     if (right > last_column) right = last_column;
     if (top > bottom || left > right) return;
     uint8_t height = uint8_t(bottom - top + 1);
     // Zero lines, or more than the window holds, blank the whole window.
     if (lines == 0 || lines > height) lines = height;
-    uint8_t page = bda8(bda_active_page);
+    uint8_t page = bda8(bios_data::active_page);
     for (uint8_t i = 0; i < height; ++i) {
         uint8_t row = up ? uint8_t(top + i) : uint8_t(bottom - i);
         bool from_window = i + lines < height;
@@ -109,11 +99,11 @@ void machine::scroll_window(bool up, uint8_t lines, uint8_t attribute, uint8_t t
 }
 
 void machine::teletype(uint8_t c) {
-    uint8_t page = bda8(bda_active_page);
-    uint16_t position_offset = uint16_t(bda_cursor_positions + 2 * page);
-    uint16_t position = bda16(position_offset);
+    uint8_t page = bda8(bios_data::active_page);
+    const far_ptr position_word = bios_data::cursor_position(page);
+    uint16_t position = bda16(position_word);
     uint8_t column = uint8_t(position), row = uint8_t(position >> 8);
-    uint8_t columns = uint8_t(bda16(bda_columns));
+    uint8_t columns = uint8_t(bda16(bios_data::columns));
     switch (c) {
     case 0x07:
         break;
@@ -133,12 +123,12 @@ void machine::teletype(uint8_t c) {
             ++row;
         }
     }
-    if (row > bda8(bda_rows_minus_one)) {
-        row = bda8(bda_rows_minus_one);
+    if (row > bda8(bios_data::last_row)) {
+        row = bda8(bios_data::last_row);
         uint8_t attribute = read8(video_cell(page, row, column).advanced(1));
         scroll_window(true, 1, attribute, 0, 0, row, uint8_t(columns - 1));
     }
-    set_bda16(position_offset, uint16_t(row << 8 | column));
+    set_bda16(position_word, uint16_t(row << 8 | column));
 }
 
 void machine::serve_video(biosregs& r) {
@@ -147,20 +137,20 @@ void machine::serve_video(biosregs& r) {
         set_video_mode(r.al);
         break;
     case 0x01:
-        set_bda16(bda_cursor_shape, r.cx);
+        set_bda16(bios_data::cursor_shape, r.cx);
         break;
     case 0x02:
-        set_bda16(uint16_t(bda_cursor_positions + 2 * (r.bh & 7)), r.dx);
+        set_bda16(bios_data::cursor_position(r.bh), r.dx);
         break;
     case 0x03:
-        r.dx = bda16(uint16_t(bda_cursor_positions + 2 * (r.bh & 7)));
-        r.cx = bda16(bda_cursor_shape);
+        r.dx = bda16(bios_data::cursor_position(r.bh));
+        r.cx = bda16(bios_data::cursor_shape);
         break;
     case 0x05:
         // One display page is all the programs here use.
         if (r.al == 0) {
-            set_bda8(bda_active_page, 0);
-            set_bda16(bda_page_start, 0);
+            set_bda8(bios_data::active_page, 0);
+            set_bda16(bios_data::page_start, 0);
         }
         break;
     case 0x06:
@@ -168,7 +158,7 @@ void machine::serve_video(biosregs& r) {
         scroll_window(r.ah == 0x06, r.al, r.bh, r.ch, r.cl, r.dh, r.dl);
         break;
     case 0x08: {
-        uint16_t position = bda16(uint16_t(bda_cursor_positions + 2 * (r.bh & 7)));
+        uint16_t position = bda16(bios_data::cursor_position(r.bh));
         far_ptr cell = video_cell(r.bh, uint8_t(position >> 8), uint8_t(position));
         r.al = read8(cell);
         r.ah = read8(cell.advanced(1));
@@ -176,10 +166,10 @@ void machine::serve_video(biosregs& r) {
     }
     case 0x09:
     case 0x0A: {
-        uint16_t position = bda16(uint16_t(bda_cursor_positions + 2 * (r.bh & 7)));
-        uint8_t columns = uint8_t(bda16(bda_columns));
+        uint16_t position = bda16(bios_data::cursor_position(r.bh));
+        uint8_t columns = uint8_t(bda16(bios_data::columns));
         uint32_t first = uint32_t(position >> 8) * columns + uint8_t(position);
-        uint32_t cells = uint32_t(bda8(bda_rows_minus_one) + 1) * columns;
+        uint32_t cells = uint32_t(bda8(bios_data::last_row) + 1) * columns;
         // The count runs on across rows but never past the page's last cell.
         for (uint32_t i = first; i < first + r.cx && i < cells; ++i) {
             far_ptr cell = video_cell(r.bh, uint8_t(i / columns), uint8_t(i % columns));
@@ -192,9 +182,9 @@ void machine::serve_video(biosregs& r) {
         teletype(r.al);
         break;
     case 0x0F:
-        r.al = bda8(bda_mode);
-        r.ah = uint8_t(bda16(bda_columns));
-        r.bh = bda8(bda_active_page);
+        r.al = bda8(bios_data::video_mode);
+        r.ah = uint8_t(bda16(bios_data::columns));
+        r.bh = bda8(bios_data::active_page);
         break;
     case 0x10:
         switch (r.al) {
@@ -220,13 +210,13 @@ void machine::serve_video(biosregs& r) {
         break;
     case 0x11:
         if (r.al == 0x30) {
-            r.cx = bda8(bda_char_height);
-            r.dl = bda8(bda_rows_minus_one);
+            r.cx = bda8(bios_data::character_height);
+            r.dl = bda8(bios_data::last_row);
         }
         break;
     case 0x12:
         if (r.bl == 0x10) {
-            r.bh = bda8(bda_mode) == 7 ? 1 : 0;
+            r.bh = bda8(bios_data::video_mode) == 7 ? 1 : 0;
             r.bl = 3;
             r.cx = 0x0009;
         }
@@ -234,7 +224,7 @@ void machine::serve_video(biosregs& r) {
     case 0x1A:
         if (r.al == 0x00) {
             r.al = 0x1A;
-            r.bx = bda8(bda_mode) == 7 ? 0x0007 : 0x0008;
+            r.bx = bda8(bios_data::video_mode) == 7 ? 0x0007 : 0x0008;
         }
         break;
     }

@@ -29,14 +29,17 @@ MODES = {
     "plain, LOW": ("LOW", "resident, plain playback"),
 }
 
-# The conventional memory a mode is meant to take without upper memory:
-# plain playback with OWNSIZE, the others as they take it by default.
-GOALS = {"plain, OWNSIZE": 28 * KIB, "plain": 36 * KIB, "SETTLE and ACTUAL": 36 * KIB}
-# What they take today (a script without screens), which no change may
-# exceed: plain playback with OWNSIZE meets its goal; the others do not yet,
-# every mode reserving the largest layout and a recording's room
-# (docs/kernel.md, "The resident layout").
-CEILINGS = {"plain, OWNSIZE": GOALS["plain, OWNSIZE"], "plain": 47_696, "SETTLE and ACTUAL": 47_696}
+# The conventional memory a mode is meant to take without upper memory: with
+# OWNSIZE its own layout, plain playback 28 KiB and a playback with options
+# (a headless run's) 36 KiB; by default what recording is meant to take.
+GOALS = {"plain, OWNSIZE": 28 * KIB, "SETTLE and ACTUAL, OWNSIZE": 36 * KIB, "plain": 36 * KIB,
+         "SETTLE and ACTUAL": 36 * KIB}
+# What no change may exceed (a script without screens): the goal where it is
+# met; by default, where every mode reserves the largest layout with a
+# recording's room (docs/kernel.md, "The resident layout"), what that takes
+# today, which does not meet it yet.
+CEILINGS = {"plain, OWNSIZE": GOALS["plain, OWNSIZE"], "SETTLE and ACTUAL, OWNSIZE": GOALS["SETTLE and ACTUAL, OWNSIZE"],
+            "plain": 43_376, "SETTLE and ACTUAL": 43_376}
 
 
 def same_size_environment(variable):
@@ -140,7 +143,7 @@ class LoadHigh(unittest.TestCase):
         self.assertEqual(len({t for mode, t in taken.items() if "OWNSIZE" not in mode}), 1, taken)
         self.assertLess(taken["plain, OWNSIZE"], taken["plain"])
 
-    def test_without_upper_memory_no_mode_takes_more_than_today(self):
+    def test_without_upper_memory_each_mode_is_within_its_goal_or_what_it_takes_today(self):
         for mode, ceiling in CEILINGS.items():
             with self.subTest(mode=mode):
                 _, (before, during, _) = self.figures(mode, False)

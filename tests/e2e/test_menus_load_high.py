@@ -34,7 +34,17 @@ LOW_FROM_THE_MENUS = "playback from the menus with LOW"
 # upper memory, and what it takes today, which no change may exceed (the goal
 # is not met yet: every mode reserves the largest layout and a recording's room).
 MENU_GOAL = 36 * 1024
-MENU_CEILING = 47_680
+MENU_CEILING = 43_360
+# Each mode's own layout, an 80-column script's, as its block in upper memory
+# shows it and as OWNSIZE takes it without upper memory: meant to be at most
+# 28 KiB for plain playback and 36 KiB for the others; no change may exceed
+# the goal where it is met (qxdtool run) or what it takes today.
+OWN_SIZE_GOALS = {"playback from the menus": 28 * 1024, "one-word start": 28 * 1024,
+                  "Run Until Error from the menus": 36 * 1024, "recording from the menus": 36 * 1024,
+                  "qxdtool run": 36 * 1024}
+OWN_SIZE_CEILINGS = {"playback from the menus": 32_960, "one-word start": 32_960,
+                     "Run Until Error from the menus": 40_064, "recording from the menus": 42_528,
+                     "qxdtool run": OWN_SIZE_GOALS["qxdtool run"]}
 
 
 def wait_batch():
@@ -179,6 +189,17 @@ class SameMemoryInEveryMode(unittest.TestCase):
                     path.write_text(after)
                     self.assertEqual(free_paragraphs(path), before)
 
+
+    def test_each_mode_s_own_layout_is_within_its_goal_or_what_it_takes_today(self):
+        if not self.umb:
+            self.skipTest("without upper memory every mode takes what recording takes")
+        for mode, ceiling in OWN_SIZE_CEILINGS.items():
+            with self.subTest(mode=mode):
+                path = self.drive / "CHAIN.TXT"
+                path.write_text(self.chains[mode][0])
+                own = resident_block(path, "VELLIMAR")[1] * 16
+                print(f"\n{mode}: own layout {own:,} bytes, goal {OWN_SIZE_GOALS[mode]:,}")
+                self.assertLessEqual(own, ceiling)
 
     def test_without_upper_memory_no_menu_mode_takes_more_than_today(self):
         if self.umb:

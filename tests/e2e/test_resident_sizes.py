@@ -24,8 +24,8 @@ DOS_BUILD = pathlib.Path(os.environ.get("VELLIMAR_DOS_BUILD", pathlib.Path(__fil
 # mode -> the commands that go resident, the ELF the link checked, the
 # check's line for what that mode keeps and the capture room it keeps for
 # the 80-column script it plays: plain playback keeps the core and the
-# player, the debug modes the optional part besides, without its last (the
-# options' code).
+# player, the debug modes the optional part and the debug windows besides
+# (not the options' code).
 VELLIMAR_ELF = DOS_BUILD / "vellimar" / "vellimar.elf"
 MODES = {
     "playback (VELLIMAR)": (["VELLIMAR SIZE"], "VELLIMAR", VELLIMAR_ELF, "resident, plain playback", 80),

@@ -22,16 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::ofstream(folder + "/FUZZ.QXD", std::ios::binary).write(reinterpret_cast<const char*>(data), long(size));
     qxdedit::clear_work_area();
-    qxdedit::input_data[0].bytes[0] = 'K';  // a record the reader must keep when it refuses the file
+    qxdedit::work_area.slots[0].bytes[0] = 'K';  // a record the reader must keep when it refuses the file
     const qxdedit::file_result result = qxdedit::read_script("FUZZ.QXD");
     if (result == qxdedit::file_result::ok || result == qxdedit::file_result::cut_short) {
         const uint16_t records = qxdedit::first_free_slot();
         for (uint16_t i = 0; i < records; ++i) {
-            const uint8_t kind = qxdedit::input_data[i].bytes[0];
+            const uint8_t kind = qxdedit::work_area.slots[i].bytes[0];
             if (kind != 0 && !script::is_known_kind(kind)) __builtin_trap();
         }
         if (size >= 256 && records > (size - 256) / 8) __builtin_trap();
-    } else if (qxdedit::input_data[0].bytes[0] != 'K' || qxdedit::first_free_slot() != 1) {
+    } else if (qxdedit::work_area.slots[0].bytes[0] != 'K' || qxdedit::first_free_slot() != 1) {
         __builtin_trap();
     }
     return 0;

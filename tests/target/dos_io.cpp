@@ -1,6 +1,7 @@
 // Console, file and text helpers for the DOS test programs.
 #include "tests/target/dos_io.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 
 namespace target {
@@ -204,7 +205,7 @@ platform::far_ptr indos_address() {
     return {r.bx, r.es};
 }
 
-uint32_t bios_ticks() { return platform::peek32({0x6C, 0x40}); }
+uint32_t bios_ticks() { return platform::peek32(platform::bios_data::tick_count); }
 
 bool equal_ignoring_case(const char* a, const char* b) {
     while (*a && upper(*a) == upper(*b)) ++a, ++b;

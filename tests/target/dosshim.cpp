@@ -220,7 +220,7 @@ outcome read_console(interrupt_frame& frame) {
     platform::far_copy({frame.regs.dx, frame.regs.ds}, platform::to_far(line + line_served), count);
     line_served = uint16_t(line_served + count);
     frame.regs.ax = count;
-    frame.flags &= ~platform::flag_carry;
+    frame.flags = uint16_t(frame.flags & ~platform::flag_carry);
     return outcome::done;
 }
 

@@ -4,6 +4,7 @@
 //   INSPECT SCREEN file   the text screen: geometry, cursor and every cell
 //   INSPECT FLUSH         DOS's buffers written to the disks, for a host that reads a disk image
 // Several may follow each other on one command line.
+#include "platform/bios_data_area.h"
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
@@ -122,13 +123,12 @@ void dump_memory_chain(int handle) {
 }
 
 void dump_screen(int handle) {
-    const uint16_t bda = 0x40;
-    uint8_t mode = platform::peek8({0x49, bda});
-    uint16_t columns = platform::peek16({0x4A, bda});
-    uint8_t last_row = platform::peek8({0x84, bda});
+    uint8_t mode = platform::peek8(platform::bios_data::video_mode);
+    uint16_t columns = platform::peek16(platform::bios_data::columns);
+    uint8_t last_row = platform::peek8(platform::bios_data::last_row);
     uint16_t rows = last_row ? uint16_t(last_row + 1) : 25;
-    uint16_t start = platform::peek16({0x4E, bda});
-    uint16_t cursor = platform::peek16({0x50, bda});  // page 0: column low, row high
+    uint16_t start = platform::peek16(platform::bios_data::page_start);
+    uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));  // page 0: column low, row high
     uint16_t video = mode == 7 ? 0xB000 : 0xB800;
     line_buffer head;
     head.text("SCREEN ").dec(columns).ch(' ').dec(rows).ch(' ').dec(cursor & 0xFF).ch(' ').dec(cursor >> 8);

@@ -18,8 +18,9 @@
 // KTEST.END is created when the task is done. KTEST.LAY, written before
 // going resident, holds "kept-code moved-data stack-pool paragraphs" of
 // the resident copy, in hex.
-#include "platform/image.h"
+#include "files/dos_files.h"
 #include "platform/dos/entry.h"
+#include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/dos_services.h"
@@ -45,14 +46,14 @@ uint16_t skipped = 0;
 
 void append_to(const char* name, const char* line) {
     uint16_t psp = kernel::switch_to_own_psp();
-    uint16_t handle = kernel::open_file(name);
-    if (kernel::dos_error != 0) handle = kernel::create_file(name, 0);
-    if (kernel::dos_error == 0) {
-        kernel::seek_file(handle, 0, 0, 2);
+    uint16_t handle = files::open_file(name);
+    if (files::dos_error != 0) handle = files::create_file(name, 0);
+    if (files::dos_error == 0) {
+        files::seek_file(handle, 0, 0, 2);
         uint16_t length = 0;
         while (line[length]) ++length;
-        kernel::write_file(handle, line, length);
-        kernel::close_file(handle);
+        files::write_file(handle, line, length);
+        files::close_file(handle);
     }
     kernel::set_current_psp(psp);
 }
@@ -66,8 +67,8 @@ void put_hex(char* at, uint16_t value) {
 void finish(const char* line) {
     append_line(line);
     uint16_t psp = kernel::switch_to_own_psp();
-    uint16_t handle = kernel::create_file("KTEST.END", 0);
-    if (kernel::dos_error == 0) kernel::close_file(handle);
+    uint16_t handle = files::create_file("KTEST.END", 0);
+    if (files::dos_error == 0) files::close_file(handle);
     kernel::set_current_psp(psp);
 }
 
@@ -154,10 +155,10 @@ bool same_word(const char* text, const char* word) {
 // With the start-up entry: runs once, and calls into the start-up library
 // that going resident drops.
 [[gnu::section(".text.entry")]] uint8_t ktest_main() {
-    const char* tail = kernel::command_tail();
+    const char* tail = startup::command_tail();
     while (*tail == ' ') ++tail;
     if (kernel::find_resident_copy(kernel::program_id) != 0) {
-        kernel::show_message(kernel::already_present_text);
+        startup::show_message(startup::already_present_text);
         return 1;
     }
     if (same_word(tail, "PROBE") || *tail == 0) return 2;
@@ -166,10 +167,10 @@ bool same_word(const char* text, const char* word) {
         while (*tail == ' ') ++tail;
         if (*tail) copy_word(tail, log_name, sizeof log_name);
         platform::load_recorder_code();
-        kernel::install_recording(record_key, ignore_hot_key, nullptr, hot_keys);
+        startup::install_recording(record_key, ignore_hot_key, nullptr, hot_keys);
     } else {
         copy_word(tail, keys, sizeof keys);
-        kernel::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::player);
+        startup::install_playback(stuff_and_write, ignore_hot_key, hot_keys, kernel::resident_part::player);
     }
     write_layout();
     return 0;
@@ -177,4 +178,4 @@ bool same_word(const char* text, const char* word) {
 
 }  // namespace
 
-extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(ktest_main); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { startup::run_startup(ktest_main); }

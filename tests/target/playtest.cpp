@@ -20,10 +20,10 @@ char words[128];
 // that going resident drops.
 [[gnu::section(".text.entry")]] uint8_t playtest_main() {
     if (kernel::find_resident_copy(kernel::program_id) != 0) {
-        kernel::show_message(kernel::already_present_text);
+        startup::show_message(startup::already_present_text);
         return 1;
     }
-    const char* tail = kernel::command_tail();
+    const char* tail = startup::command_tail();
     uint16_t n = 0;
     for (; tail[n] && n + 1u < sizeof words; ++n) words[n] = tail[n];
     words[n] = 0;
@@ -37,10 +37,10 @@ char words[128];
         if (*end == ' ') *end = 0;
     const char kind = char(mode[0] & ~0x20);
     if (*name == 0 || (kind != 'P' && kind != 'R' && kind != 'S')) {
-        kernel::show_message("usage: PLAYTEST P|R|S[speed] NAME");
+        startup::show_message("usage: PLAYTEST P|R|S[speed] NAME");
         return 1;
     }
-    if (!kernel::prepare_command_line_playback(name)) return 1;
+    if (!startup::prepare_command_line_playback(name)) return 1;
     if (kind != 'P') {
         // What the Debug menu's start action sets.
         engine::menu_mode = engine::operation_mode::debug;
@@ -48,9 +48,9 @@ char words[128];
         engine::debug_kind = kind == 'S' ? engine::debug_mode::single_step : engine::debug_mode::run_until_error;
     }
     if (mode[1] >= '0' && mode[1] <= '5') engine::playback_speed = engine::speed(mode[1] - '0');
-    return kernel::install_command_line_playback();
+    return startup::install_command_line_playback();
 }
 
 }  // namespace
 
-extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(playtest_main); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { startup::run_startup(playtest_main); }

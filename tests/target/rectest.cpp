@@ -8,9 +8,9 @@
 // own one-word recording, with a description.
 #include "platform/dos/entry.h"
 #include "script/records.h"
-#include "vellimar/frontend/hot_key.h"
-#include "vellimar/kernel/resident_header.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/kernel/residency.h"
+#include "vellimar/kernel/resident_header.h"
 #include "vellimar/main/command_line.h"
 #include "vellimar/main/main_routine.h"
 #include "vellimar/main/startup.h"
@@ -23,10 +23,10 @@ char words[128];
 // that going resident drops.
 [[gnu::section(".text.entry")]] uint8_t rectest_main() {
     if (kernel::find_resident_copy(kernel::program_id) != 0) {
-        kernel::show_message(kernel::already_present_text);
+        startup::show_message(startup::already_present_text);
         return 1;
     }
-    const char* tail = kernel::command_tail();
+    const char* tail = startup::command_tail();
     while (*tail == ' ') ++tail;
     uint16_t n = 0;
     for (; tail[n] && tail[n] != ' ' && n + 1u < sizeof words; ++n) words[n] = tail[n];
@@ -34,14 +34,14 @@ char words[128];
     const char* description = tail + n;
     while (*description == ' ') ++description;
     if (n == 0) {
-        kernel::show_message("usage: RECTEST NAME [description]");
+        startup::show_message("usage: RECTEST NAME [description]");
         return 1;
     }
     script::script_header header;
     script::init_header(header, description);
-    return kernel::record_named_script(words, header.bytes, frontend::default_hot_key);
+    return startup::record_named_script(words, header.bytes, frontend::default_hot_key);
 }
 
 }  // namespace
 
-extern "C" [[gnu::section(".text.entry")]] int program_main() { kernel::run_startup(rectest_main); }
+extern "C" [[gnu::section(".text.entry")]] int program_main() { startup::run_startup(rectest_main); }

@@ -1,5 +1,6 @@
 // RTTEST.EXE: proves the real-mode runtime. Writes RTTEST.TXT with one
 // "<check> PASS" or "<check> FAIL" line per check; the end-to-end test reads it.
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "platform/dos/entry.h"
@@ -94,8 +95,8 @@ bool check_function_table() {
 }
 
 bool check_bios_data_area() {
-    uint16_t columns = platform::peek16({0x4A, 0x40});
-    uint16_t crtc = platform::peek16({0x63, 0x40});
+    uint16_t columns = platform::peek16(platform::bios_data::columns);
+    uint16_t crtc = platform::peek16(platform::bios_data::crtc_port);
     uint32_t start = target::bios_ticks();
     // The tick count must move within a few seconds of busy waiting.
     for (uint32_t spins = 0; spins < 50000000 && target::bios_ticks() == start; ++spins) {

@@ -20,7 +20,7 @@ const char sample_box_text[] =
 }  // namespace
 
 void draw_sample_screen() {
-    using namespace frontend;
+    using namespace screen;
     display_state.video_segment = 0xB800;
     display_state.colour = 1;
     read_video_state();

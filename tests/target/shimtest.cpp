@@ -144,7 +144,7 @@ uint16_t break_calls = 0;
 
 hook_action on_break(interrupt_frame& frame) {
     ++break_calls;
-    frame.flags &= ~platform::flag_carry;
+    frame.flags = uint16_t(frame.flags & ~platform::flag_carry);
     return hook_action::return_from_interrupt;
 }
 

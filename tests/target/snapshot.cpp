@@ -14,6 +14,7 @@
 // copy is taken where it waits. The held bit, not the
 // lock's state, because a player restores the flag bytes of its records:
 // that may clear the bit, never set it.
+#include "platform/bios_data_area.h"
 #include "platform/dos/entry.h"
 #include "platform/image.h"
 #include "platform/interrupts.h"
@@ -24,13 +25,9 @@ namespace {
 
 using platform::biosregs;
 using platform::far_ptr;
+namespace bios_data = platform::bios_data;
 
 constexpr platform::hook_id key_stub = platform::vector_stub(0);
-constexpr far_ptr bda_lock_flags = {0x17, 0x40};
-constexpr far_ptr bda_held_flags = {0x18, 0x40};
-constexpr far_ptr bda_video_mode = {0x49, 0x40};
-constexpr far_ptr bda_cursor = {0x50, 0x40};
-constexpr far_ptr bda_shape = {0x60, 0x40};
 constexpr uint8_t scroll_lock = 0x10;  // held in 0040:0018, the lock's state in 0040:0017
 constexpr uint16_t screen_cells = 80 * 25;
 // DOSBox's own DOS asks for keys from its callbacks in the BIOS segment.
@@ -58,9 +55,9 @@ uint16_t swap_psp(uint16_t psp) {
 }
 
 void write_snapshot() {
-    const uint16_t video = platform::peek8(bda_video_mode) == 7 ? 0xB000 : 0xB800;
-    cells[0] = platform::peek16(bda_cursor);
-    cells[1] = platform::peek16(bda_shape);
+    const uint16_t video = platform::peek8(bios_data::video_mode) == 7 ? 0xB000 : 0xB800;
+    cells[0] = platform::peek16(bios_data::cursor_position(0));
+    cells[1] = platform::peek16(bios_data::cursor_shape);
     for (uint16_t i = 0; i < screen_cells; ++i) cells[2 + i] = platform::peek16({uint16_t(i * 2), video});
     cells[2 + screen_cells] = keys_read;
     const uint32_t ticks = target::bios_ticks();
@@ -83,14 +80,14 @@ void write_snapshot() {
 // Only for key reads and checks: a shift-status call between them must not
 // use a press up unseen.
 void copy_if_pressed() {
-    const uint8_t held = platform::peek8(bda_held_flags) & scroll_lock;
+    const uint8_t held = platform::peek8(bios_data::shift_flags_2) & scroll_lock;
     const bool pressed = held && !was_held;
     was_held = held;
     if (!pressed || copying) return;
     copying = true;
     // The press toggled the lock: put it back, or a program that shows or
     // records the keyboard flags would see every snapshot.
-    platform::poke8(bda_lock_flags, uint8_t(platform::peek8(bda_lock_flags) ^ scroll_lock));
+    platform::poke8(bios_data::shift_flags, uint8_t(platform::peek8(bios_data::shift_flags) ^ scroll_lock));
     write_snapshot();
     copying = false;
 }
@@ -129,7 +126,7 @@ platform::hook_action on_key_service(platform::interrupt_frame& frame) {
 
 extern "C" int program_main() {
     own_psp = platform::psp_segment();
-    was_held = platform::peek8(bda_held_flags) & scroll_lock;
+    was_held = platform::peek8(bios_data::shift_flags_2) & scroll_lock;
     target::install_hook(0x16, key_stub, on_key_service);
     biosregs r = platform::service_registers(0x4900);  // INT 21h AH=49h: free the environment block
     r.es = platform::environment_segment();

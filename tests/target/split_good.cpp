@@ -22,7 +22,7 @@ STARTUP_ONLY void point_at_tail() { tail = tail_room; }
 
 int kept_work() {
     handlers[0]();
-    return platform::read_image_layout().resident_code_end + kept_count + tail[1];
+    return platform::read_image_layout().options_code_end + kept_count + tail[1];
 }
 
 }  // namespace split

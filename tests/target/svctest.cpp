@@ -1,6 +1,7 @@
 // SVCTEST.EXE: runs the kernel's DOS and BIOS services for real and writes
 // what they gave to SVCTEST.LOG, one "name value..." line per service. The
 // drive must hold an empty folder WORK.
+#include "files/dos_files.h"
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
@@ -27,36 +28,36 @@ bool same_text(const char* a, const char* b, uint16_t length) {
 void try_files() {
     target::line_buffer line;
     line.text("files ");
-    auto fail = [&](const char* step) { log(line.text(step).text(" ").hex(kernel::dos_error, 4)); };
-    uint16_t handle = kernel::create_file("SVC.DAT", 0);
-    if (kernel::dos_error) return fail("create");
-    if (kernel::write_file(handle, "hello world", 11) != 11 || kernel::dos_error) return fail("write");
-    if (kernel::seek_file(handle, 6, 0, kernel::seek_from_start) != 6) return fail("seek");
+    auto fail = [&](const char* step) { log(line.text(step).text(" ").hex(files::dos_error, 4)); };
+    uint16_t handle = files::create_file("SVC.DAT", 0);
+    if (files::dos_error) return fail("create");
+    if (files::write_file(handle, "hello world", 11) != 11 || files::dos_error) return fail("write");
+    if (files::seek_file(handle, 6, 0, files::seek_from_start) != 6) return fail("seek");
     char word[5];
-    if (kernel::read_file(handle, word, 5) != 5 || !same_text(word, "world", 5)) return fail("read");
-    if (kernel::seek_file(handle, 0, 0, kernel::seek_from_end) != 11) return fail("seek-end");
-    kernel::close_file(handle);
-    if (kernel::dos_error) return fail("close");
-    kernel::rename_file("SVC.DAT", "SVC2.DAT");
-    if (kernel::dos_error) return fail("rename");
-    kernel::open_file("SVC.DAT");
-    if (kernel::dos_error != 2) return fail("open-renamed");
-    kernel::find_result found;
-    kernel::find_first("SVC2.DAT", 0, &found);
-    if (kernel::dos_error || found.size != 11) return fail("find");
-    kernel::delete_file("SVC2.DAT");
-    if (kernel::dos_error) return fail("delete");
-    kernel::find_first("SVC2.DAT", 0, &found);
-    if (kernel::dos_error == 0) return fail("deleted-found");
+    if (files::read_file(handle, word, 5) != 5 || !same_text(word, "world", 5)) return fail("read");
+    if (files::seek_file(handle, 0, 0, files::seek_from_end) != 11) return fail("seek-end");
+    files::close_file(handle);
+    if (files::dos_error) return fail("close");
+    files::rename_file("SVC.DAT", "SVC2.DAT");
+    if (files::dos_error) return fail("rename");
+    files::open_file("SVC.DAT");
+    if (files::dos_error != 2) return fail("open-renamed");
+    files::find_result found;
+    files::find_first("SVC2.DAT", 0, &found);
+    if (files::dos_error || found.size != 11) return fail("find");
+    files::delete_file("SVC2.DAT");
+    if (files::dos_error) return fail("delete");
+    files::find_first("SVC2.DAT", 0, &found);
+    if (files::dos_error == 0) return fail("deleted-found");
     log(line.text("ok"));
 }
 
 void log_directory(const char* change_to) {
-    kernel::change_directory(change_to);
+    files::change_directory(change_to);
     char buffer[kernel::current_directory_size];
     char* end = kernel::current_directory(0, buffer);
     log(target::line_buffer().text("dir ").text(buffer).text(" ").dec(uint32_t(end - buffer)).text(" ").hex(
-        kernel::dos_error, 4));
+        files::dos_error, 4));
 }
 
 void try_keys() {
@@ -78,7 +79,7 @@ void try_keys() {
 
 void log_adapter() {
     kernel::initialize_video();
-    const auto& d = frontend::display_state;
+    const auto& d = screen::display_state;
     log(target::line_buffer()
             .text("adapter ")
             .dec(d.adapter_class)
@@ -114,7 +115,7 @@ extern "C" int program_main() {
     try_files();
     log_directory("WORK");
     log_directory("\\");
-    log(target::line_buffer().text("drive ").ch(kernel::current_drive()));
+    log(target::line_buffer().text("drive ").ch(files::current_drive()));
     try_keys();
     log_adapter();
     log_timing();

@@ -17,6 +17,7 @@
 // puts a "*" in the first cell of the title bar, so that a recording made
 // of the plain screen fails there; WIDE starts in 132 columns (the S3's text
 // mode 55h).
+#include "platform/bios_data_area.h"
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
 #include "tests/target/dos_io.h"
@@ -25,7 +26,6 @@ namespace {
 
 using platform::biosregs;
 
-constexpr uint16_t bda = 0x40;
 constexpr uint8_t screen_attribute = 0x1F;
 constexpr uint8_t title_attribute = 0x70;
 constexpr uint16_t echo_row = 6;
@@ -68,7 +68,7 @@ void place_cursor(uint16_t col, uint16_t row) {
 }
 
 void draw_screen() {
-    s.columns = platform::peek16({0x4A, bda});
+    s.columns = platform::peek16(platform::bios_data::columns);
     for (uint16_t row = 0; row < 25; ++row)
         for (uint16_t col = 0; col < s.columns; ++col)
             platform::poke16({uint16_t((row * s.columns + col) * 2), 0xB800}, uint16_t(' ' | (screen_attribute << 8)));

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     header[0] = 'M';
     header[1] = 'Z';
     put16(header, 2, file_size % 512);
-    put16(header, 4, (file_size + 511) / 512);
+    put16(header, 4, uint32_t((file_size + 511) / 512));
     put16(header, 6, 0);                    // relocations
     put16(header, 8, header_size / 16);     // header paragraphs
     put16(header, 10, extra_paragraphs);    // minimum allocation beyond the image

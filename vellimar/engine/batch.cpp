@@ -1,11 +1,12 @@
 // Picking the scripts of a batch list, refusing missing ones, and the batch's own log lines.
 #include "vellimar/engine/batch.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "script/batch_list.h"
 #include "script/companion_names.h"
 #include "text/strings.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/dos_services.h"
@@ -22,10 +23,10 @@ uint16_t list_handle;
 bool list_open = false;
 script::batch_reader reader;
 char name_buffer[script::batch_name_max + 1];
-kernel::find_result found_file;
+files::find_result found_file;
 
 PLAYER_CODE void close_list() {
-    if (list_open) kernel::close_file(list_handle);
+    if (list_open) files::close_file(list_handle);
     list_open = false;
 }
 
@@ -42,8 +43,8 @@ PLAYER_CODE uint8_t next_batch_script() {
         // it silently would look like a clean run without it) and an
         // existing file whose name gives no companion names.
         const script::name_problem problem = script::check_playable_name(name_buffer);
-        if (problem == script::name_problem::none) kernel::find_first(name_buffer, normal_files, &found_file);
-        if (problem != script::name_problem::none || kernel::dos_error != 0) {
+        if (problem == script::name_problem::none) files::find_first(name_buffer, normal_files, &found_file);
+        if (problem != script::name_problem::none || files::dos_error != 0) {
             log_refusal(name_buffer);
             continue;
         }
@@ -55,8 +56,8 @@ PLAYER_CODE uint8_t next_batch_script() {
 
 PLAYER_CODE bool start_batch() {
     text::copy_string(batch_list_name, file_name);
-    list_handle = kernel::open_file_for_reading(batch_list_name);
-    list_open = kernel::dos_error == 0;
+    list_handle = files::open_file_for_reading(batch_list_name);
+    list_open = files::dos_error == 0;
     if (list_open)
         start_batch_list(reader, make_file_source(list_handle));
     else

@@ -1,11 +1,12 @@
 // The capture room: its storage last in the resident data, its sizing, and the scan of the scripts that sizes it.
 #include "vellimar/engine/capture_room.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "script/batch_list.h"
 #include "script/companion_names.h"
 #include "script/records.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/residency.h"
@@ -42,12 +43,12 @@ STARTUP_ONLY void add_screens(screens_found& found, const script::script_record&
 // The records up to the end, as the player reads them: a short block ends
 // the script, and a slot of kind 0 does too.
 STARTUP_ONLY void scan_script(screens_found& found, const char* name) {
-    uint16_t handle = kernel::open_file_for_reading(name);
-    if (kernel::dos_error != 0) return;
+    uint16_t handle = files::open_file_for_reading(name);
+    if (files::dos_error != 0) return;
     // Idle until the first script is opened.
     uint8_t* const block = idle_block_ring();
-    kernel::seek_file(handle, script::header_size, 0, kernel::seek_from_start);
-    bool ended = kernel::dos_error != 0;
+    files::seek_file(handle, script::header_size, 0, files::seek_from_start);
+    bool ended = files::dos_error != 0;
     while (!ended) {
         const uint16_t bytes = script::read_fully(make_file_source(handle), block, script::block_size);
         for (uint16_t at = 0; at + script::record_size <= bytes && !ended; at += script::record_size) {
@@ -58,7 +59,7 @@ STARTUP_ONLY void scan_script(screens_found& found, const char* name) {
         }
         ended = ended || bytes < script::block_size;
     }
-    kernel::close_file(handle);
+    files::close_file(handle);
 }
 
 }  // namespace
@@ -88,15 +89,15 @@ STARTUP_ONLY screens_found find_screens_of_script(const char* name) {
 
 STARTUP_ONLY screens_found find_screens_of_batch(const char* list_name) {
     screens_found found = {0, false};
-    uint16_t list_handle = kernel::open_file_for_reading(list_name);
-    if (kernel::dos_error != 0) return found;
+    uint16_t list_handle = files::open_file_for_reading(list_name);
+    if (files::dos_error != 0) return found;
     script::batch_reader reader;
     script::start_batch_list(reader, make_file_source(list_handle));
     char name[script::batch_name_max + 1];
     while (script::read_batch_name(reader, name) == script::batch_read::name)
         if (name[0] != 0 && script::check_playable_name(name) == script::name_problem::none)
             scan_script(found, name);
-    kernel::close_file(list_handle);
+    files::close_file(list_handle);
     return found;
 }
 

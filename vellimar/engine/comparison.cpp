@@ -1,13 +1,15 @@
 // Capturing the live screen and palette into the screen file and comparing them back, cell by cell under the mask.
 #include "vellimar/engine/comparison.h"
 
+#include "files/dos_files.h"
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/captures.h"
 #include "script/cell_packing.h"
 #include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/debug_windows.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/highlight.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
@@ -21,9 +23,6 @@ char screen_file_name[companion_name_capacity];
 uint32_t capture_position = 0;
 
 namespace {
-
-constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
-constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 
 // Captures read ahead of their comparisons: one screen and one palette, so
 // that a screen record and a palette record can both fall due inside one
@@ -60,10 +59,10 @@ uint16_t live_row[script::max_columns];
 uint16_t* stored_row(uint16_t row) { return capture_cells() + row * capture_room_columns(); }
 uint8_t* idle_room() { return reinterpret_cast<uint8_t*>(capture_cells()); }
 
-uint32_t file_position(uint16_t handle) { return kernel::seek_file(handle, 0, 0, kernel::seek_from_current); }
+uint32_t file_position(uint16_t handle) { return files::seek_file(handle, 0, 0, files::seek_from_current); }
 
 PLAYER_CODE void seek_to(uint16_t handle, uint32_t position) {
-    kernel::seek_file(handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
+    files::seek_file(handle, uint16_t(position), uint16_t(position >> 16), files::seek_from_start);
 }
 
 // As much of the mask as the room holds; the rest belongs to cells that
@@ -72,8 +71,8 @@ PLAYER_CODE bool read_mask(uint16_t handle) {
     const uint16_t kept = capture_mask_room() < script::mask_size ? capture_mask_room() : script::mask_size;
     if (script::read_fully(make_file_source(handle), capture_mask().bytes, kept) != kept) return false;
     if (kept < script::mask_size)
-        kernel::seek_file(handle, uint16_t(script::mask_size - kept), 0, kernel::seek_from_current);
-    return kernel::dos_error == 0;
+        files::seek_file(handle, uint16_t(script::mask_size - kept), 0, files::seek_from_current);
+    return files::dos_error == 0;
 }
 
 // The whole cell stream is decoded, also beyond the columns kept, so that
@@ -183,29 +182,29 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
 
 OPTIONAL_RESIDENT bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
 
-OPTIONAL_RESIDENT_LAST uint8_t take_screen_capture() {
+RECORDER_CODE uint8_t take_screen_capture() {
     const uint16_t columns = read_live_columns();
     if (!script::is_valid_column_count(columns) || columns > capture_room_columns()) return 0;
     for (uint16_t row = 0; row < live_rows; ++row) read_live_row(row, columns, stored_row(row));
     return uint8_t(columns);
 }
 
-OPTIONAL_RESIDENT_LAST void take_palette_capture() { read_live_palette(live_palette); }
+RECORDER_CODE void take_palette_capture() { read_live_palette(live_palette); }
 
-OPTIONAL_RESIDENT_LAST uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns) {
+RECORDER_CODE uint8_t write_taken_screen_capture(const script::blockout_mask& mask, uint8_t columns) {
     uint16_t handle = open_for_appending(screen_file_name);
-    if (kernel::dos_error != 0) return 1;
+    if (files::dos_error != 0) return 1;
     const script::byte_sink sink = make_file_sink(handle);
     const bool written = sink.write(sink.context, mask.bytes, script::mask_size) && pack_rows(sink, columns, true);
-    kernel::close_file(handle);
+    files::close_file(handle);
     return written ? 0 : 1;
 }
 
-OPTIONAL_RESIDENT_LAST uint8_t write_taken_palette_capture() {
+RECORDER_CODE uint8_t write_taken_palette_capture() {
     uint16_t handle = open_for_appending(screen_file_name);
-    if (kernel::dos_error != 0) return 1;
+    if (files::dos_error != 0) return 1;
     const bool written = script::write_palette_capture(make_file_sink(handle), live_palette);
-    kernel::close_file(handle);
+    files::close_file(handle);
     return written ? 0 : 1;
 }
 
@@ -232,8 +231,8 @@ PLAYER_CODE void reset_captures() {
 PLAYER_CODE void load_capture(const script::script_record& record) {
     loaded_capture& slot = slot_of(script::kind_of(record));
     slot.loaded = true;
-    uint16_t handle = kernel::open_file_for_reading(screen_file_name);
-    if (kernel::dos_error != 0) {
+    uint16_t handle = files::open_file_for_reading(screen_file_name);
+    if (files::dos_error != 0) {
         // The position stays, so a screen file that appears later is read
         // from the capture this record owns.
         slot.found = capture_found::no_screen_file;
@@ -245,7 +244,7 @@ PLAYER_CODE void load_capture(const script::script_record& record) {
     else
         load_palette_capture(handle);
     if (slot.found == capture_found::compared) capture_position = file_position(handle);
-    kernel::close_file(handle);
+    files::close_file(handle);
 }
 
 bool is_capture_loaded(script::record_kind kind) { return slot_of(kind).loaded; }
@@ -253,9 +252,9 @@ bool is_capture_loaded(script::record_kind kind) { return slot_of(kind).loaded; 
 PLAYER_CODE comparison_result compare_screen(const script::script_record& record) {
     comparison_result result = take_loaded_capture(record);
     if (result.found != capture_found::compared) return result;
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const uint16_t columns = read_live_columns();
     // Cells of another geometry would be paired out of place.
     if (screen_slot.stored_columns != columns || columns > capture_room_columns()) {
@@ -264,7 +263,7 @@ PLAYER_CODE comparison_result compare_screen(const script::script_record& record
         result.failed = true;
         if (debug_flash) debug_display.flash_until_space(capture_mask(), columns);
     }
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return result;
 }
 
@@ -303,11 +302,11 @@ PLAYER_CODE void check_screen_record_against(const script::script_record& record
 PLAYER_CODE bool keep_live_screen(deferred_comparison& entry) {
     script::memory_sink memory = idle_room_left();
     if (entry.live_columns > capture_room_columns()) return false;
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const bool kept = pack_live_screen(script::make_byte_sink(memory), entry.live_columns);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     if (!kept) return false;
     entry.snapshot_start = keep_in_idle_room(memory);
     entry.snapshot_size = uint16_t(memory.size);
@@ -329,9 +328,9 @@ PLAYER_CODE bool keep_live_palette(deferred_comparison& entry) {
 // be read to. The whole capture is decoded, so that the next one is found;
 // the whole snapshot too, so that a damaged one fails rather than passing.
 PLAYER_CODE comparison_result compare_with_snapshot(const deferred_comparison& entry) {
-    uint16_t handle = kernel::open_file_for_reading(screen_file_name);
+    uint16_t handle = files::open_file_for_reading(screen_file_name);
     // The position stays, as when a capture is loaded.
-    if (kernel::dos_error != 0) return {capture_found::no_screen_file, false};
+    if (files::dos_error != 0) return {capture_found::no_screen_file, false};
     seek_to(handle, capture_position);
     const uint8_t recorded_columns = script::columns_of(entry.record);
     const uint16_t columns =
@@ -353,7 +352,7 @@ PLAYER_CODE comparison_result compare_with_snapshot(const deferred_comparison& e
                        (is_cell_compared(capture_mask(), columns, column, row) && cells_differ(stored, live));
         }
     if (complete) capture_position = file_position(handle);
-    kernel::close_file(handle);
+    files::close_file(handle);
     if (!complete) return {capture_found::no_capture, true};
     if (entry.snapshot_size != 0 && !comparable) return {capture_found::other_geometry, true};
     return {capture_found::compared, !comparable || differed};
@@ -391,14 +390,15 @@ PLAYER_CODE comparison_result make_deferred_palette(const deferred_comparison& e
 
 PLAYER_CODE void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
                          int16_t screen_number) {
-    check_screen_record_against(record, result, cursor_position, platform::peek8(bda_columns),
-                                platform::peek16(bda_page_length), screen_number);
+    check_screen_record_against(record, result, cursor_position, platform::peek8(platform::bios_data::columns),
+                                platform::peek16(platform::bios_data::page_length), screen_number);
 }
 
 PLAYER_CODE bool defer_comparison(const script::script_record& record, uint16_t cursor_position, int16_t number) {
     if (deferred_count == deferred_comparisons_max) return false;
     deferred_comparison& entry = deferred[deferred_count++];
-    entry = {record, cursor_position, read_live_columns(), platform::peek16(bda_page_length), number, 0, 0};
+    entry = {
+        record, cursor_position, read_live_columns(), platform::peek16(platform::bios_data::page_length), number, 0, 0};
     if (debug_flash) return true;
     const bool kept = script::kind_of(record) == script::record_kind::screen ? keep_live_screen(entry)
                                                                               : keep_live_palette(entry);
@@ -427,7 +427,7 @@ PLAYER_CODE void make_deferred_comparisons(void (*made)(const deferred_compariso
     idle_room_used = 0;
 }
 
-OPTIONAL_RESIDENT_LAST script::blockout_mask& idle_mask_buffer() { return capture_mask(); }
+RECORDER_CODE script::blockout_mask& idle_mask_buffer() { return capture_mask(); }
 OPTIONAL_RESIDENT uint16_t* capture_cell_row(uint16_t row) { return stored_row(row); }
 
 PLAYER_CODE comparison_result compare_palette(const script::script_record& record) {

@@ -66,8 +66,8 @@ void check_screen_record(const script::script_record& record, comparison_result 
 inline bool screen_size_differs(const script::script_record& record, uint16_t live_columns, uint16_t page_length) {
     return script::columns_of(record) != uint8_t(live_columns) || script::page_length_of(record) != page_length;
 }
-inline bool cursor_differs(const script::script_record& record, uint16_t cursor_position) {
-    return uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != cursor_position;
+inline bool cursor_differs(const script::script_record& record, uint16_t live_cursor) {
+    return uint16_t(script::cursor_column_of(record) | script::cursor_row_of(record) << 8) != live_cursor;
 }
 
 comparison_result compare_palette(const script::script_record& record);

@@ -37,7 +37,7 @@ constexpr const char* key_name_texts[key_name_count] = {
     "Alt Up", "Alt PgUp", "Invalid", "Alt Left", "Invalid", "Alt Right", "Invalid", "Alt End",   // 98-9F
     "Alt Down", "Alt PgDn", "Alt Insert", "Alt Delete", "Alt Gray /", "Alt Tab", "Alt Enter",    // A0-A6
 };
-OPTIONAL_RESIDENT_TABLE constexpr auto key_names =
+DEBUG_WINDOWS_TABLE constexpr auto key_names =
     text::pack_strings<text::packed_bytes(key_name_texts)>(key_name_texts);
 
 // Where the step window's first inner line is overwritten, and where the
@@ -51,7 +51,7 @@ constexpr int16_t key_name_column = 37;
 #define BOX_LINE(text) "\xBA" text "\xBA`6\xDB`0`m"
 #define BOX_BOTTOM "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0"
 
-OPTIONAL_RESIDENT_TABLE const char step_window[] = BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
+DEBUG_WINDOWS_TABLE const char step_window[] = BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
 
 // The message boxes are as wide as their texts.
 constexpr const char* debug_box_texts[] = {
@@ -68,11 +68,11 @@ constexpr const char* debug_box_texts[] = {
     "\xBA`1 Hit any key to continue  `0\xBA`6\xDB`0`m"
     "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0",
 };
-OPTIONAL_RESIDENT_TABLE constexpr auto debug_boxes =
+DEBUG_WINDOWS_TABLE constexpr auto debug_boxes =
     text::pack_strings<text::packed_bytes(debug_box_texts)>(debug_box_texts);
 
 // The step window's first line by the kind of the record shown.
-OPTIONAL_RESIDENT_TABLE constexpr script::record_kind step_text_kinds[] = {
+DEBUG_WINDOWS_TABLE constexpr script::record_kind step_text_kinds[] = {
     script::record_kind::key,   script::record_kind::screen, script::record_kind::delay, script::record_kind::palette,
     script::record_kind::reset, script::record_kind::end,    script::record_kind::none,
 };
@@ -80,33 +80,33 @@ constexpr const char* step_texts[] = {
     "The key =               ", "Action = Capture Screen ", "Action = Delay          ", "Action = Capture Palette",
     "Action = Reset          ", "End of file             ", "End of file             ",
 };
-OPTIONAL_RESIDENT_TABLE constexpr auto step_lines = text::pack_strings<text::packed_bytes(step_texts)>(step_texts);
+DEBUG_WINDOWS_TABLE constexpr auto step_lines = text::pack_strings<text::packed_bytes(step_texts)>(step_texts);
 
 // The program under test may have changed mode or page since the last
 // window, and its cursor must come back as it was.
-OPTIONAL_RESIDENT void open_window(const char* box) {
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+DEBUG_WINDOWS_CODE void open_window(const char* box) {
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     save_popup_block();
     show_in_popup_block(box);
 }
 
 // The key that closes a window is the tester's, never the program's.
-OPTIONAL_RESIDENT void close_window_after_key() {
-    frontend::get_key();
+DEBUG_WINDOWS_CODE void close_window_after_key() {
+    screen::get_key();
     restore_popup_block();
-    frontend::pop_cursor();
+    screen::pop_cursor();
 }
 
 }  // namespace
 
 // Scan code 0 has no name: its entry reads "Invalid".
-OPTIONAL_RESIDENT const char* key_name(uint8_t scan_code) {
+DEBUG_WINDOWS_CODE const char* key_name(uint8_t scan_code) {
     return key_names[scan_code < key_name_count ? scan_code : 0];
 }
 
-OPTIONAL_RESIDENT const char* describe_key(uint16_t key_word, char (&out)[3]) {
+DEBUG_WINDOWS_CODE const char* describe_key(uint16_t key_word, char (&out)[3]) {
     const uint8_t character = uint8_t(key_word);
     const uint8_t scan = uint8_t(key_word >> 8);
     if (character == 0 || character == 0xE0) return key_name(scan);
@@ -122,35 +122,38 @@ OPTIONAL_RESIDENT const char* describe_key(uint16_t key_word, char (&out)[3]) {
     return out;
 }
 
-OPTIONAL_RESIDENT void show_step(const script::script_record& record) {
+DEBUG_WINDOWS_CODE void show_step(const script::script_record& record) {
     open_window(step_window);
     const script::record_kind kind = script::kind_of(record);
     for (uint16_t entry = 0; entry < sizeof step_text_kinds; ++entry) {
         if (step_text_kinds[entry] != kind) continue;
         // Plain text rather than markup, so that a backquote key shows as itself.
-        const uint8_t attribute = frontend::display_state.attribute;
-        frontend::display_state.attribute = frontend::attr_table[0];
+        const uint8_t attribute = screen::display_state.attribute;
+        screen::display_state.attribute = screen::attr_table[0];
         move_in_popup(step_text_column, step_text_row);
-        frontend::write_text(step_lines[entry]);
+        screen::write_text(step_lines[entry]);
         if (kind == script::record_kind::key) {
             char text[3];
             move_in_popup(key_name_column, step_text_row);
-            frontend::write_text(describe_key(script::key_word_of(record), text));
+            screen::write_text(describe_key(script::key_word_of(record), text));
         }
-        frontend::display_state.attribute = attribute;
+        screen::display_state.attribute = attribute;
         break;
     }
     close_window_after_key();
 }
 
-OPTIONAL_RESIDENT void debug_box(debug_message which) {
+DEBUG_WINDOWS_CODE void debug_box(debug_message which) {
     open_window(debug_boxes[uint8_t(which)]);
     close_window_after_key();
 }
 
 debug_display_routines debug_display;
 
-OPTIONAL_RESIDENT void use_debug_display() {
+DEBUG_WINDOWS_STARTUP void use_debug_display() {
+    // Before any of it runs; from here the start-up calls no optional code
+    // that only recording and the menus use.
+    platform::load_debug_windows_code();
     // One store each: an aggregate would be copied from a table in the
     // core's data, which would refer to this part.
     debug_display.show_step = show_step;

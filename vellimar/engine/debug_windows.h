@@ -27,10 +27,10 @@ enum class debug_message : uint8_t { palette, size, cursor, missing };
 void debug_box(debug_message which);
 
 // What the debug modes draw over the program under test. It stays resident
-// only with the optional part (platform/image.h), which plain playback
-// drops, so the rest of the engine reaches it through this table; its
-// entries are null until use_debug_display fills them, which the start of
-// a debug playback does.
+// only in the debug modes, over the optional code that only recording uses
+// (platform/image.h), so the rest of the engine reaches it through this
+// table; its entries are null until use_debug_display copies it in and
+// fills them, which the start of a debug playback does.
 struct debug_display_routines {
     void (*show_step)(const script::script_record& record);
     void (*show_box)(debug_message which);

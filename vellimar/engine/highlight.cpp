@@ -28,7 +28,7 @@ constexpr uint8_t space_character = 0x20;
 
 // The live screen's rows, read to choose the highlight while the buffer
 // holds a capture.
-OPTIONAL_RESIDENT_DATA uint16_t scanned_row[compared_columns_max];
+DEBUG_WINDOWS_DATA uint16_t scanned_row[compared_columns_max];
 
 OPTIONAL_RESIDENT uint8_t backgrounds_of(const uint16_t* cells, uint16_t columns) {
     uint8_t backgrounds = 0;
@@ -83,12 +83,12 @@ OPTIONAL_RESIDENT void show_marked_cells(const script::blockout_mask& mask, uint
 
 // The keyboard is looked at only when the cells show what the program wrote,
 // so leaving never strands a highlight.
-OPTIONAL_RESIDENT void flash_until_space(const script::blockout_mask& mask, uint16_t columns) {
+DEBUG_WINDOWS_CODE void flash_until_space(const script::blockout_mask& mask, uint16_t columns) {
     choose_highlight_for_live_screen(columns);
     for (;;) {
         show_marked_cells(mask, columns, true);
         show_marked_cells(mask, columns, false);
-        if (frontend::key_waiting() != frontend::no_key && uint8_t(frontend::get_key()) == space_character) return;
+        if (screen::key_waiting() != screen::no_key && uint8_t(screen::get_key()) == space_character) return;
     }
 }
 

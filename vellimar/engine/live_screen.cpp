@@ -16,7 +16,7 @@ void place_bios_cursor(uint16_t column, uint16_t row) {
     r.bh = 0;
     r.dl = uint8_t(column);
     r.dh = uint8_t(row);
-    frontend::call_video(r);
+    screen::call_video(r);
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ uint16_t read_live_columns() {
     platform::biosregs r;
     platform::initregs(r);
     r.ah = 0x0F;  // INT 10h AH=0Fh: video mode, AH = columns
-    frontend::call_video(r);
+    screen::call_video(r);
     return r.ah;
 }
 
@@ -42,7 +42,7 @@ OPTIONAL_RESIDENT void write_live_cell(uint16_t column, uint16_t row, uint16_t c
     r.bl = uint8_t(cell >> 8);
     r.bh = 0;
     r.cx = 1;
-    frontend::call_video(r);
+    screen::call_video(r);
 }
 
 uint16_t read_cursor_position() {
@@ -50,7 +50,7 @@ uint16_t read_cursor_position() {
     platform::initregs(r);
     r.ah = 0x03;  // INT 10h AH=03h: cursor position and shape, page 0
     r.bh = 0;
-    frontend::call_video(r);
+    screen::call_video(r);
     return r.dx;
 }
 
@@ -61,7 +61,7 @@ void read_live_palette(script::palette_capture& palette) {
     r.ax = 0x1009;  // INT 10h AX=1009h: all palette registers and the overscan into ES:DX
     r.es = buffer.seg;
     r.dx = buffer.off;
-    frontend::call_video(r);
+    screen::call_video(r);
 }
 
 }  // namespace engine

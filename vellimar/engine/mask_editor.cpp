@@ -1,6 +1,7 @@
 // Marking cells by swapping them with the highlight copy, the help box that keeps out of the cursor's way, and the mask that results.
 #include "vellimar/engine/mask_editor.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "text/string_pack.h"
@@ -26,9 +27,8 @@ constexpr uint8_t scan_up = 0x48, scan_up_2 = 0x72;
 constexpr uint8_t scan_down = 0x50, scan_down_2 = 0x80;
 constexpr uint8_t scan_left = 0x4B, scan_left_2 = 0x75;
 constexpr uint8_t scan_right = 0x4D, scan_right_2 = 0x77;
-// Right and left Shift in the BIOS flag byte at 0040:0017, read when the
-// key is acted on.
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
+// Right and left Shift in the BIOS shift flags, read when the key is acted
+// on.
 constexpr uint8_t either_shift = 0x03;
 
 // The help box, with a shadow one cell right and below: 54 x 7 around four
@@ -76,16 +76,16 @@ struct editor_state {
 RECORDER_CODE void draw_box_row(int16_t width, int16_t column, int16_t row, char left, uint8_t fill,
                                          char right) {
     const char end[2][2] = {{left, 0}, {right, 0}};
-    frontend::move_pen(column, row);
-    frontend::write_text(end[0]);
-    frontend::fill_block(int16_t(width - 2), 1, fill);
-    frontend::move_pen(int16_t(column + width - 1), row);
-    frontend::write_text(end[1]);
+    screen::move_pen(column, row);
+    screen::write_text(end[0]);
+    screen::fill_block(int16_t(width - 2), 1, fill);
+    screen::move_pen(int16_t(column + width - 1), row);
+    screen::write_text(end[1]);
 }
 
 RECORDER_CODE void show_help_box(editor_state& editor) {
-    const uint8_t attribute = frontend::display_state.attribute;
-    frontend::display_state.attribute = highlight_attribute;
+    const uint8_t attribute = screen::display_state.attribute;
+    screen::display_state.attribute = highlight_attribute;
     const help_layout& help = *editor.help;
     const int16_t left = editor.box_column, top = editor.box_row;
     draw_box_row(help.width, left, top, '\xDA', 0xC4, '\xBF');
@@ -93,15 +93,15 @@ RECORDER_CODE void show_help_box(editor_state& editor) {
         draw_box_row(help.width, left, int16_t(top + line), '\xB3', ' ', '\xB3');
     draw_box_row(help.width, left, int16_t(top + help.height - 1), '\xC0', 0xC4, '\xD9');
     for (uint8_t line = 0; line < help.lines; ++line) {
-        frontend::move_pen(int16_t(left + help_text_column), int16_t(top + 1 + line));
-        frontend::write_text(help_lines[uint8_t(help.first_line + line)]);
+        screen::move_pen(int16_t(left + help_text_column), int16_t(top + 1 + line));
+        screen::write_text(help_lines[uint8_t(help.first_line + line)]);
     }
-    frontend::display_state.attribute = highlight_shadow_attribute;
-    frontend::move_pen(int16_t(left + help.width), int16_t(top + 1));
-    frontend::fill_block(1, help.height, shadow_character);
-    frontend::move_pen(int16_t(left + 1), int16_t(top + help.height));
-    frontend::fill_block(help.width, 1, shadow_character);
-    frontend::display_state.attribute = attribute;
+    screen::display_state.attribute = highlight_shadow_attribute;
+    screen::move_pen(int16_t(left + help.width), int16_t(top + 1));
+    screen::fill_block(1, help.height, shadow_character);
+    screen::move_pen(int16_t(left + 1), int16_t(top + help.height));
+    screen::fill_block(help.width, 1, shadow_character);
+    screen::display_state.attribute = attribute;
 }
 
 // The cells under the box (shadow included) come back from the copy of the
@@ -143,7 +143,7 @@ RECORDER_CODE void toggle_cell(editor_state& editor) {
 RECORDER_CODE void step(editor_state& editor, int16_t columns, int16_t rows) {
     const int16_t column = int16_t(editor.column + columns), row = int16_t(editor.row + rows);
     if (column < 0 || column >= int16_t(editor.columns) || row < 0 || row >= int16_t(live_rows)) return;
-    if ((platform::peek8(bda_shift_flags) & either_shift) != 0) toggle_cell(editor);
+    if ((platform::peek8(platform::bios_data::shift_flags) & either_shift) != 0) toggle_cell(editor);
     editor.column = column;
     editor.row = row;
 }
@@ -188,14 +188,14 @@ RECORDER_CODE bool mask_editor(script::blockout_mask& mask, bool enable_areas) {
     editor_state editor = {&mask, columns, 0, 0, &help_layouts[fits ? 0 : 1], 0, 0};
     place_help_box(editor, true);
     show_help_box(editor);
-    frontend::set_cursor_shape(frontend::display_state.normal_cursor);
+    screen::set_cursor_shape(screen::display_state.normal_cursor);
     uint16_t key;
     do {
         keep_help_box_from_cursor(editor);
-        frontend::place_cursor(editor.column, editor.row);
-        key = frontend::get_key();
+        screen::place_cursor(editor.column, editor.row);
+        key = screen::get_key();
     } while (act_on_key(editor, key));
-    frontend::hide_cursor();
+    screen::hide_cursor();
     take_help_box_away(editor);
     show_marked_cells(mask, columns, false);
     if (!enable_areas)

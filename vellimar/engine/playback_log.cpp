@@ -1,10 +1,11 @@
 // Appending to the playback log, line by line, so that a crash or a reset keeps every line written before it.
 #include "vellimar/engine/playback_log.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "text/strings.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/playback_options.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/screen/blocks.h"
@@ -38,11 +39,11 @@ bool log_cut = false;
 
 // Written in two parts: the line being written may be in line_buffer.
 PLAYER_CODE void show_log_failure(const char* failure) {
-    frontend::read_video_state();
-    frontend::display_state.column = 0;
-    frontend::display_state.row = 24;
-    frontend::write_text(failure);
-    frontend::write_text(log_file_name);
+    screen::read_video_state();
+    screen::display_state.column = 0;
+    screen::display_state.row = 24;
+    screen::write_text(failure);
+    screen::write_text(log_file_name);
 }
 
 // A line that does not fit any more is lost, as one the disk refuses is.
@@ -56,21 +57,21 @@ PLAYER_CODE void write_to_log(const char* text, uint16_t length) {
         return;
     }
     uint16_t handle = open_for_appending(log_file_name);
-    if (kernel::dos_error != 0) {
+    if (files::dos_error != 0) {
         show_log_failure("Cannot create ");
         return;
     }
-    const uint32_t whole = kernel::seek_file(handle, 0, 0, kernel::seek_from_current) + length;
-    kernel::write_file(handle, text, length);
-    kernel::close_file(handle);
+    const uint32_t whole = files::seek_file(handle, 0, 0, files::seek_from_current) + length;
+    files::write_file(handle, text, length);
+    files::close_file(handle);
     // A full disk sets no error: it writes fewer bytes, or (DOSBox, whose
     // writes are buffered) takes them all and loses them on closing. Only
     // the size read back tells.
-    handle = kernel::open_file_for_reading(log_file_name);
-    log_cut = kernel::dos_error != 0;
+    handle = files::open_file_for_reading(log_file_name);
+    log_cut = files::dos_error != 0;
     if (!log_cut) {
-        log_cut = kernel::seek_file(handle, 0, 0, kernel::seek_from_end) != whole;
-        kernel::close_file(handle);
+        log_cut = files::seek_file(handle, 0, 0, files::seek_from_end) != whole;
+        files::close_file(handle);
     }
     if (log_cut) show_log_failure("Cannot write ");
 }
@@ -129,7 +130,7 @@ PLAYER_CODE void log_joined(const char* before, int16_t number, const char* afte
 
 PLAYER_CODE void delete_log() {
     if (debug_flash) return;
-    kernel::delete_file(log_file_name);
+    files::delete_file(log_file_name);
 }
 
 }  // namespace engine

@@ -2,12 +2,13 @@
 // player does to settle a screen is in the player.
 #include "vellimar/engine/playback_options.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/actual_screens.h"
 #include "script/companion_names.h"
 #include "vellimar/engine/capture_room.h"
-#include "vellimar/engine/file_streams.h"
+#include "vellimar/engine/handle_streams.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
@@ -21,8 +22,8 @@ const playback_option_routines* playback_options = nullptr;
 
 namespace {
 
-OPTIONAL_RESIDENT_DATA char actual_file_name[companion_name_capacity];
-OPTIONAL_RESIDENT_DATA playback_option_routines option_routines;
+OPTIONS_DATA char actual_file_name[companion_name_capacity];
+OPTIONS_DATA playback_option_routines option_routines;
 
 // What waits for DOS. A comparison on the live screen inside a console read
 // is made only with the capture read ahead, and there is one of each kind:
@@ -36,14 +37,14 @@ struct pending_screen {
     uint16_t start;
     uint16_t size;
 };
-OPTIONAL_RESIDENT_DATA pending_screen waiting_screen;
-OPTIONAL_RESIDENT_DATA bool palette_waiting;
-OPTIONAL_RESIDENT_DATA uint16_t waiting_palette_number;
-OPTIONAL_RESIDENT_DATA script::palette_capture actual_palette;
+OPTIONS_DATA pending_screen waiting_screen;
+OPTIONS_DATA bool palette_waiting;
+OPTIONS_DATA uint16_t waiting_palette_number;
+OPTIONS_DATA script::palette_capture actual_palette;
 
 // A capture with no expected one to take the mask from shows every cell as
 // compared.
-OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
+OPTIONS_CODE bool write_mask(const script::byte_sink& sink, bool full_mask, const script::script_record& tail) {
     uint8_t full[64];
     for (uint8_t& byte : full) byte = 0xFF;
     const uint8_t* mask = compared_mask().bytes;
@@ -60,25 +61,25 @@ OPTIONAL_RESIDENT_LAST bool write_mask(const script::byte_sink& sink, bool full_
 }
 
 // Packs the live screen as compared, the cursor kept where it is.
-OPTIONAL_RESIDENT_LAST bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
-    frontend::read_video_state();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+OPTIONS_CODE bool pack_screen_now(const script::byte_sink& sink, uint16_t columns) {
+    screen::read_video_state();
+    screen::push_cursor();
+    screen::hide_cursor();
     const bool packed = pack_live_screen(sink, columns);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return packed;
 }
 
 // A sink that only counts, so that the cells are packed into the idle room
 // only when they fit it whole: the room holds the compared capture's cells,
 // which a screen that cannot wait is compared with again.
-OPTIONAL_RESIDENT_LAST bool count_bytes(void* context, const uint8_t*, uint16_t count) {
+OPTIONS_CODE bool count_bytes(void* context, const uint8_t*, uint16_t count) {
     *static_cast<uint32_t*>(context) += count;
     return true;
 }
 
 // Holds the live screen until DOS may be used; false when it does not fit.
-OPTIONAL_RESIDENT_LAST bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
+OPTIONS_CODE bool hold_live_screen(bool full_mask, const script::script_record& tail, uint16_t columns) {
     if (waiting_screen.waiting) return false;
     uint32_t size = 0;
     pack_screen_now({&size, count_bytes}, columns);
@@ -89,30 +90,30 @@ OPTIONAL_RESIDENT_LAST bool hold_live_screen(bool full_mask, const script::scrip
     return true;
 }
 
-OPTIONAL_RESIDENT_LAST void write_waiting_screen(const script::byte_sink& sink) {
+OPTIONS_CODE void write_waiting_screen(const script::byte_sink& sink) {
     if (write_mask(sink, waiting_screen.full_mask, waiting_screen.tail))
         sink.write(sink.context, idle_room_at(waiting_screen.start), waiting_screen.size);
 }
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& record, comparison_result result,
-                                          uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
+OPTIONS_CODE bool keep_actual_screen(const script::script_record& record, comparison_result result,
+                                          uint16_t live_cursor, uint16_t live_columns, uint16_t page_length,
                                           int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
     if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
     if (!result.failed && !screen_size_differs(record, live_columns, page_length) &&
-        !cursor_differs(record, cursor_position))
+        !cursor_differs(record, live_cursor))
         return true;
     // A kept comparison whose live screen did not fit the pool has no cells
     // to show.
     if (snapshot && snapshot_size == 0) return true;
     const script::script_record tail = script::make_actual_screen_tail(
-        uint8_t(live_columns), page_length, uint8_t(cursor_position), uint8_t(cursor_position >> 8), uint16_t(number));
+        uint8_t(live_columns), page_length, uint8_t(live_cursor), uint8_t(live_cursor >> 8), uint16_t(number));
     const bool full_mask = result.found == capture_found::no_capture;
     // Kept comparisons are made when DOS may be used.
     if (log_deferred) return hold_live_screen(full_mask, tail, live_columns);
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error != 0) return true;
+    if (files::dos_error != 0) return true;
     const script::byte_sink sink = make_file_sink(handle);
     if (write_mask(sink, full_mask, tail)) {
         if (snapshot)
@@ -120,13 +121,13 @@ OPTIONAL_RESIDENT_LAST bool keep_actual_screen(const script::script_record& reco
         else
             pack_screen_now(sink, live_columns);
     }
-    kernel::close_file(handle);
+    files::close_file(handle);
     return true;
 }
 
 namespace {
 
-OPTIONAL_RESIDENT_LAST void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
+OPTIONS_CODE void keep_palette_capture(comparison_result result, int16_t number, const uint8_t* registers) {
     if (!keep_actual_screens || !result.failed || result.found == capture_found::no_screen_file) return;
     if (registers)
         for (uint16_t i = 0; i < script::palette_registers; ++i) actual_palette.registers[i] = registers[i];
@@ -138,20 +139,20 @@ OPTIONAL_RESIDENT_LAST void keep_palette_capture(comparison_result result, int16
         return;
     }
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error != 0) return;
+    if (files::dos_error != 0) return;
     script::write_actual_palette_capture(make_file_sink(handle), actual_palette, waiting_palette_number);
-    kernel::close_file(handle);
+    files::close_file(handle);
 }
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST void keep_actual_palette(comparison_result result, int16_t number) {
+OPTIONS_CODE void keep_actual_palette(comparison_result result, int16_t number) {
     keep_palette_capture(result, number, nullptr);
 }
 
 namespace {
 
-OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
+OPTIONS_CODE void keep_deferred_capture(const deferred_comparison& entry, comparison_result result) {
     const uint8_t* snapshot = idle_room_at(entry.snapshot_start);
     if (script::kind_of(entry.record) == script::record_kind::screen)
         keep_actual_screen(entry.record, result, entry.cursor_position, entry.live_columns, entry.page_length,
@@ -160,10 +161,10 @@ OPTIONAL_RESIDENT_LAST void keep_deferred_capture(const deferred_comparison& ent
         keep_palette_capture(result, entry.number, snapshot);
 }
 
-OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
+OPTIONS_CODE void write_waiting_captures() {
     if (!waiting_screen.waiting && !palette_waiting) return;
     uint16_t handle = open_for_appending(actual_file_name);
-    if (kernel::dos_error == 0) {
+    if (files::dos_error == 0) {
         const script::byte_sink sink = make_file_sink(handle);
         // In the order they were compared.
         if (palette_waiting && waiting_screen.after_palette)
@@ -171,7 +172,7 @@ OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
         if (waiting_screen.waiting) write_waiting_screen(sink);
         if (palette_waiting && !waiting_screen.after_palette)
             script::write_actual_palette_capture(sink, actual_palette, waiting_palette_number);
-        kernel::close_file(handle);
+        files::close_file(handle);
     }
     waiting_screen.waiting = false;
     palette_waiting = false;
@@ -179,27 +180,31 @@ OPTIONAL_RESIDENT_LAST void write_waiting_captures() {
 
 // The comparisons kept for later were compared after those that waited, and
 // each is written as it is made.
-OPTIONAL_RESIDENT_LAST void write_pending_actuals() {
+OPTIONS_CODE void write_pending_actuals() {
     write_waiting_captures();
     make_deferred_comparisons(keep_deferred_capture);
 }
 
-OPTIONAL_RESIDENT_LAST void start_actual_file() {
+OPTIONS_CODE void start_actual_file() {
     waiting_screen.waiting = false;
     palette_waiting = false;
     stop_settling();
     if (!keep_actual_screens) return;
     script::make_companion_name(actual_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::actual_file_extension);
-    kernel::delete_file(actual_file_name);
+    files::delete_file(actual_file_name);
 }
 
 }  // namespace
 
 // Filled field by field rather than from a constant table, which would be
-// kept data referring to the last part in the layouts that drop it.
-STARTUP_ONLY void use_playback_options() {
+// kept data referring to the options' code in the layouts that drop it.
+OPTIONS_STARTUP void use_playback_options() {
     if (settle_ticks == 0 && !keep_actual_screens && !serial_log) return;
+    // Before any of it runs; from here the start-up calls no optional code
+    // but what the options share (the start of the playback deletes files,
+    // the screen handed over is cleared and gets its cursor).
+    platform::load_options_code();
     option_routines.act_on_comparison = act_on_comparison_with_options;
     option_routines.start_script = start_actual_file;
     option_routines.write_pending = write_pending_actuals;

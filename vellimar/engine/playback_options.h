@@ -1,9 +1,10 @@
 // What a headless run may ask of playback beyond the plain one: comparisons
 // retried while the screen settles, the live screens of comparisons that
-// did not pass kept in the actual-screens file, and the log's copy on COM1. All of it is in the optional
-// part's last (platform/image.h), with the recorder, so that neither plain
-// playback nor the debug modes keep it; the core reaches it through
-// `playback_options`, null unless an option was given.
+// did not pass kept in the actual-screens file, and the log's copy on COM1.
+// All of it is the options' code and data (platform/image.h), which only a
+// playback with options keeps, in place of the debug windows and the
+// recorder's popups; the core reaches it through `playback_options`, null
+// unless an option was given.
 #pragma once
 
 #include <stdint.h>
@@ -37,7 +38,7 @@ void keep_actual_palette(comparison_result result, int16_t number);
 // Before a screen comparison on the live screen is logged; false when its
 // actual screen has no room to wait for DOS in (the capture's cell buffer),
 // and the comparison is then made again once DOS may be used.
-bool keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t cursor_position,
+bool keep_actual_screen(const script::script_record& record, comparison_result result, uint16_t live_cursor,
                         uint16_t live_columns, uint16_t page_length, int16_t number, const uint8_t* snapshot,
                         uint16_t snapshot_size);
 

@@ -1,6 +1,8 @@
 // The player: one record per timer activation, keys into the BIOS buffer, comparisons at capture points.
 #include "vellimar/engine/player.h"
 
+#include "files/dos_files.h"
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
@@ -31,9 +33,6 @@ bool unload_armed = false;
 
 namespace {
 
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
-constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
-constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 constexpr uint16_t dos_wait_ticks = 5;
 // Any vector will do to reach the reset entry: the restart rebuilds the
 // whole table.
@@ -120,8 +119,8 @@ PLAYER_CODE void release_dos(dos_access& dos) {
 PLAYER_CODE uint16_t read_block_into(uint8_t (&buffer)[script::block_size]) {
     for (uint8_t& byte : buffer) byte = 0;
     if (!script_open) return 0;
-    uint16_t read = kernel::read_file(script_handle, buffer, script::block_size);
-    if (kernel::dos_error != 0) read = 0;
+    uint16_t read = files::read_file(script_handle, buffer, script::block_size);
+    if (files::dos_error != 0) read = 0;
     if (read < script::block_size) last_block_read = true;
     return read;
 }
@@ -214,8 +213,8 @@ PLAYER_CODE bool is_comparison(const script::script_record& record) {
 }
 
 PLAYER_CODE void feed_key(const script::script_record& record) {
-    platform::poke8(bda_shift_flags, script::shift_flags_of(record));
-    platform::poke8(bda_shift_flags_2, script::shift_flags_2_of(record));
+    platform::poke8(platform::bios_data::shift_flags, script::shift_flags_of(record));
+    platform::poke8(platform::bios_data::shift_flags_2, script::shift_flags_2_of(record));
     kernel::stuff_key(script::key_word_of(record));
 }
 
@@ -238,19 +237,19 @@ PLAYER_CODE void reset_block_state() {
 }
 
 PLAYER_CODE void end_script() {
-    frontend::tone(2000, 10);
-    frontend::tone(1000, 30);
+    screen::tone(2000, 10);
+    screen::tone(1000, 30);
     const bool opened_early = tail_count != 0;
     tail_count = 0;
     // Starting the next script closed this one.
     if (!(opened_early && next_started)) {
-        if (script_open) kernel::close_file(script_handle);
+        if (script_open) files::close_file(script_handle);
         script_open = false;
     }
     if (kernel::can_unload())
         unload_armed = true;
     else
-        frontend::error_beep();
+        screen::error_beep();
     if (opened_early ? next_started : batch_mode && start_next_batch_script()) {
         schedule_next(batch_pause);
         return;
@@ -275,7 +274,7 @@ PLAYER_CODE void open_next_script_ahead() {
         // A DOS turn at INT 28h inside the program's read would hold back
         // the last key fed for as long as the files take: the next turn
         // comes once the program has taken it.
-        if (frontend::key_waiting() != frontend::no_key) {
+        if (screen::key_waiting() != screen::no_key) {
             kernel::request_dos_turn();
             return;
         }
@@ -290,6 +289,23 @@ PLAYER_CODE void read_ahead(dos_access& dos) {
     if (!dos.acquired) return;
     read_ahead_now();
     open_next_script_ahead();
+}
+
+// The step every comparison starts with, with or without the options: the
+// record counted (`count`), then kept for later or its capture taken out of
+// those read ahead. The count of the record's kind, which numbers it among
+// the script's screens or palettes; null when it is kept for later. In the
+// player's part, which every playback keeps.
+PLAYER_CODE const int16_t* start_comparison(const script::script_record& record, bool later, bool count) {
+    int16_t& number = kind_of(record) == script::record_kind::screen ? screen_number : palette_number;
+    if (count) ++number;
+    // A comparison kept for later is made once, on the screen as it was.
+    if (later) {
+        defer_comparison(record, cursor_position, number);
+        return nullptr;
+    }
+    if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
+    return &number;
 }
 
 // Acts on the current record. False when the record ended the script.
@@ -309,21 +325,15 @@ PLAYER_CODE bool act_on(const script::script_record& record, dos_access& dos, bo
     case script::record_kind::palette:
     case script::record_kind::screen: {
         if (playback_options) return playback_options->act_on_comparison(record, later);
-        const bool screen = kind_of(record) == script::record_kind::screen;
-        int16_t& number = screen ? screen_number : palette_number;
-        ++number;
-        if (later) {
-            defer_comparison(record, cursor_position, number);
-            break;
-        }
-        if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
-        if (screen)
-            check_screen_record(record, compare_screen(record), cursor_position, number);
+        const int16_t* number = start_comparison(record, later, true);
+        if (!number) break;
+        if (kind_of(record) == script::record_kind::screen)
+            check_screen_record(record, compare_screen(record), cursor_position, *number);
         else
-            check_palette_record(compare_palette(record), number);
+            check_palette_record(compare_palette(record), *number);
         break;
     }
-    default: frontend::error_beep(); break;
+    default: screen::error_beep(); break;
     }
     return true;
 }
@@ -350,7 +360,7 @@ PLAYER_CODE void play_one_record(dos_access& dos) {
         }
     }
     // The program under test has not taken the keys fed so far.
-    if (frontend::key_waiting() != frontend::no_key) {
+    if (screen::key_waiting() != screen::no_key) {
         kernel::schedule_event(retry_delay);
         return;
     }
@@ -384,30 +394,24 @@ PLAYER_CODE void play_one_record(dos_access& dos) {
 namespace {
 
 // The retries left to the screen record being settled.
-OPTIONAL_RESIDENT_DATA uint16_t settle_left;
-OPTIONAL_RESIDENT_DATA bool settling;
+OPTIONS_DATA uint16_t settle_left;
+OPTIONS_DATA bool settling;
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_record& record, bool later) {
-    const bool screen = kind_of(record) == script::record_kind::screen;
-    int16_t& number = screen ? screen_number : palette_number;
-    if (!settling) ++number;
-    // A comparison kept for later is made once, on the screen as it was.
-    if (later) {
-        defer_comparison(record, cursor_position, number);
-        return true;
-    }
-    if (is_capture_loaded(kind_of(record))) --captures_read_ahead;
-    if (!screen) {
+OPTIONS_CODE bool act_on_comparison_with_options(const script::script_record& record, bool later) {
+    // A screen being settled was counted when it was met first.
+    const int16_t* number = start_comparison(record, later, !settling);
+    if (!number) return true;
+    if (kind_of(record) != script::record_kind::screen) {
         const comparison_result result = compare_palette(record);
-        check_palette_record(result, number);
-        keep_actual_palette(result, number);
+        check_palette_record(result, *number);
+        keep_actual_palette(result, *number);
         return true;
     }
     const comparison_result result = compare_screen(record);
     const uint16_t live_columns = read_live_columns();
-    const uint16_t page_length = platform::peek16(bda_page_length);
+    const uint16_t page_length = platform::peek16(platform::bios_data::page_length);
     const bool passed = !result.failed && !cursor_differs(record, cursor_position) &&
                         !screen_size_differs(record, live_columns, page_length);
     // Only a comparison that was made can pass on a later tick.
@@ -416,7 +420,7 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
     const bool settle = !passed && comparable && settle_left > 0;
     // The actual screen is kept before the lines are logged, so that one
     // with no room to wait in is compared again rather than lost.
-    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, number, nullptr, 0)) {
+    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, *number, nullptr, 0)) {
         settling = true;
         hold_screen_capture();
         ++captures_read_ahead;
@@ -425,11 +429,11 @@ OPTIONAL_RESIDENT_LAST bool act_on_comparison_with_options(const script::script_
         return false;
     }
     settling = false;
-    check_screen_record(record, result, cursor_position, number);
+    check_screen_record(record, result, cursor_position, *number);
     return true;
 }
 
-OPTIONAL_RESIDENT_LAST void stop_settling() { settling = false; }
+OPTIONS_CODE void stop_settling() { settling = false; }
 
 PLAYER_CODE uint32_t scale_delay(speed chosen, uint32_t delay) {
     auto halved = [](uint32_t d) { return d >> 1 == 0 ? uint32_t(1) : d >> 1; };
@@ -450,7 +454,7 @@ PLAYER_CODE void schedule_next(uint32_t delay) {
 }
 
 PLAYER_CODE bool start_script() {
-    if (script_open) kernel::close_file(script_handle);
+    if (script_open) files::close_file(script_handle);
     script_open = false;
     reset_block_state();
     reset_captures();
@@ -458,8 +462,8 @@ PLAYER_CODE bool start_script() {
     palette_number = 0;
     script::make_companion_name(screen_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::screen_file_extension);
-    script_handle = kernel::open_file(file_name);
-    if (kernel::dos_error != 0) {
+    script_handle = files::open_file(file_name);
+    if (files::dos_error != 0) {
         // A single script has no batch to say so for it.
         if (!batch_mode) log_joined("Can't open ", file_name, "");
         return false;
@@ -470,11 +474,11 @@ PLAYER_CODE bool start_script() {
     static_assert(sizeof(script::script_header) <= script::block_size);
     auto& header = *reinterpret_cast<script::script_header*>(blocks[current_block]);
     for (uint8_t& byte : header.bytes) byte = 0;
-    kernel::read_file(script_handle, header.bytes, script::header_size);
+    files::read_file(script_handle, header.bytes, script::header_size);
     if (batch_mode) log_joined("\r\nStarting playback of ", file_name, ".\r\n");
     if (script::header_revision(header) != script::supported_revision) {
         log_joined("File ", file_name, " is not compatible with this revision\r\n");
-        kernel::close_file(script_handle);
+        files::close_file(script_handle);
         script_open = false;
         return false;
     }

@@ -45,7 +45,7 @@ void reset_player();
 
 // The timer task's body. Before it returns it has either scheduled its next
 // activation or asked for the removal of the resident copy.
-uint16_t player_activation(uint16_t unused);
+uint16_t player_activation(uint16_t argument);
 
 // A screen or palette record as the options act on it (playback_options.h):
 // a screen comparison that does not pass is tried again each tick, no key

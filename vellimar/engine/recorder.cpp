@@ -1,12 +1,14 @@
 // Key records and their delays, the record blocks and their writes, and the popup's actions on the script.
 #include "vellimar/engine/recorder.h"
 
+#include "files/dos_files.h"
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
 #include "vellimar/engine/capture_room.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/live_screen.h"
 #include "vellimar/engine/mask_editor.h"
 #include "vellimar/engine/player.h"
@@ -29,10 +31,6 @@ uint32_t current_delay = 0;
 
 namespace {
 
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
-constexpr platform::far_ptr bda_shift_flags_2 = {0x18, 0x40};
-constexpr platform::far_ptr bda_columns = {0x4A, 0x40};
-constexpr platform::far_ptr bda_page_length = {0x4C, 0x40};
 // Shown while records are lost: a white-on-red "!" in the bottom row's
 // first cell.
 constexpr uint16_t loss_mark_cell = 0x4F21;
@@ -78,7 +76,7 @@ uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % r
 RECORDER_CODE uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }
 
 RECORDER_CODE void seek_to(uint32_t position) {
-    kernel::seek_file(script_handle, uint16_t(position), uint16_t(position >> 16), kernel::seek_from_start);
+    files::seek_file(script_handle, uint16_t(position), uint16_t(position >> 16), files::seek_from_start);
 }
 
 // Cuts the script back to what was written whole (INT 21h AH=40h with no
@@ -86,17 +84,17 @@ RECORDER_CODE void seek_to(uint32_t position) {
 // in pieces, and stops recording into it.
 RECORDER_CODE void give_up_script() {
     seek_to(written_length);
-    kernel::write_file(script_handle, block_at(0), 0);
+    files::write_file(script_handle, block_at(0), 0);
     script_failed = true;
     // What the ring holds can go nowhere now.
     full_blocks = 0;
     current_used = 0;
-    frontend::error_beep();
+    screen::error_beep();
 }
 
 RECORDER_CODE bool write_bytes(const uint8_t* bytes, uint16_t count) {
-    const uint16_t written = kernel::write_file(script_handle, bytes, count);
-    if (kernel::dos_error == 0 && written == count) {
+    const uint16_t written = files::write_file(script_handle, bytes, count);
+    if (files::dos_error == 0 && written == count) {
         written_length += count;
         return true;
     }
@@ -125,7 +123,7 @@ RECORDER_CODE void write_missing_records() {
     if (script_failed) return;
     seek_to(script::missing_records_offset);
     const uint8_t count[2] = {uint8_t(missing_records), uint8_t(missing_records >> 8)};
-    if (kernel::write_file(script_handle, count, 2) == 2 && kernel::dos_error == 0)
+    if (files::write_file(script_handle, count, 2) == 2 && files::dos_error == 0)
         missing_records_in_header = missing_records;
     seek_to(written_length);
 }
@@ -133,12 +131,12 @@ RECORDER_CODE void write_missing_records() {
 // The cell where the mark goes becomes `cell`; answers the one it was. The
 // program's cursor stays.
 RECORDER_CODE uint16_t exchange_loss_mark_cell(uint16_t cell) {
-    frontend::read_video_state();
-    frontend::push_cursor();
+    screen::read_video_state();
+    screen::push_cursor();
     uint16_t was;
     read_live_row(loss_mark_row, 1, &was);
     write_live_cell(0, loss_mark_row, cell);
-    frontend::pop_cursor();
+    screen::pop_cursor();
     return was;
 }
 
@@ -149,7 +147,7 @@ RECORDER_CODE void report_lost_record() {
     if (loss_mark_shown) return;
     loss_mark_shown = true;
     cell_under_loss_mark = exchange_loss_mark_cell(loss_mark_cell);
-    frontend::error_beep();
+    screen::error_beep();
 }
 
 // The mark goes unless the program has written over it meanwhile.
@@ -168,20 +166,20 @@ RECORDER_CODE void write_waiting_capture() {
     capture_waiting = waiting_capture::none;
     if (failed == 0) return;
     *waiting_capture_record = script::make_delay_record(script::delay_of(*waiting_capture_record));
-    frontend::error_beep();
+    screen::error_beep();
 }
 
 RECORDER_CODE void close_script() {
     close_waiting = false;
     if (script_open) {
         if (!script_failed && current_used != 0) write_bytes(current_block(), current_used);
-        kernel::close_file(script_handle);
+        files::close_file(script_handle);
     }
     script_open = false;
     if (kernel::can_unload())
         unload_armed = true;
     else
-        frontend::error_beep();
+        screen::error_beep();
 }
 
 // Everything that waits for DOS, in the order the script needs: the capture
@@ -222,14 +220,14 @@ RECORDING_STARTUP void begin_recording(uint16_t handle) {
     menu_mode = operation_mode::record;
     script::make_companion_name(screen_file_name, companion_name_capacity, file_name, noted_directory,
                                 script::screen_file_extension);
-    kernel::delete_file(screen_file_name);
+    files::delete_file(screen_file_name);
     recording_popup = special_action_popup;
     recording_active = true;
-    last_event_time = frontend::read_ticks();
+    last_event_time = screen::read_ticks();
 }
 
 RECORDER_CODE void measure_delay(script::record_kind kind) {
-    const uint32_t now = frontend::read_ticks();
+    const uint32_t now = screen::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     last_event_time = now;
     if (delay < 0) delay += int32_t(ticks_per_day);
@@ -270,8 +268,9 @@ RECORDER_CODE void write_when_dos_allows() {
 RECORDER_CODE uint16_t record_key(uint16_t key_word) {
     if (!popup_active && recording_active && script_open) {
         measure_delay(script::record_kind::delay);
-        append_record(script::make_key_record(platform::peek8(bda_shift_flags), platform::peek8(bda_shift_flags_2),
-                                              key_word, uint16_t(current_delay)));
+        append_record(script::make_key_record(platform::peek8(platform::bios_data::shift_flags),
+                                              platform::peek8(platform::bios_data::shift_flags_2), key_word,
+                                              uint16_t(current_delay)));
         write_when_dos_allows();
     }
     kernel::release_key();
@@ -289,9 +288,9 @@ RECORDER_CODE uint16_t recorder_dos_turn(uint16_t) {
 
 RECORDER_CODE script::script_record prepare_screen_record() {
     measure_delay(script::record_kind::delay);
-    return script::make_screen_record(platform::peek8(bda_columns), platform::peek16(bda_page_length),
-                                      uint8_t(cursor_position), uint8_t(cursor_position >> 8),
-                                      uint16_t(current_delay));
+    return script::make_screen_record(platform::peek8(platform::bios_data::columns),
+                                      platform::peek16(platform::bios_data::page_length), uint8_t(cursor_position),
+                                      uint8_t(cursor_position >> 8), uint16_t(current_delay));
 }
 
 RECORDER_CODE uint8_t record_screen_capture(const script::script_record& record, capture_kind kind) {
@@ -324,7 +323,7 @@ RECORDER_CODE void record_time_delay(uint32_t ticks) {
 }
 
 RECORDER_CODE void reset_timer() {
-    const uint32_t now = frontend::read_ticks();
+    const uint32_t now = screen::read_ticks();
     int32_t delay = int32_t(now - last_event_time);
     if (delay < 0) delay += int32_t(ticks_per_day);
     current_delay = uint32_t(delay);

@@ -88,7 +88,7 @@ RECORDER_CODE char letter_of(uint16_t key) {
 
 RECORDER_CODE void xor_bar(int8_t choice) {
     move_in_popup(bar_column, int16_t(bar_row + choice));
-    frontend::xor_block_attr(bar_width, 1, frontend::highlight_mask);
+    screen::xor_block_attr(bar_width, 1, screen::highlight_mask);
 }
 
 // A bar over `count` items chosen by their letters, Enter, Up and Down
@@ -98,7 +98,7 @@ RECORDER_CODE int8_t choose(const char* letters, int8_t count) {
     int8_t bar = 0;
     xor_bar(bar);
     for (;;) {
-        const uint16_t key = frontend::get_key();
+        const uint16_t key = screen::get_key();
         const char letter = letter_of(key);
         for (int8_t i = 0; letter && i < count; ++i)
             if (letters[i] == letter) return i;
@@ -111,7 +111,7 @@ RECORDER_CODE int8_t choose(const char* letters, int8_t count) {
             bar = int8_t((bar + (scan == scan_up ? count - 1 : 1)) % count);
             xor_bar(bar);
         } else if (!(character == 0 && scan == scan_f1)) {
-            frontend::error_beep();
+            screen::error_beep();
         }
     }
 }
@@ -133,22 +133,22 @@ RECORDER_CODE bool read_ticks_entry(const char* text, uint32_t& ticks) {
 RECORDER_CODE bool enter_time_delay(uint32_t& ticks) {
     show_in_popup_block(time_delay_box, popup_box_column, time_delay_box_row);
     char text[time_delay_digits + 1] = {};
-    const uint8_t attribute = frontend::display_state.attribute;
-    frontend::display_state.attribute = frontend::attr_table[1];
+    const uint8_t attribute = screen::display_state.attribute;
+    screen::display_state.attribute = screen::attr_table[1];
     bool entered = false;
     for (;;) {
         move_in_popup(time_delay_field_column, time_delay_field_row);
         // After a refusal the text stays, with the cursor behind it.
         int16_t cursor = time_delay_digits;
-        if (uint8_t(frontend::edit_field(text, time_delay_digits, &cursor, frontend::get_key)) == key_esc) break;
+        if (uint8_t(screen::edit_field(text, time_delay_digits, &cursor, screen::get_key)) == key_esc) break;
         if (read_ticks_entry(text, ticks)) {
             entered = true;
             break;
         }
-        frontend::error_beep();
+        screen::error_beep();
     }
-    frontend::display_state.attribute = attribute;
-    frontend::hide_cursor();
+    screen::display_state.attribute = attribute;
+    screen::hide_cursor();
     return entered;
 }
 
@@ -158,7 +158,7 @@ RECORDER_CODE void capture_screen_item() {
     const int8_t kind = choose(capture_letters, 3);
     // The capture sees the screen of the program, not the popup.
     restore_popup_block();
-    if (kind != menu_left && record_screen_capture(record, capture_kind(kind)) != 0) frontend::error_beep();
+    if (kind != menu_left && record_screen_capture(record, capture_kind(kind)) != 0) screen::error_beep();
 }
 
 // Runs one item; the popup block is restored afterwards in every case.
@@ -166,7 +166,7 @@ RECORDER_CODE void run_item(item chosen) {
     switch (chosen) {
     case item::capture_screen: capture_screen_item(); return;
     case item::capture_palette:
-        if (record_palette_capture() != 0) frontend::error_beep();
+        if (record_palette_capture() != 0) screen::error_beep();
         break;
     case item::exit_recording: exit_recording(); break;
     case item::suspend: suspend_recording(); break;
@@ -190,17 +190,17 @@ RECORDER_CODE void special_action_popup() {
         if (kernel::can_unload())
             unload_armed = true;
         else
-            frontend::error_beep();
+            screen::error_beep();
         return;
     }
     if (kernel::graphics_mode_active() == 1) {
-        frontend::tone(refusal_hz, refusal_ms);
+        screen::tone(refusal_hz, refusal_ms);
         return;
     }
     kernel::recording_off();
     cursor_position = read_cursor_position();
-    frontend::push_cursor();
-    frontend::hide_cursor();
+    screen::push_cursor();
+    screen::hide_cursor();
     save_popup_block();
     show_in_popup_block(popup_box);
     popup_active = true;
@@ -210,8 +210,8 @@ RECORDER_CODE void special_action_popup() {
     else
         run_item(item(chosen));
     // The time in the popup is no pause of the program under test.
-    last_event_time = frontend::read_ticks();
-    frontend::pop_cursor();
+    last_event_time = screen::read_ticks();
+    screen::pop_cursor();
     if (!recording_ended()) kernel::recording_on();
     popup_active = false;
     write_when_dos_allows();

@@ -2,8 +2,10 @@
 // an emulator's serial file or socket never raises.
 #include "vellimar/engine/serial_log.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 namespace engine {
 
@@ -11,33 +13,32 @@ bool serial_log = false;
 
 namespace {
 
-constexpr platform::far_ptr com1_address{0x0000, 0x0040};
-constexpr uint16_t line_control = 3, line_status = 5;
-constexpr uint8_t divisor_latch = 0x80, eight_bits_no_parity = 0x03, transmitter_empty = 0x20;
+namespace ports = platform::ports;
+constexpr uint8_t eight_bits_no_parity = 0x03;
 constexpr uint16_t divisor_115200 = 1;
 // Far more status reads than one byte takes at 9600 baud on any machine.
 constexpr uint16_t patience = 60000;
 
-OPTIONAL_RESIDENT_LAST void set_up(uint16_t base) {
-    platform::outb(uint16_t(base + line_control), divisor_latch);
-    platform::outb(base, uint8_t(divisor_115200));
-    platform::outb(uint16_t(base + 1), uint8_t(divisor_115200 >> 8));
-    platform::outb(uint16_t(base + line_control), eight_bits_no_parity);
-    platform::outb(uint16_t(base + 1), 0);  // no interrupts
+OPTIONS_CODE void set_up(uint16_t base) {
+    platform::outb(uint16_t(base + ports::uart_line_control), ports::uart_divisor_latch);
+    platform::outb(uint16_t(base + ports::uart_data), uint8_t(divisor_115200));
+    platform::outb(uint16_t(base + ports::uart_interrupt_enable), uint8_t(divisor_115200 >> 8));
+    platform::outb(uint16_t(base + ports::uart_line_control), eight_bits_no_parity);
+    platform::outb(uint16_t(base + ports::uart_interrupt_enable), 0);  // no interrupts
 }
 
 }  // namespace
 
-OPTIONAL_RESIDENT_LAST void send_to_serial(const char* text, uint16_t length) {
+OPTIONS_CODE void send_to_serial(const char* text, uint16_t length) {
     if (!serial_log) return;
-    const uint16_t base = platform::peek16(com1_address);
+    const uint16_t base = platform::peek16(platform::bios_data::com1_port);
     if (base == 0) return;
     set_up(base);
     for (uint16_t i = 0; i < length; ++i) {
         uint16_t waited = 0;
-        while (!(platform::inb(uint16_t(base + line_status)) & transmitter_empty))
+        while (!(platform::inb(uint16_t(base + ports::uart_line_status)) & ports::uart_holding_register_empty))
             if (++waited == patience) return;
-        platform::outb(base, uint8_t(text[i]));
+        platform::outb(uint16_t(base + ports::uart_data), uint8_t(text[i]));
     }
 }
 

@@ -14,7 +14,7 @@ char file_name[path_capacity];
 char noted_directory[path_capacity];
 bool need_block = true;
 bool debug_flash = false;
-OPTIONAL_RESIDENT_DATA uint16_t settle_ticks;
-OPTIONAL_RESIDENT_DATA bool keep_actual_screens;
+OPTIONS_DATA uint16_t settle_ticks;
+OPTIONS_DATA bool keep_actual_screens;
 
 }  // namespace engine

@@ -34,8 +34,8 @@ extern bool debug_flash;
 // The options of a headless run (the VELLIMAR variable): a screen
 // comparison that does not pass is tried again each tick for up to
 // settle_ticks; the live screens of comparisons that did not pass are kept
-// in the actual-screens file. In the optional part, which plain playback
-// keeps only when one of them is given.
+// in the actual-screens file. In the options' data (platform/image.h),
+// which only a playback with options keeps.
 extern uint16_t settle_ticks;
 extern bool keep_actual_screens;
 

@@ -1,6 +1,7 @@
 // The batch list's lines: one pool of text, each line a start and a length in it.
 #include "vellimar/frontend/batch_lines.h"
 
+#include "files/dos_files.h"
 #include "script/batch_list.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/kernel/dos_services.h"
@@ -57,7 +58,7 @@ bool read_lines(uint16_t handle) {
     uint16_t line = 0;
     line_start[0] = 0;
     char c;
-    while (kernel::read_file(handle, &c, 1) == 1 && kernel::dos_error == 0) {
+    while (files::read_file(handle, &c, 1) == 1 && files::dos_error == 0) {
         const script::batch_byte kind = script::classify_batch_byte(uint8_t(c));
         if (kind == script::batch_byte::list_end) break;
         if (kind == script::batch_byte::ignored) continue;
@@ -86,13 +87,13 @@ batch_load load_batch_list() {
     clear_lines();
     batch_line_count = 0;
     bool fits = true;
-    kernel::find_result found;
-    kernel::find_first(engine::file_name, 0, &found);
-    if (kernel::dos_error == 0) {
-        const uint16_t handle = kernel::open_file_for_reading(engine::file_name);
-        if (kernel::dos_error == 0) {
+    files::find_result found;
+    files::find_first(engine::file_name, 0, &found);
+    if (files::dos_error == 0) {
+        const uint16_t handle = files::open_file_for_reading(engine::file_name);
+        if (files::dos_error == 0) {
             fits = read_lines(handle);
-            kernel::close_file(handle);
+            files::close_file(handle);
         }
     }
     if (!fits) {
@@ -107,14 +108,14 @@ batch_load load_batch_list() {
 bool save_batch_list() {
     // Creating truncates an existing list; a list that cannot be created is
     // left as it was.
-    const uint16_t handle = kernel::create_file(engine::file_name, 0);
-    if (kernel::dos_error != 0) return false;
+    const uint16_t handle = files::create_file(engine::file_name, 0);
+    if (files::dos_error != 0) return false;
     for (uint16_t i = 0; i < batch_line_capacity; ++i) {
         if (line_length[i] == 0) continue;
-        kernel::write_file(handle, text_pool + line_start[i], line_length[i]);
-        kernel::write_file(handle, "\r\n", 2);
+        files::write_file(handle, text_pool + line_start[i], line_length[i]);
+        files::write_file(handle, "\r\n", 2);
     }
-    kernel::close_file(handle);
+    files::close_file(handle);
     return true;
 }
 

@@ -72,7 +72,8 @@ void show_chosen_line(int16_t index, int16_t row, uint8_t attribute) {
 
 void show_chosen_lines() {
     const int16_t top = top_index(chosen_window);
-    for (int16_t i = 0; i < list_rows; ++i) show_chosen_line(int16_t(top + i), int16_t(list_first_row + i), attr_table[0]);
+    for (int16_t i = 0; i < list_rows; ++i)
+        show_chosen_line(int16_t(top + i), int16_t(list_first_row + i), screen::attr_table[0]);
 }
 
 void highlight(bool on) {
@@ -82,7 +83,7 @@ void highlight(bool on) {
         else
             unhighlight_pick_entry(false);
     } else {
-        show_chosen_line(chosen_window.index, chosen_window.row, on ? reversed_attribute() : attr_table[0]);
+        show_chosen_line(chosen_window.index, chosen_window.row, on ? reversed_attribute() : screen::attr_table[0]);
     }
 }
 
@@ -157,13 +158,13 @@ void batch_list_editor() {
     in_pick_box = true;
     highlight(true);
     for (;;) {
-        hide_cursor();
-        const uint16_t key = get_key();
+        screen::hide_cursor();
+        const uint16_t key = screen::get_key();
         const uint16_t plain = without_e0(key);
         if (key == key_esc) break;
         if (key == key_f10) {
             if (save_batch_list()) break;
-            error_beep();
+            screen::error_beep();
         } else if (plain == key_tab || plain == key_f3 || plain == key_left || plain == key_right) {
             highlight(false);
             in_pick_box = !in_pick_box;
@@ -171,9 +172,9 @@ void batch_list_editor() {
         } else if (key == key_enter && in_pick_box) {
             if (put_picked_script()) {
                 grow_count();
-                show_chosen_line(chosen_window.index, chosen_window.row, attr_table[0]);
+                show_chosen_line(chosen_window.index, chosen_window.row, screen::attr_table[0]);
             } else {
-                error_beep();
+                screen::error_beep();
             }
         } else if (plain == key_up) {
             if (active_window().index > 0) {
@@ -181,7 +182,7 @@ void batch_list_editor() {
                 step_up(active_window());
                 highlight(true);
             } else {
-                error_beep();
+                screen::error_beep();
             }
         } else if (plain == key_down) {
             if (active_window().index < active_count() - 1) {
@@ -189,10 +190,10 @@ void batch_list_editor() {
                 step_down(active_window());
                 highlight(true);
             } else {
-                error_beep();
+                screen::error_beep();
             }
         } else if (plain == key_insert && !in_pick_box) {
-            if (!insert_line()) error_beep();
+            if (!insert_line()) screen::error_beep();
         } else if (plain == key_delete && !in_pick_box) {
             delete_line();
         } else if (key == key_f1) {
@@ -200,7 +201,7 @@ void batch_list_editor() {
         } else if (key == key_f2) {
             change_directory_and_rescan();
         } else {
-            error_beep();
+            screen::error_beep();
         }
     }
     erase_to_desktop(box_column, box_row, box_erase_width, box_erase_height);

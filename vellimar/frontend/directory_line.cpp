@@ -1,6 +1,7 @@
 // The current drive and directory, noted and shown.
 #include "vellimar/frontend/directory_line.h"
 
+#include "files/dos_files.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/desktop.h"
@@ -25,7 +26,7 @@ void note_current_directory(char* out, uint16_t capacity) {
     const char* path = directory[1] == 0 ? "" : directory;
     out[0] = 0;
     if (capacity < 3) return;
-    out[0] = kernel::current_drive();
+    out[0] = files::current_drive();
     out[1] = ':';
     out[2] = 0;
     text::append_string_limited(out, path, int16_t(capacity - 3));
@@ -44,7 +45,7 @@ void show_directory_line() {
     shown[directory_line_width] = 0;
     for (int16_t i = 0; i < directory_line_width; ++i)
         if (shown[i] == 0) shown[i] = ' ';
-    write_text_at(line_column, line_row, shown, attr_table[0]);
+    write_text_at(line_column, line_row, shown, screen::attr_table[0]);
 }
 
 const char* directory_line() { return line_text; }

@@ -2,6 +2,7 @@
 // description of a new script.
 #include "vellimar/frontend/file_dialogs.h"
 
+#include "files/dos_files.h"
 #include "script/companion_names.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
@@ -135,13 +136,13 @@ bool is_button_switch_key(uint16_t key) {
 
 // An entry field in the attribute of input fields.
 uint16_t edit_at(char* buffer, int16_t width, int16_t column, int16_t row, int16_t start) {
-    move_pen(column, row);
-    const uint8_t kept = display_state.attribute;
-    display_state.attribute = attr_table[1];
+    screen::move_pen(column, row);
+    const uint8_t kept = screen::display_state.attribute;
+    screen::display_state.attribute = screen::attr_table[1];
     int16_t index = start;
-    const uint16_t key = edit_field(buffer, width, &index, get_key);
-    display_state.attribute = kept;
-    hide_cursor();
+    const uint16_t key = screen::edit_field(buffer, width, &index, screen::get_key);
+    screen::display_state.attribute = kept;
+    screen::hide_cursor();
     return key;
 }
 
@@ -156,7 +157,7 @@ uint8_t choose_button(const dialog_layout& d, bool (*other_key)(uint16_t)) {
     uint8_t chosen = begin_button;
     toggle_button(d, chosen);
     for (;;) {
-        const uint16_t key = get_key();
+        const uint16_t key = screen::get_key();
         if (is_button_switch_key(key)) {
             toggle_button(d, chosen);
             chosen = chosen == begin_button ? cancel_button : begin_button;
@@ -166,7 +167,7 @@ uint8_t choose_button(const dialog_layout& d, bool (*other_key)(uint16_t)) {
         } else if (key == key_enter) {
             return chosen;
         } else if (!other_key(key)) {
-            error_beep();
+            screen::error_beep();
         }
     }
 }
@@ -188,7 +189,7 @@ void drop_surrounding_blanks(char* text) {
 void give_extension(const char* extension) {
     char* name = engine::file_name;
     drop_surrounding_blanks(name);
-    if (name[0] == 0 || char_position('.', name) != 0) {
+    if (name[0] == 0 || screen::char_position('.', name) != 0) {
         name[0] = 0;
         return;
     }
@@ -197,9 +198,9 @@ void give_extension(const char* extension) {
 }
 
 bool file_exists(const char* name) {
-    kernel::find_result found;
-    kernel::find_first(name, 0, &found);
-    return kernel::dos_error == 0;
+    files::find_result found;
+    files::find_first(name, 0, &found);
+    return files::dos_error == 0;
 }
 
 void change_directory_over_dialog() {
@@ -252,7 +253,7 @@ void ask_description_and_write_header() {
     edit_at(test_description, description_width, description_column, description_row, 0);
     test_description[revision_offset] = 1;
     test_description[revision_offset + 1] = 0;
-    kernel::write_file(recording_script, test_description, description_size);
+    files::write_file(recording_script, test_description, description_size);
 }
 
 // Pick dialog.
@@ -301,10 +302,10 @@ bool pick_name() {
     typed_name[0] = 0;
     start_pick_box();
     for (;;) {
-        const uint16_t key = in_pick_box ? get_key()
+        const uint16_t key = in_pick_box ? screen::get_key()
                                          : edit_at(typed_name, name_width, pick_layout.name_column,
                                                    pick_layout.name_row, 0);
-        hide_cursor();
+        screen::hide_cursor();
         const uint16_t plain = without_e0(key);
         if (key == key_esc) return false;
         if (is_swap_key(key)) {
@@ -329,7 +330,7 @@ bool pick_name() {
         } else if (key == key_f2) {
             change_directory_over_dialog();
             build_pick_list(kind_after_directory_change());
-            write_text_at(pick_layout.name_column, pick_layout.name_row, "             ", attr_table[1]);
+            write_text_at(pick_layout.name_column, pick_layout.name_row, "             ", screen::attr_table[1]);
             typed_name[0] = 0;
             start_pick_box();
         } else if (key == key_enter) {
@@ -346,7 +347,7 @@ bool pick_name() {
             if (file_exists(engine::file_name) || engine::menu_mode == engine::operation_mode::editors) return true;
             show_message_box(missing_file_box);
         } else {
-            error_beep();
+            screen::error_beep();
         }
     }
 }
@@ -381,7 +382,7 @@ void delete_companion_files() {
     const char* const extensions[] = {script::screen_file_extension, script::log_file_extension};
     for (const char* extension : extensions)
         if (script::make_companion_name(name, sizeof name, engine::file_name, engine::noted_directory, extension))
-            kernel::delete_file(name);
+            files::delete_file(name);
 }
 
 uint16_t change_directory_dialog() {
@@ -391,8 +392,8 @@ uint16_t change_directory_dialog() {
     if (key == key_enter) {
         drop_surrounding_blanks(path);
         text::upper_case(path);
-        if (path[0] != 0 && path[1] == ':') kernel::select_drive(path[0]);
-        if (path[0] != 0) kernel::change_directory(path);
+        if (path[0] != 0 && path[1] == ':') files::select_drive(path[0]);
+        if (path[0] != 0) files::change_directory(path);
     }
     show_directory_line();
     return key;
@@ -403,8 +404,8 @@ void record_dialog() {
     while (!began && ask_new_script_name()) {
         if (choose_button(record_layout, no_other_record_keys) != begin_button) break;
         note_current_directory(engine::noted_directory, engine::path_capacity);
-        const uint16_t handle = kernel::create_file(engine::file_name, 0);
-        if (kernel::dos_error != 0) {
+        const uint16_t handle = files::create_file(engine::file_name, 0);
+        if (files::dos_error != 0) {
             // Nothing to record into: the name is asked again.
             show_message_box(invalid_name_box);
             continue;

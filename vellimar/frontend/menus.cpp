@@ -5,7 +5,7 @@
 #include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/file_dialogs.h"
 #include "vellimar/frontend/help_texts.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/frontend/keys.h"
 #include "vellimar/frontend/pick_box.h"
 #include "vellimar/frontend/script_editor.h"
@@ -130,7 +130,7 @@ void draw_menu(const pull_down& m) {
     toggle_item(m);
 }
 
-void answer_key(const pull_down& m, uint16_t key) { m.handlers[find_key(key, m.keys, m.key_count)](); }
+void answer_key(const pull_down& m, uint16_t key) { m.handlers[screen::find_key(key, m.keys, m.key_count)](); }
 
 // Opens `m` at its first item, answers keys until it is closed, erases it.
 // `before_highlight` draws what belongs under the first highlight.
@@ -143,8 +143,8 @@ void run_menu(pull_down& m, void (*before_highlight)() = nullptr) {
     m.item = 0;
     toggle_item(m);
     while (!m.close) {
-        hide_cursor();
-        answer_key(m, get_key());
+        screen::hide_cursor();
+        answer_key(m, screen::get_key());
     }
     erase_to_desktop(m.column, m.row, m.erase_width, m.erase_height);
     open_menu = outer;
@@ -165,11 +165,11 @@ void move_bar(uint8_t item) {
 void step_bar(int8_t step) { move_bar(uint8_t((bar_item + bar_item_count + step) % bar_item_count)); }
 
 void draw_menu_screen() {
-    display_state.attribute = desktop_attribute;
-    move_pen(0, 24);
-    draw_markup(bottom_line_text, attr_table);
-    move_pen(0, 0);
-    draw_markup(menu_bar_text, attr_table);
+    screen::display_state.attribute = screen::desktop_attribute;
+    screen::move_pen(0, 24);
+    screen::draw_markup(bottom_line_text, screen::attr_table);
+    screen::move_pen(0, 0);
+    screen::draw_markup(menu_bar_text, screen::attr_table);
 }
 
 // Handlers every pull-down menu shares, acting on the open one.
@@ -198,7 +198,6 @@ void select_and_run() {
 #define MENU_MOVES key_up, key_up_e0, key_down, key_down_e0, key_enter, key_f1, key_esc, key_left, key_left_e0, key_right, key_right_e0
 #define MENU_MOVE_HANDLERS item_up, item_up, item_down, item_down, run_highlighted, help_for_item, close_menu, \
     close_and_step_left, close_and_step_left, close_and_step_right, close_and_step_right
-constexpr uint16_t menu_move_count = 11;
 
 // Record menu.
 
@@ -208,7 +207,8 @@ void set_hotkey() { set_hot_key_dialog(); }
 const handler record_items[] = {start_recording, set_hotkey};
 const char* const record_help[] = {start_recording_help_text, set_hotkey_help_text};
 const uint16_t record_keys[] = {character_key('s'), character_key('S'), character_key('h'), character_key('H'), MENU_MOVES};
-const handler record_handlers[] = {error_beep, start_recording, start_recording, set_hotkey, set_hotkey, MENU_MOVE_HANDLERS};
+const handler record_handlers[] = {screen::error_beep, start_recording, start_recording,
+                                   set_hotkey,         set_hotkey,      MENU_MOVE_HANDLERS};
 static_assert(sizeof record_handlers / sizeof record_handlers[0] == sizeof record_keys / sizeof record_keys[0] + 1);
 
 pull_down record_menu = {record_menu_box, 4, 1, 5, 2, 18, 21, 5, 2, record_items, record_help,
@@ -217,8 +217,8 @@ pull_down record_menu = {record_menu_box, 4, 1, 5, 2, 18, 21, 5, 2, record_items
 // The option menus over the Playback menu.
 
 void check_line(pull_down& m, uint8_t line) {
-    move_pen(check_mark_column, int16_t(m.highlight_row + line));
-    draw_markup(check_mark, attr_table);
+    screen::move_pen(check_mark_column, int16_t(m.highlight_row + line));
+    screen::draw_markup(check_mark, screen::attr_table);
 }
 
 extern pull_down playback_menu;
@@ -257,15 +257,16 @@ const uint16_t speed_keys[] = {character_key('m'), character_key('M'), character
                                character_key('t'), character_key('T'), character_key('s'), character_key('S'),
                                character_key('h'), character_key('H'), character_key('l'), character_key('L'),
                                OPTION_MOVES};
-const handler speed_handlers[] = {error_beep,      choose_speed<0>, choose_speed<0>, choose_speed<1>, choose_speed<1>,
-                                  choose_speed<2>, choose_speed<2>, choose_speed<3>, choose_speed<3>, choose_speed<4>,
-                                  choose_speed<4>, choose_speed<5>, choose_speed<5>, OPTION_MOVE_HANDLERS};
+const handler speed_handlers[] = {screen::error_beep, choose_speed<0>,     choose_speed<0>, choose_speed<1>,
+                                  choose_speed<1>,    choose_speed<2>,     choose_speed<2>, choose_speed<3>,
+                                  choose_speed<3>,    choose_speed<4>,     choose_speed<4>, choose_speed<5>,
+                                  choose_speed<5>,    OPTION_MOVE_HANDLERS};
 static_assert(sizeof speed_handlers / sizeof speed_handlers[0] == sizeof speed_keys / sizeof speed_keys[0] + 1);
 
 const handler attribute_items[] = {choose_attribute_checking<0>, choose_attribute_checking<1>};
 const uint16_t attribute_keys[] = {character_key('d'), character_key('D'), character_key('e'), character_key('E'),
                                    OPTION_MOVES};
-const handler attribute_handlers[] = {error_beep, choose_attribute_checking<0>, choose_attribute_checking<0>,
+const handler attribute_handlers[] = {screen::error_beep, choose_attribute_checking<0>, choose_attribute_checking<0>,
                                       choose_attribute_checking<1>, choose_attribute_checking<1>,
                                       OPTION_MOVE_HANDLERS};
 static_assert(sizeof attribute_handlers / sizeof attribute_handlers[0] ==
@@ -308,7 +309,7 @@ const char* const playback_help[] = {data_file_playback_help_text, batch_file_pl
 const uint16_t playback_keys[] = {character_key('d'), character_key('D'), character_key('b'), character_key('B'),
                                   character_key('s'), character_key('S'), character_key('a'), character_key('A'),
                                   MENU_MOVES};
-const handler playback_handlers[] = {error_beep,
+const handler playback_handlers[] = {screen::error_beep,
                                      select_and_run<&playback_menu, 0>, select_and_run<&playback_menu, 0>,
                                      select_and_run<&playback_menu, 1>, select_and_run<&playback_menu, 1>,
                                      select_and_run<&playback_menu, 2>, select_and_run<&playback_menu, 2>,
@@ -337,7 +338,7 @@ extern pull_down debug_menu;
 const handler debug_items[] = {run_until_error, single_step_debug};
 const char* const debug_help[] = {run_until_error_help_text, single_step_debug_help_text};
 const uint16_t debug_keys[] = {character_key('r'), character_key('R'), character_key('s'), character_key('S'), MENU_MOVES};
-const handler debug_handlers[] = {error_beep, select_and_run<&debug_menu, 0>, select_and_run<&debug_menu, 0>,
+const handler debug_handlers[] = {screen::error_beep, select_and_run<&debug_menu, 0>, select_and_run<&debug_menu, 0>,
                                   select_and_run<&debug_menu, 1>, select_and_run<&debug_menu, 1>, MENU_MOVE_HANDLERS};
 static_assert(sizeof debug_handlers / sizeof debug_handlers[0] == sizeof debug_keys / sizeof debug_keys[0] + 1);
 
@@ -356,7 +357,7 @@ extern pull_down editors_menu;
 const handler editors_items[] = {data_file_editor, batch_file_editor};
 const char* const editors_help[] = {data_file_editor_help_text, batch_file_editor_help_text};
 const uint16_t editors_keys[] = {character_key('d'), character_key('D'), character_key('b'), character_key('B'), MENU_MOVES};
-const handler editors_handlers[] = {error_beep, data_file_editor, data_file_editor,
+const handler editors_handlers[] = {screen::error_beep, data_file_editor, data_file_editor,
                                     select_and_run<&editors_menu, 1>, select_and_run<&editors_menu, 1>,
                                     MENU_MOVE_HANDLERS};
 static_assert(sizeof editors_handlers / sizeof editors_handlers[0] == sizeof editors_keys / sizeof editors_keys[0] + 1);
@@ -380,20 +381,20 @@ void open_editors() { open_pull_down(bar_editors, engine::operation_mode::editor
 void exit_question() {
     move_bar(bar_exit);
     draw_box(exit_box_column, exit_box_row, exit_question_box);
-    place_cursor(exit_answer_column, exit_answer_row);
-    set_cursor_shape(display_state.startup_cursor);
+    screen::place_cursor(exit_answer_column, exit_answer_row);
+    screen::set_cursor_shape(screen::display_state.startup_cursor);
     for (;;) {
-        const uint16_t key = get_key();
+        const uint16_t key = screen::get_key();
         const char answer = char(key);
         if (answer == 'Y' || answer == 'y' || key == key_enter) {
             hand_over_screen();
             kernel::exit_program(0);
         }
         if (answer == 'N' || answer == 'n' || key == key_esc) break;
-        error_beep();
+        screen::error_beep();
     }
     erase_to_desktop(exit_box_column, exit_box_row, 50, 4);
-    hide_cursor();
+    screen::hide_cursor();
 }
 
 const bar_entry bar_table[bar_item_count] = {
@@ -412,7 +413,7 @@ const uint16_t bar_keys[] = {character_key('r'), character_key('R'), character_k
                              character_key('x'), character_key('X'), key_left,   key_left_e0, key_right,
                              key_right_e0,       key_tab,            key_enter,  key_down,    key_down_e0,
                              key_f1};
-const handler bar_handlers[] = {error_beep,    open_record,   open_record,   open_playback,    open_playback,
+const handler bar_handlers[] = {screen::error_beep,    open_record,   open_record,   open_playback,    open_playback,
                                 open_debug,    open_debug,    open_editors,  open_editors,     exit_question,
                                 exit_question, bar_left,      bar_left,      bar_right,        bar_right,
                                 bar_right,     open_highlighted, open_highlighted, open_highlighted, bar_help};
@@ -424,12 +425,12 @@ void close_open_menu() { open_menu->close = true; }
 void redraw_open_menu() { draw_menu(*open_menu); }
 
 void repaint_menus() {
-    read_video_state();
+    screen::read_video_state();
     cover_screen();
     draw_menu_screen();
     toggle_bar();
     if (open_menu) redraw_open_menu();
-    hide_cursor();
+    screen::hide_cursor();
 }
 
 void menu_bar_loop() {
@@ -439,13 +440,13 @@ void menu_bar_loop() {
     bar_item = bar_record;
     toggle_bar();
     while (!menu_exit) {
-        hide_cursor();
-        const uint16_t key = get_key();
+        screen::hide_cursor();
+        const uint16_t key = screen::get_key();
         if (!desktop_cleared) {
             desktop_cleared = true;
             erase_to_desktop(2, 2, 78, 21);
         }
-        bar_handlers[find_key(key, bar_keys, sizeof bar_keys / sizeof bar_keys[0])]();
+        bar_handlers[screen::find_key(key, bar_keys, sizeof bar_keys / sizeof bar_keys[0])]();
     }
     hand_over_screen();
 }

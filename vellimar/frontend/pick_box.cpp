@@ -1,6 +1,7 @@
 // The pick list, its search and sort, and the pick box on screen.
 #include "vellimar/frontend/pick_box.h"
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
@@ -46,12 +47,12 @@ void scroll_window(const list_window& w, bool up) {
     platform::initregs(r);
     r.ah = up ? 0x06 : 0x07;  // INT 10h AH=06h/07h: scroll a window up/down
     r.al = 1;
-    r.bh = attr_table[0];
+    r.bh = screen::attr_table[0];
     r.ch = uint8_t(list_first_row);
     r.cl = uint8_t(w.column);
     r.dh = uint8_t(list_first_row + list_rows - 1);
     r.dl = uint8_t(w.column + w.width - 1);
-    call_video(r);
+    screen::call_video(r);
 }
 
 }  // namespace
@@ -60,14 +61,14 @@ void build_pick_list(uint8_t kind) {
     for (auto& entry : pick_list) text::copy_string(entry, blank_entry);
     pick_count = 0;
     const char* pattern = pattern_table[kind < 2 ? kind : 2];
-    kernel::find_result found;
-    for (kernel::find_first(pattern, 0, &found); kernel::dos_error == 0 && pick_count < pick_list_capacity;
-         kernel::find_next(&found)) {
+    files::find_result found;
+    for (files::find_first(pattern, 0, &found); files::dos_error == 0 && pick_count < pick_list_capacity;
+         files::find_next(&found)) {
         char* entry = pick_list[pick_count++];
         for (uint16_t i = 0; i < pick_entry_size - 1 && found.name[i]; ++i) entry[i] = found.name[i];
     }
     // The search after the last entry found one more.
-    pick_list_cut = kernel::dos_error == 0;
+    pick_list_cut = files::dos_error == 0;
     // Neighbours exchanged until a pass exchanges nothing.
     for (bool exchanged = pick_count > 1; exchanged;) {
         exchanged = false;
@@ -98,16 +99,16 @@ void step_down(list_window& w) {
     ++w.index;
 }
 
-uint8_t reversed_attribute() { return uint8_t(attr_table[0] << 4 | attr_table[0] >> 4); }
+uint8_t reversed_attribute() { return uint8_t(screen::attr_table[0] << 4 | screen::attr_table[0] >> 4); }
 
 void draw_pick_box(bool name_box) {
     write_text_at(cut_line_column, cut_line_row,
                   !pick_list_cut ? cut_line_blanks : name_box ? cut_with_name_box : cut_without_name_box,
-                  attr_table[0]);
+                  screen::attr_table[0]);
     for (int16_t i = 0; i < list_rows; ++i)
-        write_text_at(pick_window.column, int16_t(list_first_row + i), blank_line, attr_table[0]);
+        write_text_at(pick_window.column, int16_t(list_first_row + i), blank_line, screen::attr_table[0]);
     for (int16_t i = 0; i < list_rows; ++i)
-        write_text_at(pick_window.column, int16_t(list_first_row + i), pick_list[i], attr_table[0]);
+        write_text_at(pick_window.column, int16_t(list_first_row + i), pick_list[i], screen::attr_table[0]);
     pick_window.index = 0;
     pick_window.row = list_first_row;
 }
@@ -116,7 +117,7 @@ void highlight_pick_entry(bool name_field) {
     const char* entry = pick_list[pick_window.index];
     write_text_at(pick_window.column, pick_window.row, entry, reversed_attribute());
     if (!name_field) return;
-    write_text_at(name_field_column, name_field_row, entry, attr_table[1]);
+    write_text_at(name_field_column, name_field_row, entry, screen::attr_table[1]);
     // The name without the blanks that pad the entry.
     uint16_t length = 0;
     while (length < pick_entry_size - 1 && entry[length] != ' ' && entry[length]) ++length;
@@ -125,9 +126,9 @@ void highlight_pick_entry(bool name_field) {
 }
 
 void unhighlight_pick_entry(bool name_field) {
-    write_text_at(pick_window.column, pick_window.row, pick_list[pick_window.index], attr_table[0]);
+    write_text_at(pick_window.column, pick_window.row, pick_list[pick_window.index], screen::attr_table[0]);
     if (!name_field) return;
-    write_text_at(name_field_column, name_field_row, blank_line, attr_table[1]);
+    write_text_at(name_field_column, name_field_row, blank_line, screen::attr_table[1]);
     engine::file_name[0] = 0;
 }
 

@@ -3,6 +3,7 @@
 // go on to.
 #include "vellimar/kernel/console_reads.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "vellimar/kernel/hooks.h"
 
@@ -27,7 +28,6 @@ read_record reads[console_read_capacity] = {};
 uint8_t read_count = 0;
 
 constexpr uint16_t psp_terminate_address = 0x0A;
-constexpr far_ptr bda_keyboard_head = {0x1A, 0x40};
 
 void write_slot(hook_id trap, far_ptr to) {
     platform::poke32(platform::chain_slot(trap), uint32_t(to.seg) << 16 | to.off);
@@ -83,7 +83,7 @@ bool begin_read(platform::interrupt_frame& frame, uint16_t reader_psp) {
     record.reader_psp = reader_psp;
     record.reader_stack = platform::interrupted_stack(frame);
     record.return_address = {frame.ip, frame.cs};
-    record.keyboard_head = platform::peek16(bda_keyboard_head);
+    record.keyboard_head = platform::peek16(platform::bios_data::keyboard_head);
     record.keys_taken = false;
     record.terminate_patched = !terminate_taken_for(reader_psp);
     if (record.terminate_patched) {
@@ -122,7 +122,7 @@ uint16_t console_reads_in_progress() { return read_count; }
 bool reads_have_taken_keys() {
     // Sticky, since a head that went once round the buffer reads as before;
     // asked on every tick, far more often than sixteen keys can come.
-    const uint16_t head = platform::peek16(bda_keyboard_head);
+    const uint16_t head = platform::peek16(platform::bios_data::keyboard_head);
     bool taken = false;
     for (uint8_t i = 0; i < read_count; ++i) {
         if (reads[i].keyboard_head != head) reads[i].keys_taken = true;
@@ -132,7 +132,7 @@ bool reads_have_taken_keys() {
 }
 
 void discount_own_key_read(uint16_t head_before) {
-    const uint16_t head = platform::peek16(bda_keyboard_head);
+    const uint16_t head = platform::peek16(platform::bios_data::keyboard_head);
     for (uint8_t i = 0; i < read_count; ++i)
         if (!reads[i].keys_taken && reads[i].keyboard_head == head_before) reads[i].keyboard_head = head;
 }

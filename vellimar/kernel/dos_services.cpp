@@ -1,6 +1,7 @@
 // Memory blocks, the PSP, termination, drives, directories and child programs through DOS (INT 21h).
 #include "vellimar/kernel/dos_services.h"
 
+#include "files/dos_files.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 
@@ -158,7 +159,7 @@ STARTUP_ONLY char* current_directory(char drive_letter, char* buffer) {
     buffer[1] = 0;
     char letter = upper(drive_letter);
     if (letter != 0 && !is_drive_letter(letter)) {
-        dos_error = error_invalid_drive;
+        files::dos_error = error_invalid_drive;
         return buffer + 1;
     }
     biosregs r = platform::service_registers(0x4700);  // INT 21h AH=47h: current directory, DL 0 = default, 1 = A:
@@ -167,7 +168,7 @@ STARTUP_ONLY char* current_directory(char drive_letter, char* buffer) {
     r.ds = path.seg;
     r.si = path.off;
     call_dos(r);
-    if (dos_error) {
+    if (files::dos_error) {
         buffer[1] = 0;
         return buffer + 1;
     }
@@ -189,7 +190,7 @@ STARTUP_ONLY int16_t run_program(const char* path, char* tail) {
         uint8_t length = 0;
         while (tail[1 + length] != 0 && tail[1 + length] != '\r') {
             if (length == longest_tail) {
-                dos_error = error_invalid_data;
+                files::dos_error = error_invalid_data;
                 return -int16_t(error_invalid_data);
             }
             ++length;
@@ -215,7 +216,7 @@ STARTUP_ONLY int16_t run_program(const char* path, char* tail) {
     r.es = block.seg;
     r.bx = block.off;
     uint16_t ax = call_dos(r);
-    uint16_t error = dos_error;
+    uint16_t error = files::dos_error;
     int16_t result = -int16_t(ax);
     if (!error) {
         biosregs code = platform::service_registers(0x4D00);  // INT 21h AH=4Dh: child's termination word
@@ -224,7 +225,7 @@ STARTUP_ONLY int16_t run_program(const char* path, char* tail) {
     }
     // DOS leaves the transfer area in the child's PSP.
     set_transfer_area(previous_area);
-    dos_error = error;
+    files::dos_error = error;
     return result;
 }
 

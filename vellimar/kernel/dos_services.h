@@ -4,32 +4,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "files/dos_files.h"
 #include "platform/pc.h"
 
 namespace kernel {
-
-// The file, search, directory and drive services live in files/, shared
-// with the editor; the kernel's callers keep their names.
-using files::dos_error;
-using files::find_result;
-using files::open_file;
-using files::open_file_for_reading;
-using files::create_file;
-using files::close_file;
-using files::read_file;
-using files::write_file;
-using files::seek_file;
-using files::seek_from_start;
-using files::seek_from_current;
-using files::seek_from_end;
-using files::find_first;
-using files::find_next;
-using files::rename_file;
-using files::delete_file;
-using files::change_directory;
-using files::current_drive;
-using files::select_drive;
 
 // The major DOS version (INT 21h AH=30h).
 uint8_t dos_major_version();

@@ -2,8 +2,10 @@
 // task starts, and the idle points that resume a waiting task or unload.
 #include "vellimar/kernel/hooks.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "vellimar/kernel/console_reads.h"
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/resident_header.h"
@@ -17,6 +19,7 @@ namespace {
 using platform::hook_action;
 using platform::hook_id;
 using platform::interrupt_frame;
+namespace ports = platform::ports;
 
 // One record per hook, linked newest first; `next` holds the number of the
 // next record plus one, so that 0 ends the list as a null offset would.
@@ -26,8 +29,6 @@ uint16_t hook_list_head = 0;
 bool recording = false;
 bool pass_next_key = false;
 uint8_t extended_bits = 0;
-
-constexpr platform::far_ptr shift_flags{0x17, 0x40};
 
 // What each handler acts on, as its stub's call filter: the stubs pass the
 // rest on to the previous handler before building a frame, so that the
@@ -91,14 +92,14 @@ hook_action on_timer(interrupt_frame& frame) {
 }
 
 hook_action on_hot_key(interrupt_frame&) {
-    uint8_t code = platform::inb(0x60);
+    uint8_t code = platform::inb(ports::keyboard_data);
     if (code >= 0x80) {
         extended_bits = code == 0xE0 ? 3 : 0;
         return hook_action::chain;
     }
     uint8_t entry = read_scan_entry(code);
     if (entry == 0xFF) return hook_action::chain;
-    uint8_t shifts = uint8_t((platform::peek8(shift_flags) | extended_bits) & 0x0F);
+    uint8_t shifts = uint8_t((platform::peek8(platform::bios_data::shift_flags) | extended_bits) & 0x0F);
     // A high nibble of 0Fh means no second hot key; all four shift keys
     // held must not match it.
     uint8_t second = uint8_t(entry >> 4);
@@ -106,11 +107,11 @@ hook_action on_hot_key(interrupt_frame&) {
 
     // Swallow the key: acknowledge it to the keyboard and the interrupt
     // controller ourselves, since the BIOS never sees it.
-    uint8_t control = platform::inb(0x61);
-    platform::outb(0x61, uint8_t(control | 0x80));
-    platform::outb(0x61, control);
-    platform::outb(0x64, 0xAE);
-    platform::outb(0x20, 0x20);
+    uint8_t control = platform::inb(ports::system_control);
+    platform::outb(ports::system_control, uint8_t(control | ports::acknowledge_scan_code));
+    platform::outb(ports::system_control, control);
+    platform::outb(ports::keyboard_command, ports::enable_keyboard);
+    platform::outb(ports::pic_command, ports::end_of_interrupt);
     if ((read_active_mask() & refusal_mask(task_kind::hot_key)) == 0)
         activate_task(task_kind::hot_key, uint16_t(shifts << 8 | code));
     return hook_action::return_from_interrupt;

@@ -1,6 +1,7 @@
 // The BIOS keyboard buffer: enhanced keyboard check, repair and typing keys.
 #include "vellimar/kernel/keyboard_services.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/keyboard.h"
@@ -10,16 +11,7 @@ namespace kernel {
 namespace {
 
 using platform::biosregs;
-using platform::far_ptr;
-
-constexpr uint16_t bios_data = 0x0040;
-constexpr far_ptr bda_head = {0x1A, bios_data};
-constexpr far_ptr bda_tail = {0x1C, bios_data};
-constexpr far_ptr bda_buffer_start = {0x80, bios_data};
-constexpr far_ptr bda_buffer_end = {0x82, bios_data};
-// The 16-word buffer where every BIOS keeps it.
-constexpr uint16_t standard_buffer_start = 0x1E;
-constexpr uint16_t standard_buffer_end = 0x3E;
+namespace bios_data = platform::bios_data;
 
 // Scan code 01h with character 01h: no key of a real keyboard gives it.
 constexpr uint16_t test_key = 0x0101;
@@ -36,34 +28,37 @@ STARTUP_ONLY uint16_t detect_enhanced_keyboard() {
     uint16_t found = 0;
     // Read back through the screen layer's routines, which use 00h and 01h
     // until the enhanced functions are known to be there.
-    for (int read = 0; read < test_key_reads && !found && frontend::key_waiting() != frontend::no_key; ++read)
-        if (frontend::get_key() == test_key) found = 1;
-    frontend::enhanced_keyboard = found != 0;
+    for (int read = 0; read < test_key_reads && !found && screen::key_waiting() != screen::no_key; ++read)
+        if (screen::get_key() == test_key) found = 1;
+    screen::enhanced_keyboard = found != 0;
     return found;
 }
 
 STARTUP_ONLY void repair_keyboard_buffer() {
     // The keyboard interrupt moves the pointers.
     platform::interrupt_guard no_interrupts;
-    uint16_t tail = platform::peek16(bda_tail);
-    if (tail >= platform::peek16(bda_buffer_start) && tail < platform::peek16(bda_buffer_end)) return;
-    platform::poke16(bda_buffer_start, standard_buffer_start);
-    platform::poke16(bda_buffer_end, standard_buffer_end);
-    platform::poke16(bda_head, standard_buffer_start);
-    platform::poke16(bda_tail, standard_buffer_start);
+    uint16_t tail = platform::peek16(bios_data::keyboard_tail);
+    if (tail >= platform::peek16(bios_data::keyboard_buffer_start) &&
+        tail < platform::peek16(bios_data::keyboard_buffer_limit))
+        return;
+    platform::poke16(bios_data::keyboard_buffer_start, bios_data::standard_buffer_start);
+    platform::poke16(bios_data::keyboard_buffer_limit, bios_data::standard_buffer_end);
+    platform::poke16(bios_data::keyboard_head, bios_data::standard_buffer_start);
+    platform::poke16(bios_data::keyboard_tail, bios_data::standard_buffer_start);
 }
 
 uint16_t stuff_key(uint16_t key_word) {
     platform::interrupt_guard no_interrupts;
-    uint16_t tail = platform::peek16(bda_tail);
+    uint16_t tail = platform::peek16(bios_data::keyboard_tail);
     uint16_t next = uint16_t(tail + 2);
     // At or past the end, so a tail that is off the buffer cannot run on.
-    if (next >= platform::peek16(bda_buffer_end)) next = platform::peek16(bda_buffer_start);
-    uint16_t head = platform::peek16(bda_head);
+    if (next >= platform::peek16(bios_data::keyboard_buffer_limit))
+        next = platform::peek16(bios_data::keyboard_buffer_start);
+    uint16_t head = platform::peek16(bios_data::keyboard_head);
     // The BIOS keeps one word free to tell a full buffer from an empty one.
     if (next == head) return 0;
-    platform::poke16({tail, bios_data}, key_word);
-    platform::poke16(bda_tail, next);
+    platform::poke16(bios_data::at(tail), key_word);
+    platform::poke16(bios_data::keyboard_tail, next);
     return uint16_t(next - head);
 }
 

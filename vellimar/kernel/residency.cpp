@@ -87,16 +87,16 @@ namespace {
 
 STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
     platform::image_layout image = platform::read_image_layout();
-    const bool core_data_only = part == resident_part::player;
     uint16_t kept_code = round_up_16(part == resident_part::player                ? image.player_code_end
-                                     : part == resident_part::player_with_options ? image.resident_code_end
-                                                                                  : image.optional_code_end);
-    // The data's offsets must survive the move, so it starts on a paragraph;
-    // what lies below the start-up tables' end is never needed again.
-    uint16_t data_start = image.resident_data_start > image.startup_tables_end ? image.resident_data_start
-                                                                                : image.startup_tables_end;
-    data_start = uint16_t(data_start & ~15u);
-    uint16_t data_end = round_up_16(core_data_only ? image.core_data_end : image.resident_tail_start);
+                                     : part == resident_part::player_with_options ? image.options_code_end
+                                     : part == resident_part::recorder            ? image.recording_code_end
+                                                                                  : image.debug_code_end);
+    // The data's offsets must survive the move, so it starts on a paragraph.
+    const uint16_t data_start = uint16_t(image.resident_data_start & ~15u);
+    uint16_t data_end = round_up_16(part == resident_part::player                ? image.core_data_end
+                                    : part == resident_part::player_with_options ? image.options_data_end
+                                    : part == resident_part::recorder            ? image.recording_data_end
+                                                                                 : image.debug_data_end);
     uint16_t moved = uint16_t(data_end - data_start);
     uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(tail) / 16);
     return {kept_code, data_start, moved, task_pool_bytes, data_end, tail, paragraphs, paragraphs};

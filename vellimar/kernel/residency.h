@@ -10,10 +10,14 @@ uint16_t find_resident_copy(const char id[4]);
 
 // What stays resident besides the core, by operation: plain playback keeps
 // the player (code marked PLAYER_CODE); the debug modes the optional part
-// too (code and data marked OPTIONAL_RESIDENT); a playback with options the
-// optional part's last code besides (OPTIONAL_RESIDENT_LAST); recording the
-// recorder (RECORDER_CODE, which platform::load_recorder_code puts in the
-// player's place) and the optional part.
+// too (code and data marked OPTIONAL_RESIDENT); a playback with options,
+// besides the player, what the options share of the optional code
+// (OPTIONAL_RESIDENT_SHARED) and the options' code and data (OPTIONS_CODE,
+// which platform::load_options_code puts over the rest of the optional
+// code, and OPTIONS_DATA); recording the recorder (RECORDER_CODE, which
+// platform::load_recorder_code puts in the player's place) and the optional
+// part without the debug windows' code and data (DEBUG_WINDOWS_CODE,
+// _DATA and _TABLE).
 enum class resident_part : uint8_t { player, debug_player, player_with_options, recorder };
 
 // The task stack pool's top becomes start + size rounded up to even, and

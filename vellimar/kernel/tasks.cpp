@@ -2,6 +2,7 @@
 // resumption, the break vectors of a running task, and PSP switching.
 #include "vellimar/kernel/tasks.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/interrupts.h"
 #include "platform/image.h"
 #include "platform/pc.h"
@@ -27,7 +28,9 @@ task_record task_table[task_count] = {
 };
 uint8_t refusal_table[task_count] = {key_refusal, hot_key_refusal, timer_refusal};
 
-alignas(4) uint8_t pool[task_pool_bytes];
+// A section of its own names the pool in the link map, where the resident
+// check finds its size.
+[[gnu::section(".bss.task_stack_pool")]] alignas(4) uint8_t pool[task_pool_bytes];
 uintptr_t pool_bottom = 0;
 uintptr_t pool_top = 0;
 
@@ -55,7 +58,6 @@ bool break_swap_enabled = false;
 platform::far_ptr dos_busy_word = {};
 
 constexpr int8_t resumed_from_idle = -128;
-constexpr platform::far_ptr bda_keyboard_head = {0x1A, 0x40};
 
 task_record& record_of(task_kind kind) { return task_table[uint8_t(kind)]; }
 
@@ -95,7 +97,7 @@ void call_keyboard_below_hook(platform::biosregs& r) {
         return;
     }
     platform::interrupt_guard no_interrupts;
-    const uint16_t head = platform::peek16(bda_keyboard_head);
+    const uint16_t head = platform::peek16(platform::bios_data::keyboard_head);
     platform::call_previous(hook_slot::key_service, r);
     discount_own_key_read(head);
 }
@@ -119,7 +121,7 @@ uint8_t refusal_mask(task_kind kind) { return refusal_table[uint8_t(kind)]; }
 
 RECORDING_STARTUP void install_key_task(task_entry entry, uint16_t stack_size, uint8_t mask) {
     set_task(task_kind::key, entry, stack_size, mask);
-    frontend::route_key_service(call_keyboard_below_hook);
+    screen::route_key_service(call_keyboard_below_hook);
     hook_key_service();
 }
 
@@ -289,7 +291,7 @@ void reset_tasks() {
     last_resumption_path = resumption::none;
     break_swap_enabled = false;
     dos_busy_word = {};
-    frontend::route_key_service(nullptr);
+    screen::route_key_service(nullptr);
 }
 
 }  // namespace kernel

@@ -1,6 +1,7 @@
 // The calibrated busy wait used for tones.
 #include "vellimar/kernel/time_services.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 #include "vellimar/screen/sound.h"
@@ -10,10 +11,6 @@ namespace kernel {
 uint16_t loops_per_ms = 161;
 
 namespace {
-
-// The low word of the BIOS tick count; one read is one instruction, so the
-// timer interrupt cannot split it.
-constexpr platform::far_ptr bda_tick_low = {0x6C, 0x0040};
 
 // A tick is 3680/67 ms (65536 / 1193180 s).
 constexpr uint32_t tick_ms_numerator = 3680;
@@ -28,8 +25,9 @@ constexpr uint16_t untimed_loops_per_ms = 896;
 bool calibrated = false;
 
 // One loop pass. Calibration and delay both run exactly this, so that the
-// passes counted over a tick are the passes spent per millisecond.
-[[gnu::noinline]] bool tick_moved(uint16_t since) { return platform::peek16(bda_tick_low) != since; }
+// passes counted over a tick are the passes spent per millisecond. The low
+// word of the tick count is one read, which the timer interrupt cannot split.
+[[gnu::noinline]] bool tick_moved(uint16_t since) { return platform::peek16(platform::bios_data::tick_count) != since; }
 
 // Passes until the tick word leaves `since`, or no_tick.
 STARTUP_ONLY uint32_t count_passes(uint16_t since) {
@@ -50,18 +48,18 @@ STARTUP_ONLY uint16_t loops_per_ms_for(uint32_t passes) {
 STARTUP_ONLY void calibrate_delay() {
     if (calibrated) return;
     calibrated = true;
-    frontend::set_tone_delay(delay_ms);
+    screen::set_tone_delay(delay_ms);
     // Start on a tick edge, then count one whole tick.
-    if (count_passes(platform::peek16(bda_tick_low)) == no_tick) {
+    if (count_passes(platform::peek16(platform::bios_data::tick_count)) == no_tick) {
         loops_per_ms = untimed_loops_per_ms;
         return;
     }
-    uint32_t passes = count_passes(platform::peek16(bda_tick_low));
+    uint32_t passes = count_passes(platform::peek16(platform::bios_data::tick_count));
     loops_per_ms = passes == no_tick ? untimed_loops_per_ms : loops_per_ms_for(passes);
 }
 
 uint16_t delay_ms(uint16_t milliseconds) {
-    uint16_t since = platform::peek16(bda_tick_low);
+    uint16_t since = platform::peek16(platform::bios_data::tick_count);
     for (; milliseconds != 0; --milliseconds)
         for (uint16_t pass = loops_per_ms; pass != 0; --pass) tick_moved(since);
     return milliseconds;

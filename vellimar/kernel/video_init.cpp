@@ -1,21 +1,22 @@
 // Video initialisation: adapter detection, the start-up cursor and the
-// graphics check, all kept in frontend::display_state.
+// graphics check, all kept in screen::display_state.
 #include "vellimar/kernel/video_init.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "vellimar/screen/screen.h"
 
 namespace kernel {
 
 namespace {
 
-using frontend::display_state;
+using screen::display_state;
 using platform::biosregs;
 using platform::far_ptr;
+namespace ports = platform::ports;
 
-constexpr far_ptr bda_crtc_port = {0x63, 0x0040};
-constexpr far_ptr bda_tick_low = {0x6C, 0x0040};
 // "CO" here marks a BIOS whose colour adapter shows no snow.
 constexpr far_ptr rom_copyright = {0xFFEA, 0xF000};
 constexpr far_ptr rom_machine_id = {0xFFFE, 0xF000};
@@ -31,13 +32,7 @@ constexpr uint16_t mono_normal_cursor = 0x0B0C;
 constexpr uint16_t mono_insert_cursor = 0x000C;
 constexpr uint8_t last_cursor_line = 0x0E;
 
-// Hercules ports: CRTC index and data, light-pen latch set and reset, and
-// the status port whose bit 7 is the vertical sync.
-constexpr uint16_t hercules_index_port = 0x3B4;
-constexpr uint16_t hercules_data_port = 0x3B5;
-constexpr uint16_t hercules_latch_set_port = 0x3B9;
-constexpr uint16_t hercules_status_port = 0x3BA;
-constexpr uint16_t hercules_latch_reset_port = 0x3BB;
+// A Hercules card's status port bit 7 is the vertical sync.
 constexpr uint8_t hercules_sync_bit = 0x80;
 constexpr uint16_t hercules_probe_reads = 8192;
 constexpr uint16_t hercules_probe_ticks = 3;
@@ -52,7 +47,7 @@ constexpr uint16_t hercules_graphics_end = 0x1B58;
 
 uint8_t read_video_mode() {
     biosregs r = platform::service_registers(0x0F00);  // INT 10h AH=0Fh: current mode
-    frontend::call_video(r);
+    screen::call_video(r);
     // Bit 7 only says that the last mode set kept video memory.
     return uint8_t(r.al & 0x7F);
 }
@@ -61,7 +56,7 @@ uint8_t read_video_mode() {
 // code in BL.
 STARTUP_ONLY bool read_display_code(uint8_t& code) {
     biosregs r = platform::service_registers(0x1A00);
-    frontend::call_video(r);
+    screen::call_video(r);
     code = r.bl;
     return r.al == 0x1A;
 }
@@ -72,16 +67,16 @@ STARTUP_ONLY bool ega_present() {
     constexpr uint16_t probe = 0xFF10;
     biosregs r = platform::service_registers(0x1200);
     r.bx = probe;
-    frontend::call_video(r);
+    screen::call_video(r);
     return r.bx != probe;
 }
 
 STARTUP_ONLY bool hercules_sync_seen() {
-    uint8_t first = platform::inb(hercules_status_port) & hercules_sync_bit;
-    uint16_t start = platform::peek16(bda_tick_low);
+    uint8_t first = platform::inb(ports::mono_status) & hercules_sync_bit;
+    uint16_t start = platform::peek16(platform::bios_data::tick_count);
     for (uint16_t read = 0; read < hercules_probe_reads; ++read) {
-        if ((platform::inb(hercules_status_port) & hercules_sync_bit) != first) return true;
-        if (uint16_t(platform::peek16(bda_tick_low) - start) >= hercules_probe_ticks) return false;
+        if ((platform::inb(ports::mono_status) & hercules_sync_bit) != first) return true;
+        if (uint16_t(platform::peek16(platform::bios_data::tick_count) - start) >= hercules_probe_ticks) return false;
     }
     return false;
 }
@@ -152,24 +147,24 @@ STARTUP_ONLY void detect_colour_adapter() {
 // Waits, boundedly, until the sync bit is `level`.
 void wait_for_sync(uint8_t level) {
     for (uint32_t read = 0; read < sync_wait_limit; ++read)
-        if ((platform::inb(hercules_status_port) & hercules_sync_bit) == level) return;
+        if ((platform::inb(ports::mono_status) & hercules_sync_bit) == level) return;
 }
 
 // The Hercules BIOS knows no graphics modes, so the frame length tells:
 // the light-pen address latched at the end of the sync is larger in the
 // graphics timing.
 uint16_t hercules_graphics_active() {
-    platform::outb(hercules_latch_reset_port, 0);
+    platform::outb(ports::mono_light_pen_reset, 0);
     wait_for_sync(hercules_sync_bit);
     wait_for_sync(0);
     uint16_t address;
     {
         platform::interrupt_guard no_interrupts;
-        platform::outb(hercules_latch_set_port, 0);
-        platform::outb(hercules_index_port, crtc_light_pen_high);
-        address = uint16_t(platform::inb(hercules_data_port) << 8);
-        platform::outb(hercules_index_port, crtc_light_pen_low);
-        address = uint16_t(address | platform::inb(hercules_data_port));
+        platform::outb(ports::mono_light_pen_set, 0);
+        platform::outb(ports::mono_crtc_index, crtc_light_pen_high);
+        address = uint16_t(platform::inb(ports::mono_crtc_data) << 8);
+        platform::outb(ports::mono_crtc_index, crtc_light_pen_low);
+        address = uint16_t(address | platform::inb(ports::mono_crtc_data));
     }
     return address >= hercules_graphics_first && address < hercules_graphics_end ? 1 : 0;
 }
@@ -180,25 +175,26 @@ STARTUP_ONLY void detect_adapter() {
     uint8_t mode = read_video_mode();
     display_state.video_mode = mode;
     display_state.retrace_sync = 0;
-    display_state.status_port = uint16_t(platform::peek16(bda_crtc_port) + 6);
+    display_state.status_port =
+        uint16_t(platform::peek16(platform::bios_data::crtc_port) + ports::crtc_status_from_index);
     if (mode == mono_mode)
         detect_mono_adapter();
     else
         detect_colour_adapter();
-    frontend::attr_table = display_state.colour ? frontend::colour_attributes : frontend::mono_attributes;
+    screen::attr_table = display_state.colour ? screen::colour_attributes : screen::mono_attributes;
 }
 
 STARTUP_ONLY void check_cursor() {
     biosregs r = platform::service_registers(0x0300);  // INT 10h AH=03h: cursor of page 0
     r.bh = 0;
-    frontend::call_video(r);
+    screen::call_video(r);
     uint16_t shape = r.cx;
     if (shape == 0 || r.ch > last_cursor_line || r.cl > last_cursor_line || shape == colour_normal_cursor) {
         if (display_state.video_mode == mono_mode) {
             shape = mono_normal_cursor;
             biosregs set = platform::service_registers(0x0100);  // INT 10h AH=01h: cursor shape
             set.cx = shape;
-            frontend::call_video(set);
+            screen::call_video(set);
         } else {
             shape = colour_normal_cursor;
         }
@@ -208,13 +204,13 @@ STARTUP_ONLY void check_cursor() {
 
 STARTUP_ONLY void initialize_video() {
     detect_adapter();
-    frontend::read_video_state();
+    screen::read_video_state();
     check_cursor();
     display_state.column = int16_t(display_state.found_column);
     display_state.row = int16_t(display_state.found_row);
 }
 
-OPTIONAL_RESIDENT_LAST uint16_t graphics_mode_active() {
+RECORDER_CODE uint16_t graphics_mode_active() {
     switch (display_state.adapter_class) {
     case adapter_mda:
         return 0;

@@ -1,5 +1,5 @@
 // Video initialisation: adapter detection, the start-up cursor and the
-// graphics check, all kept in frontend::display_state.
+// graphics check, all kept in screen::display_state.
 #pragma once
 
 #include <stdint.h>

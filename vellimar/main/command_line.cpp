@@ -1,26 +1,27 @@
 // Splitting the command tail, reading the program's path, and starting playback of the one word named.
 #include "vellimar/main/command_line.h"
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "script/companion_names.h"
 #include "script/records.h"
 #include "text/strings.h"
 #include "vellimar/engine/debug_windows.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/playback_options.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/directory_line.h"
 #include "vellimar/frontend/file_dialogs.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/keyboard_services.h"
 #include "vellimar/kernel/time_services.h"
 #include "vellimar/main/main_routine.h"
 #include "vellimar/main/startup.h"
 
-namespace kernel {
+namespace startup {
 
 namespace {
 
@@ -34,22 +35,22 @@ command_args args;
 
 }  // namespace
 
-void build_command_args(command_args& args, char* tail) {
-    args.entries[0] = read_program_path(program_path) ? program_path : nullptr;
-    args.count = 1;
+void build_command_args(command_args& parsed, char* tail) {
+    parsed.entries[0] = read_program_path(program_path) ? program_path : nullptr;
+    parsed.count = 1;
     for (char* at = tail; *at;) {
         if (*at == ' ') {
             *at++ = 0;
             continue;
         }
-        if (args.count <= command_words_max) args.entries[args.count++] = at;
+        if (parsed.count <= command_words_max) parsed.entries[parsed.count++] = at;
         while (*at && *at != ' ') ++at;
     }
 }
 
 bool read_program_path(char (&path)[program_path_capacity]) {
     path[0] = 0;
-    if (dos_major_version() < 3) return false;
+    if (kernel::dos_major_version() < 3) return false;
     const platform::far_ptr environment{0, platform::environment_segment()};
     // The strings end with an empty one; a count word and the path follow.
     uint16_t at = 0;
@@ -130,21 +131,21 @@ bool prepare_command_line_playback(const char* word) {
 uint8_t install_command_line_playback() {
     // Tones need the calibrated wait; the key check before each record must
     // see enhanced keys too.
-    calibrate_delay();
-    detect_enhanced_keyboard();
+    kernel::calibrate_delay();
+    kernel::detect_enhanced_keyboard();
     // The options of a headless run; the debug modes keep no log and ignore
     // them.
     if (!engine::debug_flash) engine::use_playback_options();
     engine::start_playback();
     // Plain playback never draws over the program under test, so what the
-    // debug modes draw does not stay resident for it; the optional part's
-    // last, the recorder's and the options', stays only for them.
+    // debug modes draw does not stay resident for it; the debug windows are
+    // copied in only for a debug mode.
     if (engine::debug_flash) engine::use_debug_display();
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
-                     engine::playback_options ? resident_part::player_with_options
-                     : engine::debug_flash         ? resident_part::debug_player
-                                                   : resident_part::player);
+                     engine::playback_options ? kernel::resident_part::player_with_options
+                     : engine::debug_flash         ? kernel::resident_part::debug_player
+                                                   : kernel::resident_part::player);
     return 0;
 }
 
@@ -165,12 +166,12 @@ uint8_t record_named_script(const char* word, const uint8_t* header, uint16_t ho
     }
     frontend::note_current_directory(engine::noted_directory, engine::path_capacity);
     frontend::delete_companion_files();
-    const uint16_t handle = create_file(engine::file_name, 0);
-    if (dos_error != 0) {
+    const uint16_t handle = files::create_file(engine::file_name, 0);
+    if (files::dos_error != 0) {
         show_message("The script cannot be created.");
         return 1;
     }
-    write_file(handle, header, script::header_size);
+    files::write_file(handle, header, script::header_size);
     engine::menu_mode = engine::operation_mode::record;
     engine::batch_mode = 0;
     return start_recording(handle, hot_key);
@@ -198,4 +199,4 @@ uint8_t play_from_command_line(const char* word) {
     return result;
 }
 
-}  // namespace kernel
+}  // namespace startup

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace kernel {
+namespace startup {
 
 constexpr uint16_t command_words_max = 20;
 // DOS's own limit for a program's path, with its NUL.
@@ -19,7 +19,7 @@ struct command_args {
 // Splits `tail` (changed in place: blanks become NULs) into words and
 // reads the program's path for entry 0. Words beyond command_words_max are
 // not listed; so many words open the menus as any several words do.
-void build_command_args(command_args& args, char* tail);
+void build_command_args(command_args& parsed, char* tail);
 
 // How far into the environment block its strings are looked for.
 constexpr uint16_t environment_scan_limit = 32768;
@@ -65,4 +65,4 @@ const uint8_t* header_without_description();
 // chosen name is checked as a command word is, the directory noted.
 uint8_t play_from_menus();
 
-}  // namespace kernel
+}  // namespace startup

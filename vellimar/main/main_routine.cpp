@@ -3,12 +3,13 @@
 #include "vellimar/main/main_routine.h"
 
 #include "platform/image.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
+#include "vellimar/engine/player.h"
 #include "vellimar/engine/recorder.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/desktop.h"
 #include "vellimar/frontend/file_dialogs.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/frontend/menus.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/keyboard_services.h"
@@ -21,46 +22,41 @@
 #include "vellimar/screen/markup.h"
 #include "vellimar/screen/screen.h"
 
-namespace kernel {
-
-namespace {
-
-constexpr uint16_t first_event_ticks = 8;
-
-}  // namespace
+namespace startup {
 
 void show_message(const char* text) {
     // From the BIOS cursor of the page on show, wherever the last text left
     // the logical one.
-    frontend::read_video_state();
-    frontend::display_state.column = int16_t(frontend::display_state.found_column);
-    frontend::display_state.row = int16_t(frontend::display_state.found_row);
-    frontend::display_state.attribute = frontend::clean_screen_attribute;
-    frontend::draw_markup(text);
-    frontend::sync_cursor();
+    screen::read_video_state();
+    screen::display_state.column = int16_t(screen::display_state.found_column);
+    screen::display_state.row = int16_t(screen::display_state.found_row);
+    screen::display_state.attribute = screen::clean_screen_attribute;
+    screen::draw_markup(text);
+    screen::sync_cursor();
 }
 
-RECORDING_STARTUP void install_recording(task_entry record_key, task_entry hot_key_body, task_entry dos_turn, const uint16_t* hot_keys) {
-    keep_resident(task_stack_pool(), task_pool_bytes, resident_part::recorder);
-    install_key_task(record_key, task_pool_bytes, key_refusal);
-    if (dos_turn) install_timer_task(dos_turn, task_pool_bytes, 0x01);
-    install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
-    recording_on();
+RECORDING_STARTUP void install_recording(kernel::task_entry record_key, kernel::task_entry hot_key_body,
+                                         kernel::task_entry dos_turn, const uint16_t* hot_keys) {
+    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::recorder);
+    kernel::install_key_task(record_key, kernel::task_pool_bytes, kernel::key_refusal);
+    if (dos_turn) kernel::install_timer_task(dos_turn, kernel::task_pool_bytes, 0x01);
+    kernel::install_hot_key_task(hot_keys, hot_key_body, kernel::task_pool_bytes, 0x7F);
+    kernel::recording_on();
 }
 
-void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys,
-                      resident_part part) {
-    keep_resident(task_stack_pool(), task_pool_bytes, part);
-    install_timer_task(player_activation, task_pool_bytes, 0x01);
-    schedule_event(first_event_ticks);
-    install_hot_key_task(hot_keys, hot_key_body, task_pool_bytes, 0x7F);
+void install_playback(kernel::task_entry player_activation, kernel::task_entry hot_key_body, const uint16_t* hot_keys,
+                      kernel::resident_part part) {
+    kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, part);
+    kernel::install_timer_task(player_activation, kernel::task_pool_bytes, 0x01);
+    kernel::schedule_event(engine::first_activation_delay);
+    kernel::install_hot_key_task(hot_keys, hot_key_body, kernel::task_pool_bytes, 0x7F);
 }
 
 RECORDING_STARTUP uint8_t start_recording(uint16_t script_handle, uint16_t hot_key) {
     // Tones need the calibrated wait, and the popup reads the keys of an
     // enhanced keyboard too.
-    calibrate_delay();
-    detect_enhanced_keyboard();
+    kernel::calibrate_delay();
+    kernel::detect_enhanced_keyboard();
     // Before any of the recorder runs: it lies in the file where the player
     // does not.
     platform::load_recorder_code();
@@ -71,7 +67,7 @@ RECORDING_STARTUP uint8_t start_recording(uint16_t script_handle, uint16_t hot_k
 }
 
 uint8_t run_main_routine() {
-    if (find_resident_copy(program_id) != 0) {
+    if (kernel::find_resident_copy(kernel::program_id) != 0) {
         show_message(already_present_text);
         return 1;
     }
@@ -85,8 +81,8 @@ uint8_t run_main_routine() {
         frontend::cover_screen();
         // Tones need the calibrated wait, and the menus read the keys of
         // an enhanced keyboard too.
-        calibrate_delay();
-        detect_enhanced_keyboard();
+        kernel::calibrate_delay();
+        kernel::detect_enhanced_keyboard();
     }
     frontend::load_hot_key();
     // RECORD in the variable records into the word, without the menus and
@@ -100,4 +96,4 @@ uint8_t run_main_routine() {
     return play_from_menus();
 }
 
-}  // namespace kernel
+}  // namespace startup

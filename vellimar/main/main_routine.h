@@ -7,7 +7,7 @@
 #include "vellimar/kernel/residency.h"
 #include "vellimar/kernel/tasks.h"
 
-namespace kernel {
+namespace startup {
 
 constexpr char already_present_text[] = "Vellimar is already present.";
 
@@ -23,9 +23,10 @@ void show_message(const char* text);
 // the program then stays resident.
 // `dos_turn`, the timer task's body while recording, runs only for the DOS
 // turns the recorder asks for (null: none is asked for).
-void install_recording(task_entry record_key, task_entry hot_key_body, task_entry dos_turn, const uint16_t* hot_keys);
-void install_playback(task_entry player_activation, task_entry hot_key_body, const uint16_t* hot_keys,
-                      resident_part part);
+void install_recording(kernel::task_entry record_key, kernel::task_entry hot_key_body, kernel::task_entry dos_turn,
+                       const uint16_t* hot_keys);
+void install_playback(kernel::task_entry player_activation, kernel::task_entry hot_key_body, const uint16_t* hot_keys,
+                      kernel::resident_part part);
 
 // The record path, for a script that the front end's Record BEGIN has
 // created: `script_handle` open, the header written, engine::file_name and
@@ -34,4 +35,4 @@ void install_playback(task_entry player_activation, task_entry hot_key_body, con
 // resident. The result is the main routine's.
 uint8_t start_recording(uint16_t script_handle, uint16_t hot_key);
 
-}  // namespace kernel
+}  // namespace startup

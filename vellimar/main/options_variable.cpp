@@ -1,15 +1,16 @@
 // Reading the VELLIMAR variable from the environment and turning its words into playback settings.
 #include "vellimar/main/options_variable.h"
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "text/format.h"
 #include "text/strings.h"
+#include "vellimar/engine/serial_log.h"
 #include "vellimar/kernel/dos_services.h"
 #include "vellimar/kernel/residency.h"
-#include "vellimar/engine/serial_log.h"
 #include "vellimar/main/command_line.h"
 
-namespace kernel {
+namespace startup {
 
 namespace {
 
@@ -160,7 +161,7 @@ bool apply_options_variable(bool from_command_line, bool& record) {
         // words concern a run without the menus: only such a run ends for
         // one that means nothing, so that a typo never passes for a plain
         // run.
-        write_file(standard_output, fault_line, text::string_length(fault_line));
+        files::write_file(standard_output, fault_line, text::string_length(fault_line));
         return !from_command_line;
     }
     // The menus choose their own speed.
@@ -169,8 +170,8 @@ bool apply_options_variable(bool from_command_line, bool& record) {
     engine::keep_actual_screens = options.keep_actual_screens;
     engine::serial_log = options.serial_log;
     record = options.record;
-    choose_residency(options.keep_low, options.own_size);
+    kernel::choose_residency(options.keep_low, options.own_size);
     return true;
 }
 
-}  // namespace kernel
+}  // namespace startup

@@ -5,7 +5,7 @@
 
 #include "vellimar/engine/settings.h"
 
-namespace kernel {
+namespace startup {
 
 constexpr char options_variable_name[] = "VELLIMAR";
 // The longest value read, with its NUL. DOS allows environment strings far
@@ -54,4 +54,4 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
 // word.
 bool apply_options_variable(bool from_command_line, bool& record);
 
-}  // namespace kernel
+}  // namespace startup

@@ -12,7 +12,7 @@
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/video_init.h"
 
-namespace kernel {
+namespace startup {
 
 namespace {
 
@@ -26,10 +26,10 @@ static_assert(sizeof banner_text - 1 == 32);
 
 using init_routine = void (*)();
 constexpr init_routine init_table[] = {
-    initialize_video,
-    repair_keyboard_buffer,
-    set_up_break_and_dos_busy,
-    prepare_substitute_break_handlers,
+    kernel::initialize_video,
+    kernel::repair_keyboard_buffer,
+    kernel::set_up_break_and_dos_busy,
+    kernel::prepare_substitute_break_handlers,
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ bool size_memory() {
     uint16_t psp = platform::psp_segment();
     uint16_t data = platform::data_segment();
     uint16_t paragraphs = uint16_t(data - psp + 0x1000);
-    if (!resize_memory_block(psp, paragraphs) && !resize_memory_block(psp, paragraphs)) return false;
+    if (!kernel::resize_memory_block(psp, paragraphs) && !kernel::resize_memory_block(psp, paragraphs)) return false;
     uint32_t top = (uint32_t(psp) + paragraphs - data) * 16;
     if (top > 0x10000) top = 0x10000;
     uint32_t data_end = platform::read_image_layout().data_end;
@@ -65,16 +65,16 @@ void run_init_table() {
 }
 
 void run_startup(uint8_t (*main_routine)()) {
-    if (!size_memory()) exit_program(1);
+    if (!size_memory()) kernel::exit_program(1);
     copy_command_tail();
-    write_resident_header();
+    kernel::write_resident_header();
     write_banner();
     run_init_table();
     uint8_t code = main_routine();
-    write_active_mask(all_tasks_refused);
-    free_memory_block(platform::environment_segment());
-    if (!stay_resident_requested()) exit_program(code);
-    go_resident(code);
+    kernel::write_active_mask(kernel::all_tasks_refused);
+    kernel::free_memory_block(platform::environment_segment());
+    if (!kernel::stay_resident_requested()) kernel::exit_program(code);
+    kernel::go_resident(code);
 }
 
-}  // namespace kernel
+}  // namespace startup

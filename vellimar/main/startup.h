@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace kernel {
+namespace startup {
 
 // Result of the memory step; failing it ends with exit code 1, silently.
 bool size_memory();
@@ -20,4 +20,4 @@ void run_init_table();
 // The whole start-up around `main_routine`, whose result is the exit code.
 [[noreturn]] void run_startup(uint8_t (*main_routine)());
 
-}  // namespace kernel
+}  // namespace startup

@@ -5,7 +5,7 @@
 #include "vellimar/screen/screen.h"
 #include "vellimar/screen/video_memory.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -43,7 +43,7 @@ OPTIONAL_RESIDENT void fill_block(int16_t width, int16_t height, uint8_t charact
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t) { fill_cells(offset, w, cell); });
 }
 
-OPTIONAL_RESIDENT void xor_block_attr(int16_t width, int16_t height, uint8_t mask) {
+OPTIONAL_RECORDING void xor_block_attr(int16_t width, int16_t height, uint8_t mask) {
     for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t) { xor_attributes(offset, w, mask); });
 }
 
@@ -56,4 +56,4 @@ void write_text(const char* text) {
     display_state.column = int16_t(display_state.column + length);
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace frontend {
+namespace screen {
 
 // Buffers hold width x height cell words, row by row.
 void save_block(int16_t width, int16_t height, uint16_t* cells);
@@ -21,4 +21,4 @@ void clear_screen();
 // logical column by its length.
 void write_text(const char* text);
 
-}  // namespace frontend
+}  // namespace screen

@@ -8,7 +8,7 @@
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/screen.h"
 
-namespace frontend {
+namespace screen {
 
 OPTIONAL_RESIDENT_DATA uint16_t insert_mode = 0;
 
@@ -32,60 +32,60 @@ struct field {
     char* text;
     int16_t last;  // the last position, width - 1
 
-    OPTIONAL_RESIDENT bool blank_at(int16_t i) const { return text[i] == ' '; }
+    OPTIONAL_RECORDING bool blank_at(int16_t i) const { return text[i] == ' '; }
 
     // The position after the last non-blank, at most the last position.
-    OPTIONAL_RESIDENT int16_t end_of_text() const {
+    OPTIONAL_RECORDING int16_t end_of_text() const {
         int16_t i = last;
         while (i >= 0 && blank_at(i)) --i;
         return i + 1 > last ? last : int16_t(i + 1);
     }
 
-    OPTIONAL_RESIDENT int16_t first_non_blank() const {
+    OPTIONAL_RECORDING int16_t first_non_blank() const {
         for (int16_t i = 0; i <= last; ++i)
             if (!blank_at(i)) return i;
         return 0;
     }
 
     // Removes the character at `at`; a blank comes in at the end.
-    OPTIONAL_RESIDENT void remove_at(int16_t at) {
+    OPTIONAL_RECORDING void remove_at(int16_t at) {
         for (int16_t i = at; i < last; ++i) text[i] = text[i + 1];
         text[last] = ' ';
     }
 
     // Opens a blank at `at`; the last character drops out.
-    OPTIONAL_RESIDENT void open_at(int16_t at) {
+    OPTIONAL_RECORDING void open_at(int16_t at) {
         for (int16_t i = last; i > at; --i) text[i] = text[i - 1];
         text[at] = ' ';
     }
 };
 
 // Blanks from the terminator to the last position, a terminator after it.
-OPTIONAL_RESIDENT void pad_with_blanks(char* buffer, int16_t width) {
+OPTIONAL_RECORDING void pad_with_blanks(char* buffer, int16_t width) {
     int16_t i = 0;
     while (i < width && buffer[i]) ++i;
     for (; i < width; ++i) buffer[i] = ' ';
     buffer[width] = 0;
 }
 
-OPTIONAL_RESIDENT int16_t move_right(field& f, int16_t c) {
+OPTIONAL_RECORDING int16_t move_right(field& f, int16_t c) {
     if (c < f.last) return int16_t(c + 1);
     if (f.blank_at(0)) f.remove_at(0);
     return f.last;
 }
 
-OPTIONAL_RESIDENT int16_t move_left(field& f, int16_t c) {
+OPTIONAL_RECORDING int16_t move_left(field& f, int16_t c) {
     if (c > 0) return int16_t(c - 1);
     if (f.blank_at(f.last)) f.open_at(0);
     return 0;
 }
 
-OPTIONAL_RESIDENT bool ends_entry(uint16_t key) {
+OPTIONAL_RECORDING bool ends_entry(uint16_t key) {
     const uint8_t character = uint8_t(key);
     return (key & 0x8000) != 0 || (character < 0x20 && (key >> 8) != scan_g);
 }
 
-OPTIONAL_RESIDENT void draw_field(const char* buffer, int16_t c) {
+OPTIONAL_RECORDING void draw_field(const char* buffer, int16_t c) {
     place_cursor(int16_t(display_state.column + c), display_state.row);
     set_cursor_shape(insert_mode ? display_state.insert_cursor : display_state.normal_cursor);
     const int16_t column = display_state.column;
@@ -95,7 +95,7 @@ OPTIONAL_RESIDENT void draw_field(const char* buffer, int16_t c) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT uint16_t edit_field(char* buffer, int16_t width, int16_t* cursor_index, key_source next_key) {
+OPTIONAL_RECORDING uint16_t edit_field(char* buffer, int16_t width, int16_t* cursor_index, key_source next_key) {
     if (width < 1) return 0;
     pad_with_blanks(buffer, width);
     field f{buffer, int16_t(width - 1)};
@@ -145,4 +145,4 @@ OPTIONAL_RESIDENT uint16_t edit_field(char* buffer, int16_t width, int16_t* curs
     }
 }
 
-}  // namespace frontend
+}  // namespace screen

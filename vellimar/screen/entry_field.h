@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace frontend {
+namespace screen {
 
 // 0 overtype, all ones insert; one mode for every field, kept between them.
 extern uint16_t insert_mode;
@@ -20,4 +20,4 @@ using key_source = uint16_t (*)(int16_t* cursor_index);
 // ended the entry, or 0 at once when the width is below 1.
 uint16_t edit_field(char* buffer, int16_t width, int16_t* cursor_index, key_source next_key);
 
-}  // namespace frontend
+}  // namespace screen

@@ -1,18 +1,17 @@
 // Keys through the BIOS keyboard service and the BIOS tick count.
 #include "vellimar/screen/keyboard.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
 
-namespace frontend {
+namespace screen {
 
 uint16_t shift_state = 0;
 bool enhanced_keyboard = false;
 
 namespace {
 
-constexpr platform::far_ptr bda_shift_flags = {0x17, 0x40};
-constexpr platform::far_ptr bda_tick_count = {0x6C, 0x40};
 // The enhanced read gives the keypad's Enter with scan code E0h; the old
 // read, and every key table of the program, know it as Enter.
 constexpr uint16_t keypad_enter = 0xE00D;
@@ -30,7 +29,7 @@ void call_key_service(platform::biosregs& r) {
 }  // namespace
 
 uint16_t key_waiting() {
-    shift_state = platform::peek16(bda_shift_flags);
+    shift_state = platform::peek16(platform::bios_data::shift_flags);
     platform::biosregs r;
     platform::initregs(r);
     r.ah = enhanced_keyboard ? 0x11 : 0x01;  // INT 16h AH=01h/11h: key waiting?
@@ -54,10 +53,10 @@ OPTIONAL_RESIDENT uint16_t get_key(int16_t*) {
 void route_key_service(key_service service) { routed_service = service; }
 
 // Only the recorder times anything by the clock.
-OPTIONAL_RESIDENT uint32_t read_ticks() {
+OPTIONAL_RECORDING uint32_t read_ticks() {
     // The timer interrupt changes the count between its two words.
     platform::interrupt_guard no_interrupts;
-    return platform::peek32(bda_tick_count);
+    return platform::peek32(platform::bios_data::tick_count);
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -5,7 +5,7 @@
 
 #include "platform/pc.h"
 
-namespace frontend {
+namespace screen {
 
 // Key words as the BIOS gives them: scan code high, character low.
 constexpr uint16_t no_key = 0;
@@ -37,4 +37,4 @@ void route_key_service(key_service service);
 // The BIOS tick count at 0040:006C.
 uint32_t read_ticks();
 
-}  // namespace frontend
+}  // namespace screen

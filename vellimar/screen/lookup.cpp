@@ -3,7 +3,7 @@
 
 #include "platform/image.h"
 
-namespace frontend {
+namespace screen {
 
 // The menus' searches: they go when the program goes resident.
 STARTUP_ONLY uint16_t find_key(uint16_t word, const uint16_t* list, uint16_t count) {
@@ -18,4 +18,4 @@ STARTUP_ONLY uint16_t char_position(char character, const char* text) {
     return 0;
 }
 
-}  // namespace frontend
+}  // namespace screen

@@ -4,11 +4,11 @@
 
 #include <stdint.h>
 
-namespace frontend {
+namespace screen {
 
 // The position of the first of the first `count` words equal to `word`.
 uint16_t find_key(uint16_t word, const uint16_t* list, uint16_t count);
 // The position of the first `character` before the terminator.
 uint16_t char_position(char character, const char* text);
 
-}  // namespace frontend
+}  // namespace screen

@@ -6,7 +6,7 @@
 #include "vellimar/screen/screen.h"
 #include "vellimar/screen/video_memory.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -160,4 +160,4 @@ OPTIONAL_RESIDENT void draw_markup(const char* text, const uint8_t* attributes, 
     go_to_saved_position(p);
 }
 
-}  // namespace frontend
+}  // namespace screen

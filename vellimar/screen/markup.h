@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace frontend {
+namespace screen {
 
 struct cell_position {
     int16_t column;
@@ -18,4 +18,4 @@ struct cell_position {
 // have one entry per `p code of the text; without it they are skipped.
 void draw_markup(const char* text, const uint8_t* attributes = nullptr, cell_position* positions = nullptr);
 
-}  // namespace frontend
+}  // namespace screen

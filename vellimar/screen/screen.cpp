@@ -1,33 +1,21 @@
 // The shared screen record, the attribute tables and the cursor primitives.
 #include "vellimar/screen/screen.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/image.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
-using platform::far_ptr;
-
-constexpr uint16_t bios_data = 0x0040;
-constexpr uint16_t bda_video_mode = 0x49;
-constexpr uint16_t bda_columns = 0x4A;
-constexpr uint16_t bda_page_start = 0x4E;
-constexpr uint16_t bda_cursor_positions = 0x50;
-constexpr uint16_t bda_cursor_shape = 0x60;
-constexpr uint16_t bda_active_page = 0x62;
-constexpr uint16_t bda_last_row = 0x84;
+namespace bios_data = platform::bios_data;
 
 constexpr uint8_t crtc_cursor_high = 14;
 constexpr uint8_t crtc_cursor_low = 15;
 
-far_ptr bda(uint16_t offset) { return {offset, bios_data}; }
-
-// The BIOS keeps a cursor word for each of the eight pages only.
-far_ptr bda_cursor_word(uint8_t page) { return bda(uint16_t(bda_cursor_positions + 2 * (page & 7))); }
-
-uint16_t crtc_index_port() { return uint16_t(display_state.status_port - 6); }
+uint16_t crtc_index_port() { return uint16_t(display_state.status_port - platform::ports::crtc_status_from_index); }
 
 void write_crtc(uint8_t reg, uint8_t value) {
     platform::outb(crtc_index_port(), reg);
@@ -48,7 +36,7 @@ void call_video(platform::biosregs& r) { platform::intcall(0x10, r, r); }
 display_info display_state = {
     .video_segment = 0xB800,
     .page_segment = 0xB800,
-    .status_port = 0x3DA,
+    .status_port = platform::ports::colour_status,
     .column = 0,
     .row = 0,
     .attribute = 0x07,
@@ -80,16 +68,16 @@ const uint8_t* attr_table = colour_attributes;
 
 void read_video_state() {
     display_info& d = display_state;
-    d.video_mode = platform::peek8(bda(bda_video_mode));
-    d.columns = platform::peek16(bda(bda_columns));
-    d.page_segment = uint16_t(d.video_segment + platform::peek16(bda(bda_page_start)) / 16);
-    d.active_page = platform::peek8(bda(bda_active_page));
-    const uint16_t position = platform::peek16(bda_cursor_word(d.active_page));
+    d.video_mode = platform::peek8(bios_data::video_mode);
+    d.columns = platform::peek16(bios_data::columns);
+    d.page_segment = uint16_t(d.video_segment + platform::peek16(bios_data::page_start) / 16);
+    d.active_page = platform::peek8(bios_data::active_page);
+    const uint16_t position = platform::peek16(bios_data::cursor_position(d.active_page));
     d.found_column = position & 0xFF;
     d.found_row = position >> 8;
-    d.bios_cursor_shape = platform::peek16(bda(bda_cursor_shape));
+    d.bios_cursor_shape = platform::peek16(bios_data::cursor_shape);
     // Only EGA and later BIOSes keep the row count; others leave the byte 0.
-    const uint8_t last_row = platform::peek8(bda(bda_last_row));
+    const uint8_t last_row = platform::peek8(bios_data::last_row);
     d.rows = (last_row >= 8 && last_row <= 69) ? uint8_t(last_row + 1) : 25;
     d.cells_per_screen = uint16_t(d.rows * d.columns);
     d.bytes_per_screen = uint16_t(d.cells_per_screen * 2);
@@ -100,15 +88,15 @@ uint16_t offset_of_cell(int16_t column, int16_t row) {
     return uint16_t((row * display_state.columns + column) * 2);
 }
 
-OPTIONAL_RESIDENT void place_cursor(int16_t column, int16_t row) {
+OPTIONAL_RESIDENT_SHARED void place_cursor(int16_t column, int16_t row) {
     platform::interrupt_guard no_interrupts;
     // The CRTC counts cells from the start of video memory, hence the page
     // start (a byte offset) halved.
-    const uint16_t address = uint16_t(row * platform::peek8(bda(bda_columns)) + column +
-                                      platform::peek16(bda(bda_page_start)) / 2);
+    const uint16_t address = uint16_t(row * platform::peek8(bios_data::columns) + column +
+                                      platform::peek16(bios_data::page_start) / 2);
     write_crtc(crtc_cursor_high, uint8_t(address >> 8));
     write_crtc(crtc_cursor_low, uint8_t(address));
-    platform::poke16(bda_cursor_word(display_state.active_page), uint16_t(row * 256 + column));
+    platform::poke16(bios_data::cursor_position(display_state.active_page), uint16_t(row * 256 + column));
 }
 
 STARTUP_ONLY void sync_cursor() { place_cursor(display_state.column, display_state.row); }
@@ -157,4 +145,4 @@ void pop_cursor() {
     write_crtc(crtc_cursor_high, uint8_t(d.saved_crtc_address >> 8));
 }
 
-}  // namespace frontend
+}  // namespace screen

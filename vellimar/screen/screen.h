@@ -6,7 +6,7 @@
 
 #include "platform/pc.h"
 
-namespace frontend {
+namespace screen {
 
 // One record of screen geometry, adapter, logical cursor and cursor shapes,
 // shared by the menus and the resident engine. The adapter fields (video
@@ -78,4 +78,4 @@ void set_cursor_shape(uint16_t shape);
 void push_cursor();
 void pop_cursor();
 
-}  // namespace frontend
+}  // namespace screen

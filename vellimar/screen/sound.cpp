@@ -2,16 +2,14 @@
 #include "vellimar/screen/sound.h"
 
 #include "platform/pc.h"
+#include "platform/ports.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
-constexpr uint16_t timer_channel_2 = 0x42;
-constexpr uint16_t timer_control = 0x43;
-constexpr uint16_t speaker_port = 0x61;
-// Gate of channel 2 and speaker data enable.
-constexpr uint8_t speaker_bits = 0x03;
+namespace ports = platform::ports;
+
 // Channel 2, low then high byte, square wave, binary.
 constexpr uint8_t channel_2_square_wave = 0xB6;
 constexpr uint32_t timer_clock_hz = 1193181;
@@ -27,20 +25,20 @@ void set_tone_delay(delay_routine wait) { tone_delay = wait; }
 
 void tone(uint16_t frequency_hz, uint16_t duration_ms) {
     // A divisor above 65535 does not fit; 0 stands for 65536.
-    const uint16_t divisor = frequency_hz < 19 ? 0 : uint16_t(timer_clock_hz / frequency_hz);
+    const uint16_t divisor = frequency_hz < 19 ? uint16_t(0) : uint16_t(timer_clock_hz / frequency_hz);
     {
         platform::interrupt_guard no_interrupts;
-        platform::outb(timer_control, channel_2_square_wave);
-        platform::outb(timer_channel_2, uint8_t(divisor));
-        platform::outb(timer_channel_2, uint8_t(divisor >> 8));
+        platform::outb(ports::pit_control, channel_2_square_wave);
+        platform::outb(ports::pit_channel_2, uint8_t(divisor));
+        platform::outb(ports::pit_channel_2, uint8_t(divisor >> 8));
     }
-    platform::outb(speaker_port, uint8_t(platform::inb(speaker_port) | speaker_bits));
+    platform::outb(ports::system_control, uint8_t(platform::inb(ports::system_control) | ports::speaker_gate));
     if (tone_delay) tone_delay(duration_ms);
-    platform::outb(speaker_port, uint8_t(platform::inb(speaker_port) & ~speaker_bits));
+    platform::outb(ports::system_control, uint8_t(platform::inb(ports::system_control) & ~ports::speaker_gate));
 }
 
 void error_beep() {
     for (uint16_t frequency : error_tune_table) tone(frequency, error_tone_ms);
 }
 
-}  // namespace frontend
+}  // namespace screen

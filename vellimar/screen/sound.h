@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace frontend {
+namespace screen {
 
 // The kernel's calibrated busy wait (delay_ms). The kernel hands it over at
 // start-up rather than being linked from here, because the kernel itself is
@@ -17,4 +17,4 @@ void tone(uint16_t frequency_hz, uint16_t duration_ms);
 // Five 20 ms tones rising and falling: the answer to any key not handled.
 void error_beep();
 
-}  // namespace frontend
+}  // namespace screen

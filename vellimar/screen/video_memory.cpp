@@ -6,7 +6,7 @@
 #include "platform/pc.h"
 #include "vellimar/screen/screen.h"
 
-namespace frontend {
+namespace screen {
 
 namespace {
 
@@ -58,7 +58,7 @@ uint8_t get_byte(far_ptr p) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT void fill_cells(uint16_t offset, uint16_t count, uint16_t cell) {
+OPTIONAL_RESIDENT_SHARED void fill_cells(uint16_t offset, uint16_t count, uint16_t cell) {
     far_ptr p = page_address(offset);
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) put_word(p, cell);
 }
@@ -91,4 +91,4 @@ OPTIONAL_RESIDENT void xor_attributes(uint16_t offset, uint16_t count, uint8_t m
     for (uint16_t i = 0; i < count; ++i, p = p.advanced(2)) put_byte(p, uint8_t(get_byte(p) ^ mask));
 }
 
-}  // namespace frontend
+}  // namespace screen

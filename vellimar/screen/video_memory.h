@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace frontend {
+namespace screen {
 
 // Offsets are byte offsets in display_state.page_segment; a cell word holds
 // the character in its low byte and the attribute in its high byte.
@@ -14,4 +14,4 @@ void write_cells(uint16_t offset, uint16_t count, const uint16_t* cells);
 void write_chars(uint16_t offset, uint16_t count, const char* text, uint8_t attribute);
 void xor_attributes(uint16_t offset, uint16_t count, uint8_t mask);
 
-}  // namespace frontend
+}  // namespace screen

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "files/dos_files.h"
 #include "script/captures.h"
 #include "script/cell_packing.h"
 #include "tests/unit/engine/engine_fixture.h"
@@ -126,14 +127,14 @@ TEST_F(capture_room, a_start_sizes_the_room_by_its_scripts_and_going_resident_ke
 // conventional memory reserves a recording's, so that the program under test
 // finds the memory it found while it was recorded.
 TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_and_a_run_reserves_as_much) {
-    const uint16_t handle = kernel::create_file("REC.QXD", 0);
-    ASSERT_EQ(kernel::dos_error, 0);
+    const uint16_t handle = files::create_file("REC.QXD", 0);
+    ASSERT_EQ(files::dos_error, 0);
     engine::size_capture_room(40, false, 0);
     engine::begin_recording(handle);
     EXPECT_EQ(engine::capture_room_columns(), engine::compared_columns_max);
     EXPECT_EQ(engine::capture_mask_room(), script::mask_size);
     EXPECT_EQ(engine::capture_cell_room(), engine::capture_cell_bytes(engine::compared_columns_max));
-    kernel::close_file(handle);
+    files::close_file(handle);
     const kernel::resident_layout recorded = kernel::compute_resident_layout();
     EXPECT_EQ(recorded.tail_bytes, script::mask_size + engine::capture_cell_bytes(engine::compared_columns_max));
 

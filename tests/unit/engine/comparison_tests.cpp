@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/captures.h"
@@ -171,14 +172,14 @@ TEST_F(comparison, in_debug_mode_a_difference_flashes_until_space_and_leaves_the
     engine::reset_captures();
     engine::debug_flash = true;
     put_live_cell(5, 5, 0x1F7A);
-    const uint16_t cursor_before = platform::peek16({0x50, 0x40});
+    const uint16_t cursor_before = platform::peek16(platform::bios_data::cursor_position(0));
     type_key(0x1E61);  // discarded, does not end the flashing
     type_key(0x3920);  // Space
     type_key(0x3062);  // stays for the program under test
     EXPECT_EQ(engine::compare_screen(matching_screen_record()).found, engine::capture_found::compared);
     EXPECT_EQ(live_cell(5, 5), 0x1F7A) << "the program's cell is back";
     EXPECT_EQ(take_key(), 0x3062) << "exactly the keys up to Space were consumed";
-    EXPECT_EQ(platform::peek16({0x50, 0x40}), cursor_before) << "the cursor is put back";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), cursor_before) << "the cursor is put back";
 }
 
 // One flash period shows each differing cell in the highlight, then as the
@@ -267,8 +268,8 @@ TEST_F(comparison, run_until_error_shows_the_box_of_a_comparison_that_could_not_
     write_screen_file("DEMO.SCN", {narrow});
     text::copy_string(engine::screen_file_name, "C:DEMO.scn");
     engine::reset_captures();
-    const uint16_t cursor = platform::peek16({0x50, 0x40});
-    for (uint16_t key : {0x1E61, 0x1E62, 0x1E63}) type_key(key);
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
+    for (uint16_t key : std::initializer_list<uint16_t>{0x1E61, 0x1E62, 0x1E63}) type_key(key);
     for (const script::script_record& record : {narrow_record, matching_screen_record()})
         engine::check_screen_record(record, engine::compare_screen(record), cursor, 1);
     EXPECT_EQ(take_key(), 0x1E63) << "one box for the width, one for the missing capture";
@@ -297,10 +298,10 @@ TEST_F(comparison, single_step_shows_the_missing_file_size_and_cursor_boxes_each
         for (int i = 0; i < 80 * 25; ++i) cells.push_back(live_cell(i % 80, i / 80));
         return cells;
     }();
-    for (uint16_t key : {0x1E61, 0x1E62, 0x1E63, 0x1E64}) type_key(key);
+    for (uint16_t key : std::initializer_list<uint16_t>{0x1E61, 0x1E62, 0x1E63, 0x1E64}) type_key(key);
     const engine::comparison_result result = engine::compare_screen(wrong);
     EXPECT_EQ(result.found, engine::capture_found::no_screen_file);
-    engine::check_screen_record(wrong, result, platform::peek16({0x50, 0x40}), 1);
+    engine::check_screen_record(wrong, result, platform::peek16(platform::bios_data::cursor_position(0)), 1);
     EXPECT_EQ(take_key(), 0x1E64) << "three boxes, three keys";
     for (int i = 0; i < 80 * 25; ++i) ASSERT_EQ(live_cell(i % 80, i / 80), before[size_t(i)]) << "cell " << i;
 }
@@ -327,9 +328,9 @@ TEST_F(comparison, a_screen_and_a_palette_captured_compare_back_equal) {
     static script::cell_unpacker unpacker;
     script::blockout_mask mask;
     std::vector<uint16_t> cells(80 * 25);
-    const script::screen_capture_result result =
+    const script::screen_capture_result capture =
         script::read_screen_capture(unpacker, script::make_byte_source(memory), 80, mask, cells.data());
-    ASSERT_EQ(result.status, script::capture_status::ok);
+    ASSERT_EQ(capture.status, script::capture_status::ok);
     EXPECT_EQ(cells, taken);
 
     engine::reset_captures();

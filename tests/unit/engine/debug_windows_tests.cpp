@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "tests/unit/engine/engine_fixture.h"
 #include "vellimar/screen/screen.h"
@@ -65,7 +66,7 @@ protected:
         for (int c = column; c < column + length; ++c) text += char(live_cell(c, row));
         return text;
     }
-    std::vector<uint16_t> screen() {
+    std::vector<uint16_t> live_cells() {
         std::vector<uint16_t> cells;
         for (int i = 0; i < 80 * 25; ++i) cells.push_back(live_cell(i % 80, i / 80));
         return cells;
@@ -94,7 +95,7 @@ TEST_F(step_window, names_the_record_and_restores_the_screen_after_a_key) {
     const platform::far_ptr bios_keyboard = platform::get_vector(0x16);
     for (const step_case& c : step_case_table) {
         SCOPED_TRACE(c.text);
-        const std::vector<uint16_t> before = screen();
+        const std::vector<uint16_t> before = live_cells();
         // The window waits for this key; the second one is not its to take.
         type_key(0x1E61);
         type_key(0x3062);
@@ -110,11 +111,11 @@ TEST_F(step_window, names_the_record_and_restores_the_screen_after_a_key) {
         EXPECT_EQ(shown, (std::string(c.text) + std::string(25, ' ')).substr(0, 25));
         EXPECT_EQ(first_line.substr(0, 2), "\xBA ");
         EXPECT_EQ(prompt, "\xBA Hit any key to continue  \xBA");
-        EXPECT_EQ(block_edges, (std::vector<uint16_t>{0x7020, 0x7020, uint16_t(frontend::attr_table[0] << 8 | 0xC9),
-                                                      uint16_t(frontend::attr_table[0] << 8 | 0xBC)}))
+        EXPECT_EQ(block_edges, (std::vector<uint16_t>{0x7020, 0x7020, uint16_t(screen::attr_table[0] << 8 | 0xC9),
+                                                      uint16_t(screen::attr_table[0] << 8 | 0xBC)}))
             << "the blanked block and the box corners";
         EXPECT_EQ(take_key(), 0x3062);
-        EXPECT_EQ(screen(), before);
+        EXPECT_EQ(live_cells(), before);
         platform::set_vector(0x16, bios_keyboard);
     }
 }
@@ -139,14 +140,14 @@ TEST_F(step_window, on_40_columns_each_window_is_the_80_column_one_moved_to_colu
             platform::initregs(r);
             r.ax = mode;  // INT 10h AH=00h: set video mode
             platform::intcall(0x10, r, r);
-            const int columns = platform::peek16({0x4A, 0x40});
+            const int columns = platform::peek16(platform::bios_data::columns);
             for (int i = 0; i < columns * 25; ++i)
                 put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
-            std::vector<uint16_t> before = screen(), seen;
+            std::vector<uint16_t> before = live_cells(), seen;
             type_key(0x1E61);
-            watch_key_reads([&] { seen = screen(); });
+            watch_key_reads([&] { seen = live_cells(); });
             c.show();
-            EXPECT_EQ(screen(), before) << "the screen comes back exactly, mode " << int(mode);
+            EXPECT_EQ(live_cells(), before) << "the screen comes back exactly, mode " << int(mode);
             platform::set_vector(0x16, bios_keyboard);
             return std::make_pair(before, seen);
         };

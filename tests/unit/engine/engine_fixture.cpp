@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "script/captures.h"
 #include "script/script_file.h"
@@ -51,9 +53,10 @@ void put_live_cell(int column, int row, uint16_t cell) {
 }
 
 script::script_record matching_screen_record(uint16_t delay) {
-    const uint16_t cursor = platform::peek16({0x50, 0x40});
-    return script::make_screen_record(uint8_t(platform::peek16({0x4A, 0x40})), platform::peek16({0x4C, 0x40}),
-                                      uint8_t(cursor), uint8_t(cursor >> 8), delay);
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
+    return script::make_screen_record(uint8_t(platform::peek16(platform::bios_data::columns)),
+                                      platform::peek16(platform::bios_data::page_length), uint8_t(cursor),
+                                      uint8_t(cursor >> 8), delay);
 }
 
 void type_key(uint16_t key_word) {
@@ -69,16 +72,16 @@ void engine_fixture::SetUp() {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     pc().reset(root_);
-    frontend::display_info& d = frontend::display_state;
+    screen::display_info& d = screen::display_state;
     d = {};
     d.video_segment = platform::sim::colour_video_segment;
-    d.status_port = 0x3DA;
+    d.status_port = platform::ports::colour_status;
     d.attribute = 0x07;
     d.adapter_class = 5;
     d.normal_cursor = 0x0607;
     d.colour = 1;
     d.cursor_save_depth = -1;
-    frontend::read_video_state();
+    screen::read_video_state();
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < columns; ++column) put_live_cell(column, row, pattern_cell(column, row));
 
@@ -193,10 +196,10 @@ uint16_t engine_fixture::take_key() {
 }
 
 bool engine_fixture::key_waiting() const {
-    return platform::peek16({0x1A, 0x40}) != platform::peek16({0x1C, 0x40});
+    return platform::peek16(platform::bios_data::keyboard_head) != platform::peek16(platform::bios_data::keyboard_tail);
 }
 
-void engine_fixture::watch_key_reads(std::function<void()> watcher) {
+void engine_fixture::watch_key_reads(const std::function<void()>& watcher) {
     const platform::far_ptr bios = platform::get_vector(0x16);
     platform::set_vector(0x16, pc().install_code([watcher, bios](platform::biosregs& r) {
         if (r.ah == 0x00 || r.ah == 0x10) watcher();

@@ -56,7 +56,7 @@ protected:
     bool key_waiting() const;
     // Calls `watcher` at every key read through INT 16h (00h or 10h), before
     // the BIOS hands the key over: what a window shows while it waits.
-    void watch_key_reads(std::function<void()> watcher);
+    void watch_key_reads(const std::function<void()>& watcher);
 
     // Activations until the script has ended (finished set), at most
     // `limit`; keys fed meanwhile are taken at once.

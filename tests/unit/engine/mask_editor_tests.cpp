@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "vellimar/engine/highlight.h"
@@ -40,7 +41,7 @@ protected:
         watch_key_reads([&] {
             screens.push_back(whole_screen());
             cursors.push_back(engine::read_cursor_position());
-            platform::poke8({0x17, 0x40}, keys[next].shift ? 0x02 : 0x00);
+            platform::poke8(platform::bios_data::shift_flags, keys[next].shift ? 0x02 : 0x00);
             if (++next < keys.size()) type_key(keys[next].key);
         });
         return engine::mask_editor(mask, enable_areas);
@@ -50,7 +51,7 @@ protected:
     std::vector<uint16_t> cursors;
 };
 
-std::vector<held_key> plain(std::vector<uint16_t> keys) {
+std::vector<held_key> plain(const std::vector<uint16_t>& keys) {
     std::vector<held_key> out;
     for (uint16_t k : keys) out.push_back({k, false});
     return out;
@@ -175,7 +176,7 @@ TEST_F(mask_editor, on_40_columns_the_help_box_is_narrower_and_its_lines_shorter
     platform::initregs(r);
     r.ax = 0x0001;  // INT 10h AH=00h: 40 x 25 colour text
     platform::intcall(0x10, r, r);
-    frontend::read_video_state();  // as the recording popup does when it opens
+    screen::read_video_state();  // as the recording popup does when it opens
     auto screen_40 = [] {
         std::vector<uint16_t> cells;
         for (int i = 0; i < 40 * 25; ++i) cells.push_back(live_cell(i % 80, i / 80));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/actual_screens.h"
@@ -100,7 +101,9 @@ void set_palette_register(uint8_t index, uint8_t value) {
     platform::intcall(0x10, r, r);
 }
 
-void move_cursor(uint8_t column, uint8_t row) { platform::poke16({0x50, 0x40}, uint16_t(column | row << 8)); }
+void move_cursor(uint8_t column, uint8_t row) {
+    platform::poke16(platform::bios_data::cursor_position(0), uint16_t(column | row << 8));
+}
 
 TEST_F(playback_options, each_comparison_that_did_not_pass_leaves_its_live_screen_numbered_with_its_geometry) {
     write_host("DEMO.ACT", "a stale capture");

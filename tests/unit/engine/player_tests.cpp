@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/engine_fixture.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
@@ -50,8 +51,8 @@ TEST_F(player, keys_are_fed_with_their_shift_flags_and_each_next_delay_is_schedu
     start("DEMO.QXD");
 
     EXPECT_EQ(activate(), 40u) << "the second record's delay, not the first's";
-    EXPECT_EQ(platform::peek8({0x17, 0x40}), 0x20);
-    EXPECT_EQ(platform::peek8({0x18, 0x40}), 0x01);
+    EXPECT_EQ(platform::peek8(platform::bios_data::shift_flags), 0x20);
+    EXPECT_EQ(platform::peek8(platform::bios_data::shift_flags_2), 0x01);
     EXPECT_EQ(take_key(), 0x1E61);
     EXPECT_EQ(activate(), 100u) << "a delay record's 32-bit delay";
     EXPECT_EQ(take_key(), 0x3062);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/records.h"
@@ -48,11 +50,11 @@ protected:
     // What RECTEST and the menus do: the script created with its header.
     void begin(const std::string& name) {
         text::copy_string(engine::file_name, name.c_str());
-        const uint16_t handle = kernel::create_file(engine::file_name, 0);
-        ASSERT_EQ(kernel::dos_error, 0);
+        const uint16_t handle = files::create_file(engine::file_name, 0);
+        ASSERT_EQ(files::dos_error, 0);
         script::script_header header;
         script::init_header(header, "recorder test");
-        kernel::write_file(handle, header.bytes, script::header_size);
+        files::write_file(handle, header.bytes, script::header_size);
         engine::begin_recording(handle);
     }
 
@@ -74,8 +76,8 @@ protected:
                               kernel::resident_part::recorder);
     }
 
-    static void set_ticks(uint32_t ticks) { platform::poke32({0x6C, 0x40}, ticks); }
-    static void wait_ticks(uint32_t ticks) { set_ticks(platform::peek32({0x6C, 0x40}) + ticks); }
+    static void set_ticks(uint32_t ticks) { platform::poke32(platform::bios_data::tick_count, ticks); }
+    static void wait_ticks(uint32_t ticks) { set_ticks(platform::peek32(platform::bios_data::tick_count) + ticks); }
 
     // The key task's work for a key the program reads `gap` ticks after
     // the last event.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "script/captures.h"
@@ -14,7 +15,7 @@
 #include "script/script_file.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "vellimar/engine/comparison.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/residency.h"
@@ -72,8 +73,8 @@ TEST_F(recorder, measured_delays_floor_wrap_and_long_pauses) {
 }
 
 TEST_F(recorder, a_key_record_holds_both_flag_bytes_and_the_key_word_as_read) {
-    platform::poke8({0x17, 0x40}, 0x62);  // Caps Lock, Num Lock, left Shift
-    platform::poke8({0x18, 0x40}, 0x02);  // left Alt held
+    platform::poke8(platform::bios_data::shift_flags, 0x62);  // Caps Lock, Num Lock, left Shift
+    platform::poke8(platform::bios_data::shift_flags_2, 0x02);  // left Alt held
     key_after(9, 0x48E0);
     engine::exit_recording();
     const auto written = records();
@@ -189,7 +190,7 @@ protected:
             if ((r.ah != 0x01 && r.ah != 0x11) || engine::popup_active) return;
             if (buffer_empty() && typed == hot_key_at && !hot_key_pressed) press_hot_key_for_a_capture();
             type_what_is_due();
-            const uint16_t head = platform::peek16({0x1A, 0x40});
+            const uint16_t head = platform::peek16(platform::bios_data::keyboard_head);
             const bool empty = buffer_empty();
             if (empty && typed < line.size()) {
                 while (pc().tick_count() < due(typed)) pass_a_tick();
@@ -244,7 +245,10 @@ protected:
     static void pass_a_tick() {
         with_interrupts([] { pc().advance_ticks(1); });
     }
-    static bool buffer_empty() { return platform::peek16({0x1A, 0x40}) == platform::peek16({0x1C, 0x40}); }
+    static bool buffer_empty() {
+        return platform::peek16(platform::bios_data::keyboard_head) ==
+               platform::peek16(platform::bios_data::keyboard_tail);
+    }
     uint32_t due(size_t key) const { return start_tick + uint32_t(key * 182 / 200); }
 
     void type_what_is_due() {
@@ -267,9 +271,9 @@ protected:
         screen_at_hot_key = live_screen_capture().cells;
         type_key(letter('c'));
         type_key(letter('f'));
-        platform::poke8({0x17, 0x40}, 0x06);
+        platform::poke8(platform::bios_data::shift_flags, 0x06);
         with_interrupts([] { pc().press_scan(0x14); });
-        platform::poke8({0x17, 0x40}, 0x00);
+        platform::poke8(platform::bios_data::shift_flags, 0x00);
         screen_file_during_read = host_exists("REC.SCN") ? read_host("REC.SCN").size() : 0;
     }
 
@@ -357,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       line_case{"read_3Fh_InDOS_and_INT_28h", line_call::read_3fh, {true}},
                       line_case{"input_0Ah_no_InDOS", line_call::buffered_0ah, {false}},
                       line_case{"input_0Ah_InDOS_and_INT_28h", line_call::buffered_0ah, {true}}),
-    [](const ::testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<line_case>& test) { return std::string(test.param.name); });
 
 TEST_F(recorder_in_a_line_read, a_capture_that_cannot_be_written_once_dos_is_free_leaves_its_delay) {
     // The screen file's folder is gone by the time DOS is free again.
@@ -437,8 +441,8 @@ TEST_F(recorder_writes_that_fail, a_script_that_refuses_writes_keeps_its_header)
     // The handle is read-only, as a script made read-only behind the
     // recorder's back would be.
     engine::reset_recorder();
-    const uint16_t handle = kernel::open_file_for_reading(engine::file_name);
-    ASSERT_EQ(kernel::dos_error, 0);
+    const uint16_t handle = files::open_file_for_reading(engine::file_name);
+    ASSERT_EQ(files::dos_error, 0);
     engine::begin_recording(handle);
     for (int i = 0; i < 64; ++i) key_after(5, 0x1E61);
     EXPECT_TRUE(error_tune_heard());

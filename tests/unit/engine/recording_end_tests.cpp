@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "tests/unit/kernel/resident_fixture.h"
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 #include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/resident_header.h"
 #include "vellimar/kernel/tasks.h"
@@ -59,7 +60,8 @@ protected:
     }
 
     static bool bios_buffer_empty() {
-        return platform::peek16({0x1A, 0x40}) == platform::peek16({0x1C, 0x40});
+        return platform::peek16(platform::bios_data::keyboard_head) ==
+               platform::peek16(platform::bios_data::keyboard_tail);
     }
 
     // One tick; the hot key at the third, Enter for the reader at the
@@ -70,7 +72,7 @@ protected:
         if (gone_after == 0 && pc().vector(0x16) != platform::hook_entry(kernel::hook_slot::key_service))
             gone_after = ticks;
         if (ticks == 3)
-            for (uint8_t scan : {0x1D, 0x2A, 0x14, 0x94, 0xAA, 0x9D}) pc().press_scan(scan);  // Ctrl+LShift+T
+            for (uint8_t scan : std::initializer_list<uint8_t>{0x1D, 0x2A, 0x14, 0x94, 0xAA, 0x9D}) pc().press_scan(scan);  // Ctrl+LShift+T
         if (ticks == 30) pc().type_char('\r');
     }
 

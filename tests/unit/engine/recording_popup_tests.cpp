@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/engine/recorder_fixture.h"
@@ -98,8 +99,8 @@ std::vector<uint16_t> set_text_mode(uint8_t mode) {
     platform::initregs(r);
     r.ax = mode;  // INT 10h AH=00h: set video mode
     platform::intcall(0x10, r, r);
-    frontend::read_video_state();
-    const int columns = frontend::display_state.columns;
+    screen::read_video_state();
+    const int columns = screen::display_state.columns;
     for (int i = 0; i < columns * 25; ++i) put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
     std::vector<uint16_t> cells = whole_screen();
     cells.resize(size_t(columns * 25));
@@ -288,7 +289,7 @@ TEST_F(recording_popup, suspend_stops_recording_until_resume) {
 }
 
 TEST_F(recording_popup, over_a_graphics_screen_there_is_a_buzz_and_no_popup) {
-    pc().write8({0x49, 0x40}, 0x13);
+    pc().write8(platform::bios_data::video_mode, 0x13);
     const std::vector<uint16_t> before = whole_screen();
     popup({letter('e')});
     EXPECT_EQ(tones_heard().size(), 1u);
@@ -321,9 +322,9 @@ TEST_F(recording_popup, a_recording_plays_back_passed_and_fails_where_the_screen
     popup({letter('c'), letter('f')});
     key_after(7, 0x3062);
     // Disable Areas: columns 0 to 4 of row 0 are blocked out.
-    pc().write8({0x17, 0x40}, 0x02);
+    pc().write8(platform::bios_data::shift_flags, 0x02);
     popup({letter('c'), letter('d'), key_right, key_right, key_right, key_right, key_right, key_enter});
-    pc().write8({0x17, 0x40}, 0x00);
+    pc().write8(platform::bios_data::shift_flags, 0x00);
     popup({letter('p')});
     engine::exit_recording();
     const std::string script = read_host("REC.QXD"), screens = read_host("REC.SCN");

@@ -16,6 +16,7 @@ namespace {
 
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 constexpr uint8_t reversed = 0x71;
@@ -24,7 +25,7 @@ void text_name(const char* name) { text::copy_string(engine::file_name, name); }
 
 std::string line_text(int i) { return std::string(batch_line_text(uint16_t(i)), batch_line_length(uint16_t(i))); }
 
-class batch_list_file : public frontend_test {};
+class batch_list_file : public ::frontend_test::frontend_test {};
 
 TEST_F(batch_list_file, loading_keeps_one_empty_line_after_the_text) {
     struct load_case {
@@ -119,7 +120,7 @@ TEST_F(batch_list_file, replacing_lines_packs_the_text_and_never_loses_a_line) {
     EXPECT_EQ(line_text(0), "4" + std::string(38, 'A') + "X");
 }
 
-class batch_list_editor_test : public frontend_test {
+class batch_list_editor_test : public ::frontend_test::frontend_test {
 protected:
     // From the Editors menu: the list's name typed in the pick dialog, BEGIN.
     void open_editor_on(const std::string& name) {

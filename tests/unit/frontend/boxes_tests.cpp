@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
@@ -17,19 +18,20 @@ namespace {
 
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 
 // The menu screen with no menu open and the bar's highlight on `item`.
 expected_screen menu_screen(int item) {
     expected_screen e;
-    e.put(0, 0, std::string(80, ' '), colour_attributes[0]);
+    e.put(0, 0, std::string(80, ' '), screen::colour_attributes[0]);
     e.put_marked(4, 0, "`1R`0ecord");
     e.put_marked(16, 0, "`1P`0layback");
     e.put_marked(29, 0, "`1D`0ebug");
     e.put_marked(50, 0, "`1E`0ditors");
     e.put_marked(67, 0, "E`1x`0it");
-    e.put(0, 24, std::string(80, ' '), colour_attributes[0]);
+    e.put(0, 24, std::string(80, ' '), screen::colour_attributes[0]);
     e.put_marked(0, 24, "    `1F1`0 - Help     Vellimar Regression Tester V1.1    (C) All rights reserved");
     const int highlight[][2] = {{3, 8}, {15, 10}, {28, 7}, {49, 9}, {66, 6}};
     e.highlight(highlight[item][0], 0, highlight[item][1]);
@@ -45,7 +47,7 @@ struct menu_box_case {
     int highlight_column, highlight_row, highlight_width;
 };
 
-class menu_boxes : public frontend_test {};
+class menu_boxes : public ::frontend_test::frontend_test {};
 
 TEST_F(menu_boxes, the_menu_screen_has_the_bar_the_bottom_line_and_record_highlighted) {
     EXPECT_TRUE(run_until_keys_run_out(menu_bar_loop));
@@ -108,7 +110,7 @@ TEST_F(menu_boxes, the_exit_question_puts_the_cursor_on_its_answer) {
     expected_screen e = menu_screen(4);
     e.box(12, 10, 49, {" Do you really want to exit to DOS (Y or N)? `1Y"});
     EXPECT_TRUE(screen_is(e));
-    const uint16_t cursor = platform::peek16({0x50, platform::sim::bios_data_segment});
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
     EXPECT_EQ(cursor, 11 << 8 | 58);
 }
 
@@ -260,7 +262,7 @@ const help_case help_cases[] = {
       "  the button you want is highlighted press ENTER."}},
 };
 
-class help_boxes : public frontend_test {};
+class help_boxes : public ::frontend_test::frontend_test {};
 
 TEST_F(help_boxes, f1_shows_each_items_text_at_the_help_area_cell_for_cell) {
     for (const auto& c : help_cases) {

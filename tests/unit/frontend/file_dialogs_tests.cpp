@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 constexpr uint8_t reversed = 0x71;
@@ -48,7 +51,7 @@ void put_buttons(expected_screen& e, int begin_column, int cancel_column, int to
     }
 }
 
-class pick_list_test : public frontend_test {};
+class pick_list_test : public ::frontend_test::frontend_test {};
 
 TEST_F(pick_list_test, each_kind_lists_its_files_padded_and_in_byte_order) {
     for (const char* name : {"B.QXD", "AB.QXD", "A1.QXD", "LIST.QXB", "NOTES.TXT", "X.QXZ"}) write_file(name, "");
@@ -75,7 +78,7 @@ TEST_F(pick_list_test, names_compare_as_signed_bytes_and_the_list_stops_at_its_c
     EXPECT_EQ(std::string(pick_list[99]), "S1099.QXD   ");
 }
 
-class pick_dialog_test : public frontend_test {
+class pick_dialog_test : public ::frontend_test::frontend_test {
 protected:
     void twelve_scripts() {
         for (int i = 0; i < 12; ++i) write_file("T" + std::to_string(10 + i) + ".QXD", "");
@@ -169,7 +172,7 @@ TEST_F(pick_dialog_test, an_empty_directory_opens_in_the_name_box_and_the_pick_b
     keys({ch('p'), ch('d'), key_f3, key_tab});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     // The cursor waits in the name field (Tab moved it inside), not on a pick entry.
-    const uint16_t cursor = platform::peek16({0x50, platform::sim::bios_data_segment});
+    const uint16_t cursor = platform::peek16(platform::bios_data::cursor_position(0));
     EXPECT_EQ(cursor >> 8, 8);
     EXPECT_GE(cursor & 0xFF, 40);
     EXPECT_LE(cursor & 0xFF, 47);
@@ -335,10 +338,10 @@ TEST_F(pick_dialog_test, f2_changes_directory_and_lists_its_files) {
     EXPECT_STREQ(engine::file_name, "IN.QXD");
 }
 
-class record_dialog_test : public frontend_test {
+class record_dialog_test : public ::frontend_test::frontend_test {
 protected:
     void TearDown() override {
-        if (recording_script) kernel::close_file(recording_script);
+        if (recording_script) files::close_file(recording_script);
         recording_script = 0;
         frontend_test::TearDown();
     }
@@ -353,7 +356,7 @@ TEST_F(record_dialog_test, begin_creates_the_script_with_the_described_header) {
     EXPECT_FALSE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(engine::menu_mode, engine::operation_mode::record);
     EXPECT_STREQ(engine::file_name, "TEST.qxd");
-    kernel::close_file(recording_script);
+    files::close_file(recording_script);
     recording_script = 0;
     std::string header = "first run";
     header += '\0';
@@ -437,7 +440,7 @@ TEST_F(record_dialog_test, a_name_with_a_dot_gives_the_invalid_name_box_and_the_
     keys({key_enter, ch(' ')});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(row_text(7, 35, 8), "        ");
-    EXPECT_EQ(platform::peek16({0x50, platform::sim::bios_data_segment}), 7 << 8 | 35);
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 7 << 8 | 35);
 }
 
 TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begin) {
@@ -482,7 +485,7 @@ TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begi
         EXPECT_EQ(run_until_keys_run_out(menu_bar_loop), !c.recording);
         EXPECT_EQ(file_exists("OLD.scn"), !c.recording);
         EXPECT_EQ(file_exists("OLD.log"), !c.recording);
-        if (recording_script) kernel::close_file(recording_script);
+        if (recording_script) files::close_file(recording_script);
         recording_script = 0;
         EXPECT_EQ(read_file("OLD.QXD").size(), c.recording ? 256u : 10u);
         if (!c.recording) {
@@ -497,7 +500,7 @@ TEST_F(record_dialog_test, the_overwrite_question_keeps_the_old_files_until_begi
     keys({key_enter, ch('n')});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
     EXPECT_EQ(row_text(7, 35, 8), "        ");
-    EXPECT_EQ(platform::peek16({0x50, platform::sim::bios_data_segment}), 7 << 8 | 35);
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 7 << 8 | 35);
 }
 
 TEST_F(record_dialog_test, esc_leaves_the_record_menu_open_and_creates_nothing) {

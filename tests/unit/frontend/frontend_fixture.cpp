@@ -8,12 +8,13 @@
 #include <map>
 #include <sstream>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/file_dialogs.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/screen/blocks.h"
 #include "vellimar/screen/keyboard.h"
 #include "vellimar/screen/screen.h"
@@ -22,7 +23,7 @@
 namespace frontend_test {
 
 namespace fs = std::filesystem;
-using frontend::colour_attributes;
+using screen::colour_attributes;
 using platform::sim::pc;
 
 namespace {
@@ -31,7 +32,7 @@ std::deque<scripted_key> script;
 
 void show_shifts_of_next_key() {
     const uint16_t shifts = script.empty() ? 0 : script.front().shifts;
-    platform::poke16({0x17, platform::sim::bios_data_segment}, shifts);
+    platform::poke16(platform::bios_data::shift_flags, shifts);
 }
 
 // INT 16h as the menus see it: status and read of the scripted keys.
@@ -62,14 +63,14 @@ void frontend_test::SetUp() {
     char pattern[] = "/tmp/frontend_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    reset_screen(24, root_);
-    frontend::attr_table = colour_attributes;
-    frontend::display_state.startup_cursor = 0x0607;
-    frontend::display_state.attribute = frontend::desktop_attribute;
-    frontend::clear_screen();
-    frontend::enhanced_keyboard = false;
-    frontend::set_tone_delay(nullptr);
-    frontend::route_key_service(scripted_key_service);
+    screen_test::reset_screen(24, root_);
+    screen::attr_table = colour_attributes;
+    screen::display_state.startup_cursor = 0x0607;
+    screen::display_state.attribute = screen::desktop_attribute;
+    screen::clear_screen();
+    screen::enhanced_keyboard = false;
+    screen::set_tone_delay(nullptr);
+    screen::route_key_service(scripted_key_service);
     script.clear();
     show_shifts_of_next_key();
     engine::menu_mode = engine::operation_mode::playback;
@@ -85,16 +86,16 @@ void frontend_test::SetUp() {
 }
 
 void frontend_test::TearDown() {
-    frontend::route_key_service(nullptr);
+    screen::route_key_service(nullptr);
     script.clear();
     fs::remove_all(root_);
 }
 
-void frontend_test::keys(std::initializer_list<scripted_key> keys) { frontend_test::keys(std::vector<scripted_key>(keys)); }
+void frontend_test::keys(std::initializer_list<scripted_key> next) { frontend_test::keys(std::vector<scripted_key>(next)); }
 
-void frontend_test::keys(const std::vector<scripted_key>& keys) {
+void frontend_test::keys(const std::vector<scripted_key>& next) {
     const bool was_empty = script.empty();
-    script.insert(script.end(), keys.begin(), keys.end());
+    script.insert(script.end(), next.begin(), next.end());
     if (was_empty) show_shifts_of_next_key();
 }
 
@@ -191,7 +192,7 @@ void expected_screen::box(int column, int row, int width, const std::vector<std:
 }
 
 void expected_screen::highlight(int column, int row, int width) {
-    for (int c = column; c < column + width; ++c) at(c, row) ^= uint16_t(frontend::highlight_mask << 8);
+    for (int c = column; c < column + width; ++c) at(c, row) ^= uint16_t(screen::highlight_mask << 8);
 }
 
 void expected_screen::fill(int column, int row, int width, int height, uint16_t cell) {
@@ -200,20 +201,20 @@ void expected_screen::fill(int column, int row, int width, int height, uint16_t 
 }
 
 ::testing::AssertionResult screen_is(const expected_screen& expected) {
-    return same_screen(expected.cells(), read_screen());
+    return screen_test::same_screen(expected.cells(), screen_test::read_screen());
 }
 
 std::string row_text(int row, int from, int count) {
     std::string text;
-    for (int c = from; c < from + count; ++c) text += char(uint8_t(cell_at(c, row)));
+    for (int c = from; c < from + count; ++c) text += char(uint8_t(screen_test::cell_at(c, row)));
     return text;
 }
 
-uint8_t attribute_at(int column, int row) { return uint8_t(cell_at(column, row) >> 8); }
+uint8_t attribute_at(int column, int row) { return uint8_t(screen_test::cell_at(column, row) >> 8); }
 
 bool is_highlighted(int column, int row, int width, uint8_t base_attribute) {
     // Both ends of every highlight bar are blanks in the base attribute.
-    const uint8_t lit = uint8_t(base_attribute ^ frontend::highlight_mask);
+    const uint8_t lit = uint8_t(base_attribute ^ screen::highlight_mask);
     return attribute_at(column, row) == lit && attribute_at(column + width - 1, row) == lit;
 }
 

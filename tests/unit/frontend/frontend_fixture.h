@@ -34,8 +34,8 @@ protected:
     }
 
     // Keys the menus read next, in order.
-    void keys(std::initializer_list<scripted_key> script);
-    void keys(const std::vector<scripted_key>& script);
+    void keys(std::initializer_list<scripted_key> next);
+    void keys(const std::vector<scripted_key>& next);
     void type(const std::string& text);
     // Runs `body` until the key script runs out; false if it returned first.
     template <typename Body>

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
 #include "tests/unit/screen/screen_support.h"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 using platform::sim::pc;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
@@ -66,7 +68,7 @@ struct key_case {
     int beeps;
 };
 
-class menus : public frontend_test {
+class menus : public ::frontend_test::frontend_test {
 protected:
     void check(const key_case& c) {
         SCOPED_TRACE(c.name);
@@ -206,7 +208,7 @@ TEST_F(menus, the_exit_question_is_answered_by_its_keys_only) {
             expected_screen clean;
             clean.fill(0, 0, 80, 25, 0x0720);
             EXPECT_TRUE(screen_is(clean));
-            EXPECT_EQ(platform::peek16({0x50, platform::sim::bios_data_segment}), 0);
+            EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 0);
         }
         EXPECT_EQ(ended, c.ends);
         EXPECT_EQ(beeps(), c.beeps);
@@ -233,7 +235,7 @@ TEST_F(menus, the_data_file_editor_runs_qxdedit_with_one_blank_and_the_menus_com
     EXPECT_EQ(pc().exec_calls()[0].tail, " ");
     // The letter runs the item without moving the highlight off Batch File Editor.
     EXPECT_TRUE(same_screen(menus_before, read_screen()));
-    EXPECT_EQ(platform::peek16({0x60, platform::sim::bios_data_segment}), 0x2020);  // cursor hidden
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_shape), 0x2020);  // cursor hidden
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ TEST_F(ConsoleReadsTest, KeysThatAPopupReadsBelowTheKeyHookAreNotTakenByTheRead)
         busy.push_back(kernel::dos_busy_with_a_read_that_took_keys());
         if (polls++ == 0) {
             pc().type_text("pq");
-            EXPECT_EQ(frontend::get_key(), 0x1970);
-            EXPECT_EQ(frontend::get_key(), 0x1071);
+            EXPECT_EQ(screen::get_key(), 0x1970);
+            EXPECT_EQ(screen::get_key(), 0x1071);
             busy.push_back(kernel::dos_busy_with_a_read_that_took_keys());
             pc().type_text("a");
         } else if (polls == 2) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 
@@ -69,34 +70,34 @@ protected:
 };
 
 TEST_F(dos_services, file_round_trip_through_create_write_seek_read_rename_delete) {
-    uint16_t handle = create_file("DATA.TXT", 0);
-    ASSERT_EQ(dos_error, 0);
+    uint16_t handle = files::create_file("DATA.TXT", 0);
+    ASSERT_EQ(files::dos_error, 0);
     EXPECT_GE(handle, 5);
-    EXPECT_EQ(write_file(handle, "hello world", 11), 11);
-    EXPECT_EQ(dos_error, 0);
-    EXPECT_EQ(seek_file(handle, 6, 0, seek_from_start), 6u);
+    EXPECT_EQ(files::write_file(handle, "hello world", 11), 11);
+    EXPECT_EQ(files::dos_error, 0);
+    EXPECT_EQ(files::seek_file(handle, 6, 0, files::seek_from_start), 6u);
     char word[6] = {};
-    EXPECT_EQ(read_file(handle, word, 5), 5);
+    EXPECT_EQ(files::read_file(handle, word, 5), 5);
     EXPECT_STREQ(word, "world");
-    EXPECT_EQ(seek_file(handle, 0, 0, seek_from_end), 11u);
+    EXPECT_EQ(files::seek_file(handle, 0, 0, files::seek_from_end), 11u);
     // A backward move from the end: the distance is the signed DX:CX.
-    EXPECT_EQ(seek_file(handle, 0xFFFB, 0xFFFF, seek_from_end), 6u);
-    close_file(handle);
-    EXPECT_EQ(dos_error, 0);
+    EXPECT_EQ(files::seek_file(handle, 0xFFFB, 0xFFFF, files::seek_from_end), 6u);
+    files::close_file(handle);
+    EXPECT_EQ(files::dos_error, 0);
     EXPECT_EQ(read_host("DATA.TXT"), "hello world");
 
-    handle = open_file("data.txt");
-    ASSERT_EQ(dos_error, 0);
-    EXPECT_EQ(write_file(handle, "J", 1), 1);
-    close_file(handle);
+    handle = files::open_file("data.txt");
+    ASSERT_EQ(files::dos_error, 0);
+    EXPECT_EQ(files::write_file(handle, "J", 1), 1);
+    files::close_file(handle);
     EXPECT_EQ(read_host("DATA.TXT"), "Jello world");
 
-    rename_file("DATA.TXT", "KEPT.TXT");
-    EXPECT_EQ(dos_error, 0);
+    files::rename_file("DATA.TXT", "KEPT.TXT");
+    EXPECT_EQ(files::dos_error, 0);
     EXPECT_FALSE(fs::exists(root_ / "DATA.TXT"));
     EXPECT_EQ(read_host("KEPT.TXT"), "Jello world");
-    delete_file("KEPT.TXT");
-    EXPECT_EQ(dos_error, 0);
+    files::delete_file("KEPT.TXT");
+    EXPECT_EQ(files::dos_error, 0);
     EXPECT_FALSE(fs::exists(root_ / "KEPT.TXT"));
 }
 
@@ -109,30 +110,31 @@ TEST_F(dos_services, failures_leave_the_code_in_dos_error_and_in_the_result) {
         uint16_t error;
     };
     const failure_case failure_table[] = {
-        {"open of a missing file", [] { return open_file("MISSING.TXT"); }, error_file_not_found},
-        {"delete of a missing file", [] { return delete_file("MISSING.TXT"); }, error_file_not_found},
-        {"rename of a missing file", [] { return rename_file("MISSING.TXT", "NEW.TXT"); }, error_file_not_found},
-        {"rename onto a taken name", [] { return rename_file("OTHER.TXT", "TAKEN.TXT"); }, error_access_denied},
-        {"change to a missing directory", [] { return change_directory("NOWHERE"); }, error_path_not_found},
-        {"create in a missing directory", [] { return create_file("NOWHERE\\A.TXT", 0); }, error_path_not_found},
-        {"close of a handle never opened", [] { return close_file(12); }, error_invalid_handle},
+        {"open of a missing file", [] { return files::open_file("MISSING.TXT"); }, error_file_not_found},
+        {"delete of a missing file", [] { return files::delete_file("MISSING.TXT"); }, error_file_not_found},
+        {"rename of a missing file", [] { return files::rename_file("MISSING.TXT", "NEW.TXT"); }, error_file_not_found},
+        {"rename onto a taken name", [] { return files::rename_file("OTHER.TXT", "TAKEN.TXT"); }, error_access_denied},
+        {"change to a missing directory", [] { return files::change_directory("NOWHERE"); }, error_path_not_found},
+        {"create in a missing directory", [] { return files::create_file("NOWHERE\\A.TXT", 0); }, error_path_not_found},
+        {"close of a handle never opened", [] { return files::close_file(12); }, error_invalid_handle},
         {"read of a handle never opened",
          [] {
              char buffer[4];
-             return read_file(12, buffer, 4);
+             return files::read_file(12, buffer, 4);
          },
          error_invalid_handle},
-        {"seek of a handle never opened", [] { return seek_file(12, 0, 0, seek_from_start); }, error_invalid_handle},
+        {"seek of a handle never opened", [] { return files::seek_file(12, 0, 0, files::seek_from_start); },
+         error_invalid_handle},
     };
     for (const auto& c : failure_table) {
-        dos_error = 0;
+        files::dos_error = 0;
         EXPECT_EQ(c.operation(), c.error) << c.what;
-        EXPECT_EQ(dos_error, c.error) << c.what;
+        EXPECT_EQ(files::dos_error, c.error) << c.what;
     }
     EXPECT_EQ(read_host("TAKEN.TXT"), "x");
     // A later success clears the code.
-    close_file(open_file("OTHER.TXT"));
-    EXPECT_EQ(dos_error, 0);
+    files::close_file(files::open_file("OTHER.TXT"));
+    EXPECT_EQ(files::dos_error, 0);
 }
 
 TEST_F(dos_services, find_first_and_next_leave_the_previous_transfer_area_in_place) {
@@ -144,21 +146,21 @@ TEST_F(dos_services, find_first_and_next_leave_the_previous_transfer_area_in_pla
     set_transfer_area(own_area);
     far_ptr own = transfer_area();
 
-    find_result result{};
+    files::find_result result{};
     std::vector<std::string> found;
-    for (find_first("*.QXD", 0, &result); dos_error == 0; find_next(&result)) {
+    for (files::find_first("*.QXD", 0, &result); files::dos_error == 0; files::find_next(&result)) {
         found.push_back(result.name);
         EXPECT_EQ(transfer_area(), own);
     }
     EXPECT_EQ(found, (std::vector<std::string>{"ONE.QXD", "TWO.QXD"}));
-    EXPECT_EQ(dos_error, error_no_more_files);
+    EXPECT_EQ(files::dos_error, error_no_more_files);
     EXPECT_EQ(transfer_area(), own);
     for (uint8_t b : own_area) ASSERT_EQ(b, 0xA5) << "the search wrote into the caller's area";
 
-    EXPECT_EQ(find_first("*.BAT", 0, &result), error_no_more_files);
-    EXPECT_EQ(dos_error, error_no_more_files);
+    EXPECT_EQ(files::find_first("*.BAT", 0, &result), error_no_more_files);
+    EXPECT_EQ(files::dos_error, error_no_more_files);
     EXPECT_EQ(transfer_area(), own);
-    find_first("TWO.QXD", 0, &result);
+    files::find_first("TWO.QXD", 0, &result);
     EXPECT_EQ(result.size, 2u);
 }
 
@@ -182,8 +184,8 @@ TEST_F(dos_services, current_directory_results) {
     };
     for (const auto& c : directory_table) {
         if (c.change_to) {
-            change_directory(c.change_to);
-            ASSERT_EQ(dos_error, 0) << c.change_to;
+            files::change_directory(c.change_to);
+            ASSERT_EQ(files::dos_error, 0) << c.change_to;
         }
         char buffer[current_directory_size];
         std::memset(buffer, 'z', sizeof buffer);
@@ -191,7 +193,7 @@ TEST_F(dos_services, current_directory_results) {
         EXPECT_STREQ(buffer, c.text) << c.drive;
         EXPECT_EQ(end, buffer + c.end) << c.text;
         EXPECT_EQ(*end, 0);
-        EXPECT_EQ(dos_error, c.error);
+        EXPECT_EQ(files::dos_error, c.error);
     }
 }
 
@@ -241,13 +243,13 @@ TEST_F(dos_services, an_upper_block_comes_from_upper_memory_or_not_at_all_with_s
 }
 
 TEST_F(dos_services, drives_are_letters_and_clear_dos_error) {
-    dos_error = 99;
-    EXPECT_EQ(current_drive(), 'C');
-    EXPECT_EQ(dos_error, 0);
-    dos_error = 99;
-    select_drive('c');
-    EXPECT_EQ(dos_error, 0);
-    EXPECT_EQ(current_drive(), 'C');
+    files::dos_error = 99;
+    EXPECT_EQ(files::current_drive(), 'C');
+    EXPECT_EQ(files::dos_error, 0);
+    files::dos_error = 99;
+    files::select_drive('c');
+    EXPECT_EQ(files::dos_error, 0);
+    EXPECT_EQ(files::current_drive(), 'C');
 }
 
 // Answers the name parse, which the simulated DOS lacks, and notes what
@@ -309,7 +311,7 @@ TEST_F(run_program_test, tails_are_put_into_dos_form_in_place) {
     };
     const tail_case tail_table[] = {
         {"?/X", "/X", std::string("\x02/X\r", 4), "/X", ""},
-        {"", "", std::string("", 1), "", ""},
+        {"", "", std::string("\0", 1), "", ""},
         {" ", "", std::string("\x00\r", 2), "", ""},
         {"?abc\r", "abc", std::string("\x03" "abc\r", 5), "abc", ""},
         {"? ONE.QXD TWO.QXD", " ONE.QXD TWO.QXD", std::string("\x10 ONE.QXD TWO.QXD\r", 18), "ONE.QXD", "TWO.QXD"},
@@ -320,7 +322,7 @@ TEST_F(run_program_test, tails_are_put_into_dos_form_in_place) {
         std::string buffer = c.tail;
         buffer.push_back('\0');
         EXPECT_EQ(run_program("C:\\QXDEDIT.EXE", buffer.data()), 0) << c.tail;
-        EXPECT_EQ(dos_error, 0);
+        EXPECT_EQ(files::dos_error, 0);
         ASSERT_EQ(pc().exec_calls().size(), before + 1);
         EXPECT_EQ(pc().exec_calls().back().program, "C:\\QXDEDIT.EXE");
         EXPECT_EQ(pc().exec_calls().back().tail, c.passed) << c.tail;
@@ -343,7 +345,7 @@ TEST_F(run_program_test, transfer_area_survives_and_failures_come_back_negative)
     refuse_load = true;
     char again[] = " ";
     EXPECT_EQ(run_program("QXDEDIT.EXE", again), -int16_t(error_file_not_found));
-    EXPECT_EQ(dos_error, error_file_not_found);
+    EXPECT_EQ(files::dos_error, error_file_not_found);
     EXPECT_EQ(transfer_area(), own);
 }
 
@@ -357,7 +359,7 @@ TEST_F(run_program_test, a_tail_longer_than_dos_holds_is_refused_untouched) {
     size_t before = pc().exec_calls().size();
     buffer = "?" + std::string(127, 'a') + '\0';
     EXPECT_EQ(run_program("QXDEDIT.EXE", buffer.data()), -int16_t(error_invalid_data));
-    EXPECT_EQ(dos_error, error_invalid_data);
+    EXPECT_EQ(files::dos_error, error_invalid_data);
     EXPECT_EQ(pc().exec_calls().size(), before);
     EXPECT_EQ(buffer, "?" + std::string(127, 'a') + '\0');
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/ports.h"
 #include "tests/unit/kernel/resident_fixture.h"
 #include "vellimar/screen/keyboard.h"
 
@@ -28,7 +29,9 @@ protected:
         task_arguments.clear();
         bios_scan_codes.clear();
         during_task = nullptr;
-        kernel_test::spy_on_vector(0x09, [](platform::biosregs&) { bios_scan_codes.push_back(platform::inb(0x60)); });
+        kernel_test::spy_on_vector(0x09, [](platform::biosregs&) {
+            bios_scan_codes.push_back(platform::inb(platform::ports::keyboard_data));
+        });
         hot_keys.push_back(0);
         kernel::install_hot_key_task(hot_keys.data(), note_task, kernel::task_pool_bytes, 0x7F);
         kernel::write_active_mask(0);
@@ -84,12 +87,12 @@ TEST_F(HotKeyTest, MatchesOnTheLowFourShiftBitsAndSwallowsOnlyTheMatchingMake) {
 TEST_F(HotKeyTest, TheHookAcknowledgesTheSwallowedKeyItself) {
     install({0x0614});
     kernel_test::set_shift_flags(0x06);
-    pc().set_port(0x20, 0);
-    pc().set_port(0x64, 0);
+    pc().set_port(platform::ports::pic_command, 0);
+    pc().set_port(platform::ports::keyboard_command, 0);
     pc().press_scan(0x14);
     EXPECT_TRUE(bios_scan_codes.empty());
-    EXPECT_EQ(pc().port_value(0x64), 0xAE);
-    EXPECT_EQ(pc().port_value(0x20), 0x20);
+    EXPECT_EQ(pc().port_value(platform::ports::keyboard_command), 0xAE);
+    EXPECT_EQ(pc().port_value(platform::ports::pic_command), 0x20);
     EXPECT_TRUE(kernel_test::bios_buffer_empty());
 }
 
@@ -262,14 +265,14 @@ TEST_F(KeyHookTest, OtherFunctionsPassUntouched) {
 
 TEST_F(KeyHookTest, TheFrontEndsKeyRoutinesBypassTheHook) {
     pc().type_char('a');
-    EXPECT_EQ(frontend::key_waiting(), 0x1E61);
-    EXPECT_EQ(frontend::get_key(), 0x1E61);
-    frontend::enhanced_keyboard = true;
+    EXPECT_EQ(screen::key_waiting(), 0x1E61);
+    EXPECT_EQ(screen::get_key(), 0x1E61);
+    screen::enhanced_keyboard = true;
     pc().type_char('b');
-    EXPECT_EQ(frontend::get_key(), 0x3062);
-    frontend::enhanced_keyboard = false;
+    EXPECT_EQ(screen::get_key(), 0x3062);
+    screen::enhanced_keyboard = false;
     EXPECT_TRUE(offered_keys.empty()) << "a popup's keys are not the program's";
-    EXPECT_EQ(frontend::key_waiting(), frontend::no_key);
+    EXPECT_EQ(screen::key_waiting(), screen::no_key);
 
     // The program under test still goes through the hook.
     pc().type_char('c');
@@ -277,9 +280,9 @@ TEST_F(KeyHookTest, TheFrontEndsKeyRoutinesBypassTheHook) {
     EXPECT_EQ(offered_keys, std::vector<uint16_t>{0x2E63});
 
     // Without the route the same routines would be recorded.
-    frontend::route_key_service(nullptr);
+    screen::route_key_service(nullptr);
     pc().type_char('d');
-    EXPECT_EQ(frontend::get_key(), 0x2064);
+    EXPECT_EQ(screen::get_key(), 0x2064);
     EXPECT_EQ(offered_keys.size(), 2u);
 }
 

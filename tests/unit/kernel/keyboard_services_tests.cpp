@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/keyboard.h"
@@ -16,16 +17,16 @@ using platform::sim::pc;
 
 namespace {
 
-constexpr far_ptr bda_head = {0x1A, 0x40};
-constexpr far_ptr bda_tail = {0x1C, 0x40};
-constexpr far_ptr bda_start = {0x80, 0x40};
-constexpr far_ptr bda_end = {0x82, 0x40};
+constexpr far_ptr bda_head = platform::bios_data::keyboard_head;
+constexpr far_ptr bda_tail = platform::bios_data::keyboard_tail;
+constexpr far_ptr bda_start = platform::bios_data::keyboard_buffer_start;
+constexpr far_ptr bda_end = platform::bios_data::keyboard_buffer_limit;
 
 class keyboard_services : public ::testing::Test {
 protected:
     void SetUp() override {
         pc().reset();
-        frontend::enhanced_keyboard = false;
+        screen::enhanced_keyboard = false;
     }
 
     // Every key word the BIOS hands out, through INT 16h 00h.
@@ -104,7 +105,7 @@ TEST_F(keyboard_services, enhanced_keyboard_found_behind_typed_keys) {
     stuff_key(0x1E61);
     stuff_key(0x3062);
     EXPECT_NE(detect_enhanced_keyboard(), 0);
-    EXPECT_TRUE(frontend::enhanced_keyboard);
+    EXPECT_TRUE(screen::enhanced_keyboard);
     EXPECT_TRUE(read_all_keys().empty()) << "the keys typed before and the test key are consumed";
 }
 
@@ -114,9 +115,9 @@ TEST_F(keyboard_services, no_enhanced_keyboard_without_function_05h) {
         if (r.ah != 0x05) pc().call_far(bios, r);
     }));
     stuff_key(0x1E61);
-    frontend::enhanced_keyboard = true;
+    screen::enhanced_keyboard = true;
     EXPECT_EQ(detect_enhanced_keyboard(), 0);
-    EXPECT_FALSE(frontend::enhanced_keyboard);
+    EXPECT_FALSE(screen::enhanced_keyboard);
     EXPECT_TRUE(read_all_keys().empty());
 }
 

@@ -134,7 +134,7 @@ TEST_F(UnloadTest, AnUnloadRequestedInsideTheKeyHooksPollWaitsUntilTheLoopHasHan
 }
 
 TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
-    for (uint8_t vector : {0x08, 0x09, 0x16, 0x21, 0x28}) {
+    for (uint8_t vector : std::initializer_list<uint8_t>{0x08, 0x09, 0x16, 0x21, 0x28}) {
         SetUp();
         platform::far_ptr ours = pc().vector(vector);
         kernel_test::spy_on_vector(vector, [](platform::biosregs&) {});
@@ -172,11 +172,11 @@ TEST(ResidentLayout, ConventionalMemoryIsTheLargestRoomUnlessOwnSizeIsChosen) {
         EXPECT_EQ(layout.conventional_paragraphs, own[i]) << i;
         if (own[i] > largest) largest = own[i];
     }
-    // The recorder takes the player's place: the debug modes and recording
-    // keep as much code as each other.
-    EXPECT_EQ(own[1], own[3]);
-    EXPECT_LT(own[0], own[1]);
-    EXPECT_LT(own[1], own[2]);
+    // The debug modes keep the most: recording takes the player's place and
+    // drops the debug windows, last in the optional part, and the options
+    // take the place of all of it but what they share.
+    for (int i : {0, 2, 3}) EXPECT_LT(own[i], own[1]) << i;
+    for (int i : {2, 3}) EXPECT_LT(own[0], own[i]) << i;
     kernel::choose_residency(false, false);
     for (int i = 0; i < 4; ++i) {
         kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, parts[i]);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/kernel/hooks.h"
@@ -31,7 +32,7 @@ inline void start_kernel() {
 
 // Puts `spy` in front of whatever handles `vector` now, as a handler
 // installed before the kernel (the BIOS's own, seen from the hook's side).
-inline void spy_on_vector(uint8_t vector, std::function<void(platform::biosregs&)> spy) {
+inline void spy_on_vector(uint8_t vector, const std::function<void(platform::biosregs&)>& spy) {
     platform::sim::machine& pc = platform::sim::pc();
     platform::far_ptr below = pc.vector(vector);
     pc.set_vector(vector, pc.install_code([spy, below](platform::biosregs& r) {
@@ -58,8 +59,10 @@ inline uint16_t read_key(uint8_t function) {
     return key;
 }
 
-inline void set_shift_flags(uint8_t flags) { platform::poke8({0x17, 0x40}, flags); }
+inline void set_shift_flags(uint8_t flags) { platform::poke8(platform::bios_data::shift_flags, flags); }
 
-inline bool bios_buffer_empty() { return platform::peek16({0x1A, 0x40}) == platform::peek16({0x1C, 0x40}); }
+inline bool bios_buffer_empty() {
+    return platform::peek16(platform::bios_data::keyboard_head) == platform::peek16(platform::bios_data::keyboard_tail);
+}
 
 }  // namespace kernel_test

@@ -200,7 +200,7 @@ void install_break_handlers() {
         break_calls.push_back("substitute fail");
     });
     pc().install_code_at({0x7F, psp}, [](platform::biosregs&) { break_calls.push_back("substitute ignore"); });
-    for (uint8_t vector : {0x1B, 0x23, 0x24})
+    for (uint8_t vector : std::initializer_list<uint8_t>{0x1B, 0x23, 0x24})
         pc().set_vector(vector, pc().install_code([vector](platform::biosregs& r) {
             r.al = 0;  // the program's own choice: ignore, or end the program
             break_calls.push_back("program " + std::to_string(vector));
@@ -209,7 +209,7 @@ void install_break_handlers() {
 
 std::vector<uint8_t> raise_breaks() {
     std::vector<uint8_t> answers;
-    for (uint8_t vector : {0x1B, 0x23, 0x24}) {
+    for (uint8_t vector : std::initializer_list<uint8_t>{0x1B, 0x23, 0x24}) {
         platform::biosregs r;
         platform::initregs(r);
         r.al = 0xAA;

@@ -64,7 +64,7 @@ TEST(time_services, a_later_calibration_measures_nothing_and_the_tones_wait_thro
     // loops_per_ms; host time is the only witness of a busy wait here.
     auto time_tone = [] {
         auto start = std::chrono::steady_clock::now();
-        frontend::tone(1000, 20);
+        screen::tone(1000, 20);
         return std::chrono::steady_clock::now() - start;
     };
     // The shortest of several runs, so that a preemption of the test process

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/screen.h"
 
 using namespace kernel;
-using frontend::display_state;
+using screen::display_state;
 using platform::biosregs;
 using platform::far_ptr;
 using platform::sim::pc;
@@ -34,7 +36,7 @@ protected:
         platform::initregs(r);
         r.ax = mode;  // INT 10h AH=00h
         platform::intcall(0x10, r, r);
-        ASSERT_EQ(platform::peek8({0x49, 0x40}), mode);
+        ASSERT_EQ(platform::peek8(platform::bios_data::video_mode), mode);
     }
 
     void install_bios(const adapter_bios& bios) {
@@ -111,7 +113,7 @@ TEST_F(video_init, colour_modes_by_what_the_bios_answers) {
                                         << int(c.bios.machine_id) << " CO " << c.bios.copyright_co);
         EXPECT_EQ(display_state.adapter_class, c.adapter);
         EXPECT_EQ(display_state.colour != 0, c.colour != 0);
-        EXPECT_EQ(frontend::attr_table, c.colour ? frontend::colour_attributes : frontend::mono_attributes);
+        EXPECT_EQ(screen::attr_table, c.colour ? screen::colour_attributes : screen::mono_attributes);
         EXPECT_EQ(display_state.retrace_sync, c.retrace_sync);
         EXPECT_EQ(display_state.video_segment, c.segment);
         EXPECT_EQ(display_state.status_port, 0x3DA);
@@ -141,7 +143,7 @@ TEST_F(video_init, mode_7_by_the_vga_display_code) {
         detect_adapter();
         EXPECT_EQ(display_state.adapter_class, c.adapter) << c.display_code;
         EXPECT_EQ(display_state.colour, 0);
-        EXPECT_EQ(frontend::attr_table, frontend::mono_attributes);
+        EXPECT_EQ(screen::attr_table, screen::mono_attributes);
         EXPECT_EQ(display_state.retrace_sync, 0);
         EXPECT_EQ(display_state.video_segment, 0xB000);
         EXPECT_EQ(display_state.status_port, 0x3BA);
@@ -200,11 +202,11 @@ TEST_F(video_init, graphics_by_mode_on_bios_adapters) {
     for (uint8_t adapter = adapter_cga; adapter <= adapter_mcga; ++adapter)
         for (const auto& c : mode_table) {
             display_state.adapter_class = adapter;
-            pc().write8({0x49, 0x40}, c.mode);
+            pc().write8(platform::bios_data::video_mode, c.mode);
             EXPECT_EQ(graphics_mode_active(), c.graphics) << int(adapter) << " mode " << int(c.mode);
         }
     display_state.adapter_class = adapter_mda;
-    pc().write8({0x49, 0x40}, 0x13);
+    pc().write8(platform::bios_data::video_mode, 0x13);
     EXPECT_EQ(graphics_mode_active(), 0);
 }
 
@@ -220,8 +222,8 @@ TEST_F(video_init, hercules_graphics_by_the_latched_light_pen_address) {
     };
     display_state.adapter_class = adapter_hercules;
     for (const auto& c : latch_table) {
-        pc().set_port(0x3BA, c.status);
-        pc().set_port(0x3B5, c.register_byte);
+        pc().set_port(platform::ports::mono_status, c.status);
+        pc().set_port(platform::ports::mono_crtc_data, c.register_byte);
         EXPECT_EQ(graphics_mode_active(), c.graphics) << int(c.register_byte);
         EXPECT_TRUE(platform::interrupts_enabled());
     }

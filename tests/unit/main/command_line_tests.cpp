@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_files.h"
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
 #include "vellimar/frontend/directory_line.h"
-#include "vellimar/frontend/hot_key.h"
-#include "vellimar/kernel/hooks.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/kernel/dos_services.h"
+#include "vellimar/kernel/hooks.h"
 #include "vellimar/kernel/tasks.h"
 #include "vellimar/kernel/timed_event.h"
 #include "vellimar/screen/screen.h"
@@ -45,8 +47,8 @@ TEST(command_line, words_are_split_at_blanks_and_counted_with_the_path) {
     for (const words_case& c : words_case_table) {
         char tail[128];
         std::strcpy(tail, c.tail);
-        kernel::command_args args;
-        kernel::build_command_args(args, tail);
+        startup::command_args args;
+        startup::build_command_args(args, tail);
         EXPECT_EQ(args.count, c.count) << '"' << c.tail << '"';
         if (c.first) {
             EXPECT_STREQ(args.entries[1], c.first);
@@ -57,29 +59,29 @@ TEST(command_line, words_are_split_at_blanks_and_counted_with_the_path) {
 TEST(command_line, the_one_word_names_a_script_or_a_batch_list) {
     struct name_case {
         const char* word;
-        kernel::command_file kind;
+        startup::command_file kind;
         const char* name;
     };
     const name_case name_case_table[] = {
-        {"demo.qxd", kernel::command_file::script, "DEMO.QXD"},
-        {"demo", kernel::command_file::script, "DEMO.QXD"},
-        {"suite.lst", kernel::command_file::batch_list, "SUITE.LST"},
-        {"suite.qxb", kernel::command_file::batch_list, "SUITE.QXB"},
-        {"c:\\tests\\Login.Qxd", kernel::command_file::script, "C:\\TESTS\\LOGIN.QXD"},
-        {"..\\x.lst", kernel::command_file::batch_list, "..\\X.LST"},
-        {"x.", kernel::command_file::batch_list, "X."},
+        {"demo.qxd", startup::command_file::script, "DEMO.QXD"},
+        {"demo", startup::command_file::script, "DEMO.QXD"},
+        {"suite.lst", startup::command_file::batch_list, "SUITE.LST"},
+        {"suite.qxb", startup::command_file::batch_list, "SUITE.QXB"},
+        {"c:\\tests\\Login.Qxd", startup::command_file::script, "C:\\TESTS\\LOGIN.QXD"},
+        {"..\\x.lst", startup::command_file::batch_list, "..\\X.LST"},
+        {"x.", startup::command_file::batch_list, "X."},
     };
     for (const name_case& c : name_case_table) {
         char name[80];
-        EXPECT_EQ(kernel::name_command_file(c.word, name, sizeof name), c.kind) << c.word;
+        EXPECT_EQ(startup::name_command_file(c.word, name, sizeof name), c.kind) << c.word;
         EXPECT_STREQ(name, c.name);
     }
     char name[80];
     const std::string longest(75, 'A'), too_long(76, 'A'), far_too_long(200, 'A');
-    EXPECT_EQ(kernel::name_command_file(longest.c_str(), name, sizeof name), kernel::command_file::script);
+    EXPECT_EQ(startup::name_command_file(longest.c_str(), name, sizeof name), startup::command_file::script);
     EXPECT_EQ(std::string(name), longest + ".QXD");
-    EXPECT_EQ(kernel::name_command_file(too_long.c_str(), name, sizeof name), kernel::command_file::unusable);
-    EXPECT_EQ(kernel::name_command_file(far_too_long.c_str(), name, sizeof name), kernel::command_file::unusable);
+    EXPECT_EQ(startup::name_command_file(too_long.c_str(), name, sizeof name), startup::command_file::unusable);
+    EXPECT_EQ(startup::name_command_file(far_too_long.c_str(), name, sizeof name), startup::command_file::unusable);
 }
 
 void write_environment(const std::string& strings, const std::string& path) {
@@ -90,17 +92,17 @@ void write_environment(const std::string& strings, const std::string& path) {
 
 TEST(command_line, the_program_path_is_read_from_behind_the_environment_when_it_fits) {
     pc().reset();
-    char path[kernel::program_path_capacity];
-    write_environment(std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\", 32), "C:\\VELLIMAR.EXE");
-    EXPECT_TRUE(kernel::read_program_path(path));
+    char path[startup::program_path_capacity];
+    write_environment(std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0", 32), "C:\\VELLIMAR.EXE");
+    EXPECT_TRUE(startup::read_program_path(path));
     EXPECT_STREQ(path, "C:\\VELLIMAR.EXE");
 
     const std::string longest = "C:\\" + std::string(56, 'D') + "\\V.EXE";  // 65 characters
-    write_environment(std::string("A=1", 4), longest);
-    EXPECT_TRUE(kernel::read_program_path(path));
+    write_environment(std::string("A=1\0", 4), longest);
+    EXPECT_TRUE(startup::read_program_path(path));
     EXPECT_EQ(std::string(path), longest);
-    write_environment(std::string("A=1", 4), longest + "X");
-    EXPECT_FALSE(kernel::read_program_path(path)) << "a path of 66 characters does not fit";
+    write_environment(std::string("A=1\0", 4), longest + "X");
+    EXPECT_FALSE(startup::read_program_path(path)) << "a path of 66 characters does not fit";
     EXPECT_STREQ(path, "");
 }
 
@@ -123,7 +125,7 @@ TEST_F(command_line_playback, the_directory_is_noted_without_a_closing_backslash
     frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:");
     fs::create_directory(root_ / "SCRIPTS");
-    kernel::change_directory("\\SCRIPTS");
+    files::change_directory("\\SCRIPTS");
     frontend::note_current_directory(noted, sizeof noted);
     EXPECT_STREQ(noted, "C:\\SCRIPTS");
 }
@@ -132,7 +134,7 @@ TEST_F(command_line_playback, one_word_prepares_the_script_installs_the_timer_ta
     std::ofstream(root_ / "DEMO.QXD", std::ios::binary) << std::string(256, '\0');
     engine::batch_mode = 1;
     engine::debug_flash = true;
-    EXPECT_EQ(kernel::play_from_command_line("demo"), 0);
+    EXPECT_EQ(startup::play_from_command_line("demo"), 0);
     EXPECT_STREQ(engine::file_name, "DEMO.QXD");
     EXPECT_STREQ(engine::noted_directory, "C:");
     EXPECT_EQ(engine::batch_mode, 0);
@@ -171,8 +173,8 @@ TEST_F(command_line_playback, one_word_covers_the_screen_while_it_starts_and_han
     r.ah = 0x01;  // INT 10h AH=01h: cursor shape
     r.cx = 0x0007;
     platform::intcall(0x10, r, r);
-    frontend::read_video_state();
-    frontend::display_state.startup_cursor = 0x0607;
+    screen::read_video_state();
+    screen::display_state.startup_cursor = 0x0607;
     // The start action opens the script with the screen covered.
     std::vector<uint16_t> at_open;
     const platform::far_ptr dos = platform::get_vector(0x21);
@@ -180,11 +182,11 @@ TEST_F(command_line_playback, one_word_covers_the_screen_while_it_starts_and_han
         if (call.ah == 0x3D && at_open.empty()) at_open = screen_cells();
         pc().call_far(dos, call);
     }));
-    EXPECT_EQ(kernel::play_from_command_line("demo"), 0);
+    EXPECT_EQ(startup::play_from_command_line("demo"), 0);
     EXPECT_EQ(at_open, std::vector<uint16_t>(80 * 25, 0x7020));
     EXPECT_EQ(screen_cells(), std::vector<uint16_t>(80 * 25, 0x0720));
-    EXPECT_EQ(platform::peek16({0x50, 0x40}), 0) << "the cursor at column 0, row 0";
-    EXPECT_EQ(platform::peek16({0x60, 0x40}), 0x0607) << "in the start-up shape";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 0) << "the cursor at column 0, row 0";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_shape), 0x0607) << "in the start-up shape";
 }
 
 // Row 0 of the simulated screen as text.
@@ -216,7 +218,7 @@ TEST_F(command_line_playback, patterns_bare_dots_and_devices_are_refused_with_a_
     for (const auto& c : refusal_table) {
         pc().reset(root_);
         kernel::reset_tasks();
-        EXPECT_EQ(kernel::play_from_command_line(c.word), 1) << c.word;
+        EXPECT_EQ(startup::play_from_command_line(c.word), 1) << c.word;
         EXPECT_EQ(screen_row_text().rfind(c.message, 0), 0u) << c.word << ": " << screen_row_text();
         EXPECT_FALSE(kernel::task_installed(kernel::task_kind::timer)) << c.word;
         EXPECT_TRUE(fs::is_empty(root_)) << c.word << " created a file";
@@ -241,7 +243,7 @@ TEST_F(command_line_playback, a_dotted_name_without_qxd_is_played_as_a_batch_lis
         fs::remove_all(root_);
         fs::create_directories(root_);
         std::ofstream(root_ / c.list, std::ios::binary) << "";
-        EXPECT_EQ(kernel::play_from_command_line(c.word), 0);
+        EXPECT_EQ(startup::play_from_command_line(c.word), 0);
         EXPECT_EQ(engine::batch_mode, 1);
         std::ifstream log(root_ / c.log, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
@@ -259,7 +261,7 @@ TEST_F(command_line_playback, what_the_menus_chose_starts_as_the_command_word_do
     engine::batch_mode = 0;
     engine::debug_flash = false;
     engine::playback_speed = engine::speed::half;
-    EXPECT_EQ(kernel::play_from_menus(), 0);
+    EXPECT_EQ(startup::play_from_menus(), 0);
     EXPECT_STREQ(engine::noted_directory, "C:");
     EXPECT_EQ(engine::playback_speed, engine::speed::half);
     EXPECT_TRUE(kernel::task_installed(kernel::task_kind::timer));
@@ -272,7 +274,7 @@ TEST_F(command_line_playback, what_the_menus_chose_starts_as_the_command_word_do
     pc().reset(root_);
     kernel::reset_tasks();
     std::strcpy(engine::file_name, "*.qxd");
-    EXPECT_EQ(kernel::play_from_menus(), 1);
+    EXPECT_EQ(startup::play_from_menus(), 1);
     EXPECT_EQ(screen_row_text().rfind("Wild cards are not allowed.", 0), 0u) << screen_row_text();
     EXPECT_FALSE(kernel::task_installed(kernel::task_kind::timer));
 }

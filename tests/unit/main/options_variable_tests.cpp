@@ -21,7 +21,7 @@ void write_environment(const std::string& strings) {
 
 TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_written) {
     using engine::speed;
-    using kernel::options_fault;
+    using startup::options_fault;
     struct options_case {
         const char* value;
         options_fault fault;
@@ -54,14 +54,14 @@ TEST(options_variable, words_set_the_options_and_the_first_bad_one_is_named_as_w
     };
     for (const options_case& c : options_case_table) {
         SCOPED_TRACE(c.value);
-        char value[kernel::options_value_capacity];
+        char value[startup::options_value_capacity];
         std::strcpy(value, c.value);
-        kernel::playback_options options{false, speed::same, 0, false, false, false, false, false};
-        const kernel::options_verdict verdict = kernel::parse_playback_options(value, options);
+        startup::playback_options options{false, speed::same, 0, false, false, false, false, false};
+        const startup::options_verdict verdict = startup::parse_playback_options(value, options);
         EXPECT_EQ(verdict.fault, c.fault);
         if (c.fault != options_fault::none) {
-            char line[kernel::options_value_capacity + 56];
-            kernel::describe_options_fault(verdict, line, sizeof line);
+            char line[startup::options_value_capacity + 56];
+            startup::describe_options_fault(verdict, line, sizeof line);
             EXPECT_STREQ(line, c.line);
             continue;
         }
@@ -85,10 +85,10 @@ TEST(options_variable, record_low_ownsize_and_serial_are_flags_beside_the_other_
     };
     for (const auto& c : flag_case_table) {
         SCOPED_TRACE(c.value);
-        char value[kernel::options_value_capacity];
+        char value[startup::options_value_capacity];
         std::strcpy(value, c.value);
-        kernel::playback_options options{};
-        EXPECT_EQ(kernel::parse_playback_options(value, options).fault, kernel::options_fault::none);
+        startup::playback_options options{};
+        EXPECT_EQ(startup::parse_playback_options(value, options).fault, startup::options_fault::none);
         EXPECT_EQ(options.record, c.record);
         EXPECT_EQ(options.keep_low, c.keep_low);
         EXPECT_EQ(options.own_size, c.own_size);
@@ -96,31 +96,31 @@ TEST(options_variable, record_low_ownsize_and_serial_are_flags_beside_the_other_
         EXPECT_EQ(options.keep_actual_screens, c.actual);
     }
     for (const char* near_miss : {"LOWER", "OWN", "OWNSIZE=1", "SERIALS"}) {
-        char value[kernel::options_value_capacity];
+        char value[startup::options_value_capacity];
         std::strcpy(value, near_miss);
-        kernel::playback_options options{};
-        EXPECT_NE(kernel::parse_playback_options(value, options).fault, kernel::options_fault::none) << near_miss;
+        startup::playback_options options{};
+        EXPECT_NE(startup::parse_playback_options(value, options).fault, startup::options_fault::none) << near_miss;
     }
 }
 
 TEST(options_variable, the_longest_word_is_named_whole) {
-    std::string word(kernel::options_value_capacity - 1, 'X');
-    char value[kernel::options_value_capacity];
+    std::string word(startup::options_value_capacity - 1, 'X');
+    char value[startup::options_value_capacity];
     std::strcpy(value, word.c_str());
-    kernel::playback_options options{};
-    const kernel::options_verdict verdict = kernel::parse_playback_options(value, options);
-    char line[kernel::options_value_capacity + 56];
-    kernel::describe_options_fault(verdict, line, sizeof line);
+    startup::playback_options options{};
+    const startup::options_verdict verdict = startup::parse_playback_options(value, options);
+    char line[startup::options_value_capacity + 56];
+    startup::describe_options_fault(verdict, line, sizeof line);
     EXPECT_EQ(std::string(line), "VELLIMAR: unknown word in the VELLIMAR variable: " + word + "\r\n");
 }
 
 TEST(options_variable, only_the_variable_of_that_exact_name_is_read_and_it_is_read_whole) {
-    using kernel::variable_read;
+    using startup::variable_read;
     // 140 words, the 19th beginning at character 127 (0-based 126).
     std::string many_words;
     for (int i = 0; i < 140; ++i) many_words += i == 18 ? "ACTUAL " : "SAME=X ";
     many_words.pop_back();
-    const std::string longest(kernel::options_value_capacity - 1, 'A');
+    const std::string longest(startup::options_value_capacity - 1, 'A');
     struct environment_case {
         std::string strings;
         variable_read read;
@@ -140,8 +140,8 @@ TEST(options_variable, only_the_variable_of_that_exact_name_is_read_and_it_is_re
         SCOPED_TRACE(c.strings.substr(0, 40));
         pc().reset();
         write_environment(c.strings);
-        char value[kernel::options_value_capacity];
-        EXPECT_EQ(kernel::read_environment_variable(kernel::options_variable_name, value), c.read);
+        char value[startup::options_value_capacity];
+        EXPECT_EQ(startup::read_environment_variable(startup::options_variable_name, value), c.read);
         EXPECT_EQ(std::string(value), c.value);
     }
 }
@@ -154,7 +154,7 @@ TEST(options_variable, a_bad_variable_ends_a_command_line_playback_and_the_menus
         std::string line;  // on standard output
         uint16_t settle;
     };
-    const std::string too_long(kernel::options_value_capacity, 'A');
+    const std::string too_long(startup::options_value_capacity, 'A');
     const apply_case apply_case_table[] = {
         {"SETTLE=7 FOO", true, false, "VELLIMAR: unknown word in the VELLIMAR variable: FOO\r\n", 0},
         {"SETTLE=7 FOO", false, true, "VELLIMAR: unknown word in the VELLIMAR variable: FOO\r\n", 0},
@@ -170,7 +170,7 @@ TEST(options_variable, a_bad_variable_ends_a_command_line_playback_and_the_menus
         engine::settle_ticks = 0;
         write_environment("VELLIMAR=" + c.value + std::string(1, '\0'));
         bool record = false;
-        EXPECT_EQ(kernel::apply_options_variable(c.from_command_line, record), c.result);
+        EXPECT_EQ(startup::apply_options_variable(c.from_command_line, record), c.result);
         EXPECT_EQ(record, c.value.rfind("RECORD", 0) == 0);
         EXPECT_EQ(pc().console_output(), c.line);
         EXPECT_EQ(engine::settle_ticks, c.settle);

@@ -1,9 +1,10 @@
-// The speaker's tone events and the printer's output.
+// The speaker's tone events, the serial port's and the printer's output.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 
@@ -33,6 +34,19 @@ TEST_F(devices, speaker_records_tones_as_the_gate_and_divisor_change) {
     outb(0x61, 0x01);  // the gate without the data bit stays silent
     const std::vector<sim::tone_event> expected = {{1000, true}, {1500, true}, {1500, false}};
     EXPECT_EQ(pc().tones(), expected);
+}
+
+TEST_F(devices, com1_is_named_in_the_bios_data_area_and_sends_while_the_divisor_latch_is_off) {
+    EXPECT_EQ(peek16(bios_data::at(0x00)), 0x3F8);
+    EXPECT_EQ(inb(0x3FD) & 0x20, 0x20) << "line status: the transmitter is always empty";
+    outb(0x3FB, 0x80);  // divisor latch on: 3F8h and 3F9h take the divisor
+    outb(0x3F8, 0x01);
+    outb(0x3F9, 0x00);
+    outb(0x3FB, 0x03);  // eight bits, no parity
+    outb(0x3F8, 'O');
+    outb(0x3F8, 'K');
+    outb(0x2F8, 'x');  // COM2 is not attached
+    EXPECT_EQ(pc().serial_output(), "OK");
 }
 
 TEST_F(devices, printer_prints_on_lpt1_and_reports_ready) {

@@ -236,7 +236,7 @@ TEST_F(dos, handles_run_out_and_bad_handles_are_refused) {
     for (uint16_t h : handles) call(0x3E00, nullptr, h);
 
     char byte;
-    for (uint16_t handle : {7, 19, 20, 0xFFFF}) {
+    for (uint16_t handle : std::initializer_list<uint16_t>{7, 19, 20, 0xFFFF}) {
         biosregs r = transfer(0x3F, handle, &byte, 1);
         EXPECT_TRUE(r.carry()) << handle;
         EXPECT_EQ(r.ax, 6) << handle;

@@ -3,6 +3,7 @@
 // and never reaches the stub's handler.
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
@@ -60,8 +61,8 @@ TEST(call_filter, lets_in_the_functions_it_names_and_passes_the_rest_on_untouche
         set_call_filter(stub, c.filter);
         handled = 0;
         // A word in the BIOS keyboard buffer: the tail one entry past the head.
-        const uint16_t head = peek16({0x1A, 0x40});
-        poke16({0x1C, 0x40}, uint16_t(c.key_waits ? head + 2 : head));
+        const uint16_t head = peek16(bios_data::keyboard_head);
+        poke16(bios_data::keyboard_tail, uint16_t(c.key_waits ? head + 2 : head));
 
         biosregs r;
         initregs(r);

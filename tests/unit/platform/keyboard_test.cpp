@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 
@@ -13,8 +14,6 @@ using namespace platform;
 using platform::sim::pc;
 
 namespace {
-
-far_ptr bda(uint16_t offset) { return {offset, sim::bios_data_segment}; }
 
 biosregs keyboard(uint16_t ax, uint16_t cx = 0) {
     biosregs r;
@@ -31,12 +30,12 @@ protected:
 };
 
 TEST_F(bios_keyboard, reset_leaves_an_empty_buffer_of_sixteen_words) {
-    EXPECT_EQ(peek16(bda(0x1A)), 0x1E);
-    EXPECT_EQ(peek16(bda(0x1C)), 0x1E);
-    EXPECT_EQ(peek16(bda(0x80)), 0x1E);
-    EXPECT_EQ(peek16(bda(0x82)), 0x3E);
-    EXPECT_EQ(peek8(bda(0x17)), 0);
-    EXPECT_EQ(peek8(bda(0x18)), 0);
+    EXPECT_EQ(peek16(bios_data::at(0x1A)), 0x1E);
+    EXPECT_EQ(peek16(bios_data::at(0x1C)), 0x1E);
+    EXPECT_EQ(peek16(bios_data::at(0x80)), 0x1E);
+    EXPECT_EQ(peek16(bios_data::at(0x82)), 0x3E);
+    EXPECT_EQ(peek8(bios_data::at(0x17)), 0);
+    EXPECT_EQ(peek8(bios_data::at(0x18)), 0);
     EXPECT_TRUE(keyboard(0x0100).zero());
 }
 
@@ -55,8 +54,8 @@ TEST_F(bios_keyboard, buffer_wraps_around_and_drops_the_sixteenth_unread_key) {
         biosregs key = keyboard(0x0000);
         EXPECT_EQ(key.ax, status.ax) << "status shows the key that the read takes";
         read += char(key.al);
-        EXPECT_GE(peek16(bda(0x1A)), 0x1E);
-        EXPECT_LT(peek16(bda(0x1A)), 0x3E);
+        EXPECT_GE(peek16(bios_data::at(0x1A)), 0x1E);
+        EXPECT_LT(peek16(bios_data::at(0x1A)), 0x3E);
     }
     EXPECT_EQ(read, "ghijklmnopqrstu");
 }
@@ -92,7 +91,7 @@ TEST_F(bios_keyboard, old_and_enhanced_reads_of_extended_keys) {
     };
     for (const auto& k : key_table) {
         SCOPED_TRACE(k.name);
-        for (uint16_t function : {0x1000, 0x0000}) {
+        for (uint16_t function : std::initializer_list<uint16_t>{0x1000, 0x0000}) {
             pc().reset();
             for (uint8_t m : k.held) pc().press_scan(m);
             pc().tap_key(k.scan, k.grey);
@@ -139,14 +138,14 @@ TEST_F(bios_keyboard, modifier_keys_change_the_key_word) {
         pc().tap_key(k.scan);
         for (uint8_t m : k.held) pc().press_scan(uint8_t(m | 0x80));
         EXPECT_EQ(keyboard(0x1000).ax, k.word) << std::hex;
-        EXPECT_EQ(peek8(bda(0x17)) & 0x0F, 0) << "modifiers released";
+        EXPECT_EQ(peek8(bios_data::at(0x17)) & 0x0F, 0) << "modifiers released";
     }
 }
 
 TEST_F(bios_keyboard, lock_keys_toggle_and_turn_letters_and_keypad_round) {
     pc().tap_key(0x3A);  // Caps Lock
     pc().tap_key(0x45);  // Num Lock
-    EXPECT_EQ(peek8(bda(0x17)), 0x60);
+    EXPECT_EQ(peek8(bios_data::at(0x17)), 0x60);
     pc().tap_key(0x1E);
     pc().press_scan(0x2A);
     pc().tap_key(0x1E);
@@ -197,9 +196,9 @@ TEST_F(bios_keyboard, shift_flags_follow_make_and_break) {
         SCOPED_TRACE(f.name);
         pc().reset();
         for (uint8_t c : f.codes) pc().press_scan(c);
-        EXPECT_EQ(peek8(bda(0x17)), f.flags);
-        EXPECT_EQ(peek8(bda(0x18)), f.held);
-        EXPECT_EQ(peek8(bda(0x96)) & ~0x10, f.extended);
+        EXPECT_EQ(peek8(bios_data::at(0x17)), f.flags);
+        EXPECT_EQ(peek8(bios_data::at(0x18)), f.held);
+        EXPECT_EQ(peek8(bios_data::at(0x96)) & ~0x10, f.extended);
         EXPECT_EQ(keyboard(0x0200).al, f.flags);
         biosregs extended = keyboard(0x1200);
         EXPECT_EQ(extended.al, f.flags);

@@ -2,6 +2,7 @@
 // rollover, INT 1Ch and a hook that chains to the BIOS.
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 
@@ -28,7 +29,7 @@ TEST_F(timer, hooked_08h_runs_every_tick_and_chains_to_the_bios) {
     EXPECT_EQ(hook_calls, 5);
     EXPECT_EQ(user_calls, 5);
     EXPECT_EQ(pc().tick_count(), 5u);
-    EXPECT_EQ(peek32({0x6C, sim::bios_data_segment}), 5u);
+    EXPECT_EQ(peek32(bios_data::at(0x6C)), 5u);
     EXPECT_EQ(pc().port_value(0x20), 0x20) << "the BIOS acknowledged the IRQ";
 }
 
@@ -41,13 +42,13 @@ TEST_F(timer, a_hook_that_does_not_chain_stops_the_count) {
 }
 
 TEST_F(timer, count_rolls_over_at_midnight) {
-    poke32({0x6C, sim::bios_data_segment}, 0x1800AE);
+    poke32(bios_data::at(0x6C), 0x1800AE);
     pc().advance_ticks(1);
     EXPECT_EQ(pc().tick_count(), 0x1800AFu);
-    EXPECT_EQ(peek8({0x70, sim::bios_data_segment}), 0);
+    EXPECT_EQ(peek8(bios_data::at(0x70)), 0);
     pc().advance_ticks(2);
     EXPECT_EQ(pc().tick_count(), 1u);
-    EXPECT_EQ(peek8({0x70, sim::bios_data_segment}), 1);
+    EXPECT_EQ(peek8(bios_data::at(0x70)), 1);
 }
 
 TEST_F(timer, one_tick_waits_while_interrupts_are_disabled) {

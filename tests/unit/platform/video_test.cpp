@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 
@@ -46,8 +47,8 @@ TEST_F(bios_video, cursor_position_and_shape_round_trip_through_the_data_area) {
     biosregs r = video(0x0300);
     EXPECT_EQ(r.dx, 0x0C22);
     EXPECT_EQ(r.cx, 0x2000);
-    EXPECT_EQ(peek16({0x50, sim::bios_data_segment}), 0x0C22);
-    EXPECT_EQ(peek16({0x60, sim::bios_data_segment}), 0x2000);
+    EXPECT_EQ(peek16(bios_data::at(0x50)), 0x0C22);
+    EXPECT_EQ(peek16(bios_data::at(0x60)), 0x2000);
 }
 
 TEST_F(bios_video, write_and_read_cells_at_the_cursor) {
@@ -172,8 +173,8 @@ TEST_F(bios_video, set_mode_clears_the_screen_and_sets_the_data_area) {
         biosregs r = video(0x0F00);
         EXPECT_EQ(r.al, m.mode);
         EXPECT_EQ(r.ah, m.columns);
-        EXPECT_EQ(peek16({0x4C, sim::bios_data_segment}), m.page_length);
-        EXPECT_EQ(peek16({0x63, sim::bios_data_segment}), m.crtc);
+        EXPECT_EQ(peek16(bios_data::at(0x4C)), m.page_length);
+        EXPECT_EQ(peek16(bios_data::at(0x63)), m.crtc);
         EXPECT_EQ(video(0x0300).dx, 0);
         r = video(0x1A00);
         EXPECT_EQ(r.al, 0x1A);
@@ -188,7 +189,7 @@ TEST_F(bios_video, identification_and_font_info_report_a_colour_vga) {
 
     r = video(0x1130, 0x0000);
     EXPECT_EQ(r.dl, 24);
-    poke8({0x84, sim::bios_data_segment}, 49);  // a 50-row mode, as tests set it
+    poke8(bios_data::at(0x84), 49);  // a 50-row mode, as tests set it
     r = video(0x1130, 0x0000);
     EXPECT_EQ(r.dl, 49);
 }
@@ -234,7 +235,7 @@ protected:
     // somewhere else than the cells read.
     void prepare(uint8_t mode) {
         video(mode);
-        const uint16_t columns = peek16({0x4A, sim::bios_data_segment});
+        const uint16_t columns = peek16(bios_data::at(0x4A));
         for (uint16_t i = 0; i < 25 * columns; ++i)
             poke16({uint16_t(i * 2), sim::colour_video_segment}, uint16_t((i * 7 % 0x7F) << 8 | (0x21 + i % 90)));
         video(0x0200, 0, 0, 0x0A05);
@@ -242,7 +243,7 @@ protected:
     }
 
     cells_outcome finish(std::vector<uint16_t> cells) {
-        cells_outcome outcome{std::move(cells), calls_, peek16({0x50, sim::bios_data_segment})};
+        cells_outcome outcome{std::move(cells), calls_, peek16(bios_data::at(0x50))};
         calls_.clear();
         return outcome;
     }
@@ -279,7 +280,7 @@ TEST_F(video_cells, a_run_reads_as_the_intcall_loop_does) {
         }
         const cells_outcome got = finish(by_run);
 
-        const uint16_t columns = peek16({0x4A, sim::bios_data_segment});
+        const uint16_t columns = peek16(bios_data::at(0x4A));
         ASSERT_EQ(got.cells.size(), size_t(c.rows) * c.count);
         for (size_t i = 0; i < got.cells.size(); ++i) {
             const uint16_t row = uint16_t(c.first_row + i / std::max<uint16_t>(c.count, 1));

@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "qxdedit/data_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
 #include "qxdedit/editor.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/menu_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 
 namespace qxdedit_test {
@@ -56,30 +57,26 @@ void reset_editor(const fs::path& root, std::deque<uint16_t>& keys) {
     pc().reset(root);
     using namespace qxdedit;
     clear_work_area();
-    header_data = {};
-    string[0] = 0;
-    f_open = 0;
-    auto_save = 0;
-    time_save = 0;
-    dir_string[0] = 0;
-    dual_mode = 0;
-    first_time = 0;
-    pointer_to = pointer_to_to = 1;
-    end_colf = end_cols = end_row_col = 0;
-    first_line = 1;
-    all_keys = 0;
-    entry_started = 0;
-    sp_bit = 1;
-    menu_level = 0;
-    main_item = sub_item = 1;
+    work_area.header = {};
+    open_script = {};
+    auto_save = {};
+    file_fields = {};
+    data_window = {};
+    view = {};
+    entry = {};
+    menu = {};
+    keyboard = {};
     set_display(false);
     initialize();
     keys.clear();
     pc().on_idle([&keys] {
-        const auto key_waiting = [] { return platform::peek16({0x1A, 0x40}) != platform::peek16({0x1C, 0x40}); };
+        const auto key_waiting = [] {
+            return platform::peek16(platform::bios_data::keyboard_head) !=
+                   platform::peek16(platform::bios_data::keyboard_tail);
+        };
         for (; !keys.empty() && keys.front() >> 8 >= 0xFE; keys.pop_front()) {
             if (keys.front() >> 8 == 0xFF) {
-                platform::poke8({0x17, 0x40}, uint8_t(keys.front()));
+                platform::poke8(platform::bios_data::shift_flags, uint8_t(keys.front()));
                 continue;
             }
             pc().press_scan(uint8_t(keys.front()));
@@ -127,7 +124,7 @@ std::vector<uint8_t> editor_fixture::read_host(const std::string& name) {
 }
 
 uint16_t editor_fixture::cell_at(int row, int column) {
-    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::screen_segment});
+    return platform::peek16({uint16_t((row * 80 + column) * 2), qxdedit::display.segment});
 }
 
 std::vector<uint16_t> editor_fixture::screen() {
@@ -171,11 +168,11 @@ std::vector<script::script_record> typed(const std::string& text) {
 }
 
 std::string screen_snapshot() {
-    const uint16_t segment = platform::peek8({0x49, 0x40}) == 7 ? 0xB000 : 0xB800;
+    const uint16_t segment = platform::peek8(platform::bios_data::video_mode) == 7 ? 0xB000 : 0xB800;
     std::string bytes;
     const auto put = [&bytes](uint16_t word) { bytes += {char(word & 0xFF), char(word >> 8)}; };
-    put(platform::peek16({0x50, 0x40}));
-    put(platform::peek16({0x60, 0x40}));
+    put(platform::peek16(platform::bios_data::cursor_position(0)));
+    put(platform::peek16(platform::bios_data::cursor_shape));
     for (uint16_t cell = 0; cell < 80 * 25; ++cell) put(platform::peek16({uint16_t(cell * 2), segment}));
     return bytes;
 }

@@ -23,7 +23,7 @@ protected:
     // The non-empty slots from slot 0 up to the first empty one.
     records lines() {
         records out;
-        for (uint16_t i = 0; i < slot_count && !is_empty(input_data[i]); ++i) out.push_back(input_data[i]);
+        for (uint16_t i = 0; i < slot_count && !is_empty(work_area.slots[i]); ++i) out.push_back(work_area.slots[i]);
         return out;
     }
     static bool same(const records& a, const records& b) {
@@ -34,7 +34,7 @@ protected:
     }
     void fill_lines(const records& rs) {
         clear_work_area();
-        for (size_t i = 0; i < rs.size(); ++i) input_data[i] = rs[i];
+        for (size_t i = 0; i < rs.size(); ++i) work_area.slots[i] = rs[i];
     }
 };
 
@@ -80,26 +80,26 @@ TEST_F(work_area_test, open_fills_the_slots_from_the_file_or_refuses_it_whole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fill_lines(typed("old"));
-        header_data = {};
+        work_area.header = {};
         write_host("S.QXD", c.file);
         EXPECT_EQ(read_script("S.qxd"), c.result);
         EXPECT_TRUE(same(lines(), c.expected)) << lines().size() << " lines";
         const bool taken = c.result == file_result::ok || c.result == file_result::cut_short;
-        EXPECT_EQ(header_data.bytes[0], taken ? c.file[0] : 0);
+        EXPECT_EQ(work_area.header.bytes[0], taken ? c.file[0] : 0);
         EXPECT_EQ(read_host("S.QXD"), c.file) << "the file itself is never changed by reading";
     }
     // The gap's record after the empty slot is kept in its slot.
     write_host("S.QXD", script_bytes("gap", 1, with_gap));
     read_script("S.qxd");
-    EXPECT_EQ(input_data[2].bytes[3], 'b');
+    EXPECT_EQ(work_area.slots[2].bytes[3], 'b');
 }
 
 TEST_F(work_area_test, open_of_a_missing_name_creates_it_and_keeps_the_header) {
-    script::init_header(header_data, "kept");
+    script::init_header(work_area.header, "kept");
     fill_lines(typed("old"));
     EXPECT_EQ(read_script("fresh.qxd"), file_result::ok);
     EXPECT_TRUE(lines().empty());
-    EXPECT_EQ(header_data.bytes[0], 'k');
+    EXPECT_EQ(work_area.header.bytes[0], 'k');
     EXPECT_TRUE(fs::exists(root() / "FRESH.QXD"));
     EXPECT_EQ(read_host("FRESH.QXD").size(), 0u);
 }
@@ -124,7 +124,7 @@ TEST_F(work_area_test, names_that_are_no_files_are_refused_by_open_merge_and_sav
 
 TEST_F(work_area_test, merge_appends_at_the_first_free_line_and_ignores_the_merged_header) {
     write_host("M.QXD", script_bytes("merged header", 1, typed("xyz")));
-    script::init_header(header_data, "mine");
+    script::init_header(work_area.header, "mine");
     struct {
         const char* what;
         records before;
@@ -140,19 +140,19 @@ TEST_F(work_area_test, merge_appends_at_the_first_free_line_and_ignores_the_merg
         fill_lines(c.before);
         EXPECT_EQ(merge_script("m.qxd"), c.result);
         for (uint16_t i = 0; i < 3 && c.first_new + i < slot_count; ++i)
-            EXPECT_EQ(input_data[c.first_new + i].bytes[3], "xyz"[i]);
+            EXPECT_EQ(work_area.slots[c.first_new + i].bytes[3], "xyz"[i]);
         EXPECT_EQ(lines().size(), std::min<size_t>(c.first_new + 3, slot_count));
-        EXPECT_EQ(header_data.bytes[0], 'm');
-        EXPECT_EQ(f_open, 0);
+        EXPECT_EQ(work_area.header.bytes[0], 'm');
+        EXPECT_EQ(open_script.is_open, 0);
     }
     // Records after a gap are not overwritten: the merge goes behind them.
     fill_lines(typed("ab"));
-    input_data[5] = key(key_of('f'));
+    work_area.slots[5] = key(key_of('f'));
     merge_script("m.qxd");
-    EXPECT_EQ(input_data[5].bytes[3], 'f');
-    EXPECT_EQ(input_data[6].bytes[3], 'x');
-    EXPECT_EQ(input_data[8].bytes[3], 'z');
-    EXPECT_TRUE(is_empty(input_data[2]));
+    EXPECT_EQ(work_area.slots[5].bytes[3], 'f');
+    EXPECT_EQ(work_area.slots[6].bytes[3], 'x');
+    EXPECT_EQ(work_area.slots[8].bytes[3], 'z');
+    EXPECT_TRUE(is_empty(work_area.slots[2]));
 }
 
 TEST_F(work_area_test, saving_an_unchanged_script_gives_back_its_bytes) {
@@ -178,9 +178,9 @@ TEST_F(work_area_test, a_save_writes_the_non_empty_slots_in_order_and_one_end_re
     EXPECT_EQ(read_host("OUT.QXD").size(), 264u);
     EXPECT_EQ(read_host("OUT.QXD")[256], 'Z');
 
-    input_data[0] = key(key_of('a'));
-    input_data[1] = key(key_of('b'));
-    input_data[5] = key(key_of('f'));
+    work_area.slots[0] = key(key_of('a'));
+    work_area.slots[1] = key(key_of('b'));
+    work_area.slots[5] = key(key_of('f'));
     EXPECT_EQ(write_work_area(), file_result::ok);
     bytes expected(256, 0);
     for (const auto& r : typed("abf")) expected.insert(expected.end(), r.bytes, r.bytes + 8);
@@ -204,7 +204,7 @@ TEST_F(work_area_test, a_save_keeps_the_old_files_attributes) {
     ASSERT_FALSE(r.carry());
     ASSERT_EQ(read_script("h.qxd"), file_result::ok);
     bind_script("h.qxd");
-    input_data[1] = key(key_of('b'));
+    work_area.slots[1] = key(key_of('b'));
     EXPECT_EQ(write_work_area(), file_result::ok);
     EXPECT_EQ(read_host("H.QXD"), script_bytes("hidden", 1, typed("ab")));
     EXPECT_EQ(files::get_file_attributes("H.QXD"), 0x22);

@@ -125,7 +125,7 @@ TEST(Accept, NamedScreensOnlyAndTheRestStayInTheActualFile) {
 }
 
 TEST(Accept, OtherGeometryTakesTheLiveSizeAndKeepsEachCellsMask) {
-    for (const uint16_t columns : {40, 132}) {
+    for (const uint16_t columns : std::initializer_list<uint16_t>{40, 132}) {
         suite s("geometry");
         test_screen live = s.expected[2];
         live.columns = columns;

@@ -50,7 +50,7 @@ protected:
     }
 
     fs::path floppy(bool with_autoexec) {
-        const fs::path image = folder_ / "floppy.img";
+        fs::path image = folder_ / "floppy.img";
         run_tool({"mformat", "-C", "-f", "1440", "-i", image.string(), "::"});
         if (with_autoexec) {
             write_host(folder_ / "tester.bat", "PROMPT $P$G\r\nSET TESTER=1\r\n");
@@ -61,7 +61,7 @@ protected:
 
     // 16 MB with one FAT16 partition at sector 63, as DOS's FDISK leaves it.
     fs::path hard_disk() {
-        const fs::path image = folder_ / "hard.img";
+        fs::path image = folder_ / "hard.img";
         constexpr uint32_t sectors = 32768, start = 63;
         std::string mbr(512, '\0');
         const uint8_t entry[16] = {0x80, 1, 1, 0, 0x06, 15, 63, 31, uint8_t(start), 0, 0, 0,

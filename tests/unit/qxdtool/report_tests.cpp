@@ -92,7 +92,7 @@ TEST(ConsoleFont, FindsEveryCodePageCharacterThroughTheUnicodeTable) {
             EXPECT_TRUE(font.pixel(0xDB, x, y));
             EXPECT_FALSE(font.pixel(' ', x, y));
         }
-    EXPECT_NE(font.glyphs['A'], font.glyphs['B']);
+    EXPECT_NE(font.glyphs[uint8_t('A')], font.glyphs[uint8_t('B')]);
     EXPECT_NE(font.glyphs[0xC9], font.glyphs[0xBB]);  // the box corners are told apart
 
     EXPECT_FALSE(load_console_font("/nonexistent/font.psf.gz", font, error));
@@ -334,13 +334,18 @@ TEST_F(ReportPictures, PageHasEachScriptsVerdictLogAndPictures) {
     EXPECT_FALSE(std::filesystem::exists(report_dir() / "1-REPORT-screen-4-expected.png"));
 }
 
-// The same report, kept in the build folder to be looked at.
+// The same report, kept in the build folder to be looked at. It is written
+// beside the fixture's and swapped in whole: the binary's shuffled run may
+// write the sample at the same time.
 TEST_F(ReportPictures, SampleStaysInTheBuildFolder) {
-    std::filesystem::remove_all(REPORT_ARTEFACT_DIR);
+    const std::filesystem::path sample = fixture->dir / "sample-report";
     std::string error;
-    ASSERT_TRUE(write_report(REPORT_ARTEFACT_DIR, runs(), error)) << error;
+    ASSERT_TRUE(write_report(sample, runs(), error)) << error;
     for (const char* file : {"index.html", "1-REPORT-screen-1-expected.png", "1-REPORT-screen-3-difference.png"})
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(REPORT_ARTEFACT_DIR) / file)) << file;
+        EXPECT_TRUE(std::filesystem::exists(sample / file)) << file;
+    std::error_code ignored;
+    std::filesystem::remove_all(REPORT_ARTEFACT_DIR, ignored);
+    std::filesystem::rename(sample, REPORT_ARTEFACT_DIR, ignored);
 }
 
 TEST(Report, ScreensAfterAPaletteCaptureUseItsColoursAndAFaultyActualFileIsNamed) {

@@ -30,7 +30,7 @@ inline std::string expect_round_trip(const qxdtool::bytes& script, const qxdtool
         ADD_FAILURE() << what << ": no text: offset " << error.offset << ": " << error.message;
         return "";
     }
-    const std::string text = out.str();
+    std::string text = out.str();
     qxdtool::bytes source(text.begin(), text.end()), built_script, built_screen;
     qxdtool::build_error build_error{};
     if (!qxdtool::build_from_source(source, "/nonexistent/text.txt", built_script, built_screen, build_error)) {

@@ -1,6 +1,7 @@
 // Scripts that the recorder and the editor write on the simulated PC, kept byte for byte through text and build.
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 #include "tests/unit/engine/recorder_fixture.h"
 #include "tests/unit/qxdtool/round_trip.h"
@@ -19,9 +20,9 @@ TEST_F(recorded_text, a_recording_builds_back_from_its_text) {
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
             put_live_cell(column, row, uint16_t((row * 80 + column) % 7 == 0 ? 0x4F00 | (0x41 + row) : 0x1F20));
-    platform::poke8({0x17, 0x40}, 0x20);
+    platform::poke8(platform::bios_data::shift_flags, 0x20);
     key_after(9, 0x1E61);
-    platform::poke8({0x17, 0x40}, 0x00);
+    platform::poke8(platform::bios_data::shift_flags, 0x00);
     key_after(6, 0x3062);
     wait_ticks(40);
     popup({letter('c'), letter('f')});

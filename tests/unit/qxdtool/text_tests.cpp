@@ -93,7 +93,7 @@ TEST(TextRoundTrip, PackTestScreens) {
 }
 
 TEST(TextRoundTrip, EveryAttributeAndCharacterAtEveryWidth) {
-    for (uint16_t columns : {1, 40, 80, 132, 255}) {
+    for (uint16_t columns : std::initializer_list<uint16_t>{1, 40, 80, 132, 255}) {
         std::vector<uint16_t> cells(size_t(columns) * script::screen_rows);
         for (size_t i = 0; i < cells.size(); ++i) cells[i] = uint16_t((i % 256) << 8 | ((i * 3 + i / 256) % 256));
         bytes screen;

@@ -8,12 +8,12 @@
 #include "vellimar/screen/markup.h"
 #include "vellimar/screen/screen.h"
 
-namespace frontend_test {
+namespace screen_test {
 
 namespace {
 
-using frontend::colour_attributes;
-using frontend::display_state;
+using screen::colour_attributes;
+using screen::display_state;
 
 // Where the box is drawn: off the screen's edges so that strays show.
 constexpr int box_column = 2;
@@ -100,11 +100,11 @@ std::string check_geometry(int w, int lines) {
     reset_screen();
     display_state.column = box_column;
     display_state.row = box_row;
-    frontend::draw_markup(box_text, colour_attributes);
+    screen::draw_markup(box_text, colour_attributes);
     const std::string fault = check_geometry(frame_width, inner_lines);
     if (fault.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "box of frame width " << frame_width << " and " << inner_lines
                                          << " inner lines: " << fault;
 }
 
-}  // namespace frontend_test
+}  // namespace screen_test

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace frontend_test {
+namespace screen_test {
 
 ::testing::AssertionResult draws_box(const char* box_text, int frame_width, int inner_lines);
 
-}  // namespace frontend_test
+}  // namespace screen_test

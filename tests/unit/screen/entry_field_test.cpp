@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/screen/entry_field.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-using namespace frontend;
-using namespace frontend_test;
+using namespace screen;
+using namespace screen_test;
 using platform::sim::pc;
 
 constexpr uint16_t enter = 0x1C0D;
@@ -134,7 +135,7 @@ TEST_P(entry_field_keys, leave_the_expected_text_index_and_key) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sequences, entry_field_keys, ::testing::ValuesIn(field_case_table),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class entry_field_screen : public ::testing::Test {
 protected:
@@ -154,8 +155,8 @@ uint16_t look_then_script(int16_t* cursor_index) {
     field_view v;
     for (int column = 10; column < 16; ++column) v.cells += char(cell_at(column, 5));
     v.attribute = uint8_t(cell_at(10, 5) >> 8);
-    v.cursor_word = platform::peek16({0x50, platform::sim::bios_data_segment});
-    v.cursor_shape = platform::peek16({0x60, platform::sim::bios_data_segment});
+    v.cursor_word = platform::peek16(platform::bios_data::cursor_position(0));
+    v.cursor_shape = platform::peek16(platform::bios_data::cursor_shape);
     views.push_back(v);
     return scripted_key(cursor_index);
 }

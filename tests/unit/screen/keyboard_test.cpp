@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/screen/keyboard.h"
@@ -14,15 +16,14 @@
 
 namespace {
 
-using namespace frontend;
+using namespace screen;
 using platform::sim::pc;
 
-constexpr uint16_t bios_data = platform::sim::bios_data_segment;
 
 class keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        frontend_test::reset_screen();
+        screen_test::reset_screen();
         enhanced_keyboard = false;
     }
     void TearDown() override { enhanced_keyboard = false; }
@@ -65,12 +66,12 @@ TEST_F(keyboard, a_key_word_of_0_is_reported_as_ffff_while_waiting) {
 }
 
 TEST_F(keyboard, shift_state_is_copied_at_each_poll) {
-    platform::poke8({0x17, bios_data}, 0x05);  // Right Shift and Ctrl
-    platform::poke8({0x18, bios_data}, 0x01);  // left Ctrl held
+    platform::poke8(platform::bios_data::shift_flags, 0x05);  // Right Shift and Ctrl
+    platform::poke8(platform::bios_data::shift_flags_2, 0x01);  // left Ctrl held
     key_waiting();
     EXPECT_EQ(shift_state, 0x0105);
-    platform::poke8({0x17, bios_data}, 0x08);
-    platform::poke8({0x18, bios_data}, 0x02);
+    platform::poke8(platform::bios_data::shift_flags, 0x08);
+    platform::poke8(platform::bios_data::shift_flags_2, 0x02);
     pc().type_char('x');
     get_key();
     EXPECT_EQ(shift_state & 0xFF0F, 0x0208) << "get_key polls before it reads";
@@ -99,7 +100,7 @@ TEST_F(keyboard, the_enhanced_services_are_used_once_found) {
 }
 
 TEST_F(keyboard, read_ticks_reads_the_whole_count_across_a_carry) {
-    platform::poke32({0x6C, bios_data}, 0x0012FFFF);
+    platform::poke32(platform::bios_data::tick_count, 0x0012FFFF);
     EXPECT_EQ(read_ticks(), 0x0012FFFFu);
     pc().advance_ticks(1);
     EXPECT_EQ(read_ticks(), 0x00130000u);
@@ -111,18 +112,19 @@ bool speaker_on_while_waiting = true;
 
 uint16_t record_delay(uint16_t milliseconds) {
     delays_asked.push_back(milliseconds);
-    speaker_on_while_waiting = speaker_on_while_waiting && (pc().port_value(0x61) & 0x03) == 0x03;
+    speaker_on_while_waiting =
+        speaker_on_while_waiting && (pc().port_value(platform::ports::system_control) & 0x03) == 0x03;
     return 0;
 }
 
 class sound : public ::testing::Test {
 protected:
     void SetUp() override {
-        frontend_test::reset_screen();
+        screen_test::reset_screen();
         delays_asked.clear();
         speaker_on_while_waiting = true;
         set_tone_delay(record_delay);
-        pc().set_port(0x61, 0x30);  // bits that are none of the speaker's
+        pc().set_port(platform::ports::system_control, 0x30);  // bits that are none of the speaker's
     }
     void TearDown() override { set_tone_delay(nullptr); }
 };
@@ -140,7 +142,7 @@ TEST_F(sound, error_beep_plays_five_20_ms_tones_up_and_down) {
     }
     EXPECT_EQ(delays_asked, std::vector<uint16_t>(5, 20));
     EXPECT_TRUE(speaker_on_while_waiting);
-    EXPECT_EQ(pc().port_value(0x61), 0x30) << "the other bits of port 61h stay";
+    EXPECT_EQ(pc().port_value(platform::ports::system_control), 0x30) << "the other bits of port 61h stay";
     EXPECT_TRUE(platform::interrupts_enabled());
 }
 

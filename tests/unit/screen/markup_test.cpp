@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/box_geometry.h"
 #include "tests/unit/screen/screen_support.h"
@@ -13,12 +14,12 @@
 
 namespace {
 
-using namespace frontend_test;
-using frontend::cell_position;
-using frontend::colour_attributes;
-using frontend::display_state;
-using frontend::draw_markup;
-using frontend::mono_attributes;
+using namespace screen_test;
+using screen::cell_position;
+using screen::colour_attributes;
+using screen::display_state;
+using screen::draw_markup;
+using screen::mono_attributes;
 
 const std::string dh = "\xCD";  // double horizontal
 const std::string sh = "\xC4";  // single horizontal
@@ -107,7 +108,7 @@ TEST_P(markup_drawing, draws_the_expected_cells_and_leaves_the_cursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(codes, markup_drawing, ::testing::ValuesIn(markup_case_table),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class markup_screen : public ::testing::Test {
 protected:
@@ -171,7 +172,7 @@ TEST_F(markup_screen, the_retrace_synchronised_path_draws_the_same_cells) {
     reset_screen();
     display_state.retrace_sync = 0xFF;
     // The simulated status port never toggles: the bounded wait runs out.
-    platform::sim::pc().set_port(0x3DA, 0x01);
+    platform::sim::pc().set_port(platform::ports::colour_status, 0x01);
     display_state.column = 30;
     draw_markup(text.c_str(), colour_attributes);
     EXPECT_TRUE(same_screen(direct, read_screen()));

@@ -3,20 +3,22 @@
 
 #include <cstdio>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "vellimar/screen/entry_field.h"
 #include "vellimar/screen/screen.h"
 
-namespace frontend_test {
+namespace screen_test {
 
-using frontend::display_state;
+using screen::display_state;
 
 void reset_screen(uint8_t bios_last_row, const std::filesystem::path& dos_root) {
     platform::sim::pc().reset(dos_root);
-    platform::poke8({0x84, platform::sim::bios_data_segment}, bios_last_row);
+    platform::poke8(platform::bios_data::last_row, bios_last_row);
     display_state.video_segment = platform::sim::colour_video_segment;
-    display_state.status_port = 0x3DA;
+    display_state.status_port = platform::ports::colour_status;
     display_state.column = 0;
     display_state.row = 0;
     display_state.attribute = drawing_attribute;
@@ -26,8 +28,8 @@ void reset_screen(uint8_t bios_last_row, const std::filesystem::path& dos_root) 
     display_state.retrace_sync = 0;
     display_state.colour = 1;
     display_state.cursor_save_depth = -1;
-    frontend::read_video_state();
-    frontend::insert_mode = 0;
+    screen::read_video_state();
+    screen::insert_mode = 0;
     const std::vector<uint16_t> screen = background_screen();
     for (size_t i = 0; i < screen.size(); ++i)
         put_cell_at(int(i % display_state.columns), int(i / display_state.columns), screen[i]);
@@ -83,4 +85,4 @@ void put_text(std::vector<uint16_t>& screen, int column, int row, const std::str
                                          << differences;
 }
 
-}  // namespace frontend_test
+}  // namespace screen_test

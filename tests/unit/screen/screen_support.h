@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace frontend_test {
+namespace screen_test {
 
 // The attribute of the background, chosen to differ from everything the
 // layer draws with, so that a stray or missing write shows.
@@ -39,4 +39,4 @@ void put_text(std::vector<uint16_t>& screen, int column, int row, const std::str
 // Success when the two screens are equal, else the first differing cells.
 ::testing::AssertionResult same_screen(const std::vector<uint16_t>& expected, const std::vector<uint16_t>& actual);
 
-}  // namespace frontend_test
+}  // namespace screen_test

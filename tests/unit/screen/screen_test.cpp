@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/screen/screen_support.h"
 #include "vellimar/screen/blocks.h"
@@ -12,15 +14,11 @@
 
 namespace {
 
-using namespace frontend;
-using namespace frontend_test;
+using namespace screen;
+using namespace screen_test;
 using platform::sim::pc;
 
-constexpr uint16_t bios_data = platform::sim::bios_data_segment;
-
-void poke_bda8(uint16_t offset, uint8_t v) { platform::poke8({offset, bios_data}, v); }
-void poke_bda16(uint16_t offset, uint16_t v) { platform::poke16({offset, bios_data}, v); }
-uint16_t peek_bda16(uint16_t offset) { return platform::peek16({offset, bios_data}); }
+namespace bios_data = platform::bios_data;
 
 // INT 10h AH=03h: what the BIOS believes the cursor to be.
 platform::biosregs read_bios_cursor() {
@@ -49,7 +47,7 @@ TEST(read_video_state, row_count_follows_the_bios_within_8_to_69) {
     };
     for (const rows_case& c : rows_case_table) {
         reset_screen();
-        poke_bda8(0x84, c.last_row_byte);
+        platform::poke8(bios_data::last_row, c.last_row_byte);
         read_video_state();
         EXPECT_EQ(display_state.rows, c.rows) << "byte at 0084h: " << int(c.last_row_byte);
         EXPECT_EQ(display_state.cells_per_screen, c.rows * 80);
@@ -59,12 +57,12 @@ TEST(read_video_state, row_count_follows_the_bios_within_8_to_69) {
 
 TEST(read_video_state, takes_mode_page_geometry_and_cursor_from_the_bios_data_area) {
     reset_screen();
-    poke_bda8(0x49, 1);
-    poke_bda16(0x4A, 40);
-    poke_bda16(0x4E, 0x0800);
-    poke_bda8(0x62, 1);
-    poke_bda16(0x52, 0x0C22);  // page 1: row 12, column 34
-    poke_bda16(0x60, 0x0D0E);
+    platform::poke8(bios_data::video_mode, 1);
+    platform::poke16(bios_data::columns, 40);
+    platform::poke16(bios_data::page_start, 0x0800);
+    platform::poke8(bios_data::active_page, 1);
+    platform::poke16(bios_data::cursor_position(1), 0x0C22);  // page 1: row 12, column 34
+    platform::poke16(bios_data::cursor_shape, 0x0D0E);
     read_video_state();
     EXPECT_EQ(display_state.video_mode, 1);
     EXPECT_EQ(display_state.columns, 40);
@@ -84,17 +82,17 @@ protected:
 
 TEST_F(cursor, place_cursor_sets_the_crtc_address_and_the_bios_word) {
     // Page 1 of 80 columns: the CRTC counts from the start of video memory.
-    poke_bda16(0x4E, 0x1000);
-    poke_bda8(0x62, 1);
+    platform::poke16(bios_data::page_start, 0x1000);
+    platform::poke8(bios_data::active_page, 1);
     read_video_state();
     place_cursor(10, 5);
     const uint16_t address = 5 * 80 + 10 + 0x800;
-    EXPECT_EQ(peek_bda16(0x52), 0x050A);
-    EXPECT_EQ(peek_bda16(0x50), 0) << "other pages keep their cursor";
+    EXPECT_EQ(platform::peek16(bios_data::cursor_position(1)), 0x050A);
+    EXPECT_EQ(platform::peek16(bios_data::cursor_position(0)), 0) << "other pages keep their cursor";
     // The simulated CRTC keeps only the last index and data byte written:
     // register 15 and the low byte come last.
-    EXPECT_EQ(pc().port_value(0x3D4), 15);
-    EXPECT_EQ(pc().port_value(0x3D5), address & 0xFF);
+    EXPECT_EQ(pc().port_value(platform::ports::colour_crtc_index), 15);
+    EXPECT_EQ(pc().port_value(platform::ports::colour_crtc_data), address & 0xFF);
     EXPECT_TRUE(platform::interrupts_enabled());
 }
 
@@ -130,7 +128,7 @@ TEST_F(cursor, push_and_pop_nest_and_only_the_outermost_pair_saves_and_restores)
     EXPECT_EQ(display_state.cursor_save_depth, -1);
     EXPECT_EQ(read_bios_cursor().dx, 0x0403);
     EXPECT_EQ(read_bios_cursor().cx, 0x0607);
-    EXPECT_EQ(pc().port_value(0x3D4), 14) << "register 14 is written back last";
+    EXPECT_EQ(pc().port_value(platform::ports::colour_crtc_index), 14) << "register 14 is written back last";
     EXPECT_TRUE(platform::interrupts_enabled());
 }
 
@@ -152,7 +150,7 @@ protected:
         if (GetParam()) {
             display_state.retrace_sync = 0xFF;
             // The simulated status port never toggles: the bounded wait runs out.
-            pc().set_port(0x3DA, 0x01);
+            pc().set_port(platform::ports::colour_status, 0x01);
         }
     }
     static void at(int16_t column, int16_t row) {
@@ -212,7 +210,7 @@ TEST_P(block, an_empty_or_negative_fill_writes_nothing) {
 }
 
 TEST_P(block, clear_screen_blanks_the_active_page_only) {
-    poke_bda16(0x4E, 0x1000);  // page 1
+    platform::poke16(bios_data::page_start, 0x1000);  // page 1
     read_video_state();
     const uint16_t page_0_last = platform::peek16({3998, platform::sim::colour_video_segment});
     display_state.attribute = 0x70;
@@ -232,6 +230,6 @@ TEST_P(block, write_text_writes_without_markup_and_advances_the_column) {
 }
 
 INSTANTIATE_TEST_SUITE_P(video_access, block, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "retrace_synchronised" : "direct"; });
+                         [](const auto& test) { return test.param ? "retrace_synchronised" : "direct"; });
 
 }  // namespace

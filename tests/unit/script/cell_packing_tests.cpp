@@ -171,7 +171,7 @@ TEST(Unpacker, RandomScreensOfEveryWidthRoundTrip) {
 }
 
 TEST(Unpacker, ScreensWhoseLastCellEndsABlockRoundTrip) {
-    for (uint16_t columns : {11, 40, 80, 132, 255}) {
+    for (uint16_t columns : std::initializer_list<uint16_t>{11, 40, 80, 132, 255}) {
         SCOPED_TRACE(columns);
         size_t count = size_t(columns) * screen_rows;
         // Two leading runs shift where the distinct cells end, one cell per step.

@@ -17,7 +17,7 @@ TEST(Strings, CopyAtMostNPadsWithZerosAndDoesNothingForNonPositiveN) {
     std::memset(out, '#', sizeof out);
     copy_string_padded(out, "ABCDEF", 3);
     EXPECT_EQ(0, std::memcmp(out, "ABC#", 4)) << "no terminator when the source is longer";
-    for (int16_t n : {0, -1, -32768}) {
+    for (int16_t n : std::initializer_list<int16_t>{0, -1, -32768}) {
         std::memset(out, '#', sizeof out);
         copy_string_padded(out, "ABC", n);
         EXPECT_EQ('#', out[0]) << n;

@@ -159,7 +159,7 @@ std::string screen_file_path(const std::string& script_path) {
 
 std::string find_companion_file(const std::string& script_path, const char* extension) {
     namespace fs = std::filesystem;
-    const std::string derived = companion_file_path(script_path, extension);
+    std::string derived = companion_file_path(script_path, extension);
     std::error_code error;
     if (fs::exists(derived, error)) return derived;
     const fs::path wanted(derived);

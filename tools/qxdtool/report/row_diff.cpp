@@ -96,8 +96,8 @@ void describe_row(std::vector<styled_line>& body, const screen& expected, const 
     body.push_back({{tone::plain, marks}});
     // A glyph the eye cannot tell from another (00h, 20h and FFh are all blank) needs its byte named.
     name_bytes(body, runs_of(changes, [](const cell_change& c) {
-                   const char* expected = cp437_to_utf8(character_of(c.expected));
-                   return c.compared && c.text_differs() && std::strcmp(expected, cp437_to_utf8(character_of(c.actual))) == 0;
+                   const char* expected_glyph = cp437_to_utf8(character_of(c.expected));
+                   return c.compared && c.text_differs() && std::strcmp(expected_glyph, cp437_to_utf8(character_of(c.actual))) == 0;
                }),
                "character", character_of);
     name_bytes(body, runs_of(changes, [](const cell_change& c) { return c.compared && c.attribute_differs(); }),

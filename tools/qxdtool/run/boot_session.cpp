@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -205,7 +206,7 @@ session_result in_qemu(const boot_request& r) {
         if (clock::now() > deadline) {
             result.end = session_end::timed_out;
             result.message =
-                r.watched_role + " was not complete after " + std::to_string(int(r.timeout_seconds + 0.5)) + " s";
+                r.watched_role + " was not complete after " + std::to_string(std::lround(r.timeout_seconds)) + " s";
             break;
         }
         std::this_thread::sleep_for(poll_interval);

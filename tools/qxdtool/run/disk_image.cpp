@@ -155,7 +155,7 @@ std::string disk_image::write_file(const std::string& path, const std::string& c
     if (fd < 0) return "cannot make a temporary file";
     close(fd);
     std::ofstream(name, std::ios::binary) << content;
-    const std::string failure = mtools("mcopy", {"-D", "o", name, "::/" + path});
+    std::string failure = mtools("mcopy", {"-D", "o", name, "::/" + path});
     std::error_code error;
     fs::remove(name, error);
     return failure;

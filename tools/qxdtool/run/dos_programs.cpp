@@ -12,7 +12,7 @@ fs::path find_dos_programs(const fs::path& executable) {
     const fs::path beside = executable.parent_path();
     std::error_code error;
     for (const char* relative : {QXDTOOL_INSTALLED_DOS_DIR, QXDTOOL_BUILT_DOS_DIR}) {
-        const fs::path folder = (beside / relative).lexically_normal();
+        fs::path folder = (beside / relative).lexically_normal();
         if (fs::is_regular_file(folder / "VELLIMAR.EXE", error)) return folder;
     }
     return (beside / QXDTOOL_INSTALLED_DOS_DIR).lexically_normal();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -299,7 +300,7 @@ session_result play_in_dosbox(const session_request& r) {
         }
         if (past(deadline)) {
             result.end = session_end::timed_out;
-            result.message = r.watched_role + " was not complete after " + std::to_string(int(r.timeout_seconds + 0.5)) + " s";
+            result.message = r.watched_role + " was not complete after " + std::to_string(std::lround(r.timeout_seconds)) + " s";
             break;
         }
         std::this_thread::sleep_for(poll_interval);

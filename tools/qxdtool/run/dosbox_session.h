@@ -54,7 +54,7 @@ std::vector<std::string> vellimar_start(const std::string& variable, const std::
 
 // Why DOSBox cannot take `setting` as "section.key=value" over its
 // configuration, or "" when it can.
-std::string dosbox_setting_problem(const std::string& setting);
+std::string dosbox_setting_problem(const std::string& text);
 
 // The configuration every DOSBox of the runner and of the end-to-end tests
 // reads: the runner's settings for `display`, each of `overrides`

@@ -144,7 +144,7 @@ std::string recording_summary(const std::string& name, const bytes& script) {
         ticks += script::delay_of(r);
     }
     char duration[64];
-    std::snprintf(duration, sizeof duration, "%.1f s (%llu ticks)", ticks / ticks_per_second,
+    std::snprintf(duration, sizeof duration, "%.1f s (%llu ticks)", double(ticks) / ticks_per_second,
                   static_cast<unsigned long long>(ticks));
     return name + ": " + count_of(records, "record") + ", " + count_of(keys, "key record") + ", " +
            count_of(screens + palettes, "capture") + " (" + count_of(screens, "screen") + ", " +

@@ -95,7 +95,7 @@ std::string input_named_by(const std::string& output, const std::vector<run::sui
         for (const auto& s : plan.scripts) {
             if (s.host.empty()) continue;
             if (fs::equivalent(output, s.host, ec)) return s.host.string();
-            const std::string screen = find_screen_file(s.host.string());
+            std::string screen = find_screen_file(s.host.string());
             if (fs::equivalent(output, screen, ec)) return screen;
         }
     }

@@ -24,7 +24,7 @@ struct stabilize_options {
 };
 
 CLI::App* add_stabilize_command(CLI::App& app, stabilize_options& options);
-int stabilize_usage_error(const std::string& message);
+int stabilize_usage_error(const std::string& what);
 int run_stabilize(const stabilize_options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qxdtool

@@ -1,5 +1,5 @@
 // The hot key's work: the recording popup, and the removal once it is armed.
-#include "vellimar/engine/hot_key.h"
+#include "vellimar/engine/hot_key_task.h"
 
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
@@ -16,7 +16,7 @@ uint16_t hot_key_body(uint16_t) {
     // once also inside a console read that has taken keys.
     if (menu_mode == operation_mode::record && recording_popup) {
         // The program under test may have changed mode or page.
-        frontend::read_video_state();
+        screen::read_video_state();
         recording_popup();
     }
     if (unload_armed) kernel::request_unload();

@@ -1,5 +1,5 @@
 // The File menu's actions on screen: the name prompt, Open, Merge, Close, Header, List, Delete, Directory and Auto Save.
-#include "qxdedit/file_tr.h"
+#include "qxdedit/file_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "platform/sim/machine.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/print_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/print_listing.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
@@ -31,7 +33,7 @@ protected:
     // The prompt as the menu writes it into an item box at row 4.
     void prompt(const char* text, uint8_t column) {
         put_chars(4, column, text);
-        prompt_column = column;
+        menu.prompt_column = column;
     }
     static uint8_t minutes() {
         platform::biosregs r;
@@ -77,7 +79,7 @@ TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
         EXPECT_EQ(keys_left(), 0u);
         EXPECT_EQ(beeps(), c.beeps);
         if (c.name) {
-            EXPECT_EQ(std::string(typed_name, length), c.name);
+            EXPECT_EQ(std::string(file_fields.name, length), c.name);
             EXPECT_EQ(row_text(4, 31, length), c.name);
             EXPECT_EQ(attribute_at(4, 31), 0x07);
         } else {
@@ -88,14 +90,14 @@ TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
 
 TEST_F(file_actions, open_binds_the_work_area_and_refuses_a_second_open) {
     write_host("DEMO.QXD", script_bytes("the demo", 1, typed("abc")));
-    pointer_to = 7;
-    first_time = 1;
+    data_window.line = 7;
+    entry.window_built = 1;
     open("demo");
-    EXPECT_EQ(f_open, 1);
-    EXPECT_STREQ(string, "demo.qxd");
-    EXPECT_EQ(input_data[2].bytes[3], 'c');
-    EXPECT_EQ(pointer_to, 1);
-    EXPECT_EQ(first_time, 0);
+    EXPECT_EQ(open_script.is_open, 1);
+    EXPECT_STREQ(open_script.name, "demo.qxd");
+    EXPECT_EQ(work_area.slots[2].bytes[3], 'c');
+    EXPECT_EQ(data_window.line, 1);
+    EXPECT_EQ(entry.window_built, 0);
     EXPECT_EQ(row_text(6, 5, 18), "Opened File: None!");
     EXPECT_EQ(attribute_at(4, 29), 0x7F) << "the prompt is highlighted up to its >";
     EXPECT_EQ(row_text(4, 31, 4), "demo");
@@ -106,17 +108,17 @@ TEST_F(file_actions, open_binds_the_work_area_and_refuses_a_second_open) {
     open_file();
     EXPECT_EQ(row_text(5, 5, 37), "File: demo.qxd is Opened! Close First");
     EXPECT_EQ(beeps(), 1u);
-    EXPECT_STREQ(string, "demo.qxd");
+    EXPECT_STREQ(open_script.name, "demo.qxd");
 }
 
 TEST_F(file_actions, a_refused_open_warns_and_changes_nothing) {
     write_host("TEXT.QXD", std::vector<uint8_t>(300, 'T'));
-    input_data[0] = key(key_of('k'));
+    work_area.slots[0] = key(key_of('k'));
     put_chars(10, 12, "under the warning");
     const std::string before = row_text(10, 10, 60);
     open("text", {key_of(' ')});
-    EXPECT_EQ(f_open, 0);
-    EXPECT_EQ(input_data[0].bytes[3], 'k');
+    EXPECT_EQ(open_script.is_open, 0);
+    EXPECT_EQ(work_area.slots[0].bytes[3], 'k');
     EXPECT_EQ(beeps(), 1u);
     EXPECT_EQ(keys_left(), 0u);
     // The warning is gone again and the box is as it was.
@@ -131,18 +133,18 @@ TEST_F(file_actions, merge_and_close_write_the_merged_script_and_keep_its_name) 
     type("more");
     keys({enter});
     merge_file();
-    EXPECT_EQ(input_data[3].bytes[3], 'd');
-    EXPECT_EQ(f_open, 1);
+    EXPECT_EQ(work_area.slots[3].bytes[3], 'd');
+    EXPECT_EQ(open_script.is_open, 1);
 
     prompt("Enter File to Close:<enter>", 30);
     keys({key_of('n')});
     close_file();
     EXPECT_EQ(row_text(4, 58, 8), "base.qxd");
-    EXPECT_EQ(f_open, 1) << "only Enter closes";
+    EXPECT_EQ(open_script.is_open, 1) << "only Enter closes";
     keys({enter});
     close_file();
-    EXPECT_EQ(f_open, 0);
-    EXPECT_STREQ(string, "base.qxd");
+    EXPECT_EQ(open_script.is_open, 0);
+    EXPECT_STREQ(open_script.name, "base.qxd");
     EXPECT_EQ(read_host("BASE.QXD"), script_bytes("base", 1, typed("abcd")));
 
     keys({enter});
@@ -154,7 +156,7 @@ TEST_F(file_actions, a_close_that_cannot_write_offers_another_name_or_closing_un
     const bytes keep = script_bytes("keep", 1, typed("ab"));
     write_host("KEEP.QXD", keep);
     open("keep");
-    input_data[2] = key(key_of('c'));
+    work_area.slots[2] = key(key_of('c'));
     fs::permissions(root() / "KEEP.QXD", fs::perms::owner_read);
     const auto close = [this](const std::vector<uint16_t>& after) {
         prompt("Enter File to Close:<enter>", 30);
@@ -166,23 +168,23 @@ TEST_F(file_actions, a_close_that_cannot_write_offers_another_name_or_closing_un
 
     // Esc at the other name, then N: the script stays open, so that Exit still warns.
     close({escape, key_of('n')});
-    EXPECT_EQ(f_open, 1);
-    EXPECT_STREQ(string, "keep.qxd");
+    EXPECT_EQ(open_script.is_open, 1);
+    EXPECT_STREQ(open_script.name, "keep.qxd");
     EXPECT_EQ(beeps(), 1u);
 
     // A name with a wild card is refused too, then another name saves.
     close({key_of('*'), enter, key_of(' '), key_of('o'), key_of('t'), key_of('h'), key_of('e'), key_of('r'), enter});
-    EXPECT_EQ(f_open, 0);
-    EXPECT_STREQ(string, "other.qxd");
+    EXPECT_EQ(open_script.is_open, 0);
+    EXPECT_STREQ(open_script.name, "other.qxd");
     EXPECT_EQ(read_host("OTHER.QXD"), script_bytes("keep", 1, typed("abc")));
     EXPECT_FALSE(fs::exists(root() / "*.QXD"));
 
     // Closing without saving once the tester says Y; the work area stays.
     open("keep");
-    input_data[2] = key(key_of('d'));
+    work_area.slots[2] = key(key_of('d'));
     close({escape, key_of('y')});
-    EXPECT_EQ(f_open, 0);
-    EXPECT_EQ(input_data[2].bytes[3], 'd');
+    EXPECT_EQ(open_script.is_open, 0);
+    EXPECT_EQ(work_area.slots[2].bytes[3], 'd');
     EXPECT_EQ(read_host("KEEP.QXD"), keep) << "byte for byte as before";
     EXPECT_EQ(row_text(10, 10, 60), std::string(60, ' ')) << "no box is left on the screen";
 }
@@ -200,15 +202,15 @@ TEST_F(file_actions, an_open_script_is_saved_where_it_was_opened_whatever_the_di
     };
     change_to("suba");
     open("demo");
-    input_data[2] = key(key_of('c'));
+    work_area.slots[2] = key(key_of('c'));
     change_to("\\subb");
     auto_file();
     EXPECT_EQ(read_host("SUBA/DEMO.QXD"), script_bytes("in a", 1, typed("abc")));
-    input_data[3] = key(key_of('d'));
+    work_area.slots[3] = key(key_of('d'));
     prompt("Enter File to Close:<enter>", 30);
     keys({enter});
     close_file();
-    EXPECT_EQ(f_open, 0);
+    EXPECT_EQ(open_script.is_open, 0);
     EXPECT_EQ(read_host("SUBA/DEMO.QXD"), script_bytes("in a", 1, typed("abcd")));
     EXPECT_EQ(read_host("SUBB/DEMO.QXD"), in_b) << "the other directory's script is left byte for byte";
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "SUBB"), {}), 1);
@@ -238,21 +240,21 @@ TEST_F(file_actions, names_that_name_no_script_file_are_refused_with_a_message) 
         reset();
         clean_folder();
         write_host("SHORT.QXD", text);
-        input_data[0] = key(key_of('k'));
+        work_area.slots[0] = key(key_of('k'));
         open(c.typed, c.message ? std::initializer_list<uint16_t>{key_of(' ')} : std::initializer_list<uint16_t>{});
         EXPECT_EQ(keys_left(), 0u);
         std::vector<std::string> files;
         for (const auto& e : fs::directory_iterator(root())) files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
         if (c.message) {
-            EXPECT_EQ(f_open, 0);
-            EXPECT_EQ(input_data[0].bytes[3], 'k');
+            EXPECT_EQ(open_script.is_open, 0);
+            EXPECT_EQ(work_area.slots[0].bytes[3], 'k');
             EXPECT_EQ(beeps(), 1u);
             EXPECT_EQ(files, std::vector<std::string>{"SHORT.QXD"});
         } else {
-            EXPECT_EQ(f_open, 1);
-            const std::string typed_name = c.typed;
-            EXPECT_EQ(string, typed_name.substr(0, typed_name.find('.')) + ".qxd");
+            EXPECT_EQ(open_script.is_open, 1);
+            const std::string typed = c.typed;
+            EXPECT_EQ(open_script.name, typed.substr(0, typed.find('.')) + ".qxd");
             EXPECT_EQ(files, (std::vector<std::string>{c.created, "SHORT.QXD"}));
         }
         EXPECT_EQ(read_host("SHORT.QXD"), text) << "byte for byte as before";
@@ -271,7 +273,7 @@ TEST_F(file_actions, names_that_name_no_script_file_are_refused_with_a_message) 
     for (auto action : {merge_file, +[] { print(); return uint16_t(0); }}) {
         reset();
         clean_folder();
-        input_data[0] = key(key_of('k'));
+        work_area.slots[0] = key(key_of('k'));
         prompt("Enter File to Merge:<enter>", 24);
         keys({key_of('*'), enter, key_of(' ')});
         action();
@@ -283,14 +285,14 @@ TEST_F(file_actions, names_that_name_no_script_file_are_refused_with_a_message) 
 }
 
 TEST_F(file_actions, header_overtypes_up_to_69_positions_and_esc_empties_it) {
-    script::init_header(header_data, "old text here");
+    script::init_header(work_area.header, "old text here");
     prompt("Enter Comments 70 characters or less: <enter>", 3);
     type("NEW");
     keys({backspace});
     type("w!");
     keys({enter});
     header_file();
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(header_data.bytes), 13), "NEw!text here");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(work_area.header.bytes), 13), "NEw!text here");
     EXPECT_EQ(row_text(6, 3, 6), "NEw!te");
     EXPECT_EQ(attribute_at(6, 3), 0x07);
     EXPECT_EQ(attribute_at(6, 8), 0x7F);
@@ -298,14 +300,14 @@ TEST_F(file_actions, header_overtypes_up_to_69_positions_and_esc_empties_it) {
     type(std::string(70, 'z'));
     header_file();
     EXPECT_EQ(keys_left(), 0u) << "the 70th character ends the entry";
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(header_data.bytes), 69), std::string(69, 'z'));
-    EXPECT_EQ(header_data.bytes[70], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(work_area.header.bytes), 69), std::string(69, 'z'));
+    EXPECT_EQ(work_area.header.bytes[70], 0);
 
     type("ab");
     keys({escape});
     header_file();
-    EXPECT_EQ(header_data.bytes[0], 0);
-    EXPECT_EQ(header_data.bytes[1], 'b');
+    EXPECT_EQ(work_area.header.bytes[0], 0);
+    EXPECT_EQ(work_area.header.bytes[1], 'b');
 }
 
 TEST_F(file_actions, list_shows_six_scripts_at_a_time) {
@@ -343,22 +345,22 @@ TEST_F(file_actions, delete_removes_the_typed_script_and_directory_changes_or_as
     fs::create_directory(root() / "SUB");
     keys({key_of('n'), key_of('o'), key_of('.'), enter});
     EXPECT_NE(directory_file(), 0) << "a failed change asks again";
-    EXPECT_STREQ(dir_string, "") << "and shows the directory as it was";
+    EXPECT_STREQ(file_fields.directory, "") << "and shows the directory as it was";
     EXPECT_EQ(beeps(), 1u) << "a dot cannot be typed";
     type("c:\\sub");
     keys({enter});
     EXPECT_EQ(directory_file(), 0);
-    EXPECT_STREQ(dir_string, "c:\\sub");
+    EXPECT_STREQ(file_fields.directory, "c:\\sub");
     write_host("SUB/IN.QXD", script_bytes("in", 1, typed("i")));
     open("in");
-    EXPECT_EQ(input_data[0].bytes[3], 'i');
+    EXPECT_EQ(work_area.slots[0].bytes[3], 'i');
     get_direct();
     EXPECT_EQ(row_text(12, 10, 26), "Current Directory:  c:\\sub");
     EXPECT_EQ(row_text(10, 10, 20), "Opened File:  in.qxd");
 }
 
 TEST_F(file_actions, auto_save_writes_every_five_minutes_while_a_script_is_open) {
-    input_data[0] = key(key_of('a'));
+    work_area.slots[0] = key(key_of('a'));
     save_time();
     pc().advance_ticks(6 * ticks_per_minute);
     compare_time();
@@ -374,26 +376,26 @@ TEST_F(file_actions, auto_save_writes_every_five_minutes_while_a_script_is_open)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.minutes);
         const char mark = char('c' + step.minutes);
-        input_data[2] = key(key_of(mark));
+        work_area.slots[2] = key(key_of(mark));
         const size_t beeps_before = beeps();
         pc().advance_ticks(step.minutes * ticks_per_minute);
         compare_time();
         EXPECT_EQ(beeps() - beeps_before, step.written ? 1u : 0u);
         const auto file = read_host("AUTO.QXD");
-        const bool holds_the_mark = file.size() == 256 + 4 * 8 && file[256 + 16 + 3] == mark;
+        const bool holds_the_mark = file.size() == 256 + 4 * 8 && file[256 + 16 + 3] == uint8_t(mark);
         EXPECT_EQ(holds_the_mark, step.written);
     }
     EXPECT_EQ(read_host("AUTO.QXD")[254], 0) << "an auto save leaves the revision byte alone";
-    EXPECT_EQ(f_open, 1);
+    EXPECT_EQ(open_script.is_open, 1);
 
     // The distance is taken between minutes of the hour: from 57 to 0 it is 57.
     while (minutes() != 0) pc().advance_ticks(50);
-    time_save = 57;
+    auto_save.minute = 57;
     size_t before = beeps();
     compare_time();
     EXPECT_EQ(beeps() - before, 1u);
-    EXPECT_EQ(time_save, 0);
-    time_save = 58;
+    EXPECT_EQ(auto_save.minute, 0);
+    auto_save.minute = 58;
     while (minutes() != 59) pc().advance_ticks(50);
     before = beeps();
     compare_time();

@@ -1,20 +1,15 @@
 // Data entry's key loop and the records it writes: typed keys, the Special popup's entries, F11 and F12; insert, delete and Go to.
-#include "qxdedit/data_tr.h"
+#include "qxdedit/data_entry.h"
 
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/status_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
+#include "qxdedit/status_area.h"
 #include "qxdedit/work_area.h"
 
 namespace qxdedit {
 
-uint16_t all_keys = 0;
-uint16_t entry_started = 0;
-uint16_t sp_bit = 1;
-uint8_t ascii_code = 0;
-uint8_t scan_code = 0;
-uint16_t ascii_scan = 0;
+data_entry_state entry;
 
 namespace {
 
@@ -24,10 +19,8 @@ constexpr uint8_t alt_bit = 0x08;
 // Typed keys wait 5 ticks when played; the entries of the popup and the
 // menu, and the blank keys of Ins, none.
 constexpr uint8_t typed_key_delay = 5;
-// The first key after a start or resume repaints the status area.
-bool status_pending = false;
 
-script_record& current_slot() { return input_data[pointer_to - 1]; }
+script_record& current_slot() { return work_area.slots[data_window.line - 1]; }
 
 void show_current_key_status() {
     const script_record& r = current_slot();
@@ -35,7 +28,7 @@ void show_current_key_status() {
 }
 
 void suspend_entry() {
-    status_pending = false;
+    entry.status_pending = false;
     video_s(1);
     cursor_off();
     // The Escape item of the Data bar blinks while entry is suspended.
@@ -44,7 +37,7 @@ void suspend_entry() {
 
 // A record made by the editor: the keyboard flags read with the key in bytes 1-2.
 script_record editor_record(uint8_t kind, uint8_t byte3, uint8_t byte4, uint8_t delay) {
-    return {{kind, key_flag_417, key_flag_418, byte3, byte4, 0, delay, 0}};
+    return {{kind, keyboard.shift_flags, keyboard.extended_shift_flags, byte3, byte4, 0, delay, 0}};
 }
 
 // The record goes to the current line, is shown there, and the next line becomes current.
@@ -57,8 +50,8 @@ void write_and_advance(const script_record& record) {
 // `key_data`: the key just read, at the current line. The last line takes
 // only the entries of the menu and the popup.
 void key_data() {
-    if (pointer_to >= slot_count) return;
-    write_and_advance(editor_record('K', ascii_code, scan_code, typed_key_delay));
+    if (data_window.line >= slot_count) return;
+    write_and_advance(editor_record('K', entry.last_key.character, entry.last_key.scan, typed_key_delay));
 }
 
 // The keys that move or edit instead of being recorded.
@@ -72,7 +65,7 @@ void move_or_edit(uint16_t key) {
     case key_page_up: page_up(); break;
     case key_page_down: page_down(); break;
     case key_end:
-        while (pointer_to < slot_count && !is_empty(current_slot())) cursor_motions(key_down);
+        while (data_window.line < slot_count && !is_empty(current_slot())) cursor_motions(key_down);
         break;
     case key_insert: insert(); break;
     case key_delete: delete_line(); break;
@@ -83,11 +76,12 @@ void move_or_edit(uint16_t key) {
 // `ascii_00`: function keys are always recorded, the cursor and editing
 // keys only in All-Keys mode.
 void ascii_00() {
-    const bool function_key = ascii_scan <= 0x4400 || (ascii_scan >= 0x5400 && ascii_scan <= 0x7100);
-    if (function_key || all_keys)
+    const bool function_key =
+        entry.last_key.word <= 0x4400 || (entry.last_key.word >= 0x5400 && entry.last_key.word <= 0x7100);
+    if (function_key || entry.all_keys)
         key_data();
     else
-        move_or_edit(plain_key(ascii_scan));
+        move_or_edit(plain_key(entry.last_key.word));
 }
 
 // The Special popup's items on row 4: first column and width.
@@ -103,7 +97,7 @@ constexpr uint8_t special_hot_letter = 21;
 void show_popup_items() {
     for (uint16_t i = 0; i < popup_item_count; ++i) {
         const popup_item& item = popup_items[i];
-        const bool highlighted = i + 1 == sp_bit;
+        const bool highlighted = i + 1 == entry.highlighted_special;
         set_attributes(popup_row, item.column, item.width, highlighted ? 0x21 : 0x07);
         if (!highlighted) set_attributes(popup_row, item.column, 1, 0x0F);
     }
@@ -111,7 +105,7 @@ void show_popup_items() {
 
 // The popup item a key chooses, or 0 for a key that closes the popup.
 uint16_t popup_choice(uint16_t key) {
-    if (key == key_enter || plain_key(key) == key_down) return sp_bit;
+    if (key == key_enter || plain_key(key) == key_down) return entry.highlighted_special;
     if (is_extended(key)) return 0;
     for (uint16_t i = 0; i < popup_item_count; ++i)
         if (upper_letter(key) == popup_items[i].letter) return uint16_t(i + 1);
@@ -146,16 +140,16 @@ void go_to(uint16_t line) {
 }
 
 void DATA() {
-    entry_started = 1;
-    if (first_time == 0) {
-        first_time = 1;
-        save_row = first_data_row;
-        save_col = 6;
-        status_pending = true;
+    entry.started = 1;
+    if (entry.window_built == 0) {
+        entry.window_built = 1;
+        data_window.row = first_data_row;
+        data_window.column = 6;
+        entry.status_pending = true;
         go_to(1);
     } else {
         video_s(0);
-        status_pending = true;
+        entry.status_pending = true;
         show_cursor_line();
         show_current_key_status();
     }
@@ -164,22 +158,22 @@ void DATA() {
 
 uint16_t data_main() {
     for (;;) {
-        if (status_pending) {
+        if (entry.status_pending) {
             status_routine();
-            status_pending = false;
+            entry.status_pending = false;
         }
-        if (auto_save)
+        if (auto_save.on)
             while (!key_waiting()) compare_time();
-        ascii_scan = read_key();
-        ascii_code = ascii_of(ascii_scan);
-        scan_code = scan_of(ascii_scan);
+        entry.last_key.word = read_key();
+        entry.last_key.character = ascii_of(entry.last_key.word);
+        entry.last_key.scan = scan_of(entry.last_key.word);
         get_keyboard_status();
-        if (ascii_code == 27) {
+        if (entry.last_key.character == 27) {
             suspend_entry();
             return 0;
         }
-        const bool alt_function_key = ascii_scan >= 0x6800 && ascii_scan <= 0x7100;
-        if (is_extended(ascii_scan) && (alt_function_key || (key_flag_417 & alt_bit) == 0))
+        const bool alt_function_key = entry.last_key.word >= 0x6800 && entry.last_key.word <= 0x7100;
+        if (is_extended(entry.last_key.word) && (alt_function_key || (keyboard.shift_flags & alt_bit) == 0))
             ascii_00();
         else
             key_data();
@@ -187,11 +181,12 @@ uint16_t data_main() {
 }
 
 void insert() {
-    if (!is_empty(input_data[slot_count - 1])) {
+    if (!is_empty(work_area.slots[slot_count - 1])) {
         beep();
         return;
     }
-    for (uint16_t slot = slot_count - 1; slot >= pointer_to; --slot) input_data[slot] = input_data[slot - 1];
+    for (uint16_t slot = slot_count - 1; slot >= data_window.line; --slot)
+        work_area.slots[slot] = work_area.slots[slot - 1];
     current_slot() = {{'K', 0, 0, ' ', 0x39, 0, 0, 0}};
     // The Ins key that asked for this toggles the BIOS's Insert state.
     clear_insert_state();
@@ -199,13 +194,14 @@ void insert() {
 }
 
 void delete_line() {
-    for (uint16_t slot = uint16_t(pointer_to - 1); slot + 1 < slot_count; ++slot) input_data[slot] = input_data[slot + 1];
-    input_data[slot_count - 1] = {};
+    for (uint16_t slot = uint16_t(data_window.line - 1); slot + 1 < slot_count; ++slot)
+        work_area.slots[slot] = work_area.slots[slot + 1];
+    work_area.slots[slot_count - 1] = {};
     update_screen_del_ins();
 }
 
 void special() {
-    sp_bit = 1;
+    entry.highlighted_special = 1;
     set_attributes(2, special_hot_letter, 1, 0xA1);
     for (;;) {
         show_popup_items();
@@ -213,11 +209,13 @@ void special() {
         get_keyboard_status();
         const uint16_t k = plain_key(key);
         if (k == key_left) {
-            sp_bit = sp_bit == 1 ? popup_item_count : uint16_t(sp_bit - 1);
+            entry.highlighted_special =
+                entry.highlighted_special == 1 ? popup_item_count : uint16_t(entry.highlighted_special - 1);
             continue;
         }
         if (k == key_right) {
-            sp_bit = sp_bit == popup_item_count ? 1 : uint16_t(sp_bit + 1);
+            entry.highlighted_special =
+                entry.highlighted_special == popup_item_count ? 1 : uint16_t(entry.highlighted_special + 1);
             continue;
         }
         const uint16_t item = popup_choice(key);
@@ -234,12 +232,13 @@ void special() {
 }
 
 void put_up_special_keys(uint16_t item) {
-    struct entry {
+    struct special_record {
         uint8_t kind, byte3, byte4;
     };
     // By item; Goto (4) writes nothing. The Escape entry's scan byte is 10h.
-    static const entry entries[] = {{'R', 1, 0}, {'S', 2, 0}, {'D', 3, 0}, {0, 0, 0}, {'K', 0x1B, 0x10}, {'P', 6, 0}};
-    const entry& e = entries[item - 1];
+    static const special_record entries[] = {{'R', 1, 0}, {'S', 2, 0},       {'D', 3, 0},
+                                             {0, 0, 0},   {'K', 0x1B, 0x10}, {'P', 6, 0}};
+    const special_record& e = entries[item - 1];
     if (e.kind == 0) return;
     video_s(0);
     write_and_advance(editor_record(e.kind, e.byte3, e.byte4, 0));

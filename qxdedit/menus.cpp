@@ -1,22 +1,20 @@
 // Menu bars, submenu windows and item boxes driven by tables, and the actions of Special and Exit.
-#include "qxdedit/menu_tr.h"
+#include "qxdedit/menus.h"
 
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/help_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/print_tr.h"
-#include "qxdedit/status_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/help_screens.h"
+#include "qxdedit/print_listing.h"
+#include "qxdedit/screen_io.h"
+#include "qxdedit/status_area.h"
 #include "qxdedit/work_area.h"
 #include "text/format.h"
 #include "text/strings.h"
 
 namespace qxdedit {
 
-uint16_t menu_level = 0;
-uint16_t main_item = 1;
-uint16_t sub_item = 1;
+menu_state menu;
 
 namespace {
 
@@ -102,8 +100,8 @@ enum data_item : uint16_t { escape_item = 1, all_keys_item, special_item, reset_
 enum special_item_number : uint16_t { color_item = 1, auto_item, print_item };
 enum file_item_number : uint16_t { file_help_item = 8 };
 
-const window_spec& active_window() { return submenu_windows[menu_level - 1]; }
-const item_box& box_of(uint16_t item) { return item_boxes[menu_level - 1][item - 1]; }
+const window_spec& active_window() { return submenu_windows[menu.level - 1]; }
+const item_box& box_of(uint16_t item) { return item_boxes[menu.level - 1][item - 1]; }
 
 void draw_bar(const menu_bar& bar, uint16_t selected) {
     put_text(bar.row, bar.column, bar.text, bar_attribute);
@@ -134,22 +132,22 @@ void win_box() {
 }
 
 void back_to_main_bar(bool escape) {
-    menu_level = 0;
-    sub_item = 1;
-    if (escape) main_item = 1;
+    menu.level = 0;
+    menu.sub_item = 1;
+    if (escape) menu.main_item = 1;
     clear(screen_cells - 1, desktop);
     fill_cells(0, 0, screen_columns, bar_fill);
     put_up_top_line();
 }
 
 void place_box_data(uint16_t item) {
-    sub_item = item;
+    menu.sub_item = item;
     put_up_second_line();
     const item_box& box = box_of(item);
     draw_window(box.area, cell(0xDB, 0x07), 0x7F);
-    prompt_column = uint8_t(box.area.left + 1);
-    put_chars(4, prompt_column, box.prompt);
-    if (menu_level == 1 && item == escape_item) set_attributes(4, prompt_column, 16, 0x1F);
+    menu.prompt_column = uint8_t(box.area.left + 1);
+    put_chars(4, menu.prompt_column, box.prompt);
+    if (menu.level == 1 && item == escape_item) set_attributes(4, menu.prompt_column, 16, 0x1F);
 }
 
 void erase_box(uint16_t item) {
@@ -167,8 +165,8 @@ void redraw_suspended_entry() {
 }
 
 void win_d(uint16_t item) {
-    erase_box(sub_item);
-    sub_item = item;
+    erase_box(menu.sub_item);
+    menu.sub_item = item;
     put_up_second_line();
 }
 
@@ -178,16 +176,16 @@ void wait_for_key() { read_key(); }
 // The keys every submenu bar shares; `activate` runs an item. Returns 0
 // when the bar is left.
 uint16_t submenu_key(uint16_t key, void (*activate)(uint16_t), void (*selection_moved)()) {
-    const menu_bar& bar = menu_bars[menu_level];
+    const menu_bar& bar = menu_bars[menu.level];
     const uint16_t k = plain_key(key);
     if (k == key_right || key == key_tab || key == key_space) {
-        win_d(uint16_t(sub_item % bar.count + 1));
+        win_d(uint16_t(menu.sub_item % bar.count + 1));
         selection_moved();
     } else if (k == key_left || key == key_shift_tab) {
-        win_d(uint16_t((sub_item + bar.count - 2) % bar.count + 1));
+        win_d(uint16_t((menu.sub_item + bar.count - 2) % bar.count + 1));
         selection_moved();
     } else if (key == key_enter || k == key_down) {
-        activate(sub_item);
+        activate(menu.sub_item);
     } else if (k == key_f1) {
         activate(bar.count);
     } else if (k == key_up || key == key_escape) {
@@ -205,17 +203,14 @@ uint16_t submenu_key(uint16_t key, void (*activate)(uint16_t), void (*selection_
 }
 
 void end_entry_mode() {
-    if (!entry_started) return;
-    entry_started = 0;
+    if (!entry.started) return;
+    entry.started = 0;
     // The suspended data window lay in the Escape box.
     const rectangle& area = data_boxes[escape_item - 1].area;
     put_up_window_data(area, active_window().fill);
     put_up_shade_data(area, active_window().fill);
     put_up_second_line();
 }
-
-// The key that chose a Data item: Fn11 and Fn12 take their variant from it.
-uint16_t data_menu_key = 0;
 
 // With entry suspended, the Special popup over the data window: its box is
 // laid over the window and taken away again.
@@ -237,17 +232,17 @@ void run_data_item(uint16_t item) {
         put_up_second_line();
         return;
     }
-    if (entry_started) {
+    if (entry.started) {
         switch (item) {
         case all_keys_item:
-            all_keys = !all_keys;
+            entry.all_keys = !entry.all_keys;
             status_routine();
             cursor_off();
             return;
         case special_item: special_popup(); return;
         case fn11_item:
         case fn12_item: {
-            const uint8_t chosen = function_key_scan(data_menu_key);
+            const uint8_t chosen = function_key_scan(menu.data_key);
             put_up_function_key(chosen != 0 ? chosen : item == fn11_item ? scan_f11 : scan_f12);
             return;
         }
@@ -257,17 +252,17 @@ void run_data_item(uint16_t item) {
     place_box_data(item);
     switch (item) {
     case all_keys_item:
-        all_keys = !all_keys;
-        if (!all_keys) put_chars(4, 8, " Not All Keys ");
+        entry.all_keys = !entry.all_keys;
+        if (!entry.all_keys) put_chars(4, 8, " Not All Keys ");
         wait_for_key();
         break;
     case reset_item:
         if (upper_letter(read_key()) == 'Y') {
-            first_time = 0;
-            const uint16_t open = f_open;
-            f_open = 0;
+            entry.window_built = 0;
+            const uint16_t open = open_script.is_open;
+            open_script.is_open = 0;
             initialize();
-            f_open = open;
+            open_script.is_open = open;
             end_entry_mode();
         }
         break;
@@ -275,7 +270,7 @@ void run_data_item(uint16_t item) {
         setup();
         // View mode's window covers more than the Setup box.
         erase_box(escape_item);
-        if (entry_started) {
+        if (entry.started) {
             // Suspended entry goes on at line 1 of the mode chosen: the
             // window kept from before would show another current line.
             place_box_data(escape_item);
@@ -291,7 +286,7 @@ void run_data_item(uint16_t item) {
     }
     erase_box(item);
     put_up_second_line();
-    if (entry_started) redraw_suspended_entry();
+    if (entry.started) redraw_suspended_entry();
 }
 
 void run_file_item(uint16_t item) {
@@ -309,21 +304,19 @@ void run_file_item(uint16_t item) {
     put_up_second_line();
 }
 
-void show_color_prompt() {
-    put_chars(4, prompt_column, color_mode ? "Color Mode: " : " Mono Mode:");
-}
+void show_color_prompt() { put_chars(4, menu.prompt_column, display.in_color ? "Color Mode: " : " Mono Mode:"); }
 
 void run_special_item(uint16_t item) {
     place_box_data(item);
     if (item == color_item) {
-        for (show_color_prompt(); ascii_of(read_key()) == '\r'; show_color_prompt()) vidd(color_mode ? 'N' : 'Y');
+        for (show_color_prompt(); ascii_of(read_key()) == '\r'; show_color_prompt()) vidd(display.in_color ? 'N' : 'Y');
     } else if (item == auto_item) {
         for (;;) {
-            put_chars(4, 37, auto_save ? "On " : "Off");
+            put_chars(4, 37, auto_save.on ? "On " : "Off");
             if (ascii_of(read_key()) != '\r') break;
-            auto_save = !auto_save;
+            auto_save.on = !auto_save.on;
         }
-        if (auto_save) save_time();
+        if (auto_save.on) save_time();
     } else if (item == print_item) {
         print();
     } else {
@@ -339,7 +332,7 @@ void no_change() {}
 
 void put_up_top_line() {
     set_attributes(0, 0, screen_columns, bar_attribute);
-    draw_bar(menu_bars[0], main_item);
+    draw_bar(menu_bars[0], menu.main_item);
     fill_cells(24, 0, screen_columns, bar_fill);
     put_text(24, 3, "F1 - Help", bar_attribute);
     set_attributes(24, 3, 2, hot_attribute);
@@ -350,8 +343,8 @@ void put_up_top_line() {
 }
 
 void put_up_second_line() {
-    draw_bar(menu_bars[menu_level], sub_item);
-    if (menu_level == 1 && entry_started) set_attributes(2, 2, 6, blinking_item);
+    draw_bar(menu_bars[menu.level], menu.sub_item);
+    if (menu.level == 1 && entry.started) set_attributes(2, 2, 6, blinking_item);
 }
 
 void vidd(char letter) {
@@ -365,13 +358,13 @@ uint16_t main_menu(uint16_t key) {
     const uint16_t k = plain_key(key);
     uint16_t chosen = 0;
     if (k == key_right || key == key_tab || key == key_space) {
-        main_item = uint16_t(main_item % 5 + 1);
+        menu.main_item = uint16_t(menu.main_item % 5 + 1);
         win();
     } else if (k == key_left || key == key_shift_tab) {
-        main_item = uint16_t((main_item + 3) % 5 + 1);
+        menu.main_item = uint16_t((menu.main_item + 3) % 5 + 1);
         win();
     } else if (key == key_enter || k == key_down) {
-        chosen = main_item;
+        chosen = menu.main_item;
     } else if (k == key_f1) {
         chosen = 4;
     } else if (k == key_up || key == key_escape) {
@@ -381,9 +374,9 @@ uint16_t main_menu(uint16_t key) {
             if (upper_letter(key) == hot_letter(menu_bars[0], i)) chosen = uint16_t(i + 1);
     }
     if (chosen != 0) {
-        main_item = chosen;
+        menu.main_item = chosen;
         put_up_top_line();
-        menu_level = chosen;
+        menu.level = chosen;
         if (chosen != 5) win_box();
     }
     return 0;
@@ -391,8 +384,8 @@ uint16_t main_menu(uint16_t key) {
 
 uint16_t data_menu(uint16_t key) {
     get_keyboard_status();
-    data_menu_key = key;
-    if (key == key_escape) entry_started = 0;
+    menu.data_key = key;
+    if (key == key_escape) entry.started = 0;
     // Fn11 and Fn12 have more keys than their hot letters.
     if (const uint8_t scan = function_key_scan(key)) {
         // The F11 scan codes are odd, the F12 ones even.
@@ -415,9 +408,9 @@ uint16_t help_menu(uint16_t) {
 uint16_t exit_menu() {
     win_box();
     const uint8_t after = put_chars(2, 22, "Are you sure (Y/N)?  ");
-    if (f_open) {
+    if (open_script.is_open) {
         char open[32];
-        text::format_text(open, sizeof open, "File Open: %s.", string);
+        text::format_text(open, sizeof open, "File Open: %s.", open_script.name);
         put_chars(2, after, open);
         put_chars(3, 22, "Please Close or Y (Yes) to Exit");
     }
@@ -428,7 +421,7 @@ uint16_t exit_menu() {
 }
 
 uint16_t start_loop() {
-    switch (menu_level) {
+    switch (menu.level) {
     case 0: main_menu(read_key()); break;
     case 1:
         put_up_second_line();

@@ -5,14 +5,24 @@
 
 namespace qxdedit {
 
-extern uint16_t all_keys;       // All-Keys mode: the cursor keys are keys to record
-extern uint16_t entry_started;  // data entry was started and suspended with Esc
-extern uint16_t sp_bit;         // the highlighted item of the Special popup, 1-6
-
 // The last key read in data entry, as INT 16h AH=00h gave it.
-extern uint8_t ascii_code;
-extern uint8_t scan_code;
-extern uint16_t ascii_scan;
+struct key_read {
+    uint16_t word = 0;
+    uint8_t character = 0;
+    uint8_t scan = 0;
+};
+
+struct data_entry_state {
+    uint16_t all_keys = 0;  // All-Keys mode: the cursor keys are keys to record
+    uint16_t started = 0;   // data entry was started and suspended with Esc
+    // 0: the data-entry screen is built afresh from line 1 next time.
+    uint16_t window_built = 0;
+    uint16_t highlighted_special = 1;  // the highlighted item of the Special popup, 1-6
+    // The first key after a start or resume repaints the status area.
+    bool status_pending = false;
+    key_read last_key;
+};
+extern data_entry_state entry;
 
 // Data > Escape: starts or resumes data entry and returns on Esc.
 void DATA();

@@ -1,19 +1,19 @@
 // The File menu's actions: the prompts and listings on screen over the work area's file operations.
-#include "qxdedit/file_tr.h"
+#include "qxdedit/file_actions.h"
 
 #include "files/dos_files.h"
 #include "platform/pc.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 #include "text/format.h"
 #include "text/strings.h"
 
 namespace qxdedit {
 
-uint16_t auto_save = 0;
-uint16_t time_save = 0;
-char dir_string[dir_string_size];
-char typed_name[typed_name_size];
+auto_save_state auto_save;
+file_menu_fields file_fields;
 
 namespace {
 
@@ -88,11 +88,11 @@ int16_t read_field(uint8_t row, uint8_t column, char* out, field_rule rule) {
 void wait_for_key() { read_key(); }
 
 void reset_display_state() {
-    first_time = 0;
-    pointer_to = 1;
-    pointer_to_to = 1;
-    end_cols = 0;
-    end_colf = 0;
+    entry.window_built = 0;
+    data_window.line = 1;
+    data_window.top_line = 1;
+    data_window.right_at_last_row = 0;
+    data_window.in_right_column = 0;
 }
 
 uint8_t minutes_now() {
@@ -103,19 +103,19 @@ uint8_t minutes_now() {
 
 bool save_and_tell() {
     const file_result result = write_work_area();
-    warn(result, string, true);
+    warn(result, open_script.name, true);
     return result == file_result::ok;
 }
 
 // The name typed, as DOS gets it; false, after a warning, for one that names no script.
 bool checked_name(uint16_t length, bool pattern, char (&name)[name_size]) {
-    const name_check check = which_file(typed_name, length, pattern, name);
+    const name_check check = which_file(file_fields.name, length, pattern, name);
     if (check == name_check::ok) return true;
     char message[60];
-    text::format_text(message, sizeof message,
-                      check == name_check::wild_card ? "%s holds a wild card: name one file"
-                                                     : "%s: a script's name ends in .qxd",
-                      typed_name);
+    text::format_text(
+        message, sizeof message,
+        check == name_check::wild_card ? "%s holds a wild card: name one file" : "%s: a script's name ends in .qxd",
+        file_fields.name);
     warning_box(message);
     return false;
 }
@@ -163,13 +163,13 @@ bool confirm_more() {
 }  // namespace
 
 bool ask_for_name(char (&name)[name_size], bool pattern) {
-    const uint8_t field = set_query_to_wind_color(prompt_row, prompt_column);
+    const uint8_t field = set_query_to_wind_color(prompt_row, menu.prompt_column);
     const uint16_t length = get_name_of_file(prompt_row, field);
     return length != 0 && checked_name(length, pattern, name);
 }
 
 uint16_t get_name_of_file(uint8_t row, uint8_t column) {
-    const int16_t length = read_field(row, column, typed_name, name_rule);
+    const int16_t length = read_field(row, column, file_fields.name, name_rule);
     return length < 0 ? 0 : uint16_t(length);
 }
 
@@ -195,9 +195,9 @@ void warn(file_result result, const char* name, bool saving) {
 
 uint16_t open_file() {
     put_chars(6, 5, "Opened File:");
-    if (f_open) {
+    if (open_script.is_open) {
         char message[48];
-        text::format_text(message, sizeof message, "File: %s is Opened! Close First", string);
+        text::format_text(message, sizeof message, "File: %s is Opened! Close First", open_script.name);
         put_chars(5, 5, message);
         beep();
         wait_for_key();
@@ -226,20 +226,20 @@ uint16_t merge_file() {
 }
 
 uint16_t close_file() {
-    const uint8_t after = set_query_to_wind_color(prompt_row, prompt_column);
-    put_chars(prompt_row, after, f_open ? string : "None Open");
-    if (ascii_of(read_key()) != '\r' || !f_open) return 0;
-    header_data.bytes[script::revision_offset] = uint8_t(script::supported_revision);
+    const uint8_t after = set_query_to_wind_color(prompt_row, menu.prompt_column);
+    put_chars(prompt_row, after, open_script.is_open ? open_script.name : "None Open");
+    if (ascii_of(read_key()) != '\r' || !open_script.is_open) return 0;
+    work_area.header.bytes[script::revision_offset] = uint8_t(script::supported_revision);
     // A script whose save failed stays open, so that leaving still warns,
     // unless the tester saves it elsewhere or lets it go.
-    if (save_and_tell() || closed_after_failed_save()) f_open = 0;
+    if (save_and_tell() || closed_after_failed_save()) open_script.is_open = 0;
     return 0;
 }
 
 uint16_t header_file() {
-    set_query_to_wind_color(prompt_row, prompt_column);
+    set_query_to_wind_color(prompt_row, menu.prompt_column);
     for (uint8_t i = 0; i < description_positions; ++i) {
-        const uint8_t c = header_data.bytes[i];
+        const uint8_t c = work_area.header.bytes[i];
         put_cell(6, uint8_t(3 + i), cell(c == 0 ? ' ' : c, 0x7F));
     }
     uint8_t position = 0;
@@ -249,18 +249,18 @@ uint16_t header_file() {
         const uint8_t c = ascii_of(key);
         if (c == '\r' || is_extended(key)) return 0;
         if (c == 27) {
-            header_data.bytes[0] = 0;
+            work_area.header.bytes[0] = 0;
             return 0;
         }
         if (c == 8) {
             if (position > 0) {
                 --position;
-                header_data.bytes[position] = ' ';
+                work_area.header.bytes[position] = ' ';
                 put_cell(6, uint8_t(3 + position), erased);
             }
         } else if (c >= 0x20 && c <= 0x7E) {
             if (position == description_positions) return 0;
-            header_data.bytes[position] = c;
+            work_area.header.bytes[position] = c;
             put_cell(6, uint8_t(3 + position), cell(c, echo));
             ++position;
         }
@@ -275,7 +275,7 @@ uint16_t delete_file() {
 
 uint16_t directory() {
     put_chars(8, 37, "Opened File:");
-    put_chars(9, 37, f_open ? string : "None!");
+    put_chars(9, 37, open_script.is_open ? open_script.name : "None!");
     char pattern[name_size];
     if (!ask_for_name(pattern, true)) return 0;
     listing list;
@@ -317,29 +317,30 @@ uint16_t directory_file() {
         files::select_drive(drive);
         return error;
     }
-    text::copy_string(dir_string, typed);
+    text::copy_string(file_fields.directory, typed);
     return 0;
 }
 
 void get_direct() {
     fill_cells(10, 10, 65, cell(' ', 0x17));
-    if (f_open) {
+    if (open_script.is_open) {
         char line[32];
-        text::format_text(line, sizeof line, "Opened File:  %s", string);
+        text::format_text(line, sizeof line, "Opened File:  %s", open_script.name);
         put_chars(10, 10, line);
     }
     fill_cells(12, 10, 65, cell(' ', 0x17));
     char line[104];
-    text::format_text(line, sizeof line, "Current Directory:  %s", dir_string);
+    text::format_text(line, sizeof line, "Current Directory:  %s", file_fields.directory);
     put_chars(12, 10, line);
 }
 
-void save_time() { time_save = minutes_now(); }
+void save_time() { auto_save.minute = minutes_now(); }
 
 void compare_time() {
-    if (!f_open) return;
+    if (!open_script.is_open) return;
     const uint16_t now = minutes_now();
-    const uint16_t distance = now > time_save ? uint16_t(now - time_save) : uint16_t(time_save - now);
+    const uint16_t distance =
+        now > auto_save.minute ? uint16_t(now - auto_save.minute) : uint16_t(auto_save.minute - now);
     if (distance < 5) return;
     auto_file();
 }
@@ -350,20 +351,20 @@ void auto_file() {
     if (result == file_result::ok)
         beep();
     else
-        warn(result, string, true);
+        warn(result, open_script.name, true);
 }
 
 void home_display() {
-    pointer_to = 1;
-    pointer_to_to = 1;
-    save_row = first_data_row;
-    save_col = left_line_column;
-    end_colf = end_cols = end_row_col = 0;
+    data_window.line = 1;
+    data_window.top_line = 1;
+    data_window.row = first_data_row;
+    data_window.column = left_line_column;
+    data_window.in_right_column = data_window.right_at_last_row = data_window.at_last_row = 0;
 }
 
 void initialize() {
     home_display();
-    if (!f_open) clear_work_area();
+    if (!open_script.is_open) clear_work_area();
 }
 
 }  // namespace qxdedit

@@ -1,10 +1,10 @@
 // The status area, the key-status rows and the line-number field inside the data window.
-#include "qxdedit/status_tr.h"
+#include "qxdedit/status_area.h"
 
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "text/format.h"
 
@@ -33,22 +33,22 @@ bool is_typed(const script::script_record& r) {
 }  // namespace
 
 void status_routine() {
-    status_field(5, 19, 13, "All Keys Mode", all_keys != 0);
-    if (dual_mode) {
+    status_field(5, 19, 13, "All Keys Mode", entry.all_keys != 0);
+    if (data_window.dual) {
         fill_cells(4, 19, 12, status_blank);
         put_text(4, 19, "Dual Column", status_text);
     } else {
         put_text(4, 19, "Single Entry", status_text);
     }
-    status_field(4, 36, 9, "Auto Save", auto_save != 0);
+    status_field(4, 36, 9, "Auto Save", auto_save.on != 0);
     char open[24];
-    if (f_open)
-        text::format_text(open, sizeof open, "Open File: %s", string);
+    if (open_script.is_open)
+        text::format_text(open, sizeof open, "Open File: %s", open_script.name);
     else
         text::format_text(open, sizeof open, "Open File: None");
     put_chars(19, 28, open);
-    set_attributes(19, 28, 23, background);
-    cursor_pos(save_row, save_col);
+    set_attributes(19, 28, 23, display.highlight);
+    cursor_pos(data_window.row, data_window.column);
 }
 
 void keybd_status(uint16_t flags) {
@@ -69,15 +69,15 @@ void keybd_status(uint16_t flags) {
     put_text(19, 5, row19, key_status_attribute);
 
     fill_cells(typed_row, typed_column, typed_cells, cell(' ', 0x07));
-    uint16_t slot = pointer_to > 1 ? uint16_t(pointer_to - 2) : 0;
-    if (is_typed(input_data[slot])) {
-        while (slot > 0 && is_typed(input_data[slot - 1])) --slot;
+    uint16_t slot = data_window.line > 1 ? uint16_t(data_window.line - 2) : 0;
+    if (is_typed(work_area.slots[slot])) {
+        while (slot > 0 && is_typed(work_area.slots[slot - 1])) --slot;
     } else {
         ++slot;
     }
     uint8_t column = typed_column;
     for (; slot < slot_count; ++slot) {
-        const script::script_record& r = input_data[slot];
+        const script::script_record& r = work_area.slots[slot];
         const uint8_t ascii = r.bytes[3];
         const bool typed = is_typed(r);
         const bool control = !typed && !is_empty(r) && script::kind_of(r) == script::record_kind::key && ascii >= 1 &&
@@ -94,7 +94,7 @@ void keybd_status(uint16_t flags) {
         }
         if (!typed) break;
     }
-    cursor_pos(save_row, save_col);
+    cursor_pos(data_window.row, data_window.column);
 }
 
 uint16_t get_goto_integer(uint8_t row, uint8_t column) {
@@ -118,9 +118,7 @@ uint16_t get_goto_integer(uint8_t row, uint8_t column) {
             }
         } else if (c == '\r') {
             break;
-        } else if (c == 27) {
-            return 0;
-        } else if (is_extended(key) && scan_of(key) == scan_of(key_up)) {
+        } else if (c == 27 || (is_extended(key) && scan_of(key) == scan_of(key_up))) {
             return 0;
         } else {
             beep();

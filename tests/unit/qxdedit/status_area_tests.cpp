@@ -1,14 +1,14 @@
 // The status area, the key-status rows, the Go to number field and the save areas under popups.
-#include "qxdedit/status_tr.h"
+#include "qxdedit/status_area.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
@@ -21,11 +21,11 @@ class status_test : public editor_fixture {
 protected:
     void load(const std::vector<script::script_record>& rs) {
         clear_work_area();
-        for (size_t i = 0; i < rs.size(); ++i) input_data[i] = rs[i];
+        for (size_t i = 0; i < rs.size(); ++i) work_area.slots[i] = rs[i];
     }
     void current(uint16_t line) {
-        pointer_to = line;
-        const auto& r = input_data[line - 1];
+        data_window.line = line;
+        const auto& r = work_area.slots[line - 1];
         keybd_status(uint16_t(r.bytes[1] << 8 | r.bytes[2]));
     }
 };
@@ -37,13 +37,13 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
     EXPECT_EQ(cell_at(5, 19), 0x7720);
     EXPECT_EQ(cell_at(4, 36), 0x7720);
     EXPECT_EQ(row_text(19, 28, 15), "Open File: None");
-    EXPECT_EQ(attribute_at(19, 50), background);
+    EXPECT_EQ(attribute_at(19, 50), display.highlight);
 
-    all_keys = 1;
-    auto_save = 1;
-    dual_mode = 1;
-    f_open = 1;
-    std::strcpy(string, "demo.qxd");
+    entry.all_keys = 1;
+    auto_save.on = 1;
+    data_window.dual = 1;
+    open_script.is_open = 1;
+    std::strcpy(open_script.name, "demo.qxd");
     status_routine();
     EXPECT_EQ(row_text(5, 19, 13), "All Keys Mode");
     EXPECT_EQ(row_text(4, 19, 12), "Dual Column ");
@@ -55,8 +55,8 @@ TEST_F(status_test, the_status_area_shows_the_modes_and_the_open_script) {
 TEST_F(status_test, key_status_rows_show_the_current_records_flags_and_the_typed_text_around_it) {
     std::vector<script::script_record> rs = typed("hello");
     load(rs);
-    input_data[2].bytes[1] = 0x60;  // Num Lock and Caps Lock
-    input_data[3].bytes[1] = 0xFF;
+    work_area.slots[2].bytes[1] = 0x60;  // Num Lock and Caps Lock
+    work_area.slots[3].bytes[1] = 0xFF;
     current(3);
     EXPECT_EQ(row_text(19, 5, 22), "\xDB" "            Nl Cl   \xDB");
     current(4);

@@ -1,25 +1,18 @@
 // Records as line text in the three display modes, the cursor motions over the data window and the mode selection.
-#include "qxdedit/page_tr.h"
+#include "qxdedit/display_modes.h"
 
-#include "qxdedit/file_tr.h"
-#include "qxdedit/status_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
+#include "qxdedit/status_area.h"
 #include "qxdedit/work_area.h"
 #include "text/format.h"
 #include "text/strings.h"
 
 namespace qxdedit {
 
-uint16_t dual_mode = 0;
-uint16_t pointer_to = 1;
-uint16_t pointer_to_to = 1;
-uint16_t first_time = 0;
-uint16_t end_colf = 0;
-uint16_t end_cols = 0;
-uint16_t end_row_col = 0;
-uint8_t save_row = first_data_row;
-uint8_t save_col = left_line_column;
-uint16_t first_line = 1;
+data_window_state data_window;
+view_page_state view;
 
 namespace {
 
@@ -108,82 +101,81 @@ void put_alt_key(char* out, uint8_t scan) {
 
 uint8_t digits(uint16_t n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
-uint8_t line_column() { return dual_mode && end_colf ? right_line_column : left_line_column; }
+uint8_t line_column() { return data_window.dual && data_window.in_right_column ? right_line_column : left_line_column; }
 
-void mark_cursor_line(uint8_t attribute) { set_attributes(save_row, line_column(), line_cells, attribute); }
+void mark_cursor_line(uint8_t attribute) { set_attributes(data_window.row, line_column(), line_cells, attribute); }
 
 // Moves the cursor to another row of the same column.
 void move_to_row(uint8_t row) {
     mark_cursor_line(unselected);
-    save_row = row;
+    data_window.row = row;
 }
 
 void move_to_column(uint16_t right) {
     mark_cursor_line(unselected);
-    end_colf = right;
+    data_window.in_right_column = right;
 }
 
 void scroll_to(uint16_t top) {
-    pointer_to_to = top;
-    go_to_10(pointer_to_to);
+    data_window.top_line = top;
+    go_to_10(data_window.top_line);
 }
 
 void finish_motion() {
     show_cursor_line();
-    keybd_status(uint16_t(input_data[pointer_to - 1].bytes[1] << 8 | input_data[pointer_to - 1].bytes[2]));
+    keybd_status(
+        uint16_t(work_area.slots[data_window.line - 1].bytes[1] << 8 | work_area.slots[data_window.line - 1].bytes[2]));
 }
 
 void cursor_up() {
-    const bool top_row = save_row == first_data_row;
-    if (dual_mode && end_colf && top_row) {
+    const bool top_row = data_window.row == first_data_row;
+    if (data_window.dual && data_window.in_right_column && top_row) {
         move_to_column(0);
-        save_row = last_data_row;
-        end_cols = 0;
-        --pointer_to;
+        data_window.row = last_data_row;
+        data_window.right_at_last_row = 0;
+        --data_window.line;
     } else if (top_row) {
-        if (pointer_to > 1) {
-            --pointer_to;
-            scroll_to(uint16_t(pointer_to_to - 1));
+        if (data_window.line > 1) {
+            --data_window.line;
+            scroll_to(uint16_t(data_window.top_line - 1));
         }
     } else {
-        move_to_row(uint8_t(save_row - 1));
-        --pointer_to;
-        end_row_col = 0;
-        end_cols = 0;
+        move_to_row(uint8_t(data_window.row - 1));
+        --data_window.line;
+        data_window.at_last_row = 0;
+        data_window.right_at_last_row = 0;
     }
 }
 
-// The View page's cursor.
-uint8_t view_row = first_data_row;
-uint8_t view_col = 6;
+uint8_t view_text_start(uint8_t row) {
+    return uint8_t(left_line_column + digits(uint16_t(view.first_line + row - first_data_row)) + 1);
+}
 
-uint8_t view_text_start(uint8_t row) { return uint8_t(left_line_column + digits(uint16_t(first_line + row - first_data_row)) + 1); }
-
-void mark_view_row(uint8_t attribute) { set_attributes(view_row, left_line_column, view_cells, attribute); }
+void mark_view_row(uint8_t attribute) { set_attributes(view.row, left_line_column, view_cells, attribute); }
 
 void view_cursor(uint8_t row, uint8_t column) {
     mark_view_row(unselected);
-    view_row = row;
-    view_col = column;
+    view.row = row;
+    view.column = column;
     mark_view_row(view_highlight);
-    cursor_pos(view_row, view_col);
+    cursor_pos(view.row, view.column);
 }
 
 void view_up() {
-    if (view_row > first_data_row) {
-        view_cursor(uint8_t(view_row - 1), view_col);
-    } else if (first_line > 1) {
-        go_to_page(uint16_t(first_line - 1));
-        view_cursor(view_row, view_col);
+    if (view.row > first_data_row) {
+        view_cursor(uint8_t(view.row - 1), view.column);
+    } else if (view.first_line > 1) {
+        go_to_page(uint16_t(view.first_line - 1));
+        view_cursor(view.row, view.column);
     }
 }
 
 void view_down() {
-    if (view_row < last_data_row) {
-        view_cursor(uint8_t(view_row + 1), view_col);
+    if (view.row < last_data_row) {
+        view_cursor(uint8_t(view.row + 1), view.column);
     } else {
-        go_to_page(uint16_t(first_line + 1));
-        view_cursor(view_row, view_col);
+        go_to_page(uint16_t(view.first_line + 1));
+        view_cursor(view.row, view.column);
     }
 }
 
@@ -198,19 +190,21 @@ void view_key(uint16_t key) {
     case key_up: view_up(); break;
     case key_down: view_down(); break;
     case key_left:
-        if (view_col > view_text_start(view_row)) view_cursor(view_row, uint8_t(view_col - 1));
+        if (view.column > view_text_start(view.row)) view_cursor(view.row, uint8_t(view.column - 1));
         break;
     case key_right: {
-        const script_record& current = input_data[pointer_to - 1];
-        if (view_col < view_last_column && !is_empty(current) && current.bytes[3] != 0)
-            view_cursor(view_row, uint8_t(view_col + 1));
+        const script_record& current = work_area.slots[data_window.line - 1];
+        if (view.column < view_last_column && !is_empty(current) && current.bytes[3] != 0)
+            view_cursor(view.row, uint8_t(view.column + 1));
         break;
     }
-    case key_page_up: view_page(first_line > 10 ? uint16_t(first_line - 10) : 1); break;
-    case key_page_down: view_page(first_line <= slot_count ? uint16_t(first_line + 10) : first_line); break;
+    case key_page_up: view_page(view.first_line > 10 ? uint16_t(view.first_line - 10) : 1); break;
+    case key_page_down:
+        view_page(view.first_line <= slot_count ? uint16_t(view.first_line + 10) : view.first_line);
+        break;
     case key_end: {
-        uint16_t slot = pointer_to;
-        while (slot < slot_count && !is_empty(input_data[slot])) {
+        uint16_t slot = data_window.line;
+        while (slot < slot_count && !is_empty(work_area.slots[slot])) {
             view_down();
             ++slot;
         }
@@ -235,7 +229,7 @@ void show_setup(uint8_t selected) {
         put_text(setup_row, item.column, item.name, i == selected ? 0x21 : unselected);
         if (i != selected) set_attributes(setup_row, item.column, 1, 0x0F);
     }
-    put_text(6, 45, dual_mode ? " Dual  Mode" : "Single Mode", background);
+    put_text(6, 45, data_window.dual ? " Dual  Mode" : "Single Mode", display.highlight);
 }
 
 }  // namespace
@@ -275,25 +269,25 @@ void record_text(const script_record& record, char (&out)[12]) {
 
 void line_text(uint16_t line, char (&out)[18]) {
     char record[12];
-    record_text(input_data[line - 1], record);
+    record_text(work_area.slots[line - 1], record);
     text::format_text(out, sizeof out, "%u:%s", line, record);
 }
 
 uint16_t view_line(uint16_t slot, char (&out)[view_text_size]) {
     out[0] = 0;
     if (slot >= slot_count) return slot;
-    if (const char* label = kind_label(input_data[slot])) {
+    if (const char* label = kind_label(work_area.slots[slot])) {
         text::copy_string(out, label);
         return uint16_t(slot + 1);
     }
-    if (is_empty(input_data[slot])) return uint16_t(slot + 1);
+    if (is_empty(work_area.slots[slot])) return uint16_t(slot + 1);
     uint16_t length = 0;
     auto append = [&](const char* piece) {
         for (; *piece && length + 1 < view_text_size; ++piece) out[length++] = *piece;
         out[length] = 0;
     };
     for (uint16_t taken = 0; taken < view_records_per_line && slot < slot_count; ++taken) {
-        const script_record& r = input_data[slot];
+        const script_record& r = work_area.slots[slot];
         if (is_empty(r) || kind_label(r)) break;
         ++slot;
         const uint8_t ascii = ascii_of_record(r);
@@ -337,59 +331,60 @@ void go_to_10(uint16_t first) {
     if (first >= slot_count) return;
     for (uint8_t i = 0; i < data_rows; ++i) {
         repaint_s(uint8_t(first_data_row + i), left_line_column, uint16_t(first + i));
-        if (dual_mode) repaint_s(uint8_t(first_data_row + i), right_line_column, uint16_t(first + data_rows + i));
+        if (data_window.dual)
+            repaint_s(uint8_t(first_data_row + i), right_line_column, uint16_t(first + data_rows + i));
     }
-    mark_cursor_line(background);
+    mark_cursor_line(display.highlight);
 }
 
 void show_cursor_line() {
-    mark_cursor_line(background);
-    save_col = uint8_t(line_column() + digits(pointer_to) + 1);
-    cursor_pos(save_row, save_col);
+    mark_cursor_line(display.highlight);
+    data_window.column = uint8_t(line_column() + digits(data_window.line) + 1);
+    cursor_pos(data_window.row, data_window.column);
 }
 
 void repaint_cursor_line() {
-    repaint_s(save_row, line_column(), pointer_to);
+    repaint_s(data_window.row, line_column(), data_window.line);
     show_cursor_line();
 }
 
 void update_screen_del_ins() {
     const uint8_t column = line_column();
-    for (uint8_t row = save_row; row <= last_data_row; ++row)
-        repaint_s(row, column, uint16_t(pointer_to + row - save_row));
+    for (uint8_t row = data_window.row; row <= last_data_row; ++row)
+        repaint_s(row, column, uint16_t(data_window.line + row - data_window.row));
     // Every line of the right column comes after the cursor's in the left one.
-    if (dual_mode && !end_colf)
+    if (data_window.dual && !data_window.in_right_column)
         for (uint8_t i = 0; i < data_rows; ++i)
-            repaint_s(uint8_t(first_data_row + i), right_line_column, uint16_t(pointer_to_to + data_rows + i));
+            repaint_s(uint8_t(first_data_row + i), right_line_column, uint16_t(data_window.top_line + data_rows + i));
     finish_motion();
 }
 
 void show_from_line(uint16_t line) {
     if (line < 1) line = 1;
     if (line > last_top_line) line = last_top_line;
-    end_colf = end_cols = end_row_col = 0;
-    save_row = first_data_row;
-    pointer_to = line;
-    pointer_to_to = line;
+    data_window.in_right_column = data_window.right_at_last_row = data_window.at_last_row = 0;
+    data_window.row = first_data_row;
+    data_window.line = line;
+    data_window.top_line = line;
     go_to_10(line);
     finish_motion();
 }
 
 void update_screen() {
-    if (pointer_to >= slot_count) return;
-    ++pointer_to;
-    const bool bottom_row = save_row == last_data_row;
-    if (dual_mode && !end_colf && bottom_row) {
+    if (data_window.line >= slot_count) return;
+    ++data_window.line;
+    const bool bottom_row = data_window.row == last_data_row;
+    if (data_window.dual && !data_window.in_right_column && bottom_row) {
         move_to_column(1);
-        save_row = first_data_row;
+        data_window.row = first_data_row;
     } else if (bottom_row) {
-        if (dual_mode)
-            end_cols = 1;
+        if (data_window.dual)
+            data_window.right_at_last_row = 1;
         else
-            end_row_col = 1;
-        scroll_to(uint16_t(pointer_to_to + 1));
+            data_window.at_last_row = 1;
+        scroll_to(uint16_t(data_window.top_line + 1));
     } else {
-        move_to_row(uint8_t(save_row + 1));
+        move_to_row(uint8_t(data_window.row + 1));
     }
     finish_motion();
 }
@@ -399,15 +394,15 @@ void cursor_motions(uint16_t key) {
     case key_up: cursor_up(); break;
     case key_down: update_screen(); return;
     case key_left:
-        if (!dual_mode || !end_colf) return;
+        if (!data_window.dual || !data_window.in_right_column) return;
         move_to_column(0);
-        end_cols = 0;
-        pointer_to = uint16_t(pointer_to - data_rows);
+        data_window.right_at_last_row = 0;
+        data_window.line = uint16_t(data_window.line - data_rows);
         break;
     case key_right:
-        if (!dual_mode || end_colf || pointer_to + data_rows > slot_count) return;
+        if (!data_window.dual || data_window.in_right_column || data_window.line + data_rows > slot_count) return;
         move_to_column(1);
-        pointer_to = uint16_t(pointer_to + data_rows);
+        data_window.line = uint16_t(data_window.line + data_rows);
         break;
     default: return;
     }
@@ -415,17 +410,17 @@ void cursor_motions(uint16_t key) {
 }
 
 void page_down() {
-    if (dual_mode && !end_colf) cursor_motions(key_right);
+    if (data_window.dual && !data_window.in_right_column) cursor_motions(key_right);
     for (uint8_t i = 0; i < data_rows; ++i) cursor_motions(key_down);
 }
 
 void page_up() {
-    if (dual_mode && end_colf) cursor_motions(key_left);
+    if (data_window.dual && data_window.in_right_column) cursor_motions(key_left);
     for (uint8_t i = 0; i < data_rows; ++i) cursor_motions(key_up);
 }
 
 void setup() {
-    first_time = 0;
+    entry.window_built = 0;
     uint8_t selected = 0;
     for (;;) {
         show_setup(selected);
@@ -452,7 +447,7 @@ void setup() {
         if (chosen != 0xFF) {
             // A mode changes how the records are shown, never which are kept.
             home_display();
-            dual_mode = chosen;
+            data_window.dual = chosen;
         }
     }
 }
@@ -461,17 +456,17 @@ void page_update() {
     put_up_window_data(view_window, cell(0xDB, 0x07));
     put_up_shade_data(view_window, cell(0xDB, 0x00));
     put_up_box_data(view_window, 0x7F);
-    first_line = 1;
-    go_to_page(first_line);
-    view_row = first_data_row;
-    view_col = 6;
-    view_cursor(view_row, view_col);
+    view.first_line = 1;
+    go_to_page(view.first_line);
+    view.row = first_data_row;
+    view.column = 6;
+    view_cursor(view.row, view.column);
     for (uint16_t key; (key = read_key()) != key_escape;)
         if (is_extended(key)) view_key(plain_key(key));
 }
 
 void go_to_page(uint16_t first) {
-    first_line = first;
+    view.first_line = first;
     uint16_t slot = view_line_start(first);
     for (uint8_t i = 0; i < data_rows; ++i) {
         const uint8_t row = uint8_t(first_data_row + i);

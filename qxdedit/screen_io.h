@@ -10,10 +10,13 @@ constexpr uint8_t screen_rows = 25;
 constexpr uint16_t screen_cells = screen_columns * screen_rows;
 
 // Colour or mono, set at start-up and by Special > Color.
-extern uint8_t color_mode;     // 1 colour, 0 mono
-extern uint8_t background;     // the highlight attribute: 1Eh colour, 70h mono
-extern uint8_t video_mode;     // 3 colour, 7 mono
-extern uint16_t screen_segment;  // B800h colour, B000h mono
+struct display_state {
+    uint8_t in_color = 1;       // 1 colour, 0 mono
+    uint8_t highlight = 0x1E;   // the highlight attribute: 1Eh colour, 70h mono
+    uint8_t video_mode = 3;     // 3 colour, 7 mono
+    uint16_t segment = 0xB800;  // B800h colour, B000h mono
+};
+extern display_state display;
 
 // Cell words: character low, attribute high.
 constexpr uint16_t cell(uint8_t character, uint8_t attribute) { return uint16_t(attribute << 8 | character); }
@@ -91,12 +94,14 @@ uint16_t read_key();
 // True when a key waits (INT 16h AH=01h).
 bool key_waiting();
 
-// The keyboard flags read after a key (INT 16h AH=12h): key_flag_417 the
-// BIOS flag byte 0040:0017, key_flag_418 the extended shift flags,
-// key_status both (key_flag_417 low).
-extern uint8_t key_flag_417;
-extern uint8_t key_flag_418;
-extern uint16_t key_status;
+// The keyboard flags read after a key (INT 16h AH=12h).
+struct keyboard_state {
+    uint8_t shift_flags = 0;  // the BIOS flag byte 0040:0017
+    uint8_t extended_shift_flags = 0;
+    // An Ins was acted on and the key may not be up yet.
+    bool insert_pending = false;
+};
+extern keyboard_state keyboard;
 void get_keyboard_status();
 // Turns the BIOS's Insert state off after an Ins the editor acted on. A
 // BIOS may toggle it when the key is let go instead (DOSBox does), after
@@ -121,8 +126,6 @@ void warning_box(const char* message);
 // returns the column after the text, close_box puts back what it covered.
 uint8_t open_box(const char* message);
 void close_box();
-// The first column of the prompt of the item box on screen (row 4).
-extern uint8_t prompt_column;
 // The whole visible page into video_buffer and back, around a mode change.
 void video_save_1();
 void video_save_2();

@@ -1,6 +1,7 @@
 // hotkey.dat: its grammar, reading and writing it, and the hot key dialog.
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 
+#include "files/dos_files.h"
 #include "text/format.h"
 #include "text/strings.h"
 #include "vellimar/frontend/desktop.h"
@@ -123,7 +124,7 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
     } else {
         // A blank is no key, though the caps string has blanks for keys without a cap.
         if (p[0] == ' ') return 0;
-        scan = uint8_t(char_position(p[0], key_cap_string));
+        scan = uint8_t(screen::char_position(p[0], key_cap_string));
         if (scan == 0) return 0;
         const char cap[2] = {p[0], 0};
         add_to_name(name, cap);
@@ -134,11 +135,11 @@ uint16_t parse_text(const char* text, char (&name)[hot_key_name_size]) {
 }
 
 void write_hot_key_file(const char* text) {
-    kernel::delete_file(hot_key_file);
-    const uint16_t handle = kernel::create_file(hot_key_file, 0);
-    if (kernel::dos_error != 0) return;
-    kernel::write_file(handle, text, text::string_length(text));
-    kernel::close_file(handle);
+    files::delete_file(hot_key_file);
+    const uint16_t handle = files::create_file(hot_key_file, 0);
+    if (files::dos_error != 0) return;
+    files::write_file(handle, text, text::string_length(text));
+    files::close_file(handle);
 }
 
 // The function key number of an F-key scan code in any shift state, or 0.
@@ -171,7 +172,7 @@ uint16_t parse_hot_key(const char* text) {
 }
 
 void reset_hot_key() {
-    error_beep();
+    screen::error_beep();
     write_hot_key_file(default_hot_key_text);
     // From the text itself, not the file again: a file that cannot be
     // written must not bring the invalid text back.
@@ -181,11 +182,11 @@ void reset_hot_key() {
 void load_hot_key() {
     char text[hot_key_text_limit + 1];
     text::copy_string(text, default_hot_key_text);
-    const uint16_t handle = kernel::open_file_for_reading(hot_key_file);
-    if (kernel::dos_error == 0) {
-        const uint16_t count = kernel::read_file(handle, text, hot_key_text_limit);
-        text[kernel::dos_error == 0 ? count : 0] = 0;
-        kernel::close_file(handle);
+    const uint16_t handle = files::open_file_for_reading(hot_key_file);
+    if (files::dos_error == 0) {
+        const uint16_t count = files::read_file(handle, text, hot_key_text_limit);
+        text[files::dos_error == 0 ? count : 0] = 0;
+        files::close_file(handle);
     }
     const uint16_t key = parse_hot_key(text);
     hot_key = key != 0 ? key : default_hot_key;
@@ -252,13 +253,13 @@ bool hot_key_text_for(uint16_t key, uint16_t shifts, char (&text)[hot_key_text_s
 
 void set_hot_key_dialog() {
     draw_box(box_column, box_row, hot_key_box);
-    write_text_at(name_column, name_row, hot_key_name, attr_table[1]);
-    const uint16_t key = get_key();
-    const uint16_t shifts = shift_state;
+    write_text_at(name_column, name_row, hot_key_name, screen::attr_table[1]);
+    const uint16_t key = screen::get_key();
+    const uint16_t shifts = screen::shift_state;
     if (key != key_esc && key != key_enter) {
         char text[hot_key_text_size];
         if (!hot_key_text_for(key, shifts, text)) {
-            error_beep();
+            screen::error_beep();
             text::copy_string(text, default_hot_key_text);
         }
         write_hot_key_file(text);

@@ -1,9 +1,9 @@
 // Records as line text in each display mode, the windows drawn from them and the cursor motions at their edges.
-#include "qxdedit/page_tr.h"
+#include "qxdedit/display_modes.h"
 
 #include <gtest/gtest.h>
 
-#include "qxdedit/video_tr.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
@@ -20,7 +20,7 @@ class page_test : public editor_fixture {
 protected:
     void load(const records& rs) {
         clear_work_area();
-        for (size_t i = 0; i < rs.size(); ++i) input_data[i] = rs[i];
+        for (size_t i = 0; i < rs.size(); ++i) work_area.slots[i] = rs[i];
     }
     std::string text_of(const script::script_record& r) {
         char out[12];
@@ -40,12 +40,12 @@ protected:
     }
     // Where the cursor is: line, row and the column of its line.
     void expect_at(uint16_t line, uint8_t row, bool right_column, uint16_t top) {
-        EXPECT_EQ(pointer_to, line);
-        EXPECT_EQ(save_row, row);
-        EXPECT_EQ(end_colf, right_column ? 1 : 0);
-        EXPECT_EQ(pointer_to_to, top);
+        EXPECT_EQ(data_window.line, line);
+        EXPECT_EQ(data_window.row, row);
+        EXPECT_EQ(data_window.in_right_column, right_column ? 1 : 0);
+        EXPECT_EQ(data_window.top_line, top);
         const int column = right_column ? 25 : 4;
-        EXPECT_EQ(attribute_at(row, column), background) << "the current line is highlighted";
+        EXPECT_EQ(attribute_at(row, column), display.highlight) << "the current line is highlighted";
         EXPECT_EQ(row_text(row, column, 5).substr(0, std::to_string(line).size() + 1), std::to_string(line) + ":");
     }
 };
@@ -130,14 +130,14 @@ TEST_F(page_test, single_dual_and_view_windows_show_the_lines_from_the_top_line)
     expect_at(1, 7, false, 1);
     EXPECT_EQ(attribute_at(8, 4), 0x07);
 
-    dual_mode = 1;
+    data_window.dual = 1;
     show_from_line(1);
     EXPECT_EQ(row_text(7, 25, 10), "11:       ");
     EXPECT_EQ(row_text(16, 25, 10), "20:       ");
 
-    dual_mode = 0;
+    data_window.dual = 0;
     show_from_line(last_top_line + 100);
-    EXPECT_EQ(pointer_to_to, last_top_line) << "a line past 2028 goes to 2028";
+    EXPECT_EQ(data_window.top_line, last_top_line) << "a line past 2028 goes to 2028";
 
     go_to_page(1);
     EXPECT_EQ(row_text(7, 4, 10), "1:hi      ");
@@ -154,10 +154,10 @@ TEST_F(page_test, single_mode_moves_within_the_window_and_scrolls_at_its_edges) 
     cursor_motions(down);
     expect_at(11, 16, false, 2);
     EXPECT_EQ(row_text(7, 4, 3), "2:b");
-    EXPECT_EQ(end_row_col, 1);
+    EXPECT_EQ(data_window.at_last_row, 1);
     for (int i = 0; i < 9; ++i) cursor_motions(up);
     expect_at(2, 7, false, 2);
-    EXPECT_EQ(end_row_col, 0);
+    EXPECT_EQ(data_window.at_last_row, 0);
     cursor_motions(up);
     expect_at(1, 7, false, 1);
     cursor_motions(up);
@@ -180,7 +180,7 @@ TEST_F(page_test, the_cursor_never_leaves_the_2048_slots) {
     update_screen();
     expect_at(2048, 16, false, 2039);
 
-    dual_mode = 1;
+    data_window.dual = 1;
     show_from_line(last_top_line);
     for (int i = 0; i < 40; ++i) cursor_motions(down);
     expect_at(2048, 16, true, 2029);
@@ -193,7 +193,7 @@ TEST_F(page_test, the_cursor_never_leaves_the_2048_slots) {
 }
 
 TEST_F(page_test, dual_mode_moves_between_its_columns) {
-    dual_mode = 1;
+    data_window.dual = 1;
     show_from_line(1);
     for (int i = 0; i < 9; ++i) cursor_motions(down);
     expect_at(10, 16, false, 1);
@@ -210,7 +210,7 @@ TEST_F(page_test, dual_mode_moves_between_its_columns) {
     expect_at(20, 16, true, 1);
     cursor_motions(down);
     expect_at(21, 16, true, 2);
-    EXPECT_EQ(end_cols, 1);
+    EXPECT_EQ(data_window.right_at_last_row, 1);
     EXPECT_EQ(row_text(7, 4, 3), "2: ");
     page_up();
     expect_at(1, 7, false, 1);

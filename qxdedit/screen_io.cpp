@@ -1,26 +1,20 @@
 // Screen cells written straight into video memory, the BIOS cursor and keyboard, and the save areas.
-#include "qxdedit/video_tr.h"
+#include "qxdedit/screen_io.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
 
 namespace qxdedit {
 
-uint8_t color_mode = 1;
-uint8_t background = 0x1E;
-uint8_t video_mode = 3;
-uint16_t screen_segment = 0xB800;
-uint8_t prompt_column = 0;
-
-uint8_t key_flag_417 = 0;
-uint8_t key_flag_418 = 0;
-uint16_t key_status = 0;
+display_state display;
+keyboard_state keyboard;
 
 namespace {
 
 using platform::biosregs;
 
 platform::far_ptr cell_address(uint8_t row, uint8_t column) {
-    return {uint16_t((row * screen_columns + column) * 2), screen_segment};
+    return {uint16_t((row * screen_columns + column) * 2), display.segment};
 }
 
 biosregs call(uint8_t number, uint16_t ax) {
@@ -62,13 +56,12 @@ save_area<9, 10, 11, 69> warning_area;
 // One page of the text screen is all the editor draws.
 uint16_t video_buffer[screen_cells];
 
-const platform::far_ptr keyboard_flags{0x17, 0x40};
-const platform::far_ptr keys_held{0x18, 0x40};
 constexpr uint8_t insert_bit = 0x80;
-// An Ins was acted on and the key may not be up yet.
-bool insert_pending = false;
 
-void turn_insert_off() { platform::poke8(keyboard_flags, uint8_t(platform::peek8(keyboard_flags) & ~insert_bit)); }
+void turn_insert_off() {
+    platform::poke8(platform::bios_data::shift_flags,
+                    uint8_t(platform::peek8(platform::bios_data::shift_flags) & ~insert_bit));
+}
 
 }  // namespace
 
@@ -98,7 +91,7 @@ uint8_t put_chars(uint8_t row, uint8_t column, const char* text) {
 
 void clear(uint16_t count, uint16_t word) {
     for (uint16_t i = 0; i <= count && i < screen_cells; ++i)
-        platform::poke16({uint16_t(i * 2), screen_segment}, word);
+        platform::poke16({uint16_t(i * 2), display.segment}, word);
 }
 
 void put_up_window_data(const rectangle& r, uint16_t fill) {
@@ -165,11 +158,11 @@ uint8_t set_query_to_wind_color(uint8_t row, uint8_t column) {
 }
 
 void set_display(bool mono) {
-    color_mode = mono ? 0 : 1;
-    video_mode = mono ? 7 : 3;
-    background = mono ? 0x70 : 0x1E;
-    screen_segment = mono ? 0xB000 : 0xB800;
-    call(0x10, video_mode);  // INT 10h AH=00h: set the mode in AL
+    display.in_color = mono ? 0 : 1;
+    display.video_mode = mono ? 7 : 3;
+    display.highlight = mono ? 0x70 : 0x1E;
+    display.segment = mono ? 0xB000 : 0xB800;
+    call(0x10, display.video_mode);  // INT 10h AH=00h: set the mode in AL
 }
 
 uint8_t bios_video_mode() { return call(0x10, 0x0F00).al; }  // INT 10h AH=0Fh: mode in AL
@@ -180,17 +173,17 @@ bool key_waiting() { return !call(0x16, 0x0100).zero(); }  // INT 16h AH=01h: ZF
 
 void clear_insert_state() {
     turn_insert_off();
-    insert_pending = true;
+    keyboard.insert_pending = true;
 }
 
 void get_keyboard_status() {
-    if (insert_pending) {
+    if (keyboard.insert_pending) {
         turn_insert_off();
-        if ((platform::peek8(keys_held) & insert_bit) == 0) insert_pending = false;
+        if ((platform::peek8(platform::bios_data::shift_flags_2) & insert_bit) == 0) keyboard.insert_pending = false;
     }
-    key_status = call(0x16, 0x1200).ax;  // INT 16h AH=12h: extended shift status
-    key_flag_417 = uint8_t(key_status);
-    key_flag_418 = uint8_t(key_status >> 8);
+    const uint16_t status = call(0x16, 0x1200).ax;  // INT 16h AH=12h: extended shift status
+    keyboard.shift_flags = uint8_t(status);
+    keyboard.extended_shift_flags = uint8_t(status >> 8);
 }
 
 void beep() {
@@ -223,7 +216,7 @@ void video_s10(int save) { goto_prompt_area.apply(save); }
 uint8_t open_box(const char* message) {
     warning_area.save();
     const rectangle box{9, 10, 11, 69};
-    const uint8_t attribute = color_mode ? 0x4F : 0x70;
+    const uint8_t attribute = display.in_color ? 0x4F : 0x70;
     put_up_window_data(box, cell(' ', attribute));
     put_up_box_data(box, attribute);
     return put_text(10, 12, message, attribute);
@@ -239,11 +232,11 @@ void warning_box(const char* message) {
 }
 
 void video_save_1() {
-    for (uint16_t i = 0; i < screen_cells; ++i) video_buffer[i] = platform::peek16({uint16_t(i * 2), screen_segment});
+    for (uint16_t i = 0; i < screen_cells; ++i) video_buffer[i] = platform::peek16({uint16_t(i * 2), display.segment});
 }
 
 void video_save_2() {
-    for (uint16_t i = 0; i < screen_cells; ++i) platform::poke16({uint16_t(i * 2), screen_segment}, video_buffer[i]);
+    for (uint16_t i = 0; i < screen_cells; ++i) platform::poke16({uint16_t(i * 2), display.segment}, video_buffer[i]);
 }
 
 }  // namespace qxdedit

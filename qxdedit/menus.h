@@ -5,9 +5,16 @@
 
 namespace qxdedit {
 
-extern uint16_t menu_level;  // 0 main bar, else the chosen main item: 1 Data, 2 File, 3 Special, 4 Help, 5 Exit
-extern uint16_t main_item;   // the highlighted main item, 1-5
-extern uint16_t sub_item;    // the highlighted item of the active submenu bar
+struct menu_state {
+    uint16_t level = 0;      // 0 main bar, else the chosen main item: 1 Data, 2 File, 3 Special, 4 Help, 5 Exit
+    uint16_t main_item = 1;  // the highlighted main item, 1-5
+    uint16_t sub_item = 1;   // the highlighted item of the active submenu bar
+    // The first column of the prompt of the item box on screen (row 4).
+    uint8_t prompt_column = 0;
+    // The key that chose a Data item: Fn11 and Fn12 take their variant from it.
+    uint16_t data_key = 0;
+};
+extern menu_state menu;
 
 constexpr uint16_t exit_confirmed = 27;
 

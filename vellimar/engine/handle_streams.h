@@ -12,7 +12,7 @@ script::byte_source make_file_source(uint16_t& handle);
 script::byte_sink make_file_sink(uint16_t& handle);
 
 // Opens `name` for reading and writing, creating it when missing, and puts
-// the file pointer at its end; kernel::dos_error says whether it worked.
+// the file pointer at its end; files::dos_error says whether it worked.
 uint16_t open_for_appending(const char* name);
 
 }  // namespace engine

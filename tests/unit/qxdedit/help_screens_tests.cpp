@@ -1,10 +1,10 @@
 // The help screens on the simulated PC, cell for cell: the main bar's three pages and the Data, File and Special boxes.
-#include "qxdedit/help_tr.h"
+#include "qxdedit/help_screens.h"
 
 #include <gtest/gtest.h>
 
-#include "qxdedit/menu_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/menus.h"
+#include "qxdedit/screen_io.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
 using namespace qxdedit;
@@ -112,12 +112,12 @@ TEST_F(help_test, the_main_help_shows_three_pages_cell_for_cell) {
         keys(p.keys);
         run_editor();
         expect_area(*p.page, 2, 28, 2, 22, 16, 74, 0x17);
-        EXPECT_EQ(menu_level, 4);
+        EXPECT_EQ(menu.level, 4);
     }
     reset();
     keys({key_of('h'), key_of('x'), 0x4800, 0x4800});
     run_editor();
-    EXPECT_EQ(menu_level, 0) << "a key after page 3 returns to the main bar";
+    EXPECT_EQ(menu.level, 0) << "a key after page 3 returns to the main bar";
     EXPECT_EQ(cell_at(5, 30), 0x07DB);
 }
 
@@ -129,9 +129,9 @@ TEST_F(help_test, esc_ends_the_main_help_on_page_one_or_two) {
         if (pages_before) keys({enter});
         keys({escape});
         run_editor();
-        EXPECT_EQ(menu_level, 0);
+        EXPECT_EQ(menu.level, 0);
         EXPECT_EQ(cell_at(5, 30), 0x07DB) << "the help is gone at once";
-        EXPECT_EQ(main_item, 4);
+        EXPECT_EQ(menu.main_item, 4);
     }
 }
 

@@ -1,7 +1,7 @@
 // The help texts and where they stand: each line padded to the text's width, drawn from its first row, then its area takes its attribute.
-#include "qxdedit/help_tr.h"
+#include "qxdedit/help_screens.h"
 
-#include "qxdedit/video_tr.h"
+#include "qxdedit/screen_io.h"
 
 namespace qxdedit {
 

@@ -1,5 +1,5 @@
 // The editor from start-up to Exit on the simulated PC: display choice, menu bars and boxes, Color, Auto and Exit.
-#include "qxdedit/menu_tr.h"
+#include "qxdedit/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@
 
 #include <filesystem>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
-#include "qxdedit/data_tr.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/data_entry.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 class editor_menus : public editor_fixture {
 protected:
-    uint8_t bios_mode() { return platform::peek8({0x49, 0x40}); }
+    uint8_t bios_mode() { return platform::peek8(platform::bios_data::video_mode); }
 };
 
 TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a_clean_screen) {
@@ -45,8 +46,8 @@ TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a
         reset();
         EXPECT_FALSE(run_editor(word));
         EXPECT_EQ(bios_mode(), 7);
-        EXPECT_EQ(screen_segment, 0xB000);
-        EXPECT_EQ(background, 0x70);
+        EXPECT_EQ(display.segment, 0xB000);
+        EXPECT_EQ(display.highlight, 0x70);
         EXPECT_EQ(row_text(0, 0, 4), "Data");
     }
 
@@ -55,19 +56,19 @@ TEST_F(editor_menus, start_up_draws_the_bars_in_colour_or_mono_and_exit_leaves_a
     EXPECT_TRUE(run_editor());
     EXPECT_EQ(cell_at(0, 0), 0x0720);
     EXPECT_EQ(cell_at(24, 79), 0x0720);
-    EXPECT_EQ(platform::peek16({0x50, 0x40}), 0) << "the cursor is at row 0, column 0";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)), 0) << "the cursor is at row 0, column 0";
 }
 
 TEST_F(editor_menus, the_main_bar_moves_around_and_chooses_by_letter_or_arrow) {
     keys({right, right, right, right, right});
     run_editor();
-    EXPECT_EQ(main_item, 1) << "five times right is back at Data";
+    EXPECT_EQ(menu.main_item, 1) << "five times right is back at Data";
     EXPECT_EQ(attribute_at(0, 0), 0x21);
 
     reset();
     keys({left});
     run_editor();
-    EXPECT_EQ(main_item, 5);
+    EXPECT_EQ(menu.main_item, 5);
     EXPECT_EQ(attribute_at(0, 27), 0x21);
 
     struct {
@@ -84,7 +85,7 @@ TEST_F(editor_menus, the_main_bar_moves_around_and_chooses_by_letter_or_arrow) {
         reset();
         keys({c.key});
         run_editor();
-        EXPECT_EQ(menu_level, c.level);
+        EXPECT_EQ(menu.level, c.level);
         EXPECT_EQ(row_text(2, c.column, int(strlen(c.bar))), c.bar);
     }
     reset();
@@ -120,7 +121,7 @@ TEST_F(editor_menus, submenu_hot_letters_open_their_boxes_with_their_prompts) {
         for (uint16_t k : c.keys) keys({k});
         run_editor();
         EXPECT_EQ(row_text(c.row, c.column, int(strlen(c.shown))), c.shown);
-        EXPECT_EQ(sub_item, c.item);
+        EXPECT_EQ(menu.sub_item, c.item);
     }
 }
 
@@ -134,7 +135,7 @@ TEST_F(editor_menus, color_switches_the_display_and_keeps_the_screen) {
     keys({key_of('s'), key_of('c'), enter});
     run_editor();
     EXPECT_EQ(bios_mode(), 7);
-    EXPECT_EQ(color_mode, 0);
+    EXPECT_EQ(display.in_color, 0);
     EXPECT_EQ(row_text(4, 14, 11), " Mono Mode:");
     auto mono = screen();
     mono[4 * 80 + 14] = colour[4 * 80 + 14];
@@ -159,7 +160,7 @@ TEST_F(editor_menus, exit_asks_and_warns_about_an_open_script_without_saving_it)
     reset();
     keys({escape, key_of('n')});
     run_editor();
-    EXPECT_EQ(menu_level, 0);
+    EXPECT_EQ(menu.level, 0);
     EXPECT_EQ(cell_at(2, 22), 0x07DB);
 
     // Reset empties the work area of the open script, and leaving does not save it.
@@ -203,7 +204,7 @@ TEST_F(editor_menus, a_beep_with_the_cursor_parked_below_the_screen_moves_nothin
         EXPECT_TRUE(std::equal(after.begin() + row * 80, after.begin() + row * 80 + 80, before.begin() + row * 80))
             << "row " << row << " moved";
     }
-    EXPECT_EQ(platform::peek16({0x50, 0x40}) >> 8, 25) << "the cursor stays parked";
+    EXPECT_EQ(platform::peek16(platform::bios_data::cursor_position(0)) >> 8, 25) << "the cursor stays parked";
 }
 
 TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {
@@ -229,8 +230,8 @@ TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {
     EXPECT_EQ(row_text(10, 4, 6), "4:^M  ");
     EXPECT_EQ(row_text(11, 4, 6), "5:Capt");
     EXPECT_EQ(row_text(12, 4, 3), "6:x");
-    EXPECT_EQ(pointer_to, 3);
-    EXPECT_EQ(attribute_at(9, 4), background);
+    EXPECT_EQ(data_window.line, 3);
+    EXPECT_EQ(attribute_at(9, 4), display.highlight);
     EXPECT_EQ(row_text(19, 28, 19), "Open File: walk.qxd");
     EXPECT_EQ(row_text(18, 3, 6), "dir^M ") << "typed text around line 3";
 

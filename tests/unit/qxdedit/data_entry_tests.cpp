@@ -1,11 +1,12 @@
 // Data entry on the simulated PC: which key becomes which record, the Special popup, F11 and F12, Ins, Del, Go to and the last line.
-#include "qxdedit/data_tr.h"
+#include "qxdedit/data_entry.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/pc.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
@@ -27,7 +28,7 @@ protected:
         start_entry();
         keys({key_of('x'), escape});
     }
-    bytes slot(int n) { return {input_data[n].bytes, input_data[n].bytes + 8}; }
+    bytes slot(int n) { return {work_area.slots[n].bytes, work_area.slots[n].bytes + 8}; }
     // The keys that open a script holding `rs` from the main bar, which they
     // return to; the editor starts with an empty work area otherwise.
     void open_holding(const std::vector<script::script_record>& rs) {
@@ -71,8 +72,8 @@ TEST_F(data_entry, a_typed_key_becomes_a_key_record_with_the_flags_read_after_it
         run_editor();
         EXPECT_EQ(slot(0), c.record);
         EXPECT_EQ(line_cells(7), padded(std::string("1:") + c.shown));
-        EXPECT_EQ(pointer_to, 2);
-        EXPECT_EQ(attribute_at(8, 4), background) << "the next line is current";
+        EXPECT_EQ(data_window.line, 2);
+        EXPECT_EQ(attribute_at(8, 4), display.highlight) << "the next line is current";
         EXPECT_EQ(first_free_slot(), 1);
     }
 }
@@ -96,7 +97,8 @@ TEST_F(data_entry, cursor_and_editing_keys_move_unless_all_keys_mode_records_the
         start_entry();
         keys({c.key});
         run_editor();
-        for (int i = 0; i < slot_count; ++i) ASSERT_NE(input_data[i].bytes[4], c.scan) << "nothing of the key is recorded";
+        for (int i = 0; i < slot_count; ++i)
+            ASSERT_NE(work_area.slots[i].bytes[4], c.scan) << "nothing of the key is recorded";
 
         reset();
         // All-Keys is switched on in its box, which a key closes.
@@ -105,7 +107,7 @@ TEST_F(data_entry, cursor_and_editing_keys_move_unless_all_keys_mode_records_the
         EXPECT_EQ(row_text(5, 19, 13), "All Keys Mode");
         EXPECT_EQ(slot(0), (bytes{'K', 0, 0, 0, c.scan, 0, 5, 0}));
         EXPECT_EQ(line_cells(7), padded(std::string("1:") + c.name + "   "));
-        EXPECT_EQ(pointer_to, 2) << "the cursor goes to the next line, whatever the key";
+        EXPECT_EQ(data_window.line, 2) << "the cursor goes to the next line, whatever the key";
     }
 }
 
@@ -116,7 +118,7 @@ TEST_F(data_entry, typing_over_a_line_replaces_its_record) {
     EXPECT_EQ(slot(0), (bytes{'K', 0, 0, 'a', 0x1E, 0, 5, 0}));
     EXPECT_EQ(slot(1), (bytes{'K', 0, 0, 'b', 0x30, 0, 5, 0}));
     EXPECT_EQ(slot(2), (bytes{'K', 0, 0, 0x0D, 0x1C, 0, 5, 0}));
-    EXPECT_EQ(pointer_to, 4);
+    EXPECT_EQ(data_window.line, 4);
 
     reset();
     start_entry();
@@ -125,7 +127,7 @@ TEST_F(data_entry, typing_over_a_line_replaces_its_record) {
     EXPECT_EQ(slot(1)[3], 'x');
     EXPECT_EQ(slot(2)[3], 0x0D);
     EXPECT_EQ(first_free_slot(), 3) << "nothing was inserted";
-    EXPECT_EQ(pointer_to, 3);
+    EXPECT_EQ(data_window.line, 3);
 }
 
 TEST_F(data_entry, fn11_and_fn12_take_their_variant_from_the_key_that_chose_them) {
@@ -150,7 +152,7 @@ TEST_F(data_entry, fn11_and_fn12_take_their_variant_from_the_key_that_chose_them
         run_editor();
         EXPECT_EQ(slot(1), (bytes{'K', c.flags, 0, 0, c.scan, 0, 0, 0}));
         EXPECT_EQ(line_cells(8), padded(std::string("2:") + c.shown));
-        EXPECT_EQ(pointer_to, 3);
+        EXPECT_EQ(data_window.line, 3);
         EXPECT_EQ(attribute_at(2, 2), 0xA1) << "entry stays suspended";
     }
 
@@ -189,7 +191,7 @@ TEST_F(data_entry, the_special_popup_writes_its_records_on_consecutive_lines) {
     EXPECT_EQ(line_cells(8), padded("2:Capt"));
     EXPECT_EQ(line_cells(9), padded("3:Capt"));
     EXPECT_EQ(line_cells(10), padded("4:Delay"));
-    EXPECT_EQ(pointer_to, 5);
+    EXPECT_EQ(data_window.line, 5);
     EXPECT_EQ(attribute_at(2, 21), 0x1E) << "the Special letter no longer blinks";
     EXPECT_NE(row_text(4, 11, 9), "Alt-C-Del") << "the popup is gone";
 
@@ -265,8 +267,8 @@ TEST_F(data_entry, goto_puts_the_line_on_top_and_the_popup_stays_open) {
         keys({key_of('p'), key_of('g')});
         for (uint16_t k : c.typed) keys({k});
         run_editor();
-        EXPECT_EQ(pointer_to_to, c.line);
-        EXPECT_EQ(pointer_to, c.line);
+        EXPECT_EQ(data_window.top_line, c.line);
+        EXPECT_EQ(data_window.line, c.line);
         EXPECT_EQ(row_text(7, 4, 5).substr(0, std::to_string(c.line).size() + 1), std::to_string(c.line) + ":");
         EXPECT_EQ(row_text(4, 11, 9), "Alt-C-Del") << "back in the popup";
     }
@@ -279,7 +281,7 @@ TEST_F(data_entry, goto_puts_the_line_on_top_and_the_popup_stays_open) {
     EXPECT_EQ(slot(4), (bytes{'S', 0, 0, 2, 0, 0, 0, 0}));
     EXPECT_EQ(line_cells(7), padded("5:Capt"));
     EXPECT_EQ(line_cells(8), padded("6:"));
-    EXPECT_EQ(pointer_to, 6);
+    EXPECT_EQ(data_window.line, 6);
 }
 
 TEST_F(data_entry, ins_opens_a_blank_key_and_del_closes_the_line) {
@@ -292,12 +294,12 @@ TEST_F(data_entry, ins_opens_a_blank_key_and_del_closes_the_line) {
     EXPECT_EQ(slot(3)[3], 'c');
     EXPECT_EQ(slot(5)[3], 'e');
     EXPECT_EQ(first_free_slot(), 6);
-    EXPECT_EQ(pointer_to, 3) << "the current line stays";
-    EXPECT_EQ(platform::peek8({0x17, 0x40}) & 0x80, 0) << "the Insert toggle is cleared";
+    EXPECT_EQ(data_window.line, 3) << "the current line stays";
+    EXPECT_EQ(platform::peek8(platform::bios_data::shift_flags) & 0x80, 0) << "the Insert toggle is cleared";
     EXPECT_EQ(line_cells(9), padded("3: "));
     EXPECT_EQ(line_cells(10), padded("4:c"));
     EXPECT_EQ(line_cells(12), padded("6:e"));
-    EXPECT_EQ(attribute_at(9, 4), background);
+    EXPECT_EQ(attribute_at(9, 4), display.highlight);
 
     reset();
     open_holding(typed("abcde"));
@@ -348,7 +350,7 @@ TEST_F(data_entry, the_record_after_ins_has_insert_off_whenever_the_bios_toggles
         EXPECT_EQ(slot(2)[1], 0) << "the flags hold Insert off";
         EXPECT_EQ(slot(2)[in_the_menu ? 4 : 3], in_the_menu ? 0x85 : 'x');
         EXPECT_EQ(slot(3)[3], 'c') << "the Ins opened line 3";
-        EXPECT_EQ(platform::peek8({0x17, 0x40}) & 0x80, 0);
+        EXPECT_EQ(platform::peek8(platform::bios_data::shift_flags) & 0x80, 0);
     }
 }
 
@@ -358,7 +360,7 @@ TEST_F(data_entry, ins_in_the_left_column_of_dual_mode_moves_the_right_column_to
     type("dual");
     keys({enter, escape, key_of('d'), key_of('s'), key_of('d'), escape, key_of('e'), down, down, 0x5200});
     run_editor();
-    EXPECT_EQ(dual_mode, 1);
+    EXPECT_EQ(data_window.dual, 1);
     EXPECT_EQ(line_cells(9), padded("3: "));
     EXPECT_EQ(line_cells(7, 25), padded("11:j"));
     EXPECT_EQ(line_cells(12, 25), padded("16:o"));
@@ -377,8 +379,8 @@ TEST_F(data_entry, the_last_line_takes_only_the_entries_of_the_menu_and_the_popu
     keys(to_last_line);
     keys({key_of('a'), 0x3B00});
     run_editor();
-    EXPECT_EQ(pointer_to, slot_count);
-    EXPECT_TRUE(is_empty(input_data[slot_count - 1])) << "typed keys are ignored on the last line";
+    EXPECT_EQ(data_window.line, slot_count);
+    EXPECT_TRUE(is_empty(work_area.slots[slot_count - 1])) << "typed keys are ignored on the last line";
 
     reset();
     suspended_after_one_key();
@@ -386,7 +388,7 @@ TEST_F(data_entry, the_last_line_takes_only_the_entries_of_the_menu_and_the_popu
     keys({escape, key_of('p'), key_of('c')});
     run_editor();
     EXPECT_EQ(slot(slot_count - 1), (bytes{'S', 0, 0, 2, 0, 0, 0, 0}));
-    EXPECT_EQ(pointer_to, slot_count);
+    EXPECT_EQ(data_window.line, slot_count);
 
     reset();
     suspended_after_one_key();
@@ -394,21 +396,21 @@ TEST_F(data_entry, the_last_line_takes_only_the_entries_of_the_menu_and_the_popu
     keys({escape, key_of('n')});
     run_editor();
     EXPECT_EQ(slot(slot_count - 1), (bytes{'K', 0, 0, 0, 0x86, 0, 0, 0}));
-    EXPECT_EQ(pointer_to, slot_count);
+    EXPECT_EQ(data_window.line, slot_count);
 }
 
 TEST_F(data_entry, reset_and_all_keys_while_entry_is_suspended) {
     suspended_after_one_key();
     keys({key_of('a')});
     run_editor();
-    EXPECT_EQ(all_keys, 1);
+    EXPECT_EQ(entry.all_keys, 1);
     EXPECT_EQ(row_text(5, 19, 13), "All Keys Mode");
 
     reset();
     suspended_after_one_key();
     keys({key_of('a'), key_of('A')});
     run_editor();
-    EXPECT_EQ(all_keys, 0);
+    EXPECT_EQ(entry.all_keys, 0);
     EXPECT_EQ(row_text(5, 19, 13), std::string(13, ' '));
 
     reset();
@@ -416,22 +418,22 @@ TEST_F(data_entry, reset_and_all_keys_while_entry_is_suspended) {
     keys({key_of('r'), key_of('n')});
     run_editor();
     EXPECT_EQ(first_free_slot(), 1);
-    EXPECT_EQ(entry_started, 1);
+    EXPECT_EQ(entry.started, 1);
 
     reset();
     suspended_after_one_key();
     keys({key_of('r'), key_of('y')});
     run_editor();
     EXPECT_EQ(first_free_slot(), 0);
-    EXPECT_EQ(entry_started, 0);
-    EXPECT_EQ(first_time, 0);
+    EXPECT_EQ(entry.started, 0);
+    EXPECT_EQ(entry.window_built, 0);
 
     reset();
     suspended_after_one_key();
     keys({key_of('r'), key_of('y'), key_of('e'), key_of('q')});
     run_editor();
     EXPECT_EQ(slot(0)[3], 'q') << "entry starts afresh on line 1";
-    EXPECT_EQ(pointer_to, 2);
+    EXPECT_EQ(data_window.line, 2);
 }
 
 TEST_F(data_entry, setup_changes_the_mode_and_keeps_every_record) {
@@ -445,7 +447,7 @@ TEST_F(data_entry, setup_changes_the_mode_and_keeps_every_record) {
         type("m");
         keys({enter, escape, key_of('d'), key_of('s'), mode, escape});
         run_editor();
-        EXPECT_EQ(f_open, 0);
+        EXPECT_EQ(open_script.is_open, 0);
         EXPECT_EQ(first_free_slot(), 3);
         EXPECT_EQ(slot(2)[3], 'c');
         EXPECT_EQ(read_host("M.QXD"), merged) << "byte for byte as before";
@@ -460,9 +462,9 @@ TEST_F(data_entry, setup_while_entry_is_suspended_shows_the_line_entry_writes_to
     };
     abc_then_setup();
     run_editor();
-    EXPECT_EQ(pointer_to, 1);
+    EXPECT_EQ(data_window.line, 1);
     for (int row = 7; row <= 16; ++row)
-        EXPECT_EQ(attribute_at(row, 4), row == 7 ? background : 0x07) << "row " << row;
+        EXPECT_EQ(attribute_at(row, 4), row == 7 ? display.highlight : 0x07) << "row " << row;
     EXPECT_EQ(line_cells(7), padded("1:a"));
 
     reset();
@@ -472,7 +474,7 @@ TEST_F(data_entry, setup_while_entry_is_suspended_shows_the_line_entry_writes_to
     EXPECT_EQ(slot(0), (bytes{'K', 0, 0, 0, 0x85, 0, 0, 0}));
     EXPECT_EQ(line_cells(7), padded("1:F11"));
     for (int row = 7; row <= 16; ++row)
-        EXPECT_EQ(attribute_at(row, 4), row == 8 ? background : 0x07) << "row " << row;
+        EXPECT_EQ(attribute_at(row, 4), row == 8 ? display.highlight : 0x07) << "row " << row;
 }
 
 TEST_F(data_entry, a_script_typed_into_a_new_file_is_saved_as_the_player_reads_it) {

@@ -1,11 +1,11 @@
 // The printed listing: a line label per record kind, key records in words with their shift flags; the printer's status checked at every step.
-#include "qxdedit/print_tr.h"
+#include "qxdedit/print_listing.h"
 
 #include "files/file_stream.h"
 #include "platform/pc.h"
-#include "qxdedit/file_tr.h"
-#include "qxdedit/page_tr.h"
-#include "qxdedit/video_tr.h"
+#include "qxdedit/display_modes.h"
+#include "qxdedit/file_actions.h"
+#include "qxdedit/screen_io.h"
 #include "qxdedit/work_area.h"
 #include "text/format.h"
 

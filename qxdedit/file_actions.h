@@ -7,10 +7,21 @@
 
 namespace qxdedit {
 
-extern uint16_t auto_save;  // Auto Save mode on (1) or off (0)
-extern uint16_t time_save;  // the minute of the last auto save or of switching it on
-constexpr uint16_t dir_string_size = 81;
-extern char dir_string[dir_string_size];  // the last directory changed to with File > Directory
+struct auto_save_state {
+    uint16_t on = 0;      // Auto Save mode on (1) or off (0)
+    uint16_t minute = 0;  // the minute of the last auto save or of switching it on
+};
+extern auto_save_state auto_save;
+
+constexpr uint16_t typed_name_size = 8 + 4 + 1;
+constexpr uint16_t directory_size = 81;
+// The File menu's fields: the name as last typed, and the directory last
+// changed to with File > Directory.
+struct file_menu_fields {
+    char name[typed_name_size] = {};
+    char directory[directory_size] = {};
+};
+extern file_menu_fields file_fields;
 
 // The actions of the File menu; the menu runs an action again while it returns non-zero.
 uint16_t open_file();
@@ -32,10 +43,8 @@ void auto_file();
 
 // A name typed at (row, column): a base name of letters, digits, "*" and
 // "_", at most 8, and after a dot an extension of at most 3. Returns its
-// length, 0 when cancelled; the name is in typed_name.
+// length, 0 when cancelled; the name is in file_fields.name.
 uint16_t get_name_of_file(uint8_t row, uint8_t column);
-constexpr uint16_t typed_name_size = 8 + 4 + 1;
-extern char typed_name[typed_name_size];
 // The name typed in the field after the "<enter>" of the item box's prompt,
 // highlighted first, with ".qxd"; false when cancelled or, after a warning,
 // when it has a wild card (unless `pattern` allows them) or another extension.

@@ -7,18 +7,6 @@
 
 namespace qxdedit {
 
-// Display state, one instance each.
-extern uint16_t dual_mode;      // 1 Dual, 0 Single
-extern uint16_t pointer_to;     // the current line, from 1: slot pointer_to - 1
-extern uint16_t pointer_to_to;  // the line on the first data row
-extern uint16_t first_time;     // 0: the data-entry screen is built afresh from line 1 next time
-extern uint16_t end_colf;       // Dual: the cursor is in the right column
-extern uint16_t end_cols;       // Dual: the cursor has reached the last row of the right column
-extern uint16_t end_row_col;    // Single: the cursor has reached the last row
-extern uint8_t save_row;        // the cursor's row (7-16) and column
-extern uint8_t save_col;
-extern uint16_t first_line;     // View: the view line on the first row
-
 constexpr uint8_t first_data_row = 7;
 constexpr uint8_t last_data_row = 16;
 constexpr uint8_t data_rows = 10;
@@ -28,6 +16,27 @@ constexpr uint8_t line_cells = 10;
 // The highest line Go to puts at the top: 2028 + 19 lines of Dual mode
 // stay within the work area.
 constexpr uint16_t last_top_line = 2028;
+
+// The data window of Single and Dual mode and where its cursor stands.
+struct data_window_state {
+    uint16_t dual = 0;               // 1 Dual, 0 Single
+    uint16_t line = 1;               // the current line, from 1: slot line - 1
+    uint16_t top_line = 1;           // the line on the first data row
+    uint16_t in_right_column = 0;    // Dual: the cursor is in the right column
+    uint16_t right_at_last_row = 0;  // Dual: the cursor has reached the last row of the right column
+    uint16_t at_last_row = 0;        // Single: the cursor has reached the last row
+    uint8_t row = first_data_row;    // the cursor's row (7-16) and column
+    uint8_t column = left_line_column;
+};
+extern data_window_state data_window;
+
+// View mode's page: the view line on its first row, and the cursor.
+struct view_page_state {
+    uint16_t first_line = 1;
+    uint8_t row = first_data_row;
+    uint8_t column = 6;
+};
+extern view_page_state view;
 
 // The text after "n:" for a record in Single and Dual mode; `out` holds
 // the longest, a key name and three blanks.

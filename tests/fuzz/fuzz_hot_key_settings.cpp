@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/sim/machine.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = false;

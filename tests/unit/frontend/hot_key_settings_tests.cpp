@@ -7,7 +7,7 @@
 #include "platform/sim/machine.h"
 #include "tests/unit/frontend/frontend_fixture.h"
 #include "tests/unit/screen/screen_support.h"
-#include "vellimar/frontend/hot_key.h"
+#include "vellimar/frontend/hot_key_settings.h"
 #include "vellimar/frontend/keys.h"
 #include "vellimar/frontend/menus.h"
 
@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace frontend;
 using namespace frontend_test;
+using namespace screen_test;
 
 constexpr uint16_t ch(char c) { return character_key(c); }
 const char default_name[] = "<Left Ctrl><Left Shift>-T";
@@ -26,7 +27,7 @@ struct parse_case {
     const char* name;
 };
 
-class hot_key_test : public frontend_test {};
+class hot_key_test : public ::frontend_test::frontend_test {};
 
 TEST_F(hot_key_test, valid_texts_give_their_key_and_name_and_leave_the_file_alone) {
     const parse_case cases[] = {

@@ -1,12 +1,12 @@
 // Special > Print on the simulated PC: the listing compared byte for byte with what the printer received, and every printer status.
-#include "qxdedit/print_tr.h"
+#include "qxdedit/print_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/sim/machine.h"
-#include "qxdedit/menu_tr.h"
+#include "qxdedit/menus.h"
 #include "qxdedit/work_area.h"
 #include "tests/unit/qxdedit/editor_fixture.h"
 
@@ -75,8 +75,8 @@ TEST_F(print_test, every_record_kind_prints_its_line_in_words) {
               "File End: \r\n"
               "\f");
     EXPECT_EQ(beeps(), 0u) << "no warning";
-    EXPECT_EQ(f_open, 0) << "the printed name opens nothing";
-    EXPECT_EQ(string[0], 0);
+    EXPECT_EQ(open_script.is_open, 0) << "the printed name opens nothing";
+    EXPECT_EQ(open_script.name[0], 0);
 
     reset();
     write_host("SHORT.QXD", script_bytes("", 1, {key(0x1E61), key(0x1C0D), key(0x3B00), script::make_screen_record(80, 4096, 0, 0, 5)}));
@@ -140,7 +140,7 @@ TEST_F(print_test, a_printer_that_fails_stops_the_listing_and_says_how_far_it_go
             keys({escape});
             run_editor();
             EXPECT_EQ(cell_at(10, 20), 0x1720) << "the warning's area is back";
-            EXPECT_EQ(menu_level, 3) << "in the Special menu again";
+            EXPECT_EQ(menu.level, 3) << "in the Special menu again";
         } else {
             EXPECT_EQ(beeps(), 0u);
         }
