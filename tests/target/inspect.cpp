@@ -165,7 +165,11 @@ extern "C" int program_main() {
         int handle = target::create_file(file);
         if (handle < 0) {
             line_buffer message;
-            message.text("INSPECT: cannot create ").text(file).text(" (DOS error ").dec(target::last_dos_error()).text(")\r\n");
+            message.text("INSPECT: cannot create ")
+                .text(file)
+                .text(" (DOS error ")
+                .dec(target::last_dos_error())
+                .text(")\r\n");
             target::print(message.c_str());
             return 2;
         }

@@ -67,7 +67,8 @@ TEST(DosboxStart, HeadlessRunsHaveNoDisplayAndTheWindowUsesTheTesters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.display));
         const auto start = qxdtool::run::dosbox_start_for("/usr/bin/dosbox", "/tmp/run/dosbox.conf", c.display);
-        EXPECT_EQ(start.argv, (std::vector<std::string>{"/usr/bin/dosbox", "-conf", "/tmp/run/dosbox.conf", "-noconsole"}));
+        EXPECT_EQ(start.argv,
+                  (std::vector<std::string>{"/usr/bin/dosbox", "-conf", "/tmp/run/dosbox.conf", "-noconsole"}));
         EXPECT_EQ(start.variables, c.variables);
         EXPECT_EQ(start.removed, c.removed);
     }
@@ -91,8 +92,10 @@ TEST(DosboxSetting, OnlyAKnownSectionAWordKeyAndASingleLineValueAreTaken) {
     };
     for (const auto& c : cases) {
         const std::string problem = qxdtool::run::dosbox_setting_problem(c.text);
-        if (*c.problem == 0) EXPECT_EQ(problem, "") << c.text;
-        else EXPECT_EQ(problem.find(c.problem), 0u) << c.text << ": " << problem;
+        if (*c.problem == 0)
+            EXPECT_EQ(problem, "") << c.text;
+        else
+            EXPECT_EQ(problem.find(c.problem), 0u) << c.text << ": " << problem;
     }
 }
 

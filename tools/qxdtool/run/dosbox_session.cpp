@@ -203,9 +203,9 @@ std::string dosbox_configuration(session_display display, const std::vector<std:
     return out.str();
 }
 
-dosbox_start dosbox_start_for(const std::string& program, const fs::path& configuration, session_display display) {
+dosbox_start dosbox_start_for(const std::string& program, const fs::path& configuration_file, session_display display) {
     dosbox_start start;
-    start.argv = {program, "-conf", configuration.string(), "-noconsole"};
+    start.argv = {program, "-conf", configuration_file.string(), "-noconsole"};
     // Headless, SDL's dummy driver has no keyboard; a window takes keys on $DISPLAY.
     if (display == session_display::tester_window) {
         start.variables = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};

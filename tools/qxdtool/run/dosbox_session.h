@@ -70,7 +70,7 @@ struct dosbox_start {
     std::vector<std::string> variables;  // NAME=VALUE
     std::vector<std::string> removed;
 };
-dosbox_start dosbox_start_for(const std::string& program, const std::filesystem::path& configuration,
+dosbox_start dosbox_start_for(const std::string& program, const std::filesystem::path& configuration_file,
                               session_display display);
 
 // DOSBox's line, in its output, for an emulation it could not go on with;
