@@ -6,8 +6,10 @@ display of their own, type with xdotool and take screenshots. Every DOSBox
 and Xvfb started here runs in its own process group and is killed when the
 run ends, times out or the test fails, so nothing is ever left behind.
 
-DOSBox exits with status 0 even after a fatal "Exit to error"; that line in
-its log is turned into an exception here.
+DOSBox's configuration and command line are qxdtool run's own: the host
+tool dosbox_start (tests/e2e/host) makes them with the runner's code. DOSBox
+exits with status 0 even after a fatal error; the line it writes for one,
+which the tool names, is turned into an exception here.
 
 Both kinds of run take `umb`: whether DOS offers its upper memory block
 (DOSBox's default, on unless a test says otherwise). Both take `shim`: the words of DOSSHIM.EXE, which is then
@@ -17,6 +19,7 @@ DOSBox's INT 21h behaves as other DOSes do (see tests/target/dosshim.cpp).
 
 import atexit
 import contextlib
+import json
 import os
 import pathlib
 import shutil
@@ -27,34 +30,7 @@ import time
 
 DOS_PROGRAMS = pathlib.Path(os.environ.get("VELLIMAR_DOS_DIR", pathlib.Path(__file__).resolve().parents[2] / "build" / "dos"))
 
-_CONF = """\
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[render]
-frameskip=0
-[cpu]
-core=normal
-cputype=386
-cycles=fixed 20000
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[serial]
-serial1=disabled
-serial2=disabled
-[dos]
-keyboardlayout=none
-umb={umb}
-[autoexec]
-mount c "{drive}"
-c:
-{commands}
-"""
+HOST_TOOLS = pathlib.Path(os.environ.get("VELLIMAR_HOST_TOOLS", DOS_PROGRAMS.parent / "tests" / "e2e"))
 
 
 # A character cell of the DOSBox window (8 x 16 pixels): the most a blinking cursor changes.
@@ -140,54 +116,69 @@ def shim_variants(test_class, modes=SHIM_MODES):
     return variants
 
 
-def _write_conf(drive, commands, at_prompt=False, umb=True):
+# What DOSBox writes for a fatal error, as the runner knows it: set by the first start.
+_fatal_error = None
+
+
+def start_dosbox(folder, lines, base_env=None, window=False, settings=()):
+    """Starts DOSBox in a process group of its own on `folder`/dosbox.conf,
+    which gets `lines` as its start-up lines and `settings` ("section.key=value")
+    over the runner's, with qxdtool run's command line and display variables
+    over `base_env` (ours by default); the process and the log's path."""
+    global _fatal_error
+    folder = pathlib.Path(folder)
+    conf = folder / "dosbox.conf"
+    done = subprocess.run([str(HOST_TOOLS / "dosbox_start"), "--conf", str(conf),
+                           "--display", "window" if window else "headless",
+                           *[f"--set={s}" for s in settings], "--", *lines], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise DosboxError(f"dosbox_start: {done.stderr.strip() or 'not built'}")
+    start = json.loads(done.stdout)
+    _fatal_error = start["fatal_error"]
+    env = dict(os.environ if base_env is None else base_env)
+    env.update(variable.split("=", 1) for variable in start["set"])
+    for name in start["unset"]:
+        env.pop(name, None)
+    log_path = folder / "dosbox.log"
+    with open(log_path, "wb") as log:
+        process = subprocess.Popen(start["argv"], cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+    return process, log_path
+
+
+def _start_on_drive(drive, commands, base_env=None, window=False, at_prompt=False, umb=True):
     # Without the exit, DOSBox's own shell waits at its prompt once the commands are done.
-    conf = drive.parent / "dosbox.conf"
-    conf.write_text(_CONF.format(drive=drive, umb="true" if umb else "false",
-                                 commands="\r\n".join([*commands] + ([] if at_prompt else ["exit"]))))
-    return conf
+    lines = [f'mount c "{drive}"', "c:", *commands] + ([] if at_prompt else ["exit"])
+    return start_dosbox(drive.parent, lines, base_env, window, [] if umb else ["dos.umb=false"])
 
 
-def _kill_group(process):
+def kill_group(process):
     if process.poll() is None:
         with contextlib.suppress(ProcessLookupError):
             os.killpg(process.pid, signal.SIGKILL)
     process.wait()
 
 
-def _check_log(log_path):
+def check_log(log_path):
+    """DOSBox's log; a DosboxError when it tells of a fatal error."""
     log = log_path.read_text(errors="replace") if log_path.exists() else ""
-    if "Exit to error" in log:
+    if _fatal_error and _fatal_error in log:
         raise DosboxError("DOSBox stopped with a fatal error:\n" + log[-2000:])
     return log
-
-
-def _start_dosbox(drive, commands, env, at_prompt=False, umb=True):
-    conf = _write_conf(drive, commands, at_prompt, umb)
-    log_path = drive.parent / "dosbox.log"
-    log = open(log_path, "wb")
-    process = subprocess.Popen(
-        ["dosbox", "-conf", str(conf), "-noconsole"],
-        cwd=drive.parent, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-        start_new_session=True)
-    log.close()
-    return process, log_path
 
 
 def run(commands, drive, timeout=30, shim=None, umb=True):
     """Runs DOS `commands` headless on `drive` (a folder) and returns DOSBox's log."""
     drive = pathlib.Path(drive)
     commands = with_shim(drive, commands, shim)
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    env.pop("DISPLAY", None)
-    process, log_path = _start_dosbox(drive, commands, env, umb=umb)
+    process, log_path = _start_on_drive(drive, commands, umb=umb)
     try:
         process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
-        raise DosboxError(f"DOSBox did not finish within {timeout} s:\n" + _check_log(log_path)[-2000:])
+        raise DosboxError(f"DOSBox did not finish within {timeout} s:\n" + check_log(log_path)[-2000:])
     finally:
-        _kill_group(process)
-    return _check_log(log_path)
+        kill_group(process)
+    return check_log(log_path)
 
 
 def poll_until(condition, seconds):
@@ -207,32 +198,35 @@ def run_at_prompt(commands, drive, done, timeout=30, shim=None, umb=True):
     ends DOSBox once `done()` holds and returns its log."""
     drive = pathlib.Path(drive)
     commands = with_shim(drive, commands, shim)
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    env.pop("DISPLAY", None)
-    process, log_path = _start_dosbox(drive, commands, env, at_prompt=True, umb=umb)
+    process, log_path = _start_on_drive(drive, commands, at_prompt=True, umb=umb)
     try:
         if not poll_until(lambda: done() or process.poll() is not None, timeout) or not done():
             raise DosboxError(f"DOSBox ended or took over {timeout} s before the run was done:\n" +
-                              _check_log(log_path)[-2000:])
+                              check_log(log_path)[-2000:])
     finally:
-        _kill_group(process)
-    return _check_log(log_path)
+        kill_group(process)
+    return check_log(log_path)
 
 
-class InteractiveDosbox:
-    """DOSBox on a private Xvfb display, driven with xdotool; with `at_prompt`
-    its shell stays at the prompt after the commands, as a tester has it."""
+class WindowSession:
+    """A private Xvfb display and the DOSBox window a process opens on it,
+    driven with xdotool: start the process with `env` (DISPLAY set), then
+    attach() it."""
 
-    def __init__(self, drive, commands, timeout=60, shim=None, at_prompt=False, umb=True):
-        self.drive = pathlib.Path(drive)
-        commands = with_shim(self.drive, commands, shim)
+    window_name = "DOSBox"
+
+    def __init__(self, timeout):
         self.deadline = time.monotonic() + timeout
         self._processes = []
+        self._dosbox = None
+        self._log_path = None
         self._xvfb = self._start_xvfb()
-        env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
-        self.env = env
-        self._dosbox, self._log_path = _start_dosbox(self.drive, commands, env, at_prompt, umb)
-        self._processes.append(self._dosbox)
+        self.env = dict(os.environ, DISPLAY=self.display)
+
+    def attach(self, process, log_path):
+        """Watches `process` (ended with the session), whose window takes the keys."""
+        self._dosbox, self._log_path = process, pathlib.Path(log_path)
+        self._processes.append(process)
         self.window = self._find_window()
 
     def _start_xvfb(self):
@@ -253,11 +247,10 @@ class InteractiveDosbox:
         self.display = ":" + number
         # Wait until the server answers before any client depends on it.
         env = dict(os.environ, DISPLAY=self.display)
-        while time.monotonic() < self.deadline:
-            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True)
-            if probe.returncode == 0:
-                return process
-            time.sleep(0.05)
+        if poll_until(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
+                                             capture_output=True).returncode == 0,
+                      self.deadline - time.monotonic()):
+            return process
         self.close()
         raise DosboxError(f"Xvfb on {self.display} did not answer")
 
@@ -265,24 +258,22 @@ class InteractiveDosbox:
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=max(1, self.deadline - time.monotonic()))
 
-    window_name = "DOSBox"
-
     def _find_window(self):
-        while time.monotonic() < self.deadline:
-            found = self._xdotool("search", "--name", self.window_name)
-            ids = found.stdout.split()
-            if ids:
-                window = ids[-1]
-                # Without a window manager the keyboard follows the pointer.
-                self._xdotool("mousemove", "--window", window, "20", "20")
-                self._xdotool("windowfocus", "--sync", window)
-                time.sleep(0.5)
-                return window
-            if self._dosbox.poll() is not None:
-                break
-            time.sleep(0.1)
+        found = []
+
+        def shown():
+            found[:] = self._xdotool("search", "--name", self.window_name).stdout.split()
+            return bool(found) or self._dosbox.poll() is not None
+        if poll_until(shown, self.deadline - time.monotonic()) and found:
+            window = found[-1]
+            # Without a window manager the keyboard follows the pointer.
+            self._xdotool("mousemove", "--window", window, "20", "20")
+            # --sync returns once the focus is there; a window that cannot
+            # take it (QEMU's) gets the keys through the pointer.
+            self._xdotool("windowfocus", "--sync", window)
+            return window
         self.close()
-        raise DosboxError("the DOSBox window did not appear:\n" + _check_log(self._log_path)[-2000:])
+        raise DosboxError("the DOSBox window did not appear:\n" + check_log(self._log_path)[-2000:])
 
     def key(self, *keys, delay_ms=120):
         """Presses X key names (Return, F1, Escape, a, ...) one after another."""
@@ -339,12 +330,12 @@ class InteractiveDosbox:
         try:
             self._dosbox.wait(timeout=max(0.1, self.deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
-            raise DosboxError("DOSBox did not finish in time:\n" + _check_log(self._log_path)[-2000:])
-        return _check_log(self._log_path)
+            raise DosboxError("DOSBox did not finish in time:\n" + check_log(self._log_path)[-2000:])
+        return check_log(self._log_path)
 
     def close(self):
         for process in reversed(self._processes):
-            _kill_group(process)
+            kill_group(process)
         self._processes.clear()
 
     def __enter__(self):
@@ -353,3 +344,19 @@ class InteractiveDosbox:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+class InteractiveDosbox(WindowSession):
+    """DOSBox on a private Xvfb display, running `commands` on `drive`, driven
+    with xdotool; with `at_prompt` its shell stays at the prompt after the
+    commands, as a tester has it."""
+
+    def __init__(self, drive, commands, timeout=60, shim=None, at_prompt=False, umb=True):
+        super().__init__(timeout)
+        self.drive = pathlib.Path(drive)
+        commands = with_shim(self.drive, commands, shim)
+        try:
+            self.attach(*_start_on_drive(self.drive, commands, self.env, window=True, at_prompt=at_prompt, umb=umb))
+        except BaseException:
+            self.close()
+            raise

@@ -9,12 +9,10 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
-import time
 
 import dosbox
 from screen_snapshot import Screen, Snapshots, differences
 
-HOST_TOOLS = pathlib.Path(os.environ.get("VELLIMAR_HOST_TOOLS", dosbox.DOS_PROGRAMS.parent / "tests" / "e2e"))
 QXDTOOL = os.environ.get("VELLIMAR_QXDTOOL", str(dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", dosbox.DOS_PROGRAMS.parent / "e2e-artifacts")) / "editor"
 
@@ -54,7 +52,7 @@ def reference_screen(files, typed, argument=""):
         keys_file = pathlib.Path(root) / "KEYS.TXT"
         keys_file.write_text("\n".join(f"{word:04X}" for _, word in typed) + "\n")
         out = pathlib.Path(root) / "SCREEN.BIN"
-        args = [HOST_TOOLS / "qxdedit_reference", root, keys_file, out] + ([argument] if argument else [])
+        args = [dosbox.HOST_TOOLS / "qxdedit_reference", root, keys_file, out] + ([argument] if argument else [])
         subprocess.run(args, check=True)
         return Screen(out.read_bytes())
 
@@ -75,16 +73,15 @@ def run_session(files, argument, steps, shot_prefix, timeout=150, prepare=None, 
     commands = ["SNAPSHOT", command, *after, "ECHO done >DONE.TXT"]
     with dosbox.InteractiveDosbox(drive, commands, timeout=timeout) as box:
         snapshots = Snapshots(box, drive)
-        time.sleep(2)
+        # A first copy: the editor calls the keyboard, so its keys go to it.
+        snapshots.take()
         for name, step in steps:
             for key_name, word in step:
                 box.key(key_name)
                 typed.append((key_name, word))
             if name is None:
                 continue
-            # The editor has taken the keys before the copy is asked for.
-            time.sleep(0.2)
-            screen = snapshots.take()
+            screen = snapshots.take(keys_read=len(typed))
             box.screenshot(ARTIFACTS / f"{shot_prefix}-{name}.png")
             shots[name] = (screen, list(typed))
         box.wait_for(lambda: (drive / "DONE.TXT").exists(), "the editor to end")

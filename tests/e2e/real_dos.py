@@ -15,7 +15,6 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
 
 import dosbox
 
@@ -78,10 +77,13 @@ def _autoexec(image, commands, drive):
     if has_own:
         _mtools("mren", "-i", str(image), "::/AUTOEXEC.BAT", "QXDAUTO.BAT")
         lines += [f"CALL {drive}:\\QXDAUTO.BAT", "@ECHO OFF"]
-    lines += [f"{drive}:", "CD \\TEST", *commands, f"ECHO {END} >COM1"]
+    # DOS may still hold the last files' directory entries in its buffers
+    # when the end goes out, and the host reads the disk once it sees the end.
+    lines += [f"{drive}:", "CD \\TEST", *commands, f"{drive}:\\QXDFLUSH FLUSH", f"ECHO {END} >COM1"]
     batch = image.parent / "autoexec.bat"
     batch.write_bytes("".join(line + "\r\n" for line in lines).encode("ascii"))
     _mtools("mcopy", "-D", "o", "-i", str(image), str(batch), "::/AUTOEXEC.BAT")
+    _mtools("mcopy", "-D", "o", "-i", str(image), str(dosbox.dos_program("INSPECT.EXE")), "::/QXDFLUSH.EXE")
 
 
 class _SerialServer:
@@ -108,44 +110,6 @@ class _SerialServer:
         self.socket.close()
 
 
-_DOSBOX_CONF = """[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[serial]
-serial1=nullmodem server:127.0.0.1 port:{port} transparent:1
-serial2=disabled
-[cpu]
-core=normal
-cputype=386
-cycles=fixed 20000
-[autoexec]
-boot "{image}"
-"""
-
-
-class _DosboxWindow(dosbox.InteractiveDosbox):
-    """DOSBox's window on a private Xvfb, where its keys come from; the
-    session starts DOSBox itself, with its own configuration."""
-
-    def __init__(self, timeout):
-        self.deadline = time.monotonic() + timeout
-        self._processes = []
-        self._xvfb = self._start_xvfb()
-        self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
-
-    def attach(self, process, log_path):
-        self._dosbox, self._log_path = process, log_path
-        self._processes.append(process)
-        self.window = self._find_window()
-
-
 # QEMU's key names as the X server names them.
 _X_KEYS = {"ret": "Return", "esc": "Escape"}
 
@@ -164,7 +128,7 @@ class Session:
         shutil.copyfile(IMAGE, self.image)
         self.serial_path = self.root / "serial.txt"
         self.monitor_path = self.root / "monitor.sock" if keys and emulator == "qemu" else None
-        self.window = _DosboxWindow(300) if keys and emulator == "dosbox" else None
+        self.window = dosbox.WindowSession(300) if keys and emulator == "dosbox" else None
         # A write-protected boot disk cannot take the test's files back: they
         # go to a second, writable floppy, B:.
         self.results = self.root / "results.img" if write_protected else None
@@ -181,32 +145,28 @@ class Session:
         self.server = None
 
     def start(self):
-        log = open(self.root / "emulator.log", "wb")
-        if self.emulator == "qemu":
-            argv = [QEMU, "-m", "16", "-nic", "none", "-display", "none",
-                    "-drive", f"file={self.image},format=raw,if=floppy,index=0" + (",readonly=on" if self.write_protected else ""),
-                    "-boot", "a", "-serial", f"file:{self.serial_path}",
-                    "-monitor", f"unix:{self.monitor_path},server=on,wait=off" if self.monitor_path else "none"]
-            if self.results:
-                argv += ["-drive", f"file={self.results},format=raw,if=floppy,index=1"]
-            env = dict(os.environ)
-        else:
+        if self.emulator == "dosbox":
             if self.write_protected:
                 raise dosbox.DosboxError("DOSBox's boot cannot write-protect a disk")
             self.server = _SerialServer(self.serial_path)
-            conf = self.root / "dosbox.conf"
-            conf.write_text(_DOSBOX_CONF.format(port=self.server.port, image=self.image))
-            argv = ["dosbox", "-conf", str(conf), "-noconsole"]
-            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        if self.window:
-            env = self.window.env
-        else:
-            env.pop("DISPLAY", None)
-        self.process = subprocess.Popen(argv, cwd=self.root, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
-        log.close()
-        if self.window:
-            self.window.attach(self.process, self.root / "emulator.log")
+            serial1 = f"serial.serial1=nullmodem server:127.0.0.1 port:{self.server.port} transparent:1"
+            self.process, log_path = dosbox.start_dosbox(self.root, [f'boot "{self.image}"'],
+                                                         self.window.env if self.window else None,
+                                                         window=bool(self.window), settings=[serial1])
+            if self.window:
+                self.window.attach(self.process, log_path)
+            return
+        argv = [QEMU, "-m", "16", "-nic", "none", "-display", "none",
+                "-drive", f"file={self.image},format=raw,if=floppy,index=0" + (",readonly=on" if self.write_protected else ""),
+                "-boot", "a", "-serial", f"file:{self.serial_path}",
+                "-monitor", f"unix:{self.monitor_path},server=on,wait=off" if self.monitor_path else "none"]
+        if self.results:
+            argv += ["-drive", f"file={self.results},format=raw,if=floppy,index=1"]
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        with open(self.root / "emulator.log", "wb") as log:
+            self.process = subprocess.Popen(argv, cwd=self.root, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
 
     def serial(self):
         return self.serial_path.read_bytes().decode("latin-1") if self.serial_path.exists() else ""
@@ -257,11 +217,10 @@ class Session:
     def stop(self):
         if self.process and self.process.poll() is None:
             # DOSBox keeps the image's last written sectors in its file
-            # buffer until it exits; SIGTERM lets it exit.
-            if self.emulator == "dosbox":
-                self.process.terminate()
-                dosbox.poll_until(lambda: self.process.poll() is not None, 5)
-            dosbox._kill_group(self.process)
+            # buffer until it exits; SIGTERM lets it, and QEMU, end cleanly.
+            self.process.terminate()
+            dosbox.poll_until(lambda: self.process.poll() is not None, 5)
+            dosbox.kill_group(self.process)
         if self.window:
             self.window.close()
         if self.server:

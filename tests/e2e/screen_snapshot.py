@@ -1,22 +1,31 @@
 """The text screen of a program running in DOSBox, read cell for cell: the
 resident SNAPSHOT.EXE (tests/target/snapshot.cpp) copies it to SNAPnnn.BIN
 at the program's first keyboard call after Scroll Lock goes down, and takes
-no key from it."""
+no key from it. Each copy also tells how many keys the program had read
+and the BIOS tick count, so a test waits for keys to be acted on, and for
+emulated time to pass, by the copies alone."""
 
+import struct
 import time
 
 import dosbox
 
-SNAPSHOT_BYTES = 4 + 80 * 25 * 2
+SCREEN_BYTES = 4 + 80 * 25 * 2
+# What SNAPSHOT adds: the key reads so far (a word) and the tick count (a double word).
+SNAPSHOT_BYTES = SCREEN_BYTES + 6
+TICKS_A_DAY = 0x1800B0
 
 
 class Screen:
-    """One copy of the text screen: the BIOS cursor, its shape and 80 x 25 cells."""
+    """One copy of the text screen: the BIOS cursor, its shape and 80 x 25
+    cells; from SNAPSHOT also `keys_read` and `ticks`, else None."""
 
     def __init__(self, data):
-        if len(data) != SNAPSHOT_BYTES:
-            raise ValueError(f"a screen copy has {SNAPSHOT_BYTES} bytes, not {len(data)}")
-        self.data = bytes(data)
+        if len(data) not in (SCREEN_BYTES, SNAPSHOT_BYTES):
+            raise ValueError(f"a screen copy has {SCREEN_BYTES} or {SNAPSHOT_BYTES} bytes, not {len(data)}")
+        self.data = bytes(data[:SCREEN_BYTES])
+        self.keys_read, self.ticks = (struct.unpack_from("<HI", data, SCREEN_BYTES) if len(data) == SNAPSHOT_BYTES
+                                      else (None, None))
         self.cursor = (data[0], data[1])  # column, row
         self.cursor_shape = data[2] | data[3] << 8
         self.cells = self.data[4:]
@@ -78,22 +87,37 @@ class Snapshots:
         self.drive = drive
         self.taken = 0
 
-    def take(self, attempts=4):
-        """The screen now. The copy is taken at the program's next keyboard
-        call, so a program that does not read keys yet is asked again."""
-        # The copy is taken at a keyboard call before the program reads what
-        # was typed last: give it time to act on those keys first.
-        time.sleep(0.4)
+    def take(self, attempts=4, keys_read=0):
+        """The screen now: the copy taken at the program's next keyboard call
+        once it has read `keys_read` keys, and so acted on them. A program
+        that does not call the keyboard yet is asked again."""
         for _ in range(attempts):
-            path = self.drive / f"SNAP{self.taken:03d}.BIN"
-            # Held long enough for a keyboard call to see it held.
-            self.box._xdotool("keydown", "Scroll_Lock")
-            time.sleep(0.2)
+            screen = self._copy()
+            while screen is not None and screen.keys_read < keys_read and time.monotonic() < self.box.deadline:
+                screen = self._copy()
+            if screen is not None and screen.keys_read >= keys_read:
+                return screen
+        raise dosbox.DosboxError(f"no screen copy was taken after {keys_read} keys read")
+
+    def _copy(self):
+        path = self.drive / f"SNAP{self.taken:03d}.BIN"
+        # Held until the copy is there: SNAPSHOT takes it while the key is down.
+        self.box._xdotool("keydown", "Scroll_Lock")
+        try:
+            if not dosbox.poll_until(lambda: path.exists() and path.stat().st_size == SNAPSHOT_BYTES, 3):
+                return None
+        finally:
             self.box._xdotool("keyup", "Scroll_Lock")
-            deadline = time.monotonic() + 3
-            while time.monotonic() < deadline:
-                if path.exists() and path.stat().st_size == SNAPSHOT_BYTES:
-                    self.taken += 1
-                    return Screen(path.read_bytes())
-                time.sleep(0.1)
-        raise dosbox.DosboxError("no screen copy was taken")
+        self.taken += 1
+        return Screen(path.read_bytes())
+
+    def ticks_later(self, since, ticks, what, keys_read=0):
+        """Copies the screen until `ticks` BIOS ticks have passed since the
+        copy `since`: emulated time, however slowly the host runs it."""
+        screen = since
+        # The count starts again at midnight.
+        while (screen.ticks - since.ticks) % TICKS_A_DAY < ticks:
+            if time.monotonic() > self.box.deadline:
+                raise dosbox.DosboxError(f"gave up waiting for {what}")
+            screen = self.take(keys_read=keys_read)
+        return screen

@@ -15,10 +15,11 @@ import unittest
 from editor_session import build_script, keys, letters, run_session
 from screen_snapshot import SNAPSHOT_BYTES
 
-# The copies of the screen each session takes; SNAPSHOT writes them onto the
-# full drive too, into room kept for them (a file of another size, which the
-# harness does not take for a copy).
-SCREEN_COPIES = 3
+# The copies of the screen each session takes (the first, one a step, and
+# room for those taken again while the editor has not read its keys yet);
+# SNAPSHOT writes them onto the full drive too, into room kept for them (a
+# file of another size, which the harness does not take for a copy).
+SCREEN_COPIES = 8
 
 
 def mount_small_drive(drive):

@@ -2,12 +2,14 @@
 Single Step's window for each record, Run Until Error holding a miscompare
 until Space; neither writes a log."""
 
-import time
 import unittest
 
 from dos_output import key_log, wait_for_unload
 from menu_session import MenuSession, drive_with, play_named
 from playback_scripts import build, target_screen
+
+# Three seconds in BIOS ticks: far past the 5 ticks to RUE's next key.
+HELD_TICKS = 55
 
 
 class DebugModesFromTheMenus(unittest.TestCase):
@@ -36,7 +38,8 @@ class DebugModesFromTheMenus(unittest.TestCase):
             session.screenshot("menus-single-step.png")
             play_named(session, ["d", "r"], "RUE")
             session.wait_for_file("KR.LOG", lambda t: b"K 1E61" in t, "RUE's first key")
-            time.sleep(3)
+            # Held for three seconds of emulated time, however slowly it runs.
+            session.snapshots.ticks_later(session.snap(), HELD_TICKS, "three seconds of the held script")
             cls.held = (drive / "KR.LOG").read_bytes()
             session.keys("space")
             session.wait_for_file("KR.LOG", lambda t: b"K 011B" in t, "RUE's Esc after Space")

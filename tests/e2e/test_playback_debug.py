@@ -6,18 +6,20 @@ kept under $VELLIMAR_ARTIFACTS."""
 import os
 import pathlib
 import subprocess
-import time
 import unittest
 
 import dosbox
 from dos_output import key_log
 from playback_scripts import START_PALETTE, build, target_screen
+from screen_snapshot import Snapshots
 
 ARTIFACTS = pathlib.Path(os.environ.get("VELLIMAR_ARTIFACTS", "/tmp/vellimar-artifacts"))
 # A cell of the block every debug window blanks (column 21, row 8), in the
 # 640 x 400 pixels of 80 x 25 cells of 8 x 16.
 BLOCK_PIXEL = (21 * 8 + 4, 8 * 16 + 8)
 WINDOW_GREY = (170, 170, 170)
+# A second and a half in BIOS ticks: a held script would have gone on after 5.
+HELD_TICKS = 27
 
 
 def key_words(drive):
@@ -36,14 +38,16 @@ class DebugSession:
 
     def __init__(self, test, mode, name, script_text):
         self.test = test
-        self.drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("PLAYTEST.EXE", "TARGET.EXE")])
+        self.drive = dosbox.scratch_drive(*[dosbox.dos_program(p) for p in ("SNAPSHOT.EXE", "PLAYTEST.EXE",
+                                                                             "TARGET.EXE")])
         build(self.drive, name, script_text)
         (self.drive / f"{name}.LOG").write_bytes(b"an earlier run\r\n")
         self.name = name
         self.session = dosbox.InteractiveDosbox(
             # PAUSE keeps DOSBox up for the windows after TARGET's last key.
-            self.drive, [f"PLAYTEST {mode} {name}", "TARGET B KEYS.LOG", "PAUSE", "ECHO done >DONE.TXT"],
+            self.drive, ["SNAPSHOT", f"PLAYTEST {mode} {name}", "TARGET B KEYS.LOG", "PAUSE", "ECHO done >DONE.TXT"],
             timeout=120)
+        self.snapshots = Snapshots(self.session, self.drive)
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
 
     def window_shown(self, shot):
@@ -98,12 +102,14 @@ class RunUntilError(unittest.TestCase):
         run = DebugSession(self, "R", "FLASH", script_text)
         try:
             run.session.wait_for(lambda: run.keys_read() == [0x1E61], "the first key")
-            time.sleep(1.5)
+            # Counted in BIOS ticks from SNAPSHOT's copies: emulated time,
+            # however slowly the host runs it.
+            shown = run.snapshots.ticks_later(run.snapshots.take(), HELD_TICKS, "the flashing")
             for n in range(3):
                 run.session.screenshot(ARTIFACTS / f"run-until-error-flash-{n}.png")
-                time.sleep(0.2)
+                shown = run.snapshots.ticks_later(shown, 4, "the next flash")
             run.session.key("x", "Return")
-            time.sleep(1.5)
+            run.snapshots.ticks_later(run.snapshots.take(), HELD_TICKS, "the held script")
             self.assertEqual(run.keys_read(), [0x1E61], "the flashing holds the script; x and Enter were discarded")
             run.session.key("space")
             run.finish()

@@ -1,7 +1,6 @@
 """The portable core gives the same results in DOS as on the host: packed
 screens byte for byte, and the screen layer's drawing cell for cell."""
 
-import os
 import pathlib
 import subprocess
 import tempfile
@@ -9,7 +8,6 @@ import unittest
 
 import dosbox
 
-HOST_TOOLS = pathlib.Path(os.environ.get("VELLIMAR_HOST_TOOLS", dosbox.DOS_PROGRAMS.parent / "tests" / "e2e"))
 
 
 class PackingTest(unittest.TestCase):
@@ -18,7 +16,7 @@ class PackingTest(unittest.TestCase):
         dosbox.run(["PACKTEST"], drive)
         verdicts = dict(line.split() for line in (drive / "PACKTEST.TXT").read_text().splitlines())
         with tempfile.TemporaryDirectory() as host:
-            subprocess.run([HOST_TOOLS / "pack_reference", host], check=True)
+            subprocess.run([dosbox.HOST_TOOLS / "pack_reference", host], check=True)
             expected = sorted(p.name for p in pathlib.Path(host).iterdir())
             self.assertEqual(sorted(verdicts), expected)
             for name in expected:
@@ -32,7 +30,7 @@ class ScreenLayerTest(unittest.TestCase):
         drive = dosbox.scratch_drive(dosbox.dos_program("BOXTEST.EXE"), dosbox.dos_program("INSPECT.EXE"))
         dosbox.run(["BOXTEST", "INSPECT SCREEN SCREEN.TXT"], drive)
         dos_rows = (drive / "SCREEN.TXT").read_text().splitlines()[1:]
-        host = subprocess.run([HOST_TOOLS / "box_reference"], check=True, capture_output=True, text=True).stdout
+        host = subprocess.run([dosbox.HOST_TOOLS / "box_reference"], check=True, capture_output=True, text=True).stdout
         host_rows = host.splitlines()[1:]
         # Rows from 12 on hold the shell's prompt after the program ended.
         for row in range(12):

@@ -36,11 +36,15 @@ def drive_with(*programs):
                                                                    "INSPECT.EXE", *programs)])
 
 
+# What COM1 gets when DOS refuses the dumps after the run (INSPECT's exit code 2).
+DUMPS_REFUSED = "INSPECT could not write the dumps after the run"
+
+
 def around(commands, results=""):
     """`commands` between two dumps of the vectors and the memory chain, the
     second once no copy is resident; `results` is the drive they go to."""
     return ([f"INSPECT IVT {results}IVT0.TXT MCB {results}MCB0.TXT", *commands, *wait_for_unload(),
-             f"INSPECT IVT {results}IVT1.TXT MCB {results}MCB1.TXT"])
+             f"INSPECT IVT {results}IVT1.TXT MCB {results}MCB1.TXT", f"IF ERRORLEVEL 1 ECHO {DUMPS_REFUSED} >COM1"])
 
 
 class WithEachEmulator(unittest.TestCase):
@@ -50,7 +54,9 @@ class WithEachEmulator(unittest.TestCase):
             self.skipTest("neither QEMU nor DOSBox is installed")
         return found
 
-    def assert_machine_back(self, drive, vectors_freecom_leaves=()):
+    def assert_machine_back(self, drive, serial, vectors_freecom_leaves=()):
+        # A file DOS refused after the run, not one lost on the way out.
+        self.assertNotIn(DUMPS_REFUSED, serial)
         before = dict(line.split() for line in (drive / "IVT0.TXT").read_text().splitlines())
         after = dict(line.split() for line in (drive / "IVT1.TXT").read_text().splitlines())
         for number in vectors_freecom_leaves:
@@ -178,10 +184,11 @@ class KernelOnRealDos(WithEachEmulator):
                     script_text, log, lines = shape()
                     drive = drive_with()
                     build(drive, "LINES", script_text)
-                    real_dos.run(emulator, around(["VELLIMAR LINES", "TARGET L TLINES.LOG"]), drive, timeout=150)
+                    serial = real_dos.run(emulator, around(["VELLIMAR LINES", "TARGET L TLINES.LOG"]), drive,
+                                          timeout=150)
                     self.assertEqual((drive / "LINES.LOG").read_bytes().decode("ascii"), log)
                     self.assertEqual(line_log(drive / "TLINES.LOG"), lines)
-                    self.assert_machine_back(drive)
+                    self.assert_machine_back(drive, serial)
 
     def test_a_script_that_ends_inside_a_read_has_every_line_written_when_the_read_ends(self):
         # DOS is busy inside the reader's handle read and calls INT 28h only
@@ -225,7 +232,7 @@ class KernelOnRealDos(WithEachEmulator):
                 # TARGET logs that line.
                 self.assertRegex(serial, r"L two T [0-9A-F]+\r\n(L x T [0-9A-F]+\r\n)*"
                                          r"\tComparison of palette #1 - Passed\r\nL x T ")
-                self.assert_machine_back(drive)
+                self.assert_machine_back(drive, serial)
 
     def test_a_reader_ended_by_ctrl_c_inside_its_read_leaves_the_copy_to_finish_and_unload(self):
         # The shell asks whether to end the batch file that started the
@@ -234,11 +241,11 @@ class KernelOnRealDos(WithEachEmulator):
             with self.subTest(emulator=emulator):
                 drive = drive_with()
                 build(drive, "BRK", f'type "ab" 5\nkey Ctrl+C 5\ntype "N" 5\npalette 10 {START_PALETTE}\nend\n')
-                real_dos.run(emulator, around(["VELLIMAR BRK", "TARGET L TL.LOG", "ECHO after>SHELL.TXT"]), drive)
+                serial = real_dos.run(emulator, around(["VELLIMAR BRK", "TARGET L TL.LOG", "ECHO after>SHELL.TXT"]), drive)
                 self.assertEqual(line_log(drive / "TL.LOG"), [], "the line was never ended")
                 self.assertEqual((drive / "SHELL.TXT").read_text().split(), ["after"])
                 self.assertEqual((drive / "BRK.LOG").read_bytes(), b"\tComparison of palette #1 - Passed\r\n")
-                self.assert_machine_back(drive)
+                self.assert_machine_back(drive, serial)
 
     def test_a_log_its_write_protected_disk_refuses_spares_the_program_and_the_copy_unloads(self):
         # DOS raises INT 24h for every write to the protected A:; the
@@ -258,7 +265,7 @@ class KernelOnRealDos(WithEachEmulator):
                 self.assertEqual((drive / "SHELL.TXT").read_text().split(), ["after"])
                 self.assertFalse((drive / "CRIT.LOG").exists())
                 self.assertIn("\tComparison of screen #1 - Passed\r\n", serial, "the lines the disk refused")
-                self.assert_machine_back(drive)
+                self.assert_machine_back(drive, serial)
 
     def test_log_lines_kept_back_during_a_shells_line_are_written_while_it_waits(self):
         # DOS issues INT 28h while the shell waits for the rest of its line;
@@ -289,7 +296,7 @@ class KernelOnRealDos(WithEachEmulator):
                 self.assertGreater(arrived["abc def"] - arrived["palette #1 - Passed"], 3.0)
                 # FreeCOM's second shell leaves vector 00 in its freed memory
                 # after EXIT, with or without a resident copy.
-                self.assert_machine_back(drive, vectors_freecom_leaves=("00",))
+                self.assert_machine_back(drive, session.serial(), vectors_freecom_leaves=("00",))
 
     def test_a_recording_made_through_the_popup_plays_back(self):
         # The popup's box over the screen shows when it is open.
@@ -325,13 +332,13 @@ class KernelOnRealDos(WithEachEmulator):
                 finally:
                     session.stop()
                 session.copy_back()
-                self.assert_machine_back(drive)
+                self.assert_machine_back(drive, session.serial())
                 self.assertTrue((drive / "REC.QXD").exists())
 
-                real_dos.run(emulator, around(["VELLIMAR REC", "TARGET B TB.LOG"]), drive)
+                serial = real_dos.run(emulator, around(["VELLIMAR REC", "TARGET B TB.LOG"]), drive)
                 self.assertEqual((drive / "REC.LOG").read_bytes(), b"\tComparison of screen #1 - Passed\r\n")
                 self.assertEqual([k for k, _ in key_log(drive / "TB.LOG")], [0x186F, 0x256B, 0x011B])
-                self.assert_machine_back(drive)
+                self.assert_machine_back(drive, serial)
 
 if __name__ == "__main__":
     unittest.main()

@@ -123,26 +123,25 @@ class RecordErrors(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in folder.iterdir()), ["OLD.QXD", "TARGET.EXE"])
 
 
-class RecordWindow(dosbox.InteractiveDosbox):
+class RecordWindow(dosbox.WindowSession):
     """The DOSBox window that `qxdtool record` opens on a private Xvfb, driven
     as InteractiveDosbox drives its own; the scratch copy is found in TMPDIR."""
 
     def __init__(self, args, timeout=240, cwd=None):
-        self.deadline = time.monotonic() + timeout
-        self._processes = []
-        self._xvfb = self._start_xvfb()
+        super().__init__(timeout)
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="record-tmp-"))
         dosbox._scratch_roots.append(self.tmp)
-        self.env = dict(os.environ, DISPLAY=self.display, TMPDIR=str(self.tmp),
-                        VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS))
-        self._dosbox = subprocess.Popen([str(QXDTOOL), "record", *map(str, args)], env=self.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        start_new_session=True, cwd=cwd)
-        self._processes.append(self._dosbox)
-        self._log_path = self.tmp / "no DOSBox log here"
-        self.window = self._find_window()
+        self.env.update(TMPDIR=str(self.tmp), VELLIMAR_DOS_DIR=str(dosbox.DOS_PROGRAMS))
         self.scratch = None
-        self.wait_for(self._find_scratch, "the scratch copy")
+        try:
+            self.attach(subprocess.Popen([str(QXDTOOL), "record", *map(str, args)], env=self.env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                         start_new_session=True, cwd=cwd),
+                        self.tmp / "no DOSBox log here")
+            self.wait_for(self._find_scratch, "the scratch copy")
+        except BaseException:
+            self.close()
+            raise
 
     def _find_scratch(self):
         found = list(self.tmp.glob("qxdtool-record-*"))
@@ -151,8 +150,9 @@ class RecordWindow(dosbox.InteractiveDosbox):
 
     def close(self):
         super().close()
-        for pipe in (self._dosbox.stdout, self._dosbox.stderr):
-            pipe.close()
+        if self._dosbox:
+            for pipe in (self._dosbox.stdout, self._dosbox.stderr):
+                pipe.close()
 
     def finish(self):
         """Waits for qxdtool record to end by itself: (status, output, errors)."""

@@ -18,6 +18,7 @@ import unittest
 
 import dosbox
 from dos_output import key_log, line_log, resident_block_paragraphs, wait_for_unload
+from test_record_command import wait_for_popup
 from test_resident_sizes import DOS_BUILD, capture_room_kept, computed_split
 
 QXDTOOL = os.environ.get("VELLIMAR_QXDTOOL", str(dosbox.DOS_PROGRAMS.parent / "tools" / "qxdtool" / "qxdtool"))
@@ -64,8 +65,8 @@ class Recorder:
         batch scrolls it)."""
         below = self.box.steady_pixels("a steady screen before the hot key") if back else None
         self.box.key(HOT_KEY, delay_ms=300)
-        if back:
-            self.box.wait_for_pixels(below, "the popup", same=False)
+        # Keys typed before the popup is open would go to the program.
+        wait_for_popup(self.box, True)
         yield
         if back:
             self.box.wait_for_pixels(below, "the popup to close")

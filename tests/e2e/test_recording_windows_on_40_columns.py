@@ -35,6 +35,12 @@ def cell(screen, columns, column, row):
     return screen.cells[at], screen.cells[at + 1]
 
 
+def block_shown(screen, columns):
+    """Whether the top row of the popup's block is blank in its attribute (70h)."""
+    left = 20 if columns == 80 else 2
+    return all(cell(screen, columns, c, BLOCK_ROWS[0]) == (0x20, 0x70) for c in range(left, left + BLOCK_WIDTH))
+
+
 def row_text(screen, columns, row, start=0, count=None):
     count = columns - start if count is None else count
     return "".join(chr(cell(screen, columns, c, row)[0]) for c in range(start, start + count))
@@ -49,15 +55,22 @@ class RecorderWindowsOn40Columns(unittest.TestCase):
         with dosbox.InteractiveDosbox(drive, commands, timeout=300) as box:
             snapshots = Snapshots(box, drive)
 
-            def screen_showing(condition, what, attempts=20):
-                for _ in range(attempts):
-                    screen = snapshots.take()
-                    if condition(screen):
-                        return screen
-                self.fail(f"no screen showed {what}")
+            def screen_showing(condition, what):
+                shown = []
+
+                def copied():
+                    shown[:] = [snapshots.take()]
+                    return condition(shown[0])
+                box.wait_for(copied, f"a screen showing {what}")
+                return shown[0]
+
+            def popup(columns):
+                # Keys typed before the popup is open would go to TARGET.
+                box.key(HOT_KEY, delay_ms=300)
+                screen_showing(lambda s: block_shown(s, columns), "the popup's block")
 
             def window(keys, columns, row, text):
-                box.key(HOT_KEY, delay_ms=300)
+                popup(columns)
                 box.key(*keys, delay_ms=250)
                 return screen_showing(lambda s: text in row_text(s, columns, row), text)
 
@@ -109,7 +122,7 @@ class RecorderWindowsOn40Columns(unittest.TestCase):
                                 self.assertEqual(cell(shown, 40, c, r), cell(before, 40, c, r), f"column {c} row {r}")
             back_to(before, "the mask editor")
 
-            box.key(HOT_KEY, delay_ms=300)
+            popup(40)
             box.key("e", delay_ms=250)
             box.key("Escape", delay_ms=250)
             box.wait_for(lambda: "K 011B" in read_if_there(log), "TARGET to end")

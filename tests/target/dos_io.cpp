@@ -93,6 +93,22 @@ void close_file(int handle) {
     dos_call(r);
 }
 
+uint16_t last_dos_error() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x59;  // INT 21h AH=59h: extended error information
+    r.bx = 0;
+    platform::intcall(0x21, r, r);
+    return r.ax;
+}
+
+void flush_dos_buffers() {
+    biosregs r;
+    platform::initregs(r);
+    r.ah = 0x0D;  // INT 21h AH=0Dh: disk reset
+    dos_call(r);
+}
+
 void append_line(const char* name, const char* line) {
     int handle = open_for_append(name);
     if (handle < 0) return;

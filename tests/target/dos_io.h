@@ -21,6 +21,12 @@ int read_file(int handle, void* buffer, uint16_t bytes);
 int write_file(int handle, const void* buffer, uint16_t bytes);
 void write_text(int handle, const char* text);
 void close_file(int handle);
+// The DOS error code of the call that failed last (4 too many open files, 5 access denied, ...).
+uint16_t last_dos_error();
+// Writes every sector DOS holds in its buffers to its disk: a DOS may keep a
+// closed file's directory entry there, out of reach of whoever reads the disk
+// from outside.
+void flush_dos_buffers();
 // Appends one line (with CR LF) to a file, opening and closing it, so the
 // data reaches the host even if the program is stopped afterwards.
 void append_line(const char* name, const char* line);

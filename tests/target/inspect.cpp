@@ -2,7 +2,8 @@
 //   INSPECT IVT file      the 256 interrupt vectors, "NN SSSS:OOOO"
 //   INSPECT MCB file      the memory control block chain, upper blocks included, and free memory
 //   INSPECT SCREEN file   the text screen: geometry, cursor and every cell
-// Several pairs may follow each other on one command line.
+//   INSPECT FLUSH         DOS's buffers written to the disks, for a host that reads a disk image
+// Several may follow each other on one command line.
 #include "platform/bios_data_area.h"
 #include "platform/dos/entry.h"
 #include "platform/pc.h"
@@ -153,13 +154,23 @@ extern "C" int program_main() {
     char what[16], file[80];
     int result = 0;
     while (target::next_word(&cursor, what, sizeof what)) {
+        if (target::equal_ignoring_case(what, "FLUSH")) {
+            target::flush_dos_buffers();
+            continue;
+        }
         if (!target::next_word(&cursor, file, sizeof file)) {
             target::print("INSPECT: missing file name\r\n");
             return 2;
         }
         int handle = target::create_file(file);
         if (handle < 0) {
-            target::print("INSPECT: cannot create file\r\n");
+            line_buffer message;
+            message.text("INSPECT: cannot create ")
+                .text(file)
+                .text(" (DOS error ")
+                .dec(target::last_dos_error())
+                .text(")\r\n");
+            target::print(message.c_str());
             return 2;
         }
         if (target::equal_ignoring_case(what, "IVT"))
@@ -169,7 +180,7 @@ extern "C" int program_main() {
         else if (target::equal_ignoring_case(what, "SCREEN"))
             dump_screen(handle);
         else {
-            target::print("INSPECT: unknown dump (IVT, MCB or SCREEN)\r\n");
+            target::print("INSPECT: unknown dump (IVT, MCB, SCREEN or FLUSH)\r\n");
             result = 2;
         }
         flush(handle);

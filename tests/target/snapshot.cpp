@@ -6,7 +6,10 @@
 // finds the Scroll Lock key held (bit 4 of 0040:0018) after it was not, it
 // writes SNAPnnn.BIN (000, 001, ...): the BIOS cursor position word of page
 // 0, the BIOS cursor shape word, then the 80 x 25 cells of page 0 (4000
-// bytes, from B000:0000 in mode 7, else B800:0000), and chains. No key is
+// bytes, from B000:0000 in mode 7, else B800:0000), then the count of key
+// reads (AH=00h, 10h) passed on so far and the BIOS tick count at 0040:006C
+// (a word and a double word), so that a test knows which keys the program
+// had acted on and how much emulated time lies between two copies; and chains. No key is
 // taken: a program that waits for keys calls INT 16h all the time, so the
 // copy is taken where it waits. The held bit, not the
 // lock's state, because a player restores the flag bytes of its records:
@@ -33,7 +36,9 @@ constexpr uint16_t dosbox_callback_segment = 0xF000;
 uint8_t was_held = 0;
 uint16_t snapshots = 0;
 uint16_t own_psp = 0;
-uint16_t cells[2 + screen_cells];
+uint16_t keys_read = 0;
+// The cursor and shape words, the cells, the key reads and the two words of the tick count.
+uint16_t cells[2 + screen_cells + 3];
 bool copying = false;
 
 uint16_t swap_psp(uint16_t psp) {
@@ -54,6 +59,10 @@ void write_snapshot() {
     cells[0] = platform::peek16(bios_data::cursor_position(0));
     cells[1] = platform::peek16(bios_data::cursor_shape);
     for (uint16_t i = 0; i < screen_cells; ++i) cells[2 + i] = platform::peek16({uint16_t(i * 2), video});
+    cells[2 + screen_cells] = keys_read;
+    const uint32_t ticks = target::bios_ticks();
+    cells[3 + screen_cells] = uint16_t(ticks);
+    cells[4 + screen_cells] = uint16_t(ticks >> 16);
     char name[] = "SNAP000.BIN";
     name[4] = char('0' + snapshots / 100 % 10);
     name[5] = char('0' + snapshots / 10 % 10);
@@ -109,6 +118,7 @@ platform::hook_action on_key_service(platform::interrupt_frame& frame) {
     // them would share DOS's buffers with the read.
     if ((function == 0x00 || function == 0x10) && frame.cs != dosbox_callback_segment)
         wait_for_a_key(uint8_t(function + 1));
+    if (function == 0x00 || function == 0x10) ++keys_read;
     return platform::hook_action::chain;
 }
 

@@ -1,6 +1,7 @@
 // While DOS runs, the image is the emulator's: its FAT may sit half written
-// in DOS's buffers. So nothing is read from it before the emulator has
-// ended; the serial copy of the log says when that may be.
+// in DOS's buffers. So the results are read once the emulator has ended; the
+// serial copy of the log says when that may be, and only a copy of QEMU's
+// image is looked at before, to see that DOS has written what it buffered.
 #include "tools/qxdtool/run/boot_session.h"
 
 #include <arpa/inet.h>
@@ -26,6 +27,9 @@ using clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
+// How long QEMU runs on after the end for DOS to write what it buffers.
+constexpr auto settle_limit = std::chrono::seconds(5);
+constexpr auto settle_interval = std::chrono::milliseconds(100);
 constexpr char serial_file[] = "serial.txt";
 constexpr char not_resident_file[] = "NOTRES.TXT";
 constexpr char exit_code_word[] = "EXITCODE";
@@ -207,7 +211,17 @@ session_result in_qemu(const boot_request& r) {
         }
         std::this_thread::sleep_for(poll_interval);
     }
-    qemu.stop();
+    if (result.end == session_end::closed && r.on_image) {
+        const fs::path copy = r.folder / "settled.img";
+        const auto settled_by = clock::now() + settle_limit;
+        std::error_code error;
+        while (qemu.running() && clock::now() < settled_by) {
+            if (fs::copy_file(r.image, copy, fs::copy_options::overwrite_existing, error) && r.on_image(copy)) break;
+            std::this_thread::sleep_for(settle_interval);
+        }
+        fs::remove(copy, error);
+    }
+    qemu.stop_gently(5);
     result.seconds = std::chrono::duration<double>(clock::now() - started).count();
     return result;
 }

@@ -49,6 +49,11 @@ struct boot_request {
     // Whether the serial copy says the run is over (the log's closing line).
     std::function<bool(const std::string&)> over;
     std::string watched_role = "the log";
+    // Whether a copy of the image holds what the run leaves there. DOS may
+    // write its buffers after the end went out, so once the session is
+    // over, QEMU (which writes the image as DOS does) runs on until it
+    // does, for a few seconds at most; unset, it is stopped at once.
+    std::function<bool(const std::filesystem::path& image_copy)> on_image;
     double timeout_seconds = 120;   // 0: none
     session_display display = session_display::headless;
     const std::atomic<bool>* interrupted = nullptr;

@@ -70,49 +70,30 @@ std::string tail_of(const std::string& text, size_t count = 2000) {
     return text.size() <= count ? text : text.substr(text.size() - count);
 }
 
-bool write_configuration(const session_request& r, const fs::path& path) {
-    std::vector<setting> settings(std::begin(configuration), std::end(configuration));
-    auto put = [&](const setting& s) {
-        auto same = [&](const setting& o) { return o.section == s.section && o.key == s.key; };
-        if (auto at = std::find_if(settings.begin(), settings.end(), same); at != settings.end()) at->value = s.value;
-        else settings.push_back(s);
-    };
-    // Fast-forwarded, the same 20000 cycles a millisecond run through the
-    // recompiling core, which keeps up with a faster clock; the ticks the
-    // program sees are those of a run in real time.
-    if (r.display == session_display::fast_forward) put({"cpu", "core", "dynamic"});
-    put({"serial", "serial1", r.serial1});
-    for (const std::string& text : r.dosbox_settings) {
-        setting s;
-        if (split_setting(text, s)) put(s);
-    }
-    std::ofstream out(path, std::ios::binary);
-    for (const char* section : dosbox_sections) {
-        bool opened = false;
-        for (const auto& s : settings) {
-            if (s.section != section) continue;
-            if (!opened) out << "[" << section << "]\n";
-            opened = true;
-            out << s.key << "=" << s.value << "\n";
-        }
-    }
-    out << "[autoexec]\n";
-    if (!r.boot_commands.empty()) {
-        for (const auto& command : r.boot_commands) out << command << "\r\n";
-        return bool(out.flush());
-    }
-    out << "mount c \"" << r.program_drive.string() << "\"\r\n"
-        << "mount d \"" << r.tool_drive.string() << "\"\r\n";
-    if (!r.script_drive.empty()) out << "mount e \"" << r.script_drive.string() << "\"\r\n";
-    out << "c:\r\n";
-    for (const auto& command : r.commands) out << command << "\r\n";
+// The start-up lines of a session: the drives, the program's set-up and
+// the prompt a tester has, or the lines that boot an image.
+std::vector<std::string> session_autoexec(const session_request& r) {
+    if (!r.boot_commands.empty()) return r.boot_commands;
+    std::vector<std::string> lines = {"mount c \"" + r.program_drive.string() + "\"",
+                                      "mount d \"" + r.tool_drive.string() + "\""};
+    if (!r.script_drive.empty()) lines.push_back("mount e \"" + r.script_drive.string() + "\"");
+    lines.push_back("c:");
+    lines.insert(lines.end(), r.commands.begin(), r.commands.end());
     // After DOSBox's variables are back, so a PATH the start-up sets stays; a
     // driver it loads lies above the resident copy, in a recording as in a run.
-    for (const auto& command : r.startup_commands) out << command << "\r\n";
+    lines.insert(lines.end(), r.startup_commands.begin(), r.startup_commands.end());
     // What the menus' BEGIN leaves at the prompt: the cleared screen, the
     // empty line the shell writes after a command, then its prompt, at which
     // the keys are read by this same shell.
-    out << "CLS\r\nECHO.\r\n";
+    lines.insert(lines.end(), {"CLS", "ECHO."});
+    return lines;
+}
+
+bool write_configuration(const session_request& r, const fs::path& path) {
+    std::vector<std::string> overrides = {"serial.serial1=" + r.serial1};
+    overrides.insert(overrides.end(), r.dosbox_settings.begin(), r.dosbox_settings.end());
+    std::ofstream out(path, std::ios::binary);
+    out << dosbox_configuration(r.display, overrides, session_autoexec(r));
     return bool(out.flush());
 }
 
@@ -191,6 +172,50 @@ std::string dosbox_setting_problem(const std::string& text) {
     return "";
 }
 
+std::string dosbox_configuration(session_display display, const std::vector<std::string>& overrides,
+                                 const std::vector<std::string>& autoexec) {
+    std::vector<setting> settings(std::begin(configuration), std::end(configuration));
+    auto put = [&](const setting& s) {
+        auto same = [&](const setting& o) { return o.section == s.section && o.key == s.key; };
+        if (auto at = std::find_if(settings.begin(), settings.end(), same); at != settings.end()) at->value = s.value;
+        else settings.push_back(s);
+    };
+    // Fast-forwarded, the same 20000 cycles a millisecond run through the
+    // recompiling core, which keeps up with a faster clock; the ticks the
+    // program sees are those of a run in real time.
+    if (display == session_display::fast_forward) put({"cpu", "core", "dynamic"});
+    for (const std::string& text : overrides) {
+        setting s;
+        if (split_setting(text, s)) put(s);
+    }
+    std::ostringstream out;
+    for (const char* section : dosbox_sections) {
+        bool opened = false;
+        for (const auto& s : settings) {
+            if (s.section != section) continue;
+            if (!opened) out << "[" << section << "]\n";
+            opened = true;
+            out << s.key << "=" << s.value << "\n";
+        }
+    }
+    out << "[autoexec]\n";
+    for (const auto& line : autoexec) out << line << "\r\n";
+    return out.str();
+}
+
+dosbox_start dosbox_start_for(const std::string& program, const fs::path& configuration_file, session_display display) {
+    dosbox_start start;
+    start.argv = {program, "-conf", configuration_file.string(), "-noconsole"};
+    // Headless, SDL's dummy driver has no keyboard; a window takes keys on $DISPLAY.
+    if (display == session_display::tester_window) {
+        start.variables = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    } else {
+        start.variables = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+        start.removed = {"DISPLAY"};
+    }
+    return start;
+}
+
 std::vector<std::string> vellimar_start(const std::string& variable, const std::string& word,
                                         const std::string& resident_failure) {
     // A program's environment block is a copy of the shell's strings, and
@@ -229,21 +254,16 @@ session_result play_in_dosbox(const session_request& r) {
         return result;
     }
 
+    const dosbox_start start = dosbox_start_for(r.dosbox, conf, r.display);
     process_spec spec;
-    spec.argv = {r.dosbox, "-conf", conf.string(), "-noconsole"};
+    spec.argv = start.argv;
     spec.directory = r.folder.string();
     spec.output = output.string();
     const fs::path rate_file = r.folder / "faketime.rc";
     session_clock chosen = choose_clock(r, rate_file);
     std::vector<std::string>& variables = chosen.variables;
-    std::vector<std::string> removed;
-    if (r.display != session_display::tester_window) {
-        variables.insert(variables.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-        removed.push_back("DISPLAY");
-    } else {
-        variables.insert(variables.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    }
-    spec.environment = environment_with(variables, removed);
+    variables.insert(variables.end(), start.variables.begin(), start.variables.end());
+    spec.environment = environment_with(variables, start.removed);
     child_process dosbox;
     if (!dosbox.start(spec, result.message)) return result;
 
@@ -291,7 +311,7 @@ session_result play_in_dosbox(const session_request& r) {
     else dosbox.stop_gently(5);
     result.seconds = std::chrono::duration<double>(clock::now() - started).count();
     const std::string dosbox_output = read_text(output);
-    if (dosbox_output.find("Exit to error") != std::string::npos) {
+    if (dosbox_output.find(dosbox_fatal_error) != std::string::npos) {
         result.end = session_end::fatal_error;
         result.message = "DOSBox stopped with a fatal error:\n" + tail_of(dosbox_output);
     }

@@ -56,6 +56,27 @@ std::vector<std::string> vellimar_start(const std::string& variable, const std::
 // configuration, or "" when it can.
 std::string dosbox_setting_problem(const std::string& text);
 
+// The configuration every DOSBox of the runner and of the end-to-end tests
+// reads: the runner's settings for `display`, each of `overrides`
+// ("section.key=value") over them, and `autoexec` as its start-up lines.
+std::string dosbox_configuration(session_display display, const std::vector<std::string>& overrides,
+                                 const std::vector<std::string>& autoexec);
+
+// How DOSBox is started on a configuration file for `display`: the command
+// line, and the variables set over and removed from the environment (a
+// clock's come on top).
+struct dosbox_start {
+    std::vector<std::string> argv;
+    std::vector<std::string> variables;  // NAME=VALUE
+    std::vector<std::string> removed;
+};
+dosbox_start dosbox_start_for(const std::string& program, const std::filesystem::path& configuration_file,
+                              session_display display);
+
+// DOSBox's line, in its output, for an emulation it could not go on with;
+// its exit status says nothing of it.
+constexpr char dosbox_fatal_error[] = "Exit to error";
+
 enum class session_end {
     closed,        // the watched file says the run is over
     timed_out,

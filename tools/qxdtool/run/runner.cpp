@@ -171,6 +171,19 @@ void play_on_image(script_result& r, const run_setup& setup, const fs::path& fol
     request.layout = layout;
     request.folder = folder;
     request.over = [closing = closing_line(word)](const std::string& log) { return log.ends_with(closing); };
+    request.on_image = [&](const fs::path& image_copy) {
+        const fs::path seen = folder / "settled.log";
+        if (!disk_image(image_copy, layout).copy_out(std::string(image_tool_folder) + "/" + log_file, seen).empty())
+            return false;
+        std::string text;
+        {
+            std::ifstream in(seen, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::error_code ignored;
+        fs::remove(seen, ignored);
+        return text.ends_with(closing_line(word));
+    };
     request.timeout_seconds = setup.timeout;
     request.display = setup.fast ? session_display::fast_forward : session_display::headless;
     bool disk_full = false;
