@@ -192,6 +192,21 @@ class Image:
         data_end = self.mark(data_end)
         return (self.mark(code_end) + 15) & ~15, ((data_end + 15) & ~15) - (self.mark("resident_data_start") & ~15)
 
+    def unused_code_room(self, name, code_end, data_end):
+        """Bytes of the player's and the recorder's place that a layout keeping
+        code behind it leaves unused, where going resident may put the
+        resident tail's lead (vellimar/kernel/residency.cpp)."""
+        if name == "plain playback":
+            return 0
+        used = self.mark("recorder_code_end" if name == "recording" else "player_code_end")
+        slot_end = max(self.mark("player_code_end"), self.mark("recorder_code_end")) & ~15
+        kept_code, _ = self.sizes(code_end, data_end)
+        start = (used + 15) & ~15
+        # Reached as data offsets, which start behind the null guard.
+        if start + (self.mark("resident_data_start") & ~15) - kept_code < 16:
+            return 0
+        return max(0, slot_end - start)
+
     def section_at(self, name, address):
         section = self.elf.get_section_by_name(name)
         if section is not None and section["sh_addr"] <= address < section["sh_addr"] + section["sh_size"]:
@@ -306,6 +321,10 @@ def main():
             kept_code, moved_data = image.sizes(code_end, data_end)
             print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
+        for name, _, _, code_end, data_end in LAYOUTS:
+            room = image.unused_code_room(name, code_end, data_end)
+            if room:
+                print(f"unused code room, {name}: {room} bytes, where the resident tail's lead goes if it fits")
         if image.tail[1] > image.tail[0]:
             print(f"resident tail: at most {image.tail[1] - image.tail[0]} bytes, behind the total")
         return 1 if faults or image.misplaced else 0
