@@ -24,8 +24,8 @@ struct image_layout {
 
 image_layout read_image_layout();
 
-// Puts the recorder's code where the player's lies, for an operation that
-// records; the player must never run again.
+// Puts the recorder's code and data where the player's lie, for an
+// operation that records; the player must never run again.
 void load_recorder_code();
 
 // Puts the options' code where the optional code lies past what they share,
@@ -111,6 +111,12 @@ void load_debug_windows_code();
 // and if the recorder refers to the options' code.
 #define PLAYER_CODE CODE_MARK(".player.text")
 #define RECORDER_CODE CODE_MARK(".recorder.text")
+// Their data likewise, last in the core's: the player's zeroed data in
+// place, the recorder's tables and zeroed data copied over it with the
+// recorder's code. The check fails the link as for their code.
+#define PLAYER_DATA ZEROED_DATA_MARK("player")
+#define RECORDER_DATA ZEROED_DATA_MARK("recorder")
+#define RECORDER_TABLE IMAGE_SECTION(".recorder.rodata")
 // Zero-initialised room kept last in the resident data whatever part stays,
 // and only as much of it as the start-up asks for (kernel::keep_resident_tail).
 #define RESIDENT_TAIL_DATA ZEROED_DATA_MARK("resident_tail")

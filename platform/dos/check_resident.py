@@ -9,25 +9,26 @@ and the start-up stack are always dropped. The code behind the core is in parts:
 one place, then the optional part: first its shared code (what the
 options use of it), last what only recording and the menus use, over which
 the debug windows' code is linked; the options' code is linked over all of
-it but the shared code. The data behind the core's is the options', then
+it but the shared code. The core's data ends with the player's, over which
+the recorder's is linked, as their code is. The data behind the core's is the options', then
 the optional part's and its tables, over which the debug windows' data is
 linked. The layouts:
 
-    plain playback         core, player; core data
+    plain playback         core, player; core and player data
     debug playback         core, player, optional part but recording's,
-                           debug windows; all data
-    playback with options  core, player, shared code, options; core and
-                           options data
+                           debug windows; all data but the recorder's
+    playback with options  core, player, shared code, options; core,
+                           player and options data
     recording              core, recorder, optional part; all data but the
-                           debug windows' (which the debug modes keep in
-                           place of the optional part's tables)
+                           player's and the debug windows' (which the debug
+                           modes keep in place of the optional part's tables)
 
 Every relocation that the link kept (ld --emit-relocs) whose place lies in
 what a layout keeps must reach what that layout keeps, so calls, jumps and
 branches, addresses stored in tables, and reads and writes are all
 covered. Where code lies (the player and the recorder share addresses) is
-told by its section. The recorder's code is where the player's lies until
-a recording copies it in: transient code may refer to it only from what
+told by its section. The recorder's code and data are where the player's lie
+until a recording copies them in: transient code may refer to it only from what
 starts a recording (between recording_startup_start and
 recording_startup_end); likewise the options' and the debug windows' code,
 from what chooses them (between options_startup_start and
@@ -84,12 +85,13 @@ CORE, PLAYER, RECORDER, SHARED, OPTIONAL, RECORDING, OPTIONS, DEBUG, DROPPED, TA
     "core", "player", "recorder", "shared optional", "optional", "recording's optional", "options", "debug windows", \
     "dropped", "resident tail"
 # (name, code parts kept, data parts kept, where its code ends, where its data ends).
-LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE}, "player_code_end", "core_data_end"),
-           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, OPTIONS, OPTIONAL, DEBUG},
+LAYOUTS = (("plain playback", {CORE, PLAYER}, {CORE, PLAYER}, "player_code_end", "core_data_end"),
+           ("debug playback", {CORE, PLAYER, SHARED, OPTIONAL, DEBUG}, {CORE, PLAYER, OPTIONS, OPTIONAL, DEBUG},
             "debug_code_end", "debug_data_end"),
-           ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, OPTIONS}, "options_code_end",
+           ("playback with options", {CORE, PLAYER, SHARED, OPTIONS}, {CORE, PLAYER, OPTIONS}, "options_code_end",
             "options_data_end"),
-           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING}, {CORE, OPTIONS, OPTIONAL, RECORDING},
+           ("recording", {CORE, RECORDER, SHARED, OPTIONAL, RECORDING},
+            {CORE, RECORDER, OPTIONS, OPTIONAL, RECORDING},
             "recording_code_end",
             "recording_data_end"))
 CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORDER, ".options_code": OPTIONS,
@@ -99,7 +101,8 @@ CODE_SECTIONS = {".text": CORE, ".player_code": PLAYER, ".recorder_code": RECORD
 COPIED_IN = {".recorder_code": ("recording_startup_start", "recording_startup_end"),
              ".options_code": ("options_startup_start", "options_startup_end"),
              ".debug_windows_code": ("debug_startup_start", "debug_startup_end"),
-             ".debug_windows_data": ("debug_startup_start", "debug_startup_end")}
+             ".debug_windows_data": ("debug_startup_start", "debug_startup_end"),
+             ".recorder_data": ("recording_startup_start", "recording_startup_end")}
 
 
 def demangle(names):
@@ -158,6 +161,10 @@ class Image:
             return DROPPED
         if section == ".debug_windows_data":
             return DEBUG
+        if section == ".recorder_data":
+            return RECORDER
+        if self.mark("player_data_start") <= address < self.mark("player_data_end"):
+            return PLAYER
         if self.tail[0] <= address < self.tail[1]:
             return TAIL
         if self.mark("resident_data_start") <= address < self.mark("core_data_end"):
@@ -191,6 +198,21 @@ class Image:
         """kept code and moved data in bytes, as going resident rounds them."""
         data_end = self.mark(data_end)
         return (self.mark(code_end) + 15) & ~15, ((data_end + 15) & ~15) - (self.mark("resident_data_start") & ~15)
+
+    def unused_code_room(self, name, code_end, data_end):
+        """Bytes of the player's and the recorder's place that a layout keeping
+        code behind it leaves unused, where going resident may put the
+        resident tail's lead (vellimar/kernel/residency.cpp)."""
+        if name == "plain playback":
+            return 0
+        used = self.mark("recorder_code_end" if name == "recording" else "player_code_end")
+        slot_end = max(self.mark("player_code_end"), self.mark("recorder_code_end")) & ~15
+        kept_code, _ = self.sizes(code_end, data_end)
+        start = (used + 15) & ~15
+        # Reached as data offsets, which start behind the null guard.
+        if start + (self.mark("resident_data_start") & ~15) - kept_code < 16:
+            return 0
+        return max(0, slot_end - start)
 
     def section_at(self, name, address):
         section = self.elf.get_section_by_name(name)
@@ -306,6 +328,10 @@ def main():
             kept_code, moved_data = image.sizes(code_end, data_end)
             print(f"resident, {name}: kept code {kept_code} bytes, moved data {moved_data} bytes{pool_note}, "
                   f"PSP 256 bytes, total {256 + kept_code + moved_data} bytes")
+        for name, _, _, code_end, data_end in LAYOUTS:
+            room = image.unused_code_room(name, code_end, data_end)
+            if room:
+                print(f"unused code room, {name}: {room} bytes, where the resident tail's lead goes if it fits")
         if image.tail[1] > image.tail[0]:
             print(f"resident tail: at most {image.tail[1] - image.tail[0]} bytes, behind the total")
         return 1 if faults or image.misplaced else 0

@@ -16,6 +16,9 @@ extern "C" char debug_code_load[];
 extern "C" char optional_shared_end[];
 extern "C" char options_code_end[];
 extern "C" char options_code_load[];
+extern "C" char recorder_data_start[];
+extern "C" char recorder_data_end[];
+extern "C" char recorder_data_load[];
 extern "C" char resident_data_start[];
 extern "C" char core_data_end[];
 extern "C" char options_data_end[];
@@ -55,6 +58,7 @@ STARTUP_ONLY void copy_in(uint16_t segment, const char* start, const char* end, 
 
 STARTUP_ONLY void load_recorder_code() {
     copy_in(code_segment(), core_code_end, recorder_code_end, recorder_code_load);
+    copy_in(data_segment(), recorder_data_start, recorder_data_end, recorder_data_load);
 }
 
 STARTUP_ONLY void load_debug_windows_code() {

@@ -8,7 +8,8 @@
    windows' over the last), transient code, then the recorder's, the
    options' and the debug windows' code as the file carries them.
    Data segment (DS = ES = SS): a null guard, transient
-   data, resident data, BSS (the core's, the options', the optional part's),
+   data, resident data, BSS (the core's, the player's last or, copied over
+   it, the recorder's data, then the options', the optional part's),
    the optional part's tables or, copied over them, the debug windows' data,
    the resident tail, stack.
    Transient sections are those that a program's objects carry with the
@@ -95,8 +96,10 @@ SECTIONS
         debug_code_end = .;
     }
     debug_code_load = LOADADDR(.debug_windows_code);
-    /* The debug windows' data follows their code in the file. */
-    code_image_end = LOADADDR(.debug_windows_code) + SIZEOF(.debug_windows_code) + SIZEOF(.debug_windows_data);
+    /* The debug windows' data follows their code in the file, the
+       recorder's data theirs. */
+    code_image_end = LOADADDR(.debug_windows_code) + SIZEOF(.debug_windows_code) + SIZEOF(.debug_windows_data)
+                     + SIZEOF(.recorder_data);
     ASSERT(code_image_end <= 0x10000, "code exceeds one 64 KiB segment")
 
     .data 0 : AT(ALIGN(code_image_end, 16))
@@ -124,6 +127,13 @@ SECTIONS
         /* Not the BSS of the parts behind, whose sections are ".bss.."
            and the part's name (platform/image.h). */
         *(.bss .bss.[!.]* COMMON)
+        /* The player's data and the recorder's share one place, last in
+           the core's, as their code does: the start-up copies the
+           recorder's in when it records. */
+        player_data_start = .;
+        *(.bss..player.*)
+        player_data_end = .;
+        . = MAX(., player_data_start + SIZEOF(.recorder_data));
         core_data_end = .;
         /* Behind the core's, so that a playback with options keeps it
            without the optional part's data. */
@@ -159,6 +169,17 @@ SECTIONS
         debug_data_end = .;
     }
     debug_data_load = LOADADDR(.debug_windows_data);
+
+    /* The recorder's tables and zeroed data, which the file carries behind
+       the debug windows' data, zeroes included. */
+    .recorder_data player_data_start : AT(LOADADDR(.debug_windows_data) + SIZEOF(.debug_windows_data))
+    {
+        recorder_data_start = .;
+        *(.recorder.rodata .recorder.rodata.*)
+        *(.bss..recorder.*)
+        recorder_data_end = .;
+    }
+    recorder_data_load = LOADADDR(.recorder_data);
 
     .optional_bss MAX(__optional_data_end, debug_data_end) (NOLOAD) :
     {

@@ -39,7 +39,7 @@ GOALS = {"plain, OWNSIZE": 28 * KIB, "SETTLE and ACTUAL, OWNSIZE": 36 * KIB, "pl
 # recording's room (docs/kernel.md, "The resident layout"), what that takes
 # today, which does not meet it yet.
 CEILINGS = {"plain, OWNSIZE": GOALS["plain, OWNSIZE"], "SETTLE and ACTUAL, OWNSIZE": GOALS["SETTLE and ACTUAL, OWNSIZE"],
-            "plain": 43_376, "SETTLE and ACTUAL": 43_376}
+            "plain": 43_328, "SETTLE and ACTUAL": 43_328}
 
 
 def same_size_environment(variable):

@@ -34,7 +34,7 @@ LOW_FROM_THE_MENUS = "playback from the menus with LOW"
 # upper memory, and what it takes today, which no change may exceed (the goal
 # is not met yet: every mode reserves the largest layout and a recording's room).
 MENU_GOAL = 36 * 1024
-MENU_CEILING = 43_360
+MENU_CEILING = 43_312
 # Each mode's own layout, an 80-column script's, as its block in upper memory
 # shows it and as OWNSIZE takes it without upper memory: meant to be at most
 # 28 KiB for plain playback and 36 KiB for the others; no change may exceed
@@ -42,8 +42,8 @@ MENU_CEILING = 43_360
 OWN_SIZE_GOALS = {"playback from the menus": 28 * 1024, "one-word start": 28 * 1024,
                   "Run Until Error from the menus": 36 * 1024, "recording from the menus": 36 * 1024,
                   "qxdtool run": 36 * 1024}
-OWN_SIZE_CEILINGS = {"playback from the menus": 32_960, "one-word start": 32_960,
-                     "Run Until Error from the menus": 40_064, "recording from the menus": 42_528,
+OWN_SIZE_CEILINGS = {"playback from the menus": 32_928, "one-word start": 32_928,
+                     "Run Until Error from the menus": 40_016, "recording from the menus": 40_608,
                      "qxdtool run": OWN_SIZE_GOALS["qxdtool run"]}
 
 

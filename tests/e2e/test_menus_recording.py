@@ -107,9 +107,10 @@ class RecordingFromTheMenus(unittest.TestCase):
             with self.subTest(mode=kept):
                 _, _, total = computed_split(VELLIMAR_ELF, kept)
                 measured = resident_block_paragraphs(self.drive / dump, "VELLIMAR") * 16
+                behind = capture_room_kept(room, VELLIMAR_ELF, kept)
                 print(f"\nmenu-started, {kept}: {measured:,} bytes in the memory chain, the link's {total:,} "
-                      f"and the capture room's {capture_room_kept(room):,}")
-                self.assertEqual(measured, total + capture_room_kept(room))
+                      f"and the capture room's {behind:,} behind it")
+                self.assertEqual(measured, total + behind)
         # The debug run played its script and wrote no log.
         self.assertEqual([k for k, _ in key_log(self.drive / "D.LOG")], [0x011B])
         self.assertFalse((self.drive / "DBG.LOG").exists())

@@ -215,8 +215,9 @@ class RecordingTarget(unittest.TestCase):
                 self.assertEqual(again.with_suffix(".scn").read_bytes(), (self.drive / f"R{mode}.SCN").read_bytes())
 
     def test_the_recording_copy_in_the_memory_chain_is_what_the_link_computed(self):
-        code, data, total = computed_split(DOS_BUILD / "tests" / "target" / "rectest.elf", "resident, recording")
-        room = capture_room_kept("recording")
+        elf = DOS_BUILD / "tests" / "target" / "rectest.elf"
+        code, data, total = computed_split(elf, "resident, recording")
+        room = capture_room_kept("recording", elf, "resident, recording")
         for mode in MODES:
             self.assertEqual(resident_block_paragraphs(self.drive / f"MCB{mode}.TXT", "RECTEST") * 16, total + room)
         print(f"\nrecording (RECTEST): {total + room:,} bytes resident (kept code {code:,}, moved data {data:,}, "

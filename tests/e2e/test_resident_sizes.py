@@ -41,18 +41,29 @@ MODES = {
 }
 
 
-# What going resident keeps of the capture room behind the link's figure,
-# in bytes (vellimar/engine/capture_room.h): none for scripts without
-# screens; for 80-column screens 25 rows of 10 mask bytes and the busiest
-# such screen packed, eight blocks; for 132 columns 25 rows of 17 mask bytes,
-# made even, and fourteen blocks; for a recording the whole mask and 25 rows
-# of 132 cells.
-CAPTURE_ROOM = {None: 0, 80: 250 + 8 * 512, 132: 426 + 14 * 512, "recording": 1024 + 25 * 132 * 2}
+# What going resident keeps of the capture room, mask and cells in bytes
+# (vellimar/engine/capture_room.h): none for scripts without screens; for
+# 80-column screens 25 rows of 10 mask bytes and the busiest such screen
+# packed, eight blocks; for 132 columns 25 rows of 17 mask bytes, made even,
+# and fourteen blocks; for a recording the whole mask and 25 rows of 132 cells.
+CAPTURE_ROOM = {None: (0, 0), 80: (250, 8 * 512), 132: (426, 14 * 512), "recording": (1024, 25 * 132 * 2)}
 
 
-def capture_room_kept(kind):
-    """The room's bytes as going resident keeps them, in whole paragraphs."""
-    return (CAPTURE_ROOM[kind] + 15) & ~15
+def unused_code_room(elf, kept):
+    """The code room the layout `kept` (the check's line) leaves unused, as the check prints it."""
+    name = kept.removeprefix("resident, ")
+    found = re.search(rf"^unused code room, {name}: (\d+) bytes", check_lines(elf), re.MULTILINE)
+    return int(found[1]) if found else 0
+
+
+def capture_room_kept(kind, elf=None, kept=None):
+    """The room's bytes that going resident keeps behind the link's figure, in
+    whole paragraphs: the mask goes into the code room that the layout `kept`
+    of `elf` leaves unused where it fits (without them, a layout that has none)."""
+    mask, cells = CAPTURE_ROOM[kind]
+    if elf is not None and mask <= unused_code_room(elf, kept):
+        mask = 0
+    return (mask + cells + 15) & ~15
 
 
 # A screen record of 80 columns whose capture compares no cell, so that the
@@ -81,7 +92,8 @@ def computed_split(elf, kept):
 
 def recording_size():
     """What conventional memory reserves for every mode of VELLIMAR.EXE:
-    the largest layout with a recording's capture room."""
+    the largest layout with a recording's capture room (the largest, a debug
+    mode's, leaves no code room unused)."""
     return largest_total(VELLIMAR_ELF) + capture_room_kept("recording")
 
 

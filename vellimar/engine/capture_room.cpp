@@ -20,12 +20,14 @@ namespace {
 constexpr uint16_t extra_bytes_max = 512;
 constexpr uint16_t storage_bytes =
     capture_mask_bytes(compared_columns_max) + packed_screen_bytes(compared_columns_max) + extra_bytes_max;
-constexpr uint16_t recording_room_bytes = script::mask_size + capture_cell_bytes(compared_columns_max);
-static_assert(recording_room_bytes <= storage_bytes);
+constexpr kernel::tail_sizes recording_room_bytes = {script::mask_size, capture_cell_bytes(compared_columns_max)};
+static_assert(recording_room_bytes.lead + recording_room_bytes.rest <= storage_bytes);
 
-// Reached only through `room`: going resident moves what it keeps of it.
+// Reached only through `room` (the mask) and `cells`: going resident moves
+// what it keeps of it, the mask, the smaller part, as the lead.
 RESIDENT_TAIL_DATA uint8_t room_storage[storage_bytes];
 uint8_t* room = nullptr;
+uint8_t* cells = nullptr;
 uint16_t room_columns = 0;
 uint16_t mask_room = 0;
 uint16_t cell_room = 0;
@@ -72,13 +74,14 @@ STARTUP_ONLY void size_capture_room(uint16_t columns, bool whole_mask, uint16_t 
     if (!whole_mask && cell_room < packed_screen_bytes(columns)) cell_room = packed_screen_bytes(columns);
     cell_room = uint16_t(cell_room + (extra_cell_bytes < extra_bytes_max ? extra_cell_bytes : extra_bytes_max));
     room = room_storage;
-    kernel::keep_resident_tail(&room, uint16_t(mask_room + cell_room), recording_room_bytes);
+    cells = room_storage + mask_room;
+    kernel::keep_resident_tail(&room, &cells, {mask_room, cell_room}, recording_room_bytes);
 }
 
 uint16_t capture_room_columns() { return room_columns; }
 script::blockout_mask& capture_mask() { return *reinterpret_cast<script::blockout_mask*>(room); }
 uint16_t capture_mask_room() { return mask_room; }
-uint16_t* capture_cells() { return reinterpret_cast<uint16_t*>(room + mask_room); }
+uint16_t* capture_cells() { return reinterpret_cast<uint16_t*>(cells); }
 uint16_t capture_cell_room() { return cell_room; }
 
 STARTUP_ONLY screens_found find_screens_of_script(const char* name) {

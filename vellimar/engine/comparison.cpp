@@ -39,11 +39,11 @@ PLAYER_CODE loaded_capture& slot_of(script::record_kind kind) {
     return kind == script::record_kind::screen ? screen_slot : palette_slot;
 }
 
-deferred_comparison deferred[deferred_comparisons_max];
+PLAYER_DATA deferred_comparison deferred[deferred_comparisons_max];
 uint16_t deferred_count = 0;
 
 // Too large for the task stack, so it lives here.
-script::cell_unpacker unpacker;
+PLAYER_DATA script::cell_unpacker unpacker;
 // Live screens are packed while DOS may not be used, and a kept one is read
 // back beside the capture it is compared with once DOS may: never both at
 // once.

@@ -40,7 +40,7 @@ struct help_layout {
     uint8_t first_line;
     uint8_t lines;
 };
-OPTIONAL_RESIDENT_TABLE constexpr help_layout help_layouts[2] = {{54, 7, 0, 4}, {38, 8, 4, 6}};
+RECORDER_TABLE constexpr help_layout help_layouts[2] = {{54, 7, 0, 4}, {38, 8, 4, 6}};
 constexpr int16_t help_text_column = 2;
 // The box goes to the top once the cursor is below this row, and back to
 // the bottom once the cursor is in the upper half again, so that it never
@@ -59,7 +59,7 @@ constexpr const char* help_texts[] = {
     "Press RETURN when done;",
     "press ESC to abort.",
 };
-OPTIONAL_RESIDENT_TABLE constexpr auto help_lines = text::pack_strings<text::packed_bytes(help_texts)>(help_texts);
+RECORDER_TABLE constexpr auto help_lines = text::pack_strings<text::packed_bytes(help_texts)>(help_texts);
 constexpr uint8_t shadow_character = 0xDB;
 
 struct editor_state {

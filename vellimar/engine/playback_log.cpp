@@ -18,8 +18,8 @@ bool log_deferred = false;
 
 namespace {
 
-char line_buffer[log_line_capacity];
-char pending_lines[pending_log_capacity];
+PLAYER_DATA char line_buffer[log_line_capacity];
+PLAYER_DATA char pending_lines[pending_log_capacity];
 uint16_t pending_length = 0;
 // The last line written is a refusal, which has no line end of its own.
 bool refusal_unended = false;

@@ -50,7 +50,7 @@ bool script_open = false;
 bool script_failed = false;
 bool ended = false;
 // Exit Recording was chosen: the rest of the script and its close wait for DOS.
-OPTIONAL_RESIDENT_DATA bool close_waiting;
+RECORDER_DATA bool close_waiting;
 uint8_t oldest_full = 0;
 uint8_t full_blocks = 0;
 uint16_t current_used = 0;
@@ -62,15 +62,15 @@ uint32_t written_length = script::header_size;
 // becomes a delay record, so that no record is left without its capture and
 // the time stays counted.
 enum class waiting_capture : uint8_t { none, screen, palette };
-OPTIONAL_RESIDENT_DATA waiting_capture capture_waiting;
-OPTIONAL_RESIDENT_DATA script::script_record* waiting_capture_record;
-OPTIONAL_RESIDENT_DATA uint8_t taken_columns;
+RECORDER_DATA waiting_capture capture_waiting;
+RECORDER_DATA script::script_record* waiting_capture_record;
+RECORDER_DATA uint8_t taken_columns;
 
 // Records lost to a full ring, and how many of them the header says.
-OPTIONAL_RESIDENT_DATA uint16_t missing_records;
-OPTIONAL_RESIDENT_DATA uint16_t missing_records_in_header;
-OPTIONAL_RESIDENT_DATA bool loss_mark_shown;
-OPTIONAL_RESIDENT_DATA uint16_t cell_under_loss_mark;
+RECORDER_DATA uint16_t missing_records;
+RECORDER_DATA uint16_t missing_records_in_header;
+RECORDER_DATA bool loss_mark_shown;
+RECORDER_DATA uint16_t cell_under_loss_mark;
 
 uint8_t* block_at(uint8_t index) { return idle_block_ring() + uint16_t(index % record_blocks) * script::block_size; }
 RECORDER_CODE uint8_t* current_block() { return block_at(uint8_t(oldest_full + full_blocks)); }

@@ -15,9 +15,10 @@ namespace {
 
 bool stay_resident = false;
 resident_part kept_part = resident_part::player_with_options;
-uint8_t** tail_owner = nullptr;
-uint16_t tail_bytes = 0;
-uint16_t largest_tail_bytes = 0;
+uint8_t** lead_owner = nullptr;
+uint8_t** rest_owner = nullptr;
+tail_sizes tail_bytes = {0, 0};
+tail_sizes largest_tail_bytes = {0, 0};
 bool keep_low = false;
 bool own_size = false;
 
@@ -66,10 +67,11 @@ STARTUP_ONLY void keep_resident(void* pool_start, uint16_t size, resident_part p
 
 STARTUP_ONLY bool stay_resident_requested() { return stay_resident; }
 
-STARTUP_ONLY void keep_resident_tail(uint8_t** start, uint16_t bytes, uint16_t largest_bytes) {
-    tail_owner = start;
+STARTUP_ONLY void keep_resident_tail(uint8_t** lead, uint8_t** rest, tail_sizes bytes, tail_sizes largest) {
+    lead_owner = lead;
+    rest_owner = rest;
     tail_bytes = bytes;
-    largest_tail_bytes = largest_bytes;
+    largest_tail_bytes = largest;
 }
 
 STARTUP_ONLY void choose_residency(bool low, bool own) {
@@ -85,7 +87,27 @@ STARTUP_ONLY void exit_program(uint8_t code) {
 
 namespace {
 
-STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
+// The code room that a layout keeps but does not use, as data offsets once
+// the data segment follows the kept code: the player and the recorder share
+// a place as wide as the wider of them, and a layout that keeps code behind
+// it leaves the narrower one's rest unused. Empty where there is none.
+STARTUP_ONLY void unused_code_room(const platform::image_layout& image, resident_part part, uint16_t kept_code,
+                                   uint16_t data_start, uint16_t& start, uint16_t& end) {
+    const uint16_t slot_end = image.player_code_end > image.recorder_code_end ? image.player_code_end
+                                                                               : image.recorder_code_end;
+    const uint16_t used_end = part == resident_part::recorder ? image.recorder_code_end : image.player_code_end;
+    start = end = 0;
+    if (part == resident_part::player) return;
+    const int32_t room_start = int32_t(round_up_16(used_end)) + data_start - kept_code;
+    const int32_t room_end = int32_t(slot_end & ~15u) + data_start - kept_code;
+    // Below the data segment's start, or as far down as the null guard, no
+    // datum can be placed.
+    if (room_start < 16 || room_end <= room_start) return;
+    start = uint16_t(room_start);
+    end = uint16_t(room_end);
+}
+
+STARTUP_ONLY resident_layout layout_of(resident_part part, tail_sizes tail) {
     platform::image_layout image = platform::read_image_layout();
     uint16_t kept_code = round_up_16(part == resident_part::player                ? image.player_code_end
                                      : part == resident_part::player_with_options ? image.options_code_end
@@ -98,8 +120,15 @@ STARTUP_ONLY resident_layout layout_of(resident_part part, uint16_t tail) {
                                     : part == resident_part::recorder            ? image.recording_data_end
                                                                                  : image.debug_data_end);
     uint16_t moved = uint16_t(data_end - data_start);
-    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(tail) / 16);
-    return {kept_code, data_start, moved, task_pool_bytes, data_end, tail, paragraphs, paragraphs};
+    uint16_t room_start, room_end;
+    unused_code_room(image, part, kept_code, data_start, room_start, room_end);
+    const bool lead_in_code = tail.lead != 0 && tail.lead <= uint16_t(room_end - room_start);
+    const uint16_t lead_start = lead_in_code ? room_start : data_end;
+    const uint16_t tail_start = lead_in_code ? data_end : uint16_t(data_end + tail.lead);
+    const uint16_t behind_data = uint16_t(tail_start - data_end + tail.rest);
+    uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(behind_data) / 16);
+    return {kept_code, data_start, moved, task_pool_bytes, lead_start, tail.lead, tail_start, tail.rest,
+            paragraphs, paragraphs};
 }
 
 }  // namespace
@@ -126,14 +155,17 @@ struct data_move {
     uint16_t bytes;
 };
 
+// The data, the tail's lead and its rest, in that order.
+using data_moves = data_move[3];
+
 // Kept code, never inlined into its caller: it runs on while the copy
-// overwrites the start-up code that called it. Both moves go down, the
-// tail's from above the data's, so neither overwrites what the other has
-// still to read.
-[[gnu::noinline, noreturn]] void move_data_and_stay_resident(const data_move& data, const data_move& tail,
-                                                            uint8_t code, uint16_t paragraphs) {
-    platform::far_copy(data.target, data.source, data.bytes);
-    platform::far_copy(tail.target, tail.source, tail.bytes);
+// overwrites the start-up code that called it. Every move goes down, the
+// tail's from above the data's and its rest from above its lead, so none
+// overwrites what a later one has still to read; a lead placed in unused
+// code room goes below all of them.
+[[gnu::noinline, noreturn]] void move_data_and_stay_resident(const data_moves& moves, uint8_t code,
+                                                            uint16_t paragraphs) {
+    for (const data_move& move : moves) platform::far_copy(move.target, move.source, move.bytes);
     terminate_and_stay_resident(code, paragraphs);
 }
 
@@ -173,8 +205,8 @@ namespace {
 // moment their vectors point into it, so nothing may change the data
 // after it is copied. The original's block is freed while this code still
 // runs in it: nothing allocates memory before the termination.
-[[noreturn]] STARTUP_ONLY void stay_resident_in(uint16_t block, const resident_layout& layout, uint16_t tail_source,
-                                                uint8_t code) {
+[[noreturn]] STARTUP_ONLY void stay_resident_in(uint16_t block, const resident_layout& layout, uint16_t lead_source,
+                                                uint16_t tail_source, uint8_t code) {
     const uint16_t original_psp = platform::psp_segment();
     const uint16_t code_segment = uint16_t(block + 0x10);
     make_process_of(block, original_psp);
@@ -184,11 +216,25 @@ namespace {
     platform::poke16({header_scan_segment, code_segment}, uint16_t(block + 8));
     platform::far_copy({layout.data_start, data_segment}, {layout.data_start, platform::data_segment()},
                        layout.moved_data);
+    // After the code, which holds the room a lead may take.
+    platform::far_copy({layout.lead_start, data_segment}, {lead_source, platform::data_segment()}, layout.lead_bytes);
     platform::far_copy({layout.tail_start, data_segment}, {tail_source, platform::data_segment()}, layout.tail_bytes);
     move_vectors(platform::code_segment(), code_segment);
     set_current_psp(block);
     free_memory_block(original_psp);
     terminate_and_stay_resident(code, layout.paragraphs);
+}
+
+}  // namespace
+
+namespace {
+
+// The owner's room's offset now; the owner points at `target` from here on.
+STARTUP_ONLY uint16_t repoint(uint8_t** owner, uint16_t target) {
+    if (owner == nullptr) return 0;
+    const uint16_t source = uint16_t(reinterpret_cast<uintptr_t>(*owner));
+    *owner = reinterpret_cast<uint8_t*>(uintptr_t(target));
+    return source;
 }
 
 }  // namespace
@@ -204,26 +250,24 @@ STARTUP_ONLY void go_resident(uint8_t code) {
 
     platform::disable_interrupts();
     write_active_mask(0);
-    // The tail's owner points at the tail's new place before the data that
-    // holds it is copied.
-    uint16_t tail_source = 0;
-    if (tail_owner != nullptr) {
-        tail_source = uint16_t(reinterpret_cast<uintptr_t>(*tail_owner));
-        *tail_owner = reinterpret_cast<uint8_t*>(uintptr_t(layout.tail_start));
-    }
-    if (upper_block != 0) stay_resident_in(upper_block, layout, tail_source, code);
+    // The tail's owners point at its new places before the data that holds
+    // them is copied.
+    const uint16_t lead_source = repoint(lead_owner, layout.lead_start);
+    const uint16_t tail_source = repoint(rest_owner, layout.tail_start);
+    if (upper_block != 0) stay_resident_in(upper_block, layout, lead_source, tail_source, code);
     // The new data segment puts the first kept datum right behind the kept
     // code while every datum keeps its offset.
     uint16_t new_data_segment =
         uint16_t(platform::code_segment() + layout.kept_code / 16 - data_start / 16);
-    const data_move data{{data_start, new_data_segment}, {data_start, platform::data_segment()}, layout.moved_data};
-    const data_move tail{{layout.tail_start, new_data_segment}, {tail_source, platform::data_segment()},
-                         layout.tail_bytes};
+    const data_moves moves = {
+        {{data_start, new_data_segment}, {data_start, platform::data_segment()}, layout.moved_data},
+        {{layout.lead_start, new_data_segment}, {lead_source, platform::data_segment()}, layout.lead_bytes},
+        {{layout.tail_start, new_data_segment}, {tail_source, platform::data_segment()}, layout.tail_bytes}};
     platform::poke16(header_field(header_data_segment), new_data_segment);
 
     // From here only the stack is read: the copy overwrites the dropped
     // code and data.
-    move_data_and_stay_resident(data, tail, code, layout.conventional_paragraphs);
+    move_data_and_stay_resident(moves, code, layout.conventional_paragraphs);
 }
 
 uint8_t can_unload() { return all_vectors_point_into(platform::code_segment()) ? 1 : 0; }

@@ -25,12 +25,19 @@ enum class resident_part : uint8_t { player, debug_player, player_with_options, 
 void keep_resident(void* pool_start, uint16_t size, resident_part part);
 bool stay_resident_requested();
 
-// The first `bytes` of the room that `*start` points at (data marked
-// RESIDENT_TAIL_DATA) stay resident, last, behind the data of the part
-// kept; going resident moves them there and points `*start` at them.
-// `largest_bytes` is what the largest layout (recording's) keeps of it,
-// which conventional memory reserves unless told otherwise.
-void keep_resident_tail(uint8_t** start, uint16_t bytes, uint16_t largest_bytes);
+// What stays resident of the room (data marked RESIDENT_TAIL_DATA) that
+// `*lead` and `*rest` point at: the first `lead` and `rest` bytes of each.
+// Going resident moves them and points the owners at their new places: the
+// lead into code room the layout keeps but does not use, where it fits
+// (recording keeps the player's place, wider than the recorder), else last
+// behind the data of the part kept, and the rest behind that. `largest` is
+// what the largest layout (recording's) keeps of them, which conventional
+// memory reserves unless told otherwise.
+struct tail_sizes {
+    uint16_t lead;
+    uint16_t rest;
+};
+void keep_resident_tail(uint8_t** lead, uint8_t** rest, tail_sizes bytes, tail_sizes largest);
 
 // Where the copy lives and how much it takes. By default it moves into an
 // upper memory block where DOS offers one big enough, and in conventional
@@ -71,7 +78,9 @@ struct resident_layout {
     uint16_t data_start;  // offset of the first datum moved
     uint16_t moved_data;
     uint16_t stack_pool;
-    uint16_t tail_start;  // where the resident tail goes, behind the moved data
+    uint16_t lead_start;  // where the tail's lead goes: in unused kept code room or behind the moved data
+    uint16_t lead_bytes;
+    uint16_t tail_start;  // where the rest of the resident tail goes, behind the moved data and the lead
     uint16_t tail_bytes;
     uint16_t paragraphs;  // PSP through the end of the resident tail
     uint16_t conventional_paragraphs;  // what stays in conventional memory: at least `paragraphs`

@@ -116,10 +116,13 @@ TEST_F(capture_room, a_start_sizes_the_room_by_its_scripts_and_going_resident_ke
         EXPECT_EQ(engine::capture_cell_room(), c.cell_bytes);
         kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::player);
         const kernel::resident_layout layout = kernel::compute_resident_layout();
-        EXPECT_EQ(layout.tail_bytes, c.mask_bytes + c.cell_bytes);
-        EXPECT_EQ(layout.tail_start, layout.data_start + layout.moved_data);
-        EXPECT_EQ(layout.paragraphs,
-                  0x10 + layout.kept_code / 16 + layout.moved_data / 16 + (layout.tail_bytes + 15) / 16);
+        // Plain playback keeps no code room it does not use: mask and cells go behind the data.
+        EXPECT_EQ(layout.lead_bytes, c.mask_bytes);
+        EXPECT_EQ(layout.tail_bytes, c.cell_bytes);
+        EXPECT_EQ(layout.lead_start, layout.data_start + layout.moved_data);
+        EXPECT_EQ(layout.tail_start, layout.lead_start + layout.lead_bytes);
+        EXPECT_EQ(layout.paragraphs, 0x10 + layout.kept_code / 16 + layout.moved_data / 16 +
+                                         (layout.lead_bytes + layout.tail_bytes + 15) / 16);
     }
 }
 
@@ -136,7 +139,8 @@ TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_
     EXPECT_EQ(engine::capture_cell_room(), engine::capture_cell_bytes(engine::compared_columns_max));
     files::close_file(handle);
     const kernel::resident_layout recorded = kernel::compute_resident_layout();
-    EXPECT_EQ(recorded.tail_bytes, script::mask_size + engine::capture_cell_bytes(engine::compared_columns_max));
+    EXPECT_EQ(recorded.lead_bytes, script::mask_size);
+    EXPECT_EQ(recorded.tail_bytes, engine::capture_cell_bytes(engine::compared_columns_max));
 
     for (const bool actual : {false, true}) {
         SCOPED_TRACE(actual ? "ACTUAL" : "SETTLE");
@@ -148,8 +152,9 @@ TEST_F(capture_room, a_recording_keeps_the_largest_text_mode_and_the_whole_mask_
         EXPECT_EQ(engine::capture_room_columns(), 80);
         EXPECT_EQ(engine::capture_mask_room(), 250);
         const kernel::resident_layout played = kernel::compute_resident_layout();
-        EXPECT_EQ(played.tail_bytes, engine::capture_mask_room() + engine::capture_cell_room());
-        EXPECT_LT(played.tail_bytes, recorded.tail_bytes);
+        EXPECT_EQ(played.lead_bytes, engine::capture_mask_room());
+        EXPECT_EQ(played.tail_bytes, engine::capture_cell_room());
+        EXPECT_LT(played.lead_bytes + played.tail_bytes, recorded.lead_bytes + recorded.tail_bytes);
         EXPECT_EQ(played.conventional_paragraphs, recorded.conventional_paragraphs);
         engine::settle_ticks = 0;
         engine::keep_actual_screens = false;

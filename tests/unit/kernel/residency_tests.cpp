@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "platform/image.h"
 #include "tests/unit/kernel/resident_fixture.h"
 #include "vellimar/kernel/dos_services.h"
 
@@ -182,6 +183,54 @@ TEST(ResidentLayout, ConventionalMemoryIsTheLargestRoomUnlessOwnSizeIsChosen) {
         kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, parts[i]);
         EXPECT_EQ(kernel::compute_resident_layout().conventional_paragraphs, largest) << i;
     }
+}
+
+// The tail's lead goes into code room a layout keeps but does not use, where
+// it fits: recording keeps the player's place, wider than the recorder; the
+// player's layouts have no such room. Elsewhere it goes behind the data.
+TEST(ResidentLayout, TheTailsLeadTakesUnusedCodeRoomWhereItFits) {
+    kernel_test::start_kernel();
+    kernel::choose_residency(false, true);
+    const platform::image_layout image = platform::read_image_layout();
+    const struct {
+        const char* what;
+        kernel::resident_part part;
+        uint16_t lead;
+        bool in_code;
+    } lead_case_table[] = {
+        {"recording, a whole mask", kernel::resident_part::recorder, 1024, true},
+        {"recording, a lead as wide as the room", kernel::resident_part::recorder,
+         uint16_t((image.player_code_end & ~15u) - ((image.recorder_code_end + 15u) & ~15u)), true},
+        {"recording, a lead wider than the room", kernel::resident_part::recorder,
+         uint16_t((image.player_code_end & ~15u) - ((image.recorder_code_end + 15u) & ~15u) + 2), false},
+        {"plain playback", kernel::resident_part::player, 250, false},
+        {"a debug mode", kernel::resident_part::debug_player, 250, false},
+        {"a playback with options", kernel::resident_part::player_with_options, 250, false},
+    };
+    for (const auto& c : lead_case_table) {
+        SCOPED_TRACE(c.what);
+        uint8_t* lead = nullptr;
+        uint8_t* rest = nullptr;
+        kernel::keep_resident_tail(&lead, &rest, {c.lead, 4000}, {c.lead, 4000});
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, c.part);
+        const kernel::resident_layout layout = kernel::compute_resident_layout();
+        const uint16_t data_end = uint16_t(layout.data_start + layout.moved_data);
+        EXPECT_EQ(layout.lead_bytes, c.lead);
+        EXPECT_EQ(layout.tail_bytes, 4000);
+        if (c.in_code) {
+            // As a code offset: behind the recorder, inside the place it shares with the player.
+            const uint32_t at = uint32_t(layout.lead_start) + layout.kept_code - layout.data_start;
+            EXPECT_GE(at, image.recorder_code_end);
+            EXPECT_LE(at + c.lead, image.player_code_end);
+            EXPECT_EQ(layout.tail_start, data_end);
+        } else {
+            EXPECT_EQ(layout.lead_start, data_end);
+            EXPECT_EQ(layout.tail_start, data_end + c.lead);
+        }
+        const uint16_t behind_data = uint16_t(c.in_code ? 4000 : c.lead + 4000);
+        EXPECT_EQ(layout.paragraphs, 0x10 + layout.kept_code / 16 + layout.moved_data / 16 + (behind_data + 15) / 16);
+    }
+    kernel::keep_resident_tail(nullptr, nullptr, {0, 0}, {0, 0});
 }
 
 // The PSP a copy loaded high takes with it: DOS's handle table pointer
