@@ -66,7 +66,7 @@ void set_transfer_area(far_ptr area) {
 
 uint16_t open_file(const char* name) {
     biosregs r = platform::service_registers(0x3D00);  // INT 21h AH=3Dh: open
-    r.al = 0x02;                       // read/write
+    r.al = 0x02;                                       // read/write
     point_ds_dx(r, name);
     return call_dos(r);
 }
@@ -170,7 +170,9 @@ STARTUP_ONLY uint16_t rename_file(const char* old_name, const char* new_name) {
     return call_dos(r);
 }
 
-OPTIONAL_RESIDENT_SHARED uint16_t delete_file(const char* name) { return call_dos_with_name(0x41, name); }  // INT 21h AH=41h
+OPTIONAL_RESIDENT_SHARED uint16_t delete_file(const char* name) {
+    return call_dos_with_name(0x41, name);
+}  // INT 21h AH=41h
 
 STARTUP_ONLY uint16_t change_directory(const char* path) { return call_dos_with_name(0x3B, path); }  // INT 21h AH=3Bh
 

@@ -29,7 +29,7 @@ static_assert(sizeof(find_result) == 43, "find_result is the DOS search area");
 
 // Every operation below stores dos_error and returns AX as DOS left it:
 // the handle, the byte count, or the error code on failure.
-uint16_t open_file(const char* name);  // read/write
+uint16_t open_file(const char* name);              // read/write
 uint16_t open_file_for_reading(const char* name);  // read only: a read-only file opens too
 uint16_t create_file(const char* name, uint16_t attribute);
 uint16_t close_file(uint16_t handle);

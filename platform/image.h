@@ -7,7 +7,7 @@
 namespace platform {
 
 struct image_layout {
-    uint16_t core_code_end;        // end of the code every resident layout keeps: the player or the recorder follows
+    uint16_t core_code_end;  // end of the code every resident layout keeps: the player or the recorder follows
     uint16_t player_code_end;
     uint16_t recorder_code_end;    // where the recorder ends once it is copied over the player
     uint16_t recording_code_end;   // end of the optional code

@@ -1,4 +1,5 @@
-// Data entry's key loop and the records it writes: typed keys, the Special popup's entries, F11 and F12; insert, delete and Go to.
+// Data entry's key loop and the records it writes: typed keys, the Special popup's entries, F11 and F12; insert, delete
+// and Go to.
 #include "qxdedit/data_entry.h"
 
 #include "qxdedit/display_modes.h"
@@ -89,7 +90,8 @@ struct popup_item {
     uint8_t column, width;
     char letter;
 };
-constexpr popup_item popup_items[] = {{11, 9, 'A'}, {22, 7, 'C'}, {31, 5, 'D'}, {38, 4, 'G'}, {44, 6, 'E'}, {52, 7, 'P'}};
+constexpr popup_item popup_items[] = {{11, 9, 'A'}, {22, 7, 'C'}, {31, 5, 'D'},
+                                      {38, 4, 'G'}, {44, 6, 'E'}, {52, 7, 'P'}};
 constexpr uint16_t popup_item_count = sizeof popup_items / sizeof popup_items[0];
 constexpr uint8_t popup_row = 4;
 constexpr uint8_t special_hot_letter = 21;

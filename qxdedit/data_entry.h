@@ -1,4 +1,5 @@
-// Data entry over the work area: every typed key a record at the current line, the Special popup's records, F11 and F12, insert, delete and Go to.
+// Data entry over the work area: every typed key a record at the current line, the Special popup's records, F11 and
+// F12, insert, delete and Go to.
 #pragma once
 
 #include <stdint.h>

@@ -44,7 +44,8 @@ constexpr alt_key alt_table[] = {
 static_assert(sizeof alt_table / sizeof alt_table[0] == 38);
 
 const char* const function_key_names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
-const char* const cursor_key_names[] = {"Home", "Up", "P Up", " ", "Lt", " ", "Rt", " ", "End", "Dn", "P Dn", "Ins", "Del"};
+const char* const cursor_key_names[] = {"Home", "Up",  "P Up", " ",    "Lt",  " ",  "Rt",
+                                        " ",    "End", "Dn",   "P Dn", "Ins", "Del"};
 // Records whose character is an item number and whose scan code is 0.
 const char* const special_labels[] = {"Reset", "Capt", "Delay", "", "^[", "Pal", "F11", "F12"};
 
@@ -186,7 +187,10 @@ void view_page(uint16_t first) {
 
 void view_key(uint16_t key) {
     switch (key) {
-    case key_home: view_page(1); view_cursor(first_data_row, left_line_column); break;
+    case key_home:
+        view_page(1);
+        view_cursor(first_data_row, left_line_column);
+        break;
     case key_up: view_up(); break;
     case key_down: view_down(); break;
     case key_left:

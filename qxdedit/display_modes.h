@@ -1,4 +1,5 @@
-// Display modes of the work area: records as line text, the Single, Dual and View windows, the cursor motions and Data > Setup.
+// Display modes of the work area: records as line text, the Single, Dual and View windows, the cursor motions and Data
+// > Setup.
 #pragma once
 
 #include <stdint.h>

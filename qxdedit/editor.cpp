@@ -32,8 +32,7 @@ void editor_main(const char* argument) {
     clear(screen_cells - 1, cell(0xDB, 0x07));
     fill_cells(0, 0, screen_columns, cell(' ', 0x17));
     put_up_top_line();
-    while (start_loop() != exit_confirmed) {
-    }
+    while (start_loop() != exit_confirmed) {}
     clear(screen_cells - 1, cell(' ', 0x07));
     cursor_pos(0, 0);
 }

@@ -1,4 +1,5 @@
-// The help texts and where they stand: each line padded to the text's width, drawn from its first row, then its area takes its attribute.
+// The help texts and where they stand: each line padded to the text's width, drawn from its first row, then its area
+// takes its attribute.
 #include "qxdedit/help_screens.h"
 
 #include "qxdedit/screen_io.h"

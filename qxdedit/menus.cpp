@@ -26,9 +26,9 @@ constexpr uint8_t selected_attribute = 0x21;
 constexpr uint8_t blinking_item = 0xA1;
 
 struct bar_item {
-    uint8_t first;   // column of the item's first character
-    uint8_t hot;     // column of its hot letter
-    uint8_t width;   // width less one
+    uint8_t first;  // column of the item's first character
+    uint8_t hot;    // column of its hot letter
+    uint8_t width;  // width less one
 };
 
 struct menu_bar {
@@ -78,14 +78,10 @@ constexpr item_box data_boxes[] = {
     {{3, 20, 19, 68}, ""},
 };
 constexpr item_box file_boxes[] = {
-    {{3, 3, 7, 48}, "Enter File to Open:<enter>"},
-    {{3, 9, 16, 49}, "Enter File to List:<enter>"},
-    {{3, 15, 5, 57}, "Enter File to Delete:<enter>"},
-    {{3, 23, 5, 63}, "Enter File to Merge:<enter>"},
-    {{3, 29, 5, 72}, "Enter File to Close:<enter>"},
-    {{3, 2, 7, 72}, "Enter Comments 70 characters or less: <enter>"},
-    {{3, 2, 7, 72}, "Enter Directory name:<enter>"},
-    {{3, 25, 16, 70}, ""},
+    {{3, 3, 7, 48}, "Enter File to Open:<enter>"},    {{3, 9, 16, 49}, "Enter File to List:<enter>"},
+    {{3, 15, 5, 57}, "Enter File to Delete:<enter>"}, {{3, 23, 5, 63}, "Enter File to Merge:<enter>"},
+    {{3, 29, 5, 72}, "Enter File to Close:<enter>"},  {{3, 2, 7, 72}, "Enter Comments 70 characters or less: <enter>"},
+    {{3, 2, 7, 72}, "Enter Directory name:<enter>"},  {{3, 25, 16, 70}, ""},
 };
 constexpr item_box special_boxes[] = {
     {{3, 13, 5, 33}, "Color Mode: "},
@@ -96,7 +92,16 @@ constexpr item_box special_boxes[] = {
 // By menu level 1-3.
 constexpr const item_box* item_boxes[] = {data_boxes, file_boxes, special_boxes};
 
-enum data_item : uint16_t { escape_item = 1, all_keys_item, special_item, reset_item, fn11_item, fn12_item, setup_item, data_help_item };
+enum data_item : uint16_t {
+    escape_item = 1,
+    all_keys_item,
+    special_item,
+    reset_item,
+    fn11_item,
+    fn12_item,
+    setup_item,
+    data_help_item
+};
 enum special_item_number : uint16_t { color_item = 1, auto_item, print_item };
 enum file_item_number : uint16_t { file_help_item = 8 };
 
@@ -290,7 +295,7 @@ void run_data_item(uint16_t item) {
 }
 
 void run_file_item(uint16_t item) {
-    static uint16_t (*const actions[])() = {open_file,  directory,   delete_file,    merge_file,
+    static uint16_t (*const actions[])() = {open_file,  directory,   delete_file,   merge_file,
                                             close_file, header_file, directory_file};
     uint16_t again = 0;
     do {
@@ -425,8 +430,7 @@ uint16_t start_loop() {
     case 0: main_menu(read_key()); break;
     case 1:
         put_up_second_line();
-        while (data_menu(read_key())) {
-        }
+        while (data_menu(read_key())) {}
         break;
     case 2:
         put_up_second_line();
@@ -435,13 +439,11 @@ uint16_t start_loop() {
         break;
     case 3:
         put_up_second_line();
-        while (special_menu(read_key())) {
-        }
+        while (special_menu(read_key())) {}
         break;
     case 4:
         if (help_main())
-            while (help_menu(read_key())) {
-            }
+            while (help_menu(read_key())) {}
         else
             back_to_main_bar(false);
         break;

@@ -1,4 +1,5 @@
-// The printed listing: a line label per record kind, key records in words with their shift flags; the printer's status checked at every step.
+// The printed listing: a line label per record kind, key records in words with their shift flags; the printer's status
+// checked at every step.
 #include "qxdedit/print_listing.h"
 
 #include "files/file_stream.h"

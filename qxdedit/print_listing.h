@@ -1,4 +1,5 @@
-// Special > Print: a script file listed on the first printer, one line per record in words, through the BIOS printer service.
+// Special > Print: a script file listed on the first printer, one line per record in words, through the BIOS printer
+// service.
 #pragma once
 
 #include <stdint.h>

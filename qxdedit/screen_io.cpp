@@ -100,7 +100,8 @@ void put_up_window_data(const rectangle& r, uint16_t fill) {
 
 void put_up_shade_data(const rectangle& r, uint16_t shade) {
     for (uint8_t row = uint8_t(r.top + 1); row <= r.bottom; ++row) fill_cells(row, uint8_t(r.right + 1), 1, shade);
-    if (r.bottom + 1 < screen_rows) fill_cells(uint8_t(r.bottom + 1), uint8_t(r.left + 1), uint16_t(r.right - r.left + 1), shade);
+    if (r.bottom + 1 < screen_rows)
+        fill_cells(uint8_t(r.bottom + 1), uint8_t(r.left + 1), uint16_t(r.right - r.left + 1), shade);
 }
 
 void put_up_box_data(const rectangle& r, uint8_t frame_attribute) {

@@ -80,8 +80,8 @@ void keybd_status(uint16_t flags) {
         const script::script_record& r = work_area.slots[slot];
         const uint8_t ascii = r.bytes[3];
         const bool typed = is_typed(r);
-        const bool control = !typed && !is_empty(r) && script::kind_of(r) == script::record_kind::key && ascii >= 1 &&
-                             ascii < 0x20;
+        const bool control =
+            !typed && !is_empty(r) && script::kind_of(r) == script::record_kind::key && ascii >= 1 && ascii < 0x20;
         const uint8_t width = control ? 2 : 1;
         if (column + width > typed_column + typed_cells) break;
         if (typed) {

@@ -9,7 +9,7 @@ static_assert(palette_block_end_size == record_size);
 
 // Only playback with the option writes them: in the optional part's last there.
 OPTIONS_CODE script_record make_actual_screen_tail(uint8_t columns, uint16_t page_length, uint8_t cursor_column,
-                                      uint8_t cursor_row, uint16_t number) {
+                                                   uint8_t cursor_row, uint16_t number) {
     return make_screen_record(columns, page_length, cursor_column, cursor_row, number);
 }
 

@@ -25,8 +25,8 @@ constexpr uint16_t actual_palette_tail_offset = palette_capture_size - record_si
 static_assert(actual_screen_tail_offset >= screen_rows * mask_row_bytes(max_columns));
 
 // `number` counts from 1 within the script, as the log does.
-script_record make_actual_screen_tail(uint8_t columns, uint16_t page_length, uint8_t cursor_column,
-                                      uint8_t cursor_row, uint16_t number);
+script_record make_actual_screen_tail(uint8_t columns, uint16_t page_length, uint8_t cursor_column, uint8_t cursor_row,
+                                      uint16_t number);
 inline uint16_t actual_number_of(const script_record& tail) { return uint16_t(delay_of(tail)); }
 
 // The expected capture's mask with the live screen's tail in place.

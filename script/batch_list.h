@@ -26,8 +26,8 @@ struct batch_reader {
 };
 
 enum class batch_read : uint8_t {
-    name,      // `name` holds the next script path without trailing blanks (empty after a zero byte)
-    exhausted, // the end of the file or a Ctrl-Z, after the name collected before it
+    name,       // `name` holds the next script path without trailing blanks (empty after a zero byte)
+    exhausted,  // the end of the file or a Ctrl-Z, after the name collected before it
 };
 
 void start_batch_list(batch_reader& reader, const byte_source& source);

@@ -14,10 +14,11 @@ constexpr uint16_t filler_chunk = 32;
 }  // namespace
 
 OPTIONAL_RESIDENT_SHARED bool write_palette_capture(const byte_sink& sink, const palette_capture& palette,
-                                                  const uint8_t* block_end) {
+                                                    const uint8_t* block_end) {
     if (!sink.write(sink.context, palette.registers, palette_registers)) return false;
     uint8_t zeros[filler_chunk] = {};
-    const uint16_t filler = uint16_t(palette_capture_size - palette_registers - (block_end ? palette_block_end_size : 0));
+    const uint16_t filler =
+        uint16_t(palette_capture_size - palette_registers - (block_end ? palette_block_end_size : 0));
     for (uint16_t left = filler; left > 0;) {
         uint16_t n = left < filler_chunk ? left : filler_chunk;
         if (!sink.write(sink.context, zeros, n)) return false;
@@ -39,8 +40,8 @@ bool read_palette_capture(const byte_source& source, palette_capture& palette) {
     return true;
 }
 
-bool write_screen_capture(cell_packer& packer, const byte_sink& sink, const blockout_mask& mask,
-                          const uint16_t* cells, uint16_t columns) {
+bool write_screen_capture(cell_packer& packer, const byte_sink& sink, const blockout_mask& mask, const uint16_t* cells,
+                          uint16_t columns) {
     if (!is_valid_column_count(columns)) return false;
     if (!sink.write(sink.context, mask.bytes, mask_size)) return false;
     start_packing(packer, sink);

@@ -27,8 +27,8 @@ bool read_palette_capture(const byte_source& source, palette_capture& palette);
 // task stack, so callers keep them where they keep their other buffers.
 
 // Writes the mask and the 25 x columns cells from `cells`.
-bool write_screen_capture(cell_packer& packer, const byte_sink& sink, const blockout_mask& mask,
-                          const uint16_t* cells, uint16_t columns);
+bool write_screen_capture(cell_packer& packer, const byte_sink& sink, const blockout_mask& mask, const uint16_t* cells,
+                          uint16_t columns);
 
 enum class capture_status : uint8_t {
     ok,

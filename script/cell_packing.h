@@ -36,10 +36,10 @@ bool finish_packing(cell_packer& packer);
 
 enum class unpack_status : uint8_t {
     ok,
-    truncated,            // the data ended before the cell, or inside a packet
-    packet_crosses_block, // a packet claims bytes past its block's 512th byte
-    excess_cells,         // the last packet holds cells past the end of the screen
-    trailing_packets,     // packets follow the last cell in its block
+    truncated,             // the data ended before the cell, or inside a packet
+    packet_crosses_block,  // a packet claims bytes past its block's 512th byte
+    excess_cells,          // the last packet holds cells past the end of the screen
+    trailing_packets,      // packets follow the last cell in its block
 };
 
 const char* describe(unpack_status status);
@@ -52,7 +52,7 @@ struct cell_unpacker {
     uint8_t block[block_size];
     uint16_t block_length;  // bytes the source supplied for this block
     uint16_t position;
-    uint16_t cells_left;    // in the current packet
+    uint16_t cells_left;  // in the current packet
     bool repeating;
     uint32_t blocks_read;
     uint32_t fault_offset;  // from the start of the cell data

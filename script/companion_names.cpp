@@ -1,4 +1,5 @@
-// Companion names: base directory, the path without its extension letters, then the new extension; names that cannot be played.
+// Companion names: base directory, the path without its extension letters, then the new extension; names that cannot be
+// played.
 #include "script/companion_names.h"
 
 namespace script {
@@ -39,8 +40,8 @@ struct name_builder {
 
 // DOS's character devices: a name of one opens the device whatever its
 // extension and directory.
-constexpr const char* device_name_table[] = {"NUL",  "CON",  "AUX",  "PRN",  "CLOCK$", "COM1", "COM2",
-                                             "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+constexpr const char* device_name_table[] = {"NUL",  "CON",  "AUX",  "PRN",  "CLOCK$", "COM1",
+                                             "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
 

@@ -1,4 +1,5 @@
-// The names of a script's screen file and log, derived from the script's (or batch list's) path, and the names that can be played at all.
+// The names of a script's screen file and log, derived from the script's (or batch list's) path, and the names that can
+// be played at all.
 #pragma once
 
 #include <stdint.h>

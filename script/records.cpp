@@ -53,9 +53,7 @@ void init_header(script_header& header, const char* description) {
 
 uint16_t header_revision(const script_header& header) { return get16(header.bytes + revision_offset); }
 
-void set_header_revision(script_header& header, uint16_t revision) {
-    put16(header.bytes + revision_offset, revision);
-}
+void set_header_revision(script_header& header, uint16_t revision) { put16(header.bytes + revision_offset, revision); }
 
 void copy_description(const script_header& header, char (&out)[description_length + 1]) {
     uint16_t i = 0;
@@ -89,8 +87,8 @@ script_record make_key_record(uint8_t shift_flags, uint8_t shift_flags_2, uint16
     return r;
 }
 
-script_record make_screen_record(uint8_t columns, uint16_t page_length, uint8_t cursor_column,
-                                 uint8_t cursor_row, uint16_t delay) {
+script_record make_screen_record(uint8_t columns, uint16_t page_length, uint8_t cursor_column, uint8_t cursor_row,
+                                 uint16_t delay) {
     script_record r = make_short_delay_record(record_kind::screen, delay);
     r.bytes[1] = columns;
     put16(r.bytes + 2, page_length);

@@ -62,8 +62,8 @@ inline bool owns_capture(const script_record& r) {
 
 // Key word: scan code in the high byte, character in the low byte.
 script_record make_key_record(uint8_t shift_flags, uint8_t shift_flags_2, uint16_t key_word, uint16_t delay);
-script_record make_screen_record(uint8_t columns, uint16_t page_length, uint8_t cursor_column,
-                                 uint8_t cursor_row, uint16_t delay);
+script_record make_screen_record(uint8_t columns, uint16_t page_length, uint8_t cursor_column, uint8_t cursor_row,
+                                 uint16_t delay);
 script_record make_palette_record(uint16_t delay);
 script_record make_delay_record(uint32_t delay);
 script_record make_reset_record(uint16_t delay);

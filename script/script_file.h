@@ -19,9 +19,9 @@ enum class open_status : uint8_t {
 struct script_reader {
     byte_source source;
     uint8_t block[block_size];
-    uint16_t position;     // of the next record in `block`
-    uint32_t records_read; // records handed out so far
-    bool ended;            // a zero kind byte has been seen
+    uint16_t position;      // of the next record in `block`
+    uint32_t records_read;  // records handed out so far
+    bool ended;             // a zero kind byte has been seen
 };
 
 // Reads the header (zero-filled if the file is shorter) and prepares the

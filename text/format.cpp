@@ -103,12 +103,18 @@ STARTUP_ONLY void write_padded_text(output& out, const conversion_spec& s, const
 STARTUP_ONLY bool write_conversion(output& out, const char*& p, arg_list& args) {
     conversion_spec s;
     for (;; ++p) {
-        if (*p == '-') s.left = true;
-        else if (*p == '+') s.plus = true;
-        else if (*p == ' ') s.space = true;
-        else if (*p == '#') s.alternate = true;
-        else if (*p == '0') s.zero_pad = true;
-        else break;
+        if (*p == '-')
+            s.left = true;
+        else if (*p == '+')
+            s.plus = true;
+        else if (*p == ' ')
+            s.space = true;
+        else if (*p == '#')
+            s.alternate = true;
+        else if (*p == '0')
+            s.zero_pad = true;
+        else
+            break;
     }
     if (*p == '*') {
         ++p;

@@ -46,8 +46,7 @@ int format_to(const char_sink& sink, const char* format, const format_arg* args,
 // NUL-terminated, cut short if it does not fit; the result is the length of
 // the whole text (as with snprintf, so a result >= capacity means cut short)
 // or format_failed.
-int format_text_args(char* out, uint16_t capacity, const char* format, const format_arg* args,
-                     uint16_t arg_count);
+int format_text_args(char* out, uint16_t capacity, const char* format, const format_arg* args, uint16_t arg_count);
 
 template <typename... Args>
 int format_text(char* out, uint16_t capacity, const char* format, const Args&... args) {

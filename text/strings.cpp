@@ -16,8 +16,7 @@ uint16_t string_length(const char* text) {
 
 char* copy_string(char* destination, const char* source) {
     char* d = destination;
-    while ((*d++ = *source++) != 0) {
-    }
+    while ((*d++ = *source++) != 0) {}
     return destination;
 }
 

@@ -38,10 +38,18 @@ uint16_t offset_of(const char* mark) { return uint16_t(reinterpret_cast<uintptr_
 }  // namespace
 
 STARTUP_ONLY image_layout read_image_layout() {
-    return {offset_of(core_code_end),      offset_of(player_code_end),     offset_of(recorder_code_end),
-            offset_of(recording_code_end), offset_of(debug_code_end),      offset_of(options_code_end),
-            offset_of(resident_data_start), offset_of(core_data_end),      offset_of(options_data_end),
-            offset_of(recording_data_end), offset_of(debug_data_end),      offset_of(resident_tail_start),
+    return {offset_of(core_code_end),
+            offset_of(player_code_end),
+            offset_of(recorder_code_end),
+            offset_of(recording_code_end),
+            offset_of(debug_code_end),
+            offset_of(options_code_end),
+            offset_of(resident_data_start),
+            offset_of(core_data_end),
+            offset_of(options_data_end),
+            offset_of(recording_data_end),
+            offset_of(debug_data_end),
+            offset_of(resident_tail_start),
             offset_of(__bss_end)};
 }
 

@@ -40,9 +40,7 @@ void initregs(biosregs& r) {
     r.eflags = flag_carry;
 }
 
-far_ptr to_far(const void* near_object) {
-    return {uint16_t(reinterpret_cast<uintptr_t>(near_object)), data_segment()};
-}
+far_ptr to_far(const void* near_object) { return {uint16_t(reinterpret_cast<uintptr_t>(near_object)), data_segment()}; }
 
 uint8_t peek8(far_ptr p) {
     uint8_t v;

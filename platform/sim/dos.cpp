@@ -69,8 +69,8 @@ constexpr uint16_t dta_size = 0x1A;
 constexpr uint16_t dta_name = 0x1E;
 
 // Character devices, which DOS finds under any extension in any directory.
-constexpr std::string_view device_names[] = {"CON", "NUL", "PRN", "AUX", "CLOCK$", "COM1", "COM2", "COM3",
-                                             "COM4", "LPT1", "LPT2", "LPT3"};
+constexpr std::string_view device_names[] = {"CON",  "NUL",  "PRN",  "AUX",  "CLOCK$", "COM1",
+                                             "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
 
 constexpr std::string_view invalid_name_characters = " \"*+,/:;<=>?[\\]|";
 
@@ -248,8 +248,7 @@ void machine::reset_dos(const fs::path& dos_root) {
     put_mcb(free_segment, 'Z', 0, uint16_t(memory_top_segment - free_segment - 1), "");
 
     static constexpr char environment[] = "COMSPEC=C:\\COMMAND.COM\0\0\1\0C:\\PROGRAM.EXE";
-    for (uint16_t i = 0; i < sizeof environment; ++i)
-        write8({i, environment_block_segment}, uint8_t(environment[i]));
+    for (uint16_t i = 0; i < sizeof environment; ++i) write8({i, environment_block_segment}, uint8_t(environment[i]));
 
     far_ptr psp{0, program_psp_segment};
     put_word(psp, 0x20CD);  // INT 20h
@@ -503,7 +502,8 @@ void dos_services::write_file() {
         long position = std::ftell(file.stream);
         std::error_code error;
         uint64_t size = fs::file_size(file.path, error);
-        uint64_t growth = position + data.size() > size ? position + data.size() - std::max<uint64_t>(size, position) : 0;
+        uint64_t growth =
+            position + data.size() > size ? position + data.size() - std::max<uint64_t>(size, position) : 0;
         if (growth > *d_.disk_space) data.resize(data.size() - size_t(growth - *d_.disk_space));
         *d_.disk_space -= std::min(growth, *d_.disk_space);
     }
@@ -640,8 +640,7 @@ void dos_services::find_next() {
     uint16_t index = 0, position = 0;
     read_bytes(dta.advanced(dta_search_index), &index, 2);
     read_bytes(dta.advanced(dta_search_position), &position, 2);
-    if (index >= d_.searches.size() || position >= d_.searches[index].size())
-        throw dos_failure{error_no_more_files};
+    if (index >= d_.searches.size() || position >= d_.searches[index].size()) throw dos_failure{error_no_more_files};
     const auto& e = d_.searches[index][position];
     ++position;
     write_bytes(dta.advanced(dta_search_position), &position, 2);
@@ -738,7 +737,8 @@ bool dos_services::allocate_first_fit(bool upper_only, uint16_t& largest) {
 // first matters to the tests.
 void dos_services::allocate_memory() {
     uint16_t largest = 0;
-    const bool upper = d_.upper_memory_linked && (d_.allocation_strategy & (strategy_upper_only | strategy_upper_first));
+    const bool upper =
+        d_.upper_memory_linked && (d_.allocation_strategy & (strategy_upper_only | strategy_upper_first));
     if (upper && allocate_first_fit(true, largest)) return;
     if (!(upper && (d_.allocation_strategy & strategy_upper_only)) && allocate_first_fit(false, largest)) return;
     r_.bx = largest;
@@ -747,22 +747,15 @@ void dos_services::allocate_memory() {
 
 void dos_services::memory_strategy() {
     switch (r_.al) {
-    case 0x00:
-        r_.ax = d_.allocation_strategy;
-        break;
-    case 0x01:
-        d_.allocation_strategy = r_.bx;
-        break;
-    case 0x02:
-        r_.al = d_.upper_memory_linked ? 1 : 0;
-        break;
+    case 0x00: r_.ax = d_.allocation_strategy; break;
+    case 0x01: d_.allocation_strategy = r_.bx; break;
+    case 0x02: r_.al = d_.upper_memory_linked ? 1 : 0; break;
     case 0x03:
         // DOS without upper memory refuses the link.
         if (!d_.upper_memory) throw dos_failure{error_invalid_function};
         link_upper_memory(r_.bx != 0);
         break;
-    default:
-        throw dos_failure{error_invalid_function};
+    default: throw dos_failure{error_invalid_function};
     }
 }
 
@@ -863,34 +856,24 @@ void dos_services::get_time() {
 void dos_services::serve() {
     try {
         switch (r_.ah) {
-        case 0x0A:
-            buffered_input();
-            break;
+        case 0x0A: buffered_input(); break;
         case 0x0E:
             r_.al = 3;  // drives A: to C:, of which C: is the only one
             break;
-        case 0x19:
-            r_.al = 2;
-            break;
-        case 0x1A:
-            d_.dta = {r_.dx, r_.ds};
-            break;
+        case 0x19: r_.al = 2; break;
+        case 0x1A: d_.dta = {r_.dx, r_.ds}; break;
         case 0x2F:
             r_.bx = d_.dta.off;
             r_.es = d_.dta.seg;
             break;
-        case 0x25:
-            m_.set_vector(r_.al, {r_.dx, r_.ds});
-            break;
+        case 0x25: m_.set_vector(r_.al, {r_.dx, r_.ds}); break;
         case 0x35: {
             far_ptr v = m_.vector(r_.al);
             r_.bx = v.off;
             r_.es = v.seg;
             break;
         }
-        case 0x2C:
-            get_time();
-            break;
+        case 0x2C: get_time(); break;
         case 0x30:
             r_.ax = 0x0005;
             r_.bx = 0;
@@ -913,59 +896,24 @@ void dos_services::serve() {
             r_.es = dos_data_segment;
             r_.bx = in_dos_offset;
             break;
-        case 0x3B:
-            change_directory();
-            break;
-        case 0x3C:
-            create_file();
-            break;
-        case 0x3D:
-            open_file();
-            break;
-        case 0x3E:
-            close_file();
-            break;
-        case 0x3F:
-            read_file();
-            break;
-        case 0x40:
-            write_file();
-            break;
-        case 0x41:
-            delete_file();
-            break;
-        case 0x42:
-            seek_file();
-            break;
-        case 0x43:
-            file_attributes();
-            break;
-        case 0x44:
-            device_information();
-            break;
-        case 0x47:
-            current_directory();
-            break;
-        case 0x48:
-            allocate_memory();
-            break;
-        case 0x49:
-            free_memory();
-            break;
-        case 0x4A:
-            resize_memory();
-            break;
-        case 0x58:
-            memory_strategy();
-            break;
-        case 0x29:
-            parse_file_name();
-            break;
-        case 0x4B:
-            exec();
-            break;
-        case 0x4C:
-            throw program_ended{r_.al, false};
+        case 0x3B: change_directory(); break;
+        case 0x3C: create_file(); break;
+        case 0x3D: open_file(); break;
+        case 0x3E: close_file(); break;
+        case 0x3F: read_file(); break;
+        case 0x40: write_file(); break;
+        case 0x41: delete_file(); break;
+        case 0x42: seek_file(); break;
+        case 0x43: file_attributes(); break;
+        case 0x44: device_information(); break;
+        case 0x47: current_directory(); break;
+        case 0x48: allocate_memory(); break;
+        case 0x49: free_memory(); break;
+        case 0x4A: resize_memory(); break;
+        case 0x58: memory_strategy(); break;
+        case 0x29: parse_file_name(); break;
+        case 0x4B: exec(); break;
+        case 0x4C: throw program_ended{r_.al, false};
         case 0x31: {
             biosregs keep = r_;
             keep.ah = 0x4A;
@@ -974,25 +922,13 @@ void dos_services::serve() {
             dos_services(m_, keep).serve();
             throw program_ended{r_.al, true};
         }
-        case 0x4D:
-            r_.ax = d_.child_return_code;
-            break;
-        case 0x56:
-            rename_file();
-            break;
-        case 0x4E:
-            find_first();
-            break;
-        case 0x4F:
-            find_next();
-            break;
-        case 0x50:
-            d_.current_psp = r_.bx;
-            break;
+        case 0x4D: r_.ax = d_.child_return_code; break;
+        case 0x56: rename_file(); break;
+        case 0x4E: find_first(); break;
+        case 0x4F: find_next(); break;
+        case 0x50: d_.current_psp = r_.bx; break;
         case 0x51:
-        case 0x62:
-            r_.bx = d_.current_psp;
-            break;
+        case 0x62: r_.bx = d_.current_psp; break;
         case 0x52:
             r_.es = dos_data_segment;
             r_.bx = list_of_lists_offset;

@@ -105,17 +105,12 @@ void machine::teletype(uint8_t c) {
     uint8_t column = uint8_t(position), row = uint8_t(position >> 8);
     uint8_t columns = uint8_t(bda16(bios_data::columns));
     switch (c) {
-    case 0x07:
-        break;
+    case 0x07: break;
     case 0x08:
         if (column > 0) --column;
         break;
-    case 0x0D:
-        column = 0;
-        break;
-    case 0x0A:
-        ++row;
-        break;
+    case 0x0D: column = 0; break;
+    case 0x0A: ++row; break;
     default:
         write8(video_cell(page, row, column), c);
         if (++column >= columns) {
@@ -133,15 +128,9 @@ void machine::teletype(uint8_t c) {
 
 void machine::serve_video(biosregs& r) {
     switch (r.ah) {
-    case 0x00:
-        set_video_mode(r.al);
-        break;
-    case 0x01:
-        set_bda16(bios_data::cursor_shape, r.cx);
-        break;
-    case 0x02:
-        set_bda16(bios_data::cursor_position(r.bh), r.dx);
-        break;
+    case 0x00: set_video_mode(r.al); break;
+    case 0x01: set_bda16(bios_data::cursor_shape, r.cx); break;
+    case 0x02: set_bda16(bios_data::cursor_position(r.bh), r.dx); break;
     case 0x03:
         r.dx = bda16(bios_data::cursor_position(r.bh));
         r.cx = bda16(bios_data::cursor_shape);
@@ -154,9 +143,7 @@ void machine::serve_video(biosregs& r) {
         }
         break;
     case 0x06:
-    case 0x07:
-        scroll_window(r.ah == 0x06, r.al, r.bh, r.ch, r.cl, r.dh, r.dl);
-        break;
+    case 0x07: scroll_window(r.ah == 0x06, r.al, r.bh, r.ch, r.cl, r.dh, r.dl); break;
     case 0x08: {
         uint16_t position = bda16(bios_data::cursor_position(r.bh));
         far_ptr cell = video_cell(r.bh, uint8_t(position >> 8), uint8_t(position));
@@ -178,9 +165,7 @@ void machine::serve_video(biosregs& r) {
         }
         break;
     }
-    case 0x0E:
-        teletype(r.al);
-        break;
+    case 0x0E: teletype(r.al); break;
     case 0x0F:
         r.al = bda8(bios_data::video_mode);
         r.ah = uint8_t(bda16(bios_data::columns));
@@ -191,18 +176,14 @@ void machine::serve_video(biosregs& r) {
         case 0x00:
             if (r.bl < 16) palette_[r.bl] = r.bh;
             break;
-        case 0x01:
-            palette_[16] = r.bh;
-            break;
+        case 0x01: palette_[16] = r.bh; break;
         case 0x02:
             for (uint16_t i = 0; i < palette_.size(); ++i) palette_[i] = read8(far_ptr{r.dx, r.es}.advanced(i));
             break;
         case 0x07:
             if (r.bl < 16) r.bh = palette_[r.bl];
             break;
-        case 0x08:
-            r.bh = palette_[16];
-            break;
+        case 0x08: r.bh = palette_[16]; break;
         case 0x09:
             for (uint16_t i = 0; i < palette_.size(); ++i) write8(far_ptr{r.dx, r.es}.advanced(i), palette_[i]);
             break;

@@ -16,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<text::format_arg> args;
     for (; at < size && data[at] != 0xFF && args.size() < 8; ++at) {
         uint8_t kind = data[at];
-        if (kind % 3 == 0) args.push_back(text::format_arg(text));
-        else if (kind % 3 == 1) args.push_back(text::format_arg(&counter));
-        else args.push_back(text::format_arg(long(int32_t(uint32_t(kind) * 0x01010101u))));
+        if (kind % 3 == 0)
+            args.push_back(text::format_arg(text));
+        else if (kind % 3 == 1)
+            args.push_back(text::format_arg(&counter));
+        else
+            args.push_back(text::format_arg(long(int32_t(uint32_t(kind) * 0x01010101u))));
     }
     if (at < size) ++at;
     std::vector<char> format(data + at, data + size);

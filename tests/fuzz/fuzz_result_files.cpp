@@ -93,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!is_xml_text(page)) __builtin_trap();
     // No text of ours opens markup: every '<' is one of the writer's tags.
     for (size_t lt = page.find('<'); lt != std::string::npos; lt = page.find('<', lt + 1)) {
-        static const char* const tags[] = {"<!DOCTYPE", "<html", "</html", "<head", "</head", "<meta", "<title", "</title",
-                                           "<style", "</style", "<body", "</body", "<h1", "</h1", "<h2", "</h2",
-                                           "<p", "</p", "<ul", "</ul", "<li", "</li", "<a ", "</a", "<span", "</span",
-                                           "<section", "</section", "<pre", "</pre", "<br", "<script", "</script",
-                                           "<code", "</code"};
+        static const char* const tags[] = {
+            "<!DOCTYPE", "<html", "</html", "<head", "</head",  "<meta",    "<title", "</title", "<style",
+            "</style",   "<body", "</body", "<h1",   "</h1",    "<h2",      "</h2",   "<p",      "</p",
+            "<ul",       "</ul",  "<li",    "</li",  "<a ",     "</a",      "<span",  "</span",  "<section",
+            "</section", "<pre",  "</pre",  "<br",   "<script", "</script", "<code",  "</code"};
         bool known = false;
         for (const char* tag : tags) known = known || page.compare(lt, std::string(tag).size(), tag) == 0;
         if (!known) __builtin_trap();

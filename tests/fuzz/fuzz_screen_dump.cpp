@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script::blockout_mask mask;
     std::vector<uint16_t> cells(expected.size());
     script::cell_unpacker unpacker;
-    const auto read = script::read_screen_capture(unpacker, script::make_byte_source(memory), uint16_t(columns), mask,
-                                                  cells.data());
+    const auto read =
+        script::read_screen_capture(unpacker, script::make_byte_source(memory), uint16_t(columns), mask, cells.data());
     if (read.status != script::capture_status::ok || cells != expected) __builtin_trap();
     return 0;
 }

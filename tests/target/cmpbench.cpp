@@ -48,8 +48,7 @@ void bare() { bare_screen_read(columns); }
 // Starts on a tick edge so that the count is not a tick short.
 void time_loop(const char* name, uint32_t n, void (*work)()) {
     uint32_t start = target::bios_ticks();
-    while (target::bios_ticks() == start) {
-    }
+    while (target::bios_ticks() == start) {}
     start = target::bios_ticks();
     for (uint32_t i = 0; i < n; ++i) work();
     const uint32_t ticks = target::bios_ticks() - start;

@@ -60,7 +60,10 @@ struct option_word {
     uint8_t options;
 };
 const option_word option_table[] = {
-    {"INDOS", option_indos}, {"STACK", option_stack}, {"IDLE", option_idle}, {"BREAK", option_break},
+    {"INDOS", option_indos},
+    {"STACK", option_stack},
+    {"IDLE", option_idle},
+    {"BREAK", option_break},
     {"ALL", option_indos | option_stack | option_idle | option_break},
 };
 
@@ -90,7 +93,8 @@ uint16_t line_length = 0;
 uint16_t line_served = 0;
 
 // A block device header for BP:SI of INT 24h: no next driver, one unit.
-const uint8_t device_header[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0, 1, 'D', 'O', 'S', 'S', 'H', 'I', 'M'};
+const uint8_t device_header[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0,   0,   0,
+                                   0,    1,    'D',  'O',  'S',  'S',  'H', 'I', 'M'};
 
 enum class outcome { done, pass_on, terminate };
 
@@ -227,8 +231,7 @@ outcome read_console(interrupt_frame& frame) {
 void wait_one_tick() {
     platform::enable_interrupts();
     uint32_t start = target::bios_ticks();
-    while (target::bios_ticks() == start) {
-    }
+    while (target::bios_ticks() == start) {}
     platform::disable_interrupts();
     ++record.ticks_waited;
 }
@@ -274,15 +277,15 @@ outcome raise_critical_error(interrupt_frame& frame, bool writing) {
         platform::poke8(critical_flag, 0);
         platform::poke8(indos, saved_indos);
         switch (r.al) {
-            case 0: return outcome::pass_on;
-            case 1:
-                if (retries < 2) continue;
-                return outcome::pass_on;
-            case 2: return outcome::terminate;
-            default:
-                frame.regs.ax = 0x53;  // fail on INT 24h
-                frame.flags |= platform::flag_carry;
-                return outcome::done;
+        case 0: return outcome::pass_on;
+        case 1:
+            if (retries < 2) continue;
+            return outcome::pass_on;
+        case 2: return outcome::terminate;
+        default:
+            frame.regs.ax = 0x53;  // fail on INT 24h
+            frame.flags |= platform::flag_carry;
+            return outcome::done;
         }
     }
 }
@@ -290,25 +293,25 @@ outcome raise_critical_error(interrupt_frame& frame, bool writing) {
 outcome serve(interrupt_frame& frame) {
     uint8_t function = frame.regs.ah;
     switch (function) {
-        case 0x01:
-        case 0x08:
-        case 0x0A: return wait_for_console(frame, true);
-        case 0x07: return wait_for_console(frame, false);
-        case 0x3F:
-            if ((enabled(option_idle) || enabled(option_break)) && is_cooked_console(frame.regs.bx))
-                return read_console(frame);
-            if (enabled(option_stack)) wait_one_tick();
-            return outcome::pass_on;
-        case 0x40:
-            if (enabled(option_stack)) wait_one_tick();
-            return outcome::pass_on;
-        case 0x3C:
-        case 0x3D:
-        case 0x5B:
-            if (enabled(option_critical) && names_critical_file({frame.regs.dx, frame.regs.ds}))
-                return raise_critical_error(frame, function != 0x3D);
-            return outcome::pass_on;
-        default: return outcome::pass_on;
+    case 0x01:
+    case 0x08:
+    case 0x0A: return wait_for_console(frame, true);
+    case 0x07: return wait_for_console(frame, false);
+    case 0x3F:
+        if ((enabled(option_idle) || enabled(option_break)) && is_cooked_console(frame.regs.bx))
+            return read_console(frame);
+        if (enabled(option_stack)) wait_one_tick();
+        return outcome::pass_on;
+    case 0x40:
+        if (enabled(option_stack)) wait_one_tick();
+        return outcome::pass_on;
+    case 0x3C:
+    case 0x3D:
+    case 0x5B:
+        if (enabled(option_critical) && names_critical_file({frame.regs.dx, frame.regs.ds}))
+            return raise_critical_error(frame, function != 0x3D);
+        return outcome::pass_on;
+    default: return outcome::pass_on;
     }
 }
 

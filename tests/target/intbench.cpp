@@ -43,8 +43,7 @@ extern "C" int program_main() {
     }
     for (const timed_loop& loop : loops) {
         const uint16_t start = low_tick();
-        while (low_tick() == start) {
-        }
+        while (low_tick() == start) {}
         const uint32_t count = count_interrupt_loop(loop.loop, loop.ax, uint16_t(low_tick() + ticks));
         target::append_line(log_name,
                             target::line_buffer().text(loop.name).ch(' ').dec(count).ch(' ').dec(ticks).c_str());

@@ -6,8 +6,8 @@
 namespace target {
 
 const pack_case pack_case_table[] = {
-    {"PACK80.BIN", 80, 0},  {"PACK40.BIN", 40, 0},    {"PACK1.BIN", 1, 0},
-    {"PACK255.BIN", 255, 0}, {"PACKEQ.BIN", 80, 1},   {"PACKDIST.BIN", 132, 2},
+    {"PACK80.BIN", 80, 0},   {"PACK40.BIN", 40, 0}, {"PACK1.BIN", 1, 0},
+    {"PACK255.BIN", 255, 0}, {"PACKEQ.BIN", 80, 1}, {"PACKDIST.BIN", 132, 2},
 };
 const unsigned pack_case_count = sizeof pack_case_table / sizeof pack_case_table[0];
 

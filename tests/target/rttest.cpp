@@ -1,9 +1,9 @@
 // RTTEST.EXE: proves the real-mode runtime. Writes RTTEST.TXT with one
 // "<check> PASS" or "<check> FAIL" line per check; the end-to-end test reads it.
 #include "platform/bios_data_area.h"
+#include "platform/dos/entry.h"
 #include "platform/image.h"
 #include "platform/pc.h"
-#include "platform/dos/entry.h"
 #include "tests/target/dos_io.h"
 
 extern "C" void* memmove(void*, const void*, size_t);
@@ -43,19 +43,19 @@ void report(const char* check, bool passed) {
 // replace them by a table of values.
 __attribute__((noipa)) int classify(int which, int value) {
     switch (which) {
-        case 0: return value + 17;
-        case 1: return value * 40;
-        case 2: return value ^ 0x55;
-        case 3: return value << 4;
-        case 4: return 100 - value;
-        case 5: return value * value;
-        case 6: return value | 0x100;
-        case 7: return value - 50;
-        case 8: return value / 3;
-        case 9: return value & 5;
-        case 10: return value * 7 + 1;
-        case 11: return ~value;
-        default: return -1;
+    case 0: return value + 17;
+    case 1: return value * 40;
+    case 2: return value ^ 0x55;
+    case 3: return value << 4;
+    case 4: return 100 - value;
+    case 5: return value * value;
+    case 6: return value | 0x100;
+    case 7: return value - 50;
+    case 8: return value / 3;
+    case 9: return value & 5;
+    case 10: return value * 7 + 1;
+    case 11: return ~value;
+    default: return -1;
     }
 }
 
@@ -99,8 +99,7 @@ bool check_bios_data_area() {
     uint16_t crtc = platform::peek16(platform::bios_data::crtc_port);
     uint32_t start = target::bios_ticks();
     // The tick count must move within a few seconds of busy waiting.
-    for (uint32_t spins = 0; spins < 50000000 && target::bios_ticks() == start; ++spins) {
-    }
+    for (uint32_t spins = 0; spins < 50000000 && target::bios_ticks() == start; ++spins) {}
     return columns == 80 && (crtc == 0x3D4 || crtc == 0x3B4) && target::bios_ticks() != start;
 }
 

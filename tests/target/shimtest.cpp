@@ -87,8 +87,7 @@ int watch_a_write(bool full) {
     if (handle < 0) return 1;
     // Started right after a tick, so that an atomic write sees none.
     uint32_t start = target::bios_ticks();
-    while (target::bios_ticks() == start) {
-    }
+    while (target::bios_ticks() == start) {}
     start = target::bios_ticks();
     const uint16_t mark = platform_interrupt_mark;
     target::install_hook(0x08, timer_stub, on_timer);

@@ -56,8 +56,13 @@ void log_directory(const char* change_to) {
     files::change_directory(change_to);
     char buffer[kernel::current_directory_size];
     char* end = kernel::current_directory(0, buffer);
-    log(target::line_buffer().text("dir ").text(buffer).text(" ").dec(uint32_t(end - buffer)).text(" ").hex(
-        files::dos_error, 4));
+    log(target::line_buffer()
+            .text("dir ")
+            .text(buffer)
+            .text(" ")
+            .dec(uint32_t(end - buffer))
+            .text(" ")
+            .hex(files::dos_error, 4));
 }
 
 void try_keys() {
@@ -102,8 +107,7 @@ void log_timing() {
     log(target::line_buffer().text("loops ").dec(kernel::loops_per_ms));
     // Start on a tick edge so the count is not a tick short.
     uint32_t start = target::bios_ticks();
-    while (target::bios_ticks() == start) {
-    }
+    while (target::bios_ticks() == start) {}
     start = target::bios_ticks();
     uint16_t left = kernel::delay_ms(1000);
     log(target::line_buffer().text("delay ").dec(target::bios_ticks() - start).text(" ").dec(left));

@@ -54,8 +54,7 @@ void bios_video(biosregs& r) { platform::intcall(0x10, r, r); }
 
 void put_text(uint16_t col, uint16_t row, const char* text, uint8_t attribute) {
     for (; *text && col < s.columns; ++text, ++col)
-        platform::poke16({uint16_t((row * s.columns + col) * 2), 0xB800},
-                         uint16_t(uint8_t(*text) | (attribute << 8)));
+        platform::poke16({uint16_t((row * s.columns + col) * 2), 0xB800}, uint16_t(uint8_t(*text) | (attribute << 8)));
 }
 
 void place_cursor(uint16_t col, uint16_t row) {
@@ -95,43 +94,41 @@ void set_video_mode(uint8_t mode) {
 action perform(action a) {
     biosregs r;
     switch (a) {
-        case action::palette:
-            s.palette_value = uint8_t((s.palette_value + 1) & 0x3F);
-            platform::initregs(r);
-            r.ax = 0x1000;  // INT 10h AX=1000h: set one palette register
-            r.bl = 1;
-            r.bh = s.palette_value;
-            bios_video(r);
-            break;
-        case action::move_cursor:
-            s.cursor_row = uint16_t(s.cursor_row + 1 < 25 ? s.cursor_row + 1 : echo_row);
-            place_cursor(s.echo_column, s.cursor_row);
-            break;
-        case action::columns:
-            set_video_mode(s.columns == 80 ? 1 : 3);
-            draw_screen();
-            break;
-        case action::late: {
-            const uint32_t start = target::bios_ticks();
-            while (target::bios_ticks() - start < late_ticks) {
-            }
-            put_text(0, late_row, "LATE", screen_attribute);
-            break;
-        }
-        default:
-            break;
+    case action::palette:
+        s.palette_value = uint8_t((s.palette_value + 1) & 0x3F);
+        platform::initregs(r);
+        r.ax = 0x1000;  // INT 10h AX=1000h: set one palette register
+        r.bl = 1;
+        r.bh = s.palette_value;
+        bios_video(r);
+        break;
+    case action::move_cursor:
+        s.cursor_row = uint16_t(s.cursor_row + 1 < 25 ? s.cursor_row + 1 : echo_row);
+        place_cursor(s.echo_column, s.cursor_row);
+        break;
+    case action::columns:
+        set_video_mode(s.columns == 80 ? 1 : 3);
+        draw_screen();
+        break;
+    case action::late: {
+        const uint32_t start = target::bios_ticks();
+        while (target::bios_ticks() - start < late_ticks) {}
+        put_text(0, late_row, "LATE", screen_attribute);
+        break;
+    }
+    default: break;
     }
     return a;
 }
 
 action key_action(uint16_t key) {
     switch (key >> 8) {
-        case 0x3C: return action::palette;
-        case 0x3D: return action::move_cursor;
-        case 0x3E: return action::columns;
-        case 0x3F: return action::late;
-        case 0x01: return action::exit;
-        default: return action::none;
+    case 0x3C: return action::palette;
+    case 0x3D: return action::move_cursor;
+    case 0x3E: return action::columns;
+    case 0x3F: return action::late;
+    case 0x01: return action::exit;
+    default: return action::none;
     }
 }
 
@@ -245,7 +242,7 @@ action line_action(const char* text) {
            : target::equal_ignoring_case(text, "MOVE") ? action::move_cursor
            : target::equal_ignoring_case(text, "COLS") ? action::columns
            : target::equal_ignoring_case(text, "LATE") ? action::late
-                                                        : action::none;
+                                                       : action::none;
 }
 
 action handle_line(char* text, uint32_t ticks) {

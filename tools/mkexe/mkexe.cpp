@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
         if (it == symbols.end()) fail(std::string("symbol ") + name + " missing: link with platform/dos/program.ld");
         return it->second;
     };
-    layout l{symbol("__mz_entry"), symbol("__mz_data_paragraph"), symbol("__mz_image_size"),
-             symbol("__mz_memory_size"), symbol("__mz_stack_top")};
+    layout l{symbol("__mz_entry"), symbol("__mz_data_paragraph"), symbol("__mz_image_size"), symbol("__mz_memory_size"),
+             symbol("__mz_stack_top")};
 
     std::vector<uint8_t> image(l.image_size, 0);
     for (unsigned i = 0; i < eh.e_phnum; ++i) {
@@ -101,15 +101,15 @@ int main(int argc, char** argv) {
     header[1] = 'Z';
     put16(header, 2, file_size % 512);
     put16(header, 4, uint32_t((file_size + 511) / 512));
-    put16(header, 6, 0);                    // relocations
-    put16(header, 8, header_size / 16);     // header paragraphs
-    put16(header, 10, extra_paragraphs);    // minimum allocation beyond the image
+    put16(header, 6, 0);                  // relocations
+    put16(header, 8, header_size / 16);   // header paragraphs
+    put16(header, 10, extra_paragraphs);  // minimum allocation beyond the image
     put16(header, 12, whole_memory ? 0xFFFF : extra_paragraphs);
-    put16(header, 14, l.data_paragraph);    // SS, relative to the load segment
+    put16(header, 14, l.data_paragraph);      // SS, relative to the load segment
     put16(header, 16, l.stack_top & 0xFFFF);  // 64 KiB stack top wraps to 0
-    put16(header, 20, l.entry);             // IP
-    put16(header, 22, 0);                   // CS
-    put16(header, 24, 0x1C);                // relocation table offset
+    put16(header, 20, l.entry);               // IP
+    put16(header, 22, 0);                     // CS
+    put16(header, 24, 0x1C);                  // relocation table offset
 
     std::ofstream out(files[1], std::ios::binary);
     out.write(reinterpret_cast<const char*>(header.data()), header.size());

@@ -16,15 +16,16 @@ namespace {
 using report::actual_capture;
 using report::expected_capture;
 
-// The mask keeps each cell's bit where it was; a row's bytes move when the column count changes, and new columns are compared.
+// The mask keeps each cell's bit where it was; a row's bytes move when the column count changes, and new columns are
+// compared.
 script::blockout_mask mask_for_columns(const report::screen& expected, uint16_t columns) {
     script::blockout_mask mask = expected.mask;
     if (columns == expected.columns) return mask;
     for (uint16_t row = 0; row < script::screen_rows; ++row)
         for (uint16_t column = 0; column < columns; ++column)
-            script::set_cell_compared(mask, columns, column, row,
-                                      column >= expected.columns ||
-                                          script::is_cell_compared(expected.mask, expected.columns, column, row));
+            script::set_cell_compared(
+                mask, columns, column, row,
+                column >= expected.columns || script::is_cell_compared(expected.mask, expected.columns, column, row));
     return mask;
 }
 
@@ -63,7 +64,8 @@ int run_accept(const std::string& script_path, const std::vector<uint16_t>& scre
         const std::string what = report::capture_name(kind, number);
         const uint16_t count = is_screen ? captures.screens : captures.palettes;
         if (number == 0 || number > count)
-            err << script_path << ": has no " << what << " (it has " << count << (is_screen ? " screens)\n" : " palettes)\n");
+            err << script_path << ": has no " << what << " (it has " << count
+                << (is_screen ? " screens)\n" : " palettes)\n");
         else
             err << captures.actual_path << ": holds no actual capture of " << what << "\n";
         return true;

@@ -143,8 +143,9 @@ std::string decode_text(const std::string& text, size_t& at, bool to_quote, std:
         if (to_quote && text[at] == '"') return "";
         uint8_t b;
         if (text[at] != '\\') {
-            if (!utf8_to_cp437(text, at, b)) return "not a code page 437 character in UTF-8 at column " +
-                                                    std::to_string(at + 1) + "; write it as \\xHH";
+            if (!utf8_to_cp437(text, at, b))
+                return "not a code page 437 character in UTF-8 at column " + std::to_string(at + 1) +
+                       "; write it as \\xHH";
             out += char(b);
         } else if (at + 1 < text.size() && (text[at + 1] == '\\' || text[at + 1] == '"')) {
             out += text[at + 1];
@@ -183,8 +184,7 @@ public:
             }
         }
         // Patches apply last, so that a description line cannot undo them.
-        for (const auto& [offset, data] : header_patches_)
-            std::copy(data.begin(), data.end(), header_.bytes + offset);
+        for (const auto& [offset, data] : header_patches_) std::copy(data.begin(), data.end(), header_.bytes + offset);
         script::script_writer writer;
         script::create_script(writer, make_vector_sink(script_out), header_);
         for (const auto& r : records_) script::write_record(writer, r);
@@ -250,7 +250,8 @@ private:
             return true;
         }
         if (command == "revision") {
-            if (words.size() != 1 || !parse_number(words[0], 0xFFFF, n)) return fail(line, "revision needs a 16-bit number");
+            if (words.size() != 1 || !parse_number(words[0], 0xFFFF, n))
+                return fail(line, "revision needs a 16-bit number");
             script::set_header_revision(header_, uint16_t(n));
             return true;
         }
@@ -259,7 +260,8 @@ private:
         if (command == "delay") {
             bytes unused;
             if (!take_unused(line, words, script::record_kind::delay, unused)) return false;
-            if (words.size() != 1 || !parse_number(words[0], 0xFFFFFFFF, n)) return fail(line, "delay needs a tick count");
+            if (words.size() != 1 || !parse_number(words[0], 0xFFFFFFFF, n))
+                return fail(line, "delay needs a tick count");
             return add_record(line, script::make_delay_record(n), unused);
         }
         if (command == "reset" || command == "end") {
@@ -300,7 +302,8 @@ private:
         if (command == "palette-bytes") {
             size_t offset;
             bytes data;
-            if (last_palette_ == no_palette) return fail(line, "palette-bytes follows a palette line that writes a capture");
+            if (last_palette_ == no_palette)
+                return fail(line, "palette-bytes follows a palette line that writes a capture");
             if (!parse_patch(words, script::palette_capture_size, offset, data) || offset < script::palette_registers)
                 return fail(line, "palette-bytes needs an offset from 17 and hex bytes within the 512-byte block");
             std::copy(data.begin(), data.end(), screen_.begin() + long(last_palette_ + offset));
@@ -349,7 +352,8 @@ private:
         if (rest.size() > 1 || (rest.size() == 1 && !parse_number(rest[0], 0xFFFF, delay)))
             return fail(line, "type takes one optional delay after the text");
         for (char c : text)
-            if (!add_record(line, script::make_key_record(flags, flags_2, key_of_character(uint8_t(c)), uint16_t(delay))))
+            if (!add_record(line,
+                            script::make_key_record(flags, flags_2, key_of_character(uint8_t(c)), uint16_t(delay))))
                 return false;
         return true;
     }
@@ -367,7 +371,8 @@ private:
         if (!parse_number(words[0], 0xFFFF, delay)) return fail(line, "palette delay must be 0 to 65535 ticks");
         script::palette_capture palette;
         for (uint16_t i = 0; !no_capture && i < script::palette_registers; ++i)
-            if (!parse_hex_byte(words[1 + i], palette.registers[i])) return fail(line, "palette registers are hex bytes");
+            if (!parse_hex_byte(words[1 + i], palette.registers[i]))
+                return fail(line, "palette registers are hex bytes");
         if (!no_record && !add_record(line, script::make_palette_record(uint16_t(delay)), unused)) return false;
         if (!no_capture) {
             last_palette_ = screen_.size();
@@ -379,7 +384,8 @@ private:
     bool load_dump(const line_text& line, const std::string& path, screen_description& s) {
         std::string full = path;
         size_t slash = source_path_.rfind('/');
-        if (!path.empty() && path[0] != '/' && slash != std::string::npos) full = source_path_.substr(0, slash + 1) + path;
+        if (!path.empty() && path[0] != '/' && slash != std::string::npos)
+            full = source_path_.substr(0, slash + 1) + path;
         bytes text;
         if (int e = read_file(full, text, max_dump_size))
             return fail(line, "screen dump " + file_error(full, "read", e));
@@ -401,7 +407,8 @@ private:
             std::string word;
             uint32_t v;
             if (!(in >> word) || word.size() != 4 || !parse_number("0x" + word, 0xFFFF, v))
-                return fail(line, full + ": expected " + std::to_string(columns * rows) + " cell words of 4 hex digits");
+                return fail(line,
+                            full + ": expected " + std::to_string(columns * rows) + " cell words of 4 hex digits");
             cell = uint16_t(v);
         }
         std::string extra;
@@ -509,7 +516,8 @@ private:
             std::string digits = line.text.substr(bar + 1);
             for (size_t at = 0; at < digits.size(); at += 2) {
                 uint8_t a;
-                if (!parse_hex_byte(digits.substr(at, 2), a)) return fail(line, "attr-hex rows hold two hex digits a cell");
+                if (!parse_hex_byte(digits.substr(at, 2), a))
+                    return fail(line, "attr-hex rows hold two hex digits a cell");
                 attributes.push_back(a);
             }
             content.assign(attributes.begin(), attributes.end());

@@ -23,20 +23,20 @@ void check_captures(const std::vector<script::script_record>& owners, const std:
     for (size_t k = 0; k < owners.size(); ++k) {
         const script::script_record& r = owners[k];
         size_t at = file.position();
-        std::string owner = "capture " + std::to_string(k + 1) + " (record at script offset " +
-                            std::to_string(owner_offsets[k]) + ")";
+        std::string owner =
+            "capture " + std::to_string(k + 1) + " (record at script offset " + std::to_string(owner_offsets[k]) + ")";
         if (at >= screen.size()) {
             problems.push_back({screen_name, uint32_t(at),
-                                "screen file ends before " + owner + "; " + std::to_string(owners.size() - k) +
-                                    " of " + std::to_string(owners.size()) + " captures missing"});
+                                "screen file ends before " + owner + "; " + std::to_string(owners.size() - k) + " of " +
+                                    std::to_string(owners.size()) + " captures missing"});
             return;
         }
         if (script::kind_of(r) == script::record_kind::palette) {
             script::palette_capture palette;
             if (!script::read_palette_capture(file.source(), palette)) {
-                problems.push_back({screen_name, uint32_t(at),
-                                    owner + ": palette capture cut short, " + std::to_string(screen.size() - at) +
-                                        " of 512 bytes"});
+                problems.push_back(
+                    {screen_name, uint32_t(at),
+                     owner + ": palette capture cut short, " + std::to_string(screen.size() - at) + " of 512 bytes"});
                 return;
             }
             continue;
@@ -80,9 +80,9 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
     script::script_reader reader;
     script::script_header header;
     if (script::open_script(reader, file.source(), header) != script::open_status::ok)
-        problems.push_back({script_name, script::revision_offset,
-                            "revision is " + std::to_string(script::header_revision(header)) +
-                                ", only 1 can be played"});
+        problems.push_back(
+            {script_name, script::revision_offset,
+             "revision is " + std::to_string(script::header_revision(header)) + ", only 1 can be played"});
     if (!script::is_description_terminated(header))
         problems.push_back({script_name, 0, "description has no zero byte by offset 70"});
     if (const uint16_t missing = script::missing_records_of(header); missing != 0)
@@ -116,17 +116,18 @@ std::vector<problem> check_files(const std::string& script_name, const bytes& sc
             problems.push_back({script_name, offset + 1, "screen record has no column count"});
     }
     if (!ended)
-        problems.push_back({script_name, uint32_t(script::header_size + reader.records_read * script::record_size),
-                            "no end record"});
+        problems.push_back(
+            {script_name, uint32_t(script::header_size + reader.records_read * script::record_size), "no end record"});
     if (after_end > 0)
         problems.push_back({script_name, after_end_offset,
-                            after_end == 1 ? std::string("1 record after the end record is never played")
-                                           : std::to_string(after_end) +
-                                                 " records after the end record are never played"});
+                            after_end == 1
+                                ? std::string("1 record after the end record is never played")
+                                : std::to_string(after_end) + " records after the end record are never played"});
     if (screen == nullptr) {
         if (!owners.empty())
-            problems.push_back({screen_name, 0, "screen file missing; " + std::to_string(owners.size()) +
-                                                    " screen or palette records need it"});
+            problems.push_back(
+                {screen_name, 0,
+                 "screen file missing; " + std::to_string(owners.size()) + " screen or palette records need it"});
     } else {
         check_captures(owners, owner_offsets, screen_name, *screen, problems);
     }

@@ -18,7 +18,8 @@ namespace {
 
 // Characters that stand for attributes in attr rows; none of them is a
 // blank, a quote or a backslash, so a row reads at a glance.
-const char legend_characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&()*+,-./:;<=>?@[]^_{}~";
+const char legend_characters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&()*+,-./:;<=>?@[]^_{}~";
 constexpr size_t legend_size = sizeof legend_characters - 1;
 
 // The BIOS tick rate: 1,573,040 ticks a day.
@@ -54,10 +55,14 @@ std::string encode_text(const std::string& text) {
     std::string out;
     for (char ch : text) {
         uint8_t c = uint8_t(ch);
-        if (c == '\\' || c == '"') out += std::string("\\") + ch;
-        else if (c >= 0x20 && c < 0x7F) out += ch;
-        else if (c >= 0x80 && c != 0xFF) out += cp437_to_utf8(c);
-        else out += "\\x" + hex_byte(c);
+        if (c == '\\' || c == '"')
+            out += std::string("\\") + ch;
+        else if (c >= 0x20 && c < 0x7F)
+            out += ch;
+        else if (c >= 0x80 && c != 0xFF)
+            out += cp437_to_utf8(c);
+        else
+            out += "\\x" + hex_byte(c);
     }
     return out;
 }
@@ -98,7 +103,8 @@ bool is_typed(const script::script_record& r) {
 }
 
 bool same_type_line(const script::script_record& a, const script::script_record& b) {
-    return is_typed(b) && script::delay_of(a) == script::delay_of(b) && script::shift_flags_of(a) == script::shift_flags_of(b) &&
+    return is_typed(b) && script::delay_of(a) == script::delay_of(b) &&
+           script::shift_flags_of(a) == script::shift_flags_of(b) &&
            script::shift_flags_2_of(a) == script::shift_flags_2_of(b);
 }
 
@@ -135,7 +141,10 @@ void write_mask(std::ostream& out, const script::blockout_mask& mask, uint16_t c
 class text_writer {
 public:
     text_writer(const bytes& script, const bytes* screen, std::ostream& out)
-        : script_(script), screen_(screen != nullptr ? *screen : no_screen_), have_screen_(screen != nullptr), out_(out) {}
+        : script_(script),
+          screen_(screen != nullptr ? *screen : no_screen_),
+          have_screen_(screen != nullptr),
+          out_(out) {}
 
     bool write(text_error& error) {
         if (script_.size() < script::header_size)
@@ -217,11 +226,10 @@ private:
             break;
         }
         case script::record_kind::screen: {
-            const std::string line = "screen " + std::to_string(delay) +
-                                     " columns=" + std::to_string(script::columns_of(r)) +
-                                     " cursor=" + std::to_string(script::cursor_column_of(r)) + "," +
-                                     std::to_string(script::cursor_row_of(r)) +
-                                     " page=" + std::to_string(script::page_length_of(r));
+            const std::string line =
+                "screen " + std::to_string(delay) + " columns=" + std::to_string(script::columns_of(r)) +
+                " cursor=" + std::to_string(script::cursor_column_of(r)) + "," +
+                std::to_string(script::cursor_row_of(r)) + " page=" + std::to_string(script::page_length_of(r));
             if (!capture) {
                 out_ << line << " nocapture" << seconds_comment(delay) << "\n";
                 break;
@@ -239,13 +247,11 @@ private:
         case script::record_kind::end: {
             const char* command = script::kind_of(r) == script::record_kind::delay   ? "delay"
                                   : script::kind_of(r) == script::record_kind::reset ? "reset"
-                                                                                      : "end";
+                                                                                     : "end";
             out_ << command << " " << delay << unused_option(r) << seconds_comment(delay) << "\n";
             break;
         }
-        default:
-            out_ << "record " << hex_list(r.bytes, script::record_size, ' ') << "\n";
-            break;
+        default: out_ << "record " << hex_list(r.bytes, script::record_size, ' ') << "\n"; break;
         }
         return true;
     }
@@ -274,9 +280,10 @@ private:
         std::vector<uint16_t> cells(size_t(columns) * script::screen_rows);
         const auto result = script::read_screen_capture(unpacker_, source.source(), columns, mask, cells.data());
         if (result.status != script::capture_status::ok) {
-            wrong = where + (result.status == script::capture_status::mask_truncated
-                                 ? std::string("mask cut short")
-                                 : std::string(script::describe(result.cells))) +
+            wrong = where +
+                    (result.status == script::capture_status::mask_truncated
+                         ? std::string("mask cut short")
+                         : std::string(script::describe(result.cells))) +
                     "; run qxdtool check";
             return false;
         }
@@ -358,9 +365,8 @@ void write_screen_body(std::ostream& out, uint16_t columns, const script::blocko
                        const std::vector<uint16_t>& cells) {
     std::map<uint8_t, size_t> uses;
     for (uint16_t cell : cells) ++uses[uint8_t(cell >> 8)];
-    const uint8_t common = std::max_element(uses.begin(), uses.end(), [](auto& a, auto& b) {
-                               return a.second < b.second;
-                           })->first;
+    const uint8_t common =
+        std::max_element(uses.begin(), uses.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     if (common != 0x07) out << "  attribute " << hex_byte(common) << "\n";
     const bool mixed = uses.size() > 1, hex = uses.size() > legend_size;
     std::map<uint8_t, char> legend;

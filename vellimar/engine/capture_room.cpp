@@ -36,9 +36,8 @@ STARTUP_ONLY void add_screens(screens_found& found, const script::script_record&
     if (script::kind_of(record) == script::record_kind::palette) found.palettes = true;
     if (script::kind_of(record) != script::record_kind::screen) return;
     const uint8_t columns = script::columns_of(record);
-    const uint16_t width = script::is_valid_column_count(columns) && columns < compared_columns_max
-                               ? columns
-                               : compared_columns_max;
+    const uint16_t width =
+        script::is_valid_column_count(columns) && columns < compared_columns_max ? columns : compared_columns_max;
     if (width > found.widest) found.widest = width;
 }
 
@@ -98,8 +97,7 @@ STARTUP_ONLY screens_found find_screens_of_batch(const char* list_name) {
     script::start_batch_list(reader, make_file_source(list_handle));
     char name[script::batch_name_max + 1];
     while (script::read_batch_name(reader, name) == script::batch_read::name)
-        if (name[0] != 0 && script::check_playable_name(name) == script::name_problem::none)
-            scan_script(found, name);
+        if (name[0] != 0 && script::check_playable_name(name) == script::name_problem::none) scan_script(found, name);
     files::close_file(list_handle);
     return found;
 }

@@ -21,8 +21,7 @@ constexpr uint16_t capture_cell_bytes(uint16_t columns) { return uint16_t(live_r
 // 250, so the room holds the busiest screen of its width.
 constexpr uint16_t packed_cells_per_block = 250;
 constexpr uint16_t packed_screen_bytes(uint16_t columns) {
-    return uint16_t((live_rows * columns + packed_cells_per_block - 1) / packed_cells_per_block *
-                    script::block_size);
+    return uint16_t((live_rows * columns + packed_cells_per_block - 1) / packed_cells_per_block * script::block_size);
 }
 
 // Start-up only. The room holds captures of up to `columns` columns (at

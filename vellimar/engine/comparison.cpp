@@ -180,7 +180,9 @@ bool pack_rows(const script::byte_sink& sink, uint16_t columns, bool taken) {
 
 }  // namespace
 
-OPTIONAL_RESIDENT bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) { return pack_rows(sink, columns, false); }
+OPTIONAL_RESIDENT bool pack_live_screen(const script::byte_sink& sink, uint16_t columns) {
+    return pack_rows(sink, columns, false);
+}
 
 RECORDER_CODE uint8_t take_screen_capture() {
     const uint16_t columns = read_live_columns();
@@ -270,8 +272,8 @@ PLAYER_CODE comparison_result compare_screen(const script::script_record& record
 namespace {
 
 PLAYER_CODE void check_screen_record_against(const script::script_record& record, comparison_result result,
-                                 uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
-                                 int16_t screen_number) {
+                                             uint16_t cursor_position, uint16_t live_columns, uint16_t page_length,
+                                             int16_t screen_number) {
     const capture_found found = result.found;
     // Both debug modes say why a comparison could not be made; Run Until
     // Error would otherwise look clean.
@@ -333,8 +335,7 @@ PLAYER_CODE comparison_result compare_with_snapshot(const deferred_comparison& e
     if (files::dos_error != 0) return {capture_found::no_screen_file, false};
     seek_to(handle, capture_position);
     const uint8_t recorded_columns = script::columns_of(entry.record);
-    const uint16_t columns =
-        script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
+    const uint16_t columns = script::is_valid_column_count(recorded_columns) ? recorded_columns : read_live_columns();
     const bool comparable = entry.snapshot_size != 0 && columns == entry.live_columns;
     script::memory_source kept{idle_room() + entry.snapshot_start, entry.snapshot_size, 0};
     start_unpacking(coders.snapshot_unpacker, script::make_byte_source(kept));
@@ -379,17 +380,17 @@ PLAYER_CODE comparison_result make_deferred_palette(const deferred_comparison& e
     }
     comparison_result result = take_loaded_capture(entry.record);
     if (result.found == capture_found::compared)
-        result.failed = entry.snapshot_size == 0 ||
-                        __builtin_memcmp(stored_palette.registers, idle_room() + entry.snapshot_start,
-                                         script::palette_registers) != 0;
+        result.failed =
+            entry.snapshot_size == 0 || __builtin_memcmp(stored_palette.registers, idle_room() + entry.snapshot_start,
+                                                         script::palette_registers) != 0;
     check_palette_record(result, entry.number);
     return result;
 }
 
 }  // namespace
 
-PLAYER_CODE void check_screen_record(const script::script_record& record, comparison_result result, uint16_t cursor_position,
-                         int16_t screen_number) {
+PLAYER_CODE void check_screen_record(const script::script_record& record, comparison_result result,
+                                     uint16_t cursor_position, int16_t screen_number) {
     check_screen_record_against(record, result, cursor_position, platform::peek8(platform::bios_data::columns),
                                 platform::peek16(platform::bios_data::page_length), screen_number);
 }
@@ -400,8 +401,8 @@ PLAYER_CODE bool defer_comparison(const script::script_record& record, uint16_t 
     entry = {
         record, cursor_position, read_live_columns(), platform::peek16(platform::bios_data::page_length), number, 0, 0};
     if (debug_flash) return true;
-    const bool kept = script::kind_of(record) == script::record_kind::screen ? keep_live_screen(entry)
-                                                                              : keep_live_palette(entry);
+    const bool kept =
+        script::kind_of(record) == script::record_kind::screen ? keep_live_screen(entry) : keep_live_palette(entry);
     if (!kept) entry.snapshot_size = 0;
     return true;
 }
@@ -413,7 +414,7 @@ namespace {
 
 PLAYER_CODE comparison_result make_deferred_comparison(const deferred_comparison& entry) {
     return script::kind_of(entry.record) == script::record_kind::screen ? make_deferred_screen(entry)
-                                                                         : make_deferred_palette(entry);
+                                                                        : make_deferred_palette(entry);
 }
 
 }  // namespace

@@ -15,30 +15,49 @@ namespace engine {
 namespace {
 
 constexpr const char* key_name_texts[key_name_count] = {
-    "Invalid", "Alt Escape", "Invalid", "Ctrl 2", "Invalid", "Invalid", "Invalid", "Invalid",      // 00-07
-    "Invalid", "Invalid", "Invalid", "Invalid", "Invalid", "Invalid", "Alt Backspace", "Shift Tab",  // 08-0F
-    "Alt Q", "Alt W", "Alt E", "Alt R", "Alt T", "Alt Y", "Alt U", "Alt I",                      // 10-17
-    "Alt O", "Alt P", "Alt [", "Alt ]", "Alt Enter", "Invalid", "Alt A", "Alt S",                // 18-1F
-    "Alt D", "Alt F", "Alt G", "Alt H", "Alt J", "Alt K", "Alt L", "Alt ;",                      // 20-27
-    "Alt '", "Alt `", "Invalid", "Invalid", "Alt Z", "Alt X", "Alt C", "Alt V",                  // 28-2F
-    "Alt B", "Alt N", "Alt M", "Alt ,", "Alt .", "Alt /", "Invalid", "Invalid",                  // 30-37
-    "Invalid", "Invalid", "Invalid", "F1", "F2", "F3", "F4", "F5",                                // 38-3F
-    "F6", "F7", "F8", "F9", "F10", "Invalid", "Invalid", "Home",                                  // 40-47
-    "Up Arrow", "Page Up", "Invalid", "Left Arrow", "Invalid", "Right Arrow", "Invalid", "End",   // 48-4F
-    "Down Arrow", "Page Down", "Insert", "Delete", "Shift F1", "Shift F2", "Shift F3", "Shift F4", // 50-57
-    "Shift F5", "Shift F6", "Shift F7", "Shift F8", "Shift F9", "Shift F10", "Ctrl F1", "Ctrl F2", // 58-5F
-    "Ctrl F3", "Ctrl F4", "Ctrl F5", "Ctrl F6", "Ctrl F7", "Ctrl F8", "Ctrl F9", "Ctrl F10",      // 60-67
-    "Alt F1", "Alt F2", "Alt F3", "Alt F4", "Alt F5", "Alt F6", "Alt F7", "Alt F8",              // 68-6F
-    "Alt F9", "Alt F10", "Invalid", "Ctrl Left", "Ctrl Right", "Ctrl End", "Ctrl PgDn", "Ctrl Home", // 70-77
-    "Alt 1", "Alt 2", "Alt 3", "Alt 4", "Alt 5", "Alt 6", "Alt 7", "Alt 8",                      // 78-7F
-    "Alt 9", "Alt 0", "Alt -", "Alt =", "Ctrl PgUp", "F11", "F12", "Shift F11",                  // 80-87
-    "Shift F12", "Ctrl F11", "Ctrl F12", "Alt F11", "Alt F12", "Ctrl Up", "Invalid", "Invalid",  // 88-8F
-    "Invalid", "Ctrl Down", "Ctrl Insert", "Ctrl Delete", "Ctrl Tab", "Ctrl Gray /", "Invalid", "Alt Home", // 90-97
-    "Alt Up", "Alt PgUp", "Invalid", "Alt Left", "Invalid", "Alt Right", "Invalid", "Alt End",   // 98-9F
-    "Alt Down", "Alt PgDn", "Alt Insert", "Alt Delete", "Alt Gray /", "Alt Tab", "Alt Enter",    // A0-A6
+    "Invalid",    "Alt Escape", "Invalid",     "Ctrl 2",      "Invalid",    "Invalid",     "Invalid",
+    "Invalid",  // 00-07
+    "Invalid",    "Invalid",    "Invalid",     "Invalid",     "Invalid",    "Invalid",     "Alt Backspace",
+    "Shift Tab",  // 08-0F
+    "Alt Q",      "Alt W",      "Alt E",       "Alt R",       "Alt T",      "Alt Y",       "Alt U",
+    "Alt I",  // 10-17
+    "Alt O",      "Alt P",      "Alt [",       "Alt ]",       "Alt Enter",  "Invalid",     "Alt A",
+    "Alt S",  // 18-1F
+    "Alt D",      "Alt F",      "Alt G",       "Alt H",       "Alt J",      "Alt K",       "Alt L",
+    "Alt ;",  // 20-27
+    "Alt '",      "Alt `",      "Invalid",     "Invalid",     "Alt Z",      "Alt X",       "Alt C",
+    "Alt V",  // 28-2F
+    "Alt B",      "Alt N",      "Alt M",       "Alt ,",       "Alt .",      "Alt /",       "Invalid",
+    "Invalid",  // 30-37
+    "Invalid",    "Invalid",    "Invalid",     "F1",          "F2",         "F3",          "F4",
+    "F5",  // 38-3F
+    "F6",         "F7",         "F8",          "F9",          "F10",        "Invalid",     "Invalid",
+    "Home",  // 40-47
+    "Up Arrow",   "Page Up",    "Invalid",     "Left Arrow",  "Invalid",    "Right Arrow", "Invalid",
+    "End",  // 48-4F
+    "Down Arrow", "Page Down",  "Insert",      "Delete",      "Shift F1",   "Shift F2",    "Shift F3",
+    "Shift F4",  // 50-57
+    "Shift F5",   "Shift F6",   "Shift F7",    "Shift F8",    "Shift F9",   "Shift F10",   "Ctrl F1",
+    "Ctrl F2",  // 58-5F
+    "Ctrl F3",    "Ctrl F4",    "Ctrl F5",     "Ctrl F6",     "Ctrl F7",    "Ctrl F8",     "Ctrl F9",
+    "Ctrl F10",  // 60-67
+    "Alt F1",     "Alt F2",     "Alt F3",      "Alt F4",      "Alt F5",     "Alt F6",      "Alt F7",
+    "Alt F8",  // 68-6F
+    "Alt F9",     "Alt F10",    "Invalid",     "Ctrl Left",   "Ctrl Right", "Ctrl End",    "Ctrl PgDn",
+    "Ctrl Home",  // 70-77
+    "Alt 1",      "Alt 2",      "Alt 3",       "Alt 4",       "Alt 5",      "Alt 6",       "Alt 7",
+    "Alt 8",  // 78-7F
+    "Alt 9",      "Alt 0",      "Alt -",       "Alt =",       "Ctrl PgUp",  "F11",         "F12",
+    "Shift F11",  // 80-87
+    "Shift F12",  "Ctrl F11",   "Ctrl F12",    "Alt F11",     "Alt F12",    "Ctrl Up",     "Invalid",
+    "Invalid",  // 88-8F
+    "Invalid",    "Ctrl Down",  "Ctrl Insert", "Ctrl Delete", "Ctrl Tab",   "Ctrl Gray /", "Invalid",
+    "Alt Home",  // 90-97
+    "Alt Up",     "Alt PgUp",   "Invalid",     "Alt Left",    "Invalid",    "Alt Right",   "Invalid",
+    "Alt End",                                                                                           // 98-9F
+    "Alt Down",   "Alt PgDn",   "Alt Insert",  "Alt Delete",  "Alt Gray /", "Alt Tab",     "Alt Enter",  // A0-A6
 };
-DEBUG_WINDOWS_TABLE constexpr auto key_names =
-    text::pack_strings<text::packed_bytes(key_name_texts)>(key_name_texts);
+DEBUG_WINDOWS_TABLE constexpr auto key_names = text::pack_strings<text::packed_bytes(key_name_texts)>(key_name_texts);
 
 // Where the step window's first inner line is overwritten, and where the
 // key's name goes after "The key = ".
@@ -51,7 +70,8 @@ constexpr int16_t key_name_column = 37;
 #define BOX_LINE(text) "\xBA" text "\xBA`6\xDB`0`m"
 #define BOX_BOTTOM "\xC8\xCD`\x99\xBC`6\xDB`0`m`7 `6\xDB`\x9B`n`0"
 
-DEBUG_WINDOWS_TABLE const char step_window[] = BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
+DEBUG_WINDOWS_TABLE const char step_window[] =
+    BOX_TOP BOX_LINE(" The key =                ") BOX_LINE(" Hit any key to continue  ") BOX_BOTTOM;
 
 // The message boxes are as wide as their texts.
 constexpr const char* debug_box_texts[] = {

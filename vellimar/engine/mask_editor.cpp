@@ -1,4 +1,5 @@
-// Marking cells by swapping them with the highlight copy, the help box that keeps out of the cursor's way, and the mask that results.
+// Marking cells by swapping them with the highlight copy, the help box that keeps out of the cursor's way, and the mask
+// that results.
 #include "vellimar/engine/mask_editor.h"
 
 #include "platform/bios_data_area.h"
@@ -73,8 +74,7 @@ struct editor_state {
 };
 
 // One row of the box: `left`, the inner cells filled with `fill`, `right`.
-RECORDER_CODE void draw_box_row(int16_t width, int16_t column, int16_t row, char left, uint8_t fill,
-                                         char right) {
+RECORDER_CODE void draw_box_row(int16_t width, int16_t column, int16_t row, char left, uint8_t fill, char right) {
     const char end[2][2] = {{left, 0}, {right, 0}};
     screen::move_pen(column, row);
     screen::write_text(end[0]);

@@ -98,8 +98,8 @@ OPTIONS_CODE void write_waiting_screen(const script::byte_sink& sink) {
 }  // namespace
 
 OPTIONS_CODE bool keep_actual_screen(const script::script_record& record, comparison_result result,
-                                          uint16_t live_cursor, uint16_t live_columns, uint16_t page_length,
-                                          int16_t number, const uint8_t* snapshot, uint16_t snapshot_size) {
+                                     uint16_t live_cursor, uint16_t live_columns, uint16_t page_length, int16_t number,
+                                     const uint8_t* snapshot, uint16_t snapshot_size) {
     if (!keep_actual_screens || result.found == capture_found::no_screen_file) return true;
     if (!result.failed && !screen_size_differs(record, live_columns, page_length) &&
         !cursor_differs(record, live_cursor))

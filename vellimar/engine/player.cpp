@@ -224,8 +224,7 @@ PLAYER_CODE void feed_key(const script::script_record& record) {
     platform::biosregs r;
     platform::initregs(r);
     platform::intcall(restart_vector, r, r);
-    for (;;) {
-    }
+    for (;;) {}
 }
 
 PLAYER_CODE void reset_block_state() {
@@ -420,7 +419,8 @@ OPTIONS_CODE bool act_on_comparison_with_options(const script::script_record& re
     const bool settle = !passed && comparable && settle_left > 0;
     // The actual screen is kept before the lines are logged, so that one
     // with no room to wait in is compared again rather than lost.
-    if (settle || !keep_actual_screen(record, result, cursor_position, live_columns, page_length, *number, nullptr, 0)) {
+    if (settle ||
+        !keep_actual_screen(record, result, cursor_position, live_columns, page_length, *number, nullptr, 0)) {
         settling = true;
         hold_screen_capture();
         ++captures_read_ahead;

@@ -1,4 +1,5 @@
-// The popup's eight items and their keys, the capture menu, the Time Delay entry, and the screen kept clean for captures.
+// The popup's eight items and their keys, the capture menu, the Time Delay entry, and the screen kept clean for
+// captures.
 #include "vellimar/engine/recording_popup.h"
 
 #include "platform/image.h"
@@ -23,27 +24,18 @@ namespace {
 #define MENU_LINE(text) "\xBA" text "\xBA`6\xDB`0`m"
 #define MENU_BOTTOM "\xC8\xCD`\x93\xBC`6\xDB`0`m`7 `6\xDB`\x95`n`0"
 
-RECORDER_TABLE const char popup_box[] = "`0\xC9\xCD`\x93\xBB`m"
-    MENU_LINE(" `1C`0apture Screen     ")
-    MENU_LINE(" Capture `1P`0alette    ")
-    MENU_LINE(" `1E`0xit Recording     ")
-    MENU_LINE(" `1S`0uspend Recording  ")
-    MENU_LINE(" Res`1u`0me Recording   ")
-    MENU_LINE(" `1T`0ime Delay         ")
-    MENU_LINE(" `1W`0arm Boot          ")
-    MENU_LINE(" `1R`0eset Timer        ")
-    MENU_BOTTOM;
+RECORDER_TABLE const char popup_box[] = "`0\xC9\xCD`\x93\xBB`m" MENU_LINE(" `1C`0apture Screen     ")
+    MENU_LINE(" Capture `1P`0alette    ") MENU_LINE(" `1E`0xit Recording     ") MENU_LINE(" `1S`0uspend Recording  ")
+        MENU_LINE(" Res`1u`0me Recording   ") MENU_LINE(" `1T`0ime Delay         ")
+            MENU_LINE(" `1W`0arm Boot          ") MENU_LINE(" `1R`0eset Timer        ") MENU_BOTTOM;
 
-RECORDER_TABLE const char capture_box[] = "`0\xC9\xCD`\x84 Capture \xCD`\x85\xBB`m"
-    MENU_LINE(" `1F`0ull Screen        ")
-    MENU_LINE(" `1D`0isable Areas      ")
-    MENU_LINE(" `1E`0nable Areas       ")
-    MENU_BOTTOM;
+RECORDER_TABLE const char capture_box[] =
+    "`0\xC9\xCD`\x84 Capture \xCD`\x85\xBB`m" MENU_LINE(" `1F`0ull Screen        ")
+        MENU_LINE(" `1D`0isable Areas      ") MENU_LINE(" `1E`0nable Areas       ") MENU_BOTTOM;
 
 // A ten-character field in attribute 1 at column 27, row 13.
-RECORDER_TABLE const char time_delay_box[] = "`0\xC9\xCD Enter Time Delay \xCD\xBB`m"
-    MENU_LINE(" `1`\x0A`0`\x09")
-    MENU_BOTTOM;
+RECORDER_TABLE const char time_delay_box[] =
+    "`0\xC9\xCD Enter Time Delay \xCD\xBB`m" MENU_LINE(" `1`\x0A`0`\x09") MENU_BOTTOM;
 
 constexpr int16_t bar_column = 26;
 constexpr int16_t bar_row = 10;

@@ -16,7 +16,7 @@ constexpr uint16_t path_capacity = 80;
 constexpr uint16_t companion_name_capacity = path_capacity + 68;
 
 extern operation_mode menu_mode;
-extern uint8_t batch_mode;        // 1 while a batch list is played
+extern uint8_t batch_mode;  // 1 while a batch list is played
 extern debug_mode debug_kind;
 extern speed playback_speed;
 extern bool attribute_checking;

@@ -57,8 +57,10 @@ const char pick_dialog_box[] =
     "\xBA   \xBA              \xBA`8\xDB`0            `1\xC0\xC4`\x93\xD9`0                \xBA`6\xDB`0`m"
     "\xBA   \xBA              \xBA`8\xDB`0                                                  \xBA`6\xDB`0`m"
     "\xBA   \xBA              \xBA`8\xDB`0      \xC9\xCD`\x8D\xBB  \xC9\xCD`\x8D\xBB          \xBA`6\xDB`0`m"
-    "\xBA   \xBA              \xBA`8\xDB`0      \xBA    BEGIN     \xBA`8\xDB`0 \xBA    CANCEL    \xBA`8\xDB`0         \xBA`6\xDB`0`m"
-    "\xBA   \xBA              \xBA`8\xDB`0      \xC8\xCD`\x8D\xBC`8\xDB`0 \xC8\xCD`\x8D\xBC`8\xDB`0         \xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0      \xBA    BEGIN     \xBA`8\xDB`0 \xBA    CANCEL    \xBA`8\xDB`0         "
+    "\xBA`6\xDB`0`m"
+    "\xBA   \xBA              \xBA`8\xDB`0      \xC8\xCD`\x8D\xBC`8\xDB`0 \xC8\xCD`\x8D\xBC`8\xDB`0         "
+    "\xBA`6\xDB`0`m"
     "\xBA   \xBA              \xBA`8\xDB`0       `8\xDB`\x8F`0  `8\xDB`\x8F`0         \xBA`6\xDB`0`m"
     "\xBA   \xBA              \xBA`8\xDB`0                                                  \xBA`6\xDB`0`m"
     "\xBA   \xBA              \xBA`8\xDB`0                                                  \xBA`6\xDB`0`m"
@@ -219,7 +221,8 @@ bool ask_new_script_name() {
         draw_box(record_layout.column, record_layout.row, record_dialog_box);
         show_directory_line(record_layout.directory_column, record_layout.directory_row);
         engine::file_name[0] = 0;
-        const uint16_t key = edit_at(engine::file_name, name_width, record_layout.name_column, record_layout.name_row, 0);
+        const uint16_t key =
+            edit_at(engine::file_name, name_width, record_layout.name_column, record_layout.name_row, 0);
         if (key == key_esc) return false;
         if (key == key_f1) {
             show_help_box(record_help_text);
@@ -302,9 +305,9 @@ bool pick_name() {
     typed_name[0] = 0;
     start_pick_box();
     for (;;) {
-        const uint16_t key = in_pick_box ? screen::get_key()
-                                         : edit_at(typed_name, name_width, pick_layout.name_column,
-                                                   pick_layout.name_row, 0);
+        const uint16_t key = in_pick_box
+                                 ? screen::get_key()
+                                 : edit_at(typed_name, name_width, pick_layout.name_column, pick_layout.name_row, 0);
         screen::hide_cursor();
         const uint16_t plain = without_e0(key);
         if (key == key_esc) return false;

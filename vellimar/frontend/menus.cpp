@@ -174,7 +174,9 @@ void draw_menu_screen() {
 
 // Handlers every pull-down menu shares, acting on the open one.
 
-void item_up() { select_item(*open_menu, uint8_t((open_menu->item + open_menu->item_count - 1) % open_menu->item_count)); }
+void item_up() {
+    select_item(*open_menu, uint8_t((open_menu->item + open_menu->item_count - 1) % open_menu->item_count));
+}
 void item_down() { select_item(*open_menu, uint8_t((open_menu->item + 1) % open_menu->item_count)); }
 void run_highlighted() { open_menu->items[open_menu->item](); }
 void help_for_item() { show_help_box(open_menu->help[open_menu->item]); }
@@ -195,9 +197,11 @@ void select_and_run() {
     M->items[I]();
 }
 
-#define MENU_MOVES key_up, key_up_e0, key_down, key_down_e0, key_enter, key_f1, key_esc, key_left, key_left_e0, key_right, key_right_e0
-#define MENU_MOVE_HANDLERS item_up, item_up, item_down, item_down, run_highlighted, help_for_item, close_menu, \
-    close_and_step_left, close_and_step_left, close_and_step_right, close_and_step_right
+#define MENU_MOVES \
+    key_up, key_up_e0, key_down, key_down_e0, key_enter, key_f1, key_esc, key_left, key_left_e0, key_right, key_right_e0
+#define MENU_MOVE_HANDLERS                                                                                   \
+    item_up, item_up, item_down, item_down, run_highlighted, help_for_item, close_menu, close_and_step_left, \
+        close_and_step_left, close_and_step_right, close_and_step_right
 
 // Record menu.
 
@@ -206,13 +210,28 @@ void set_hotkey() { set_hot_key_dialog(); }
 
 const handler record_items[] = {start_recording, set_hotkey};
 const char* const record_help[] = {start_recording_help_text, set_hotkey_help_text};
-const uint16_t record_keys[] = {character_key('s'), character_key('S'), character_key('h'), character_key('H'), MENU_MOVES};
+const uint16_t record_keys[] = {character_key('s'), character_key('S'), character_key('h'), character_key('H'),
+                                MENU_MOVES};
 const handler record_handlers[] = {screen::error_beep, start_recording, start_recording,
                                    set_hotkey,         set_hotkey,      MENU_MOVE_HANDLERS};
 static_assert(sizeof record_handlers / sizeof record_handlers[0] == sizeof record_keys / sizeof record_keys[0] + 1);
 
-pull_down record_menu = {record_menu_box, 4, 1, 5, 2, 18, 21, 5, 2, record_items, record_help,
-                         record_keys, sizeof record_keys / sizeof record_keys[0], record_handlers, false, 0};
+pull_down record_menu = {record_menu_box,
+                         4,
+                         1,
+                         5,
+                         2,
+                         18,
+                         21,
+                         5,
+                         2,
+                         record_items,
+                         record_help,
+                         record_keys,
+                         sizeof record_keys / sizeof record_keys[0],
+                         record_handlers,
+                         false,
+                         0};
 
 // The option menus over the Playback menu.
 
@@ -247,9 +266,11 @@ void choose_attribute_checking() {
     attribute_menu.close = true;
 }
 
-#define OPTION_MOVES key_enter, key_up, key_up_e0, key_down, key_down_e0, key_esc, key_left, key_left_e0, key_right, key_right_e0
-#define OPTION_MOVE_HANDLERS run_highlighted, item_up, item_up, item_down, item_down, close_menu, \
-    close_options_and_step_left, close_options_and_step_left, close_options_and_step_right, close_options_and_step_right
+#define OPTION_MOVES \
+    key_enter, key_up, key_up_e0, key_down, key_down_e0, key_esc, key_left, key_left_e0, key_right, key_right_e0
+#define OPTION_MOVE_HANDLERS                                                                          \
+    run_highlighted, item_up, item_up, item_down, item_down, close_menu, close_options_and_step_left, \
+        close_options_and_step_left, close_options_and_step_right, close_options_and_step_right
 
 const handler speed_items[] = {choose_speed<0>, choose_speed<1>, choose_speed<2>,
                                choose_speed<3>, choose_speed<4>, choose_speed<5>};
@@ -266,17 +287,44 @@ static_assert(sizeof speed_handlers / sizeof speed_handlers[0] == sizeof speed_k
 const handler attribute_items[] = {choose_attribute_checking<0>, choose_attribute_checking<1>};
 const uint16_t attribute_keys[] = {character_key('d'), character_key('D'), character_key('e'), character_key('E'),
                                    OPTION_MOVES};
-const handler attribute_handlers[] = {screen::error_beep, choose_attribute_checking<0>, choose_attribute_checking<0>,
-                                      choose_attribute_checking<1>, choose_attribute_checking<1>,
-                                      OPTION_MOVE_HANDLERS};
+const handler attribute_handlers[] = {screen::error_beep,           choose_attribute_checking<0>,
+                                      choose_attribute_checking<0>, choose_attribute_checking<1>,
+                                      choose_attribute_checking<1>, OPTION_MOVE_HANDLERS};
 static_assert(sizeof attribute_handlers / sizeof attribute_handlers[0] ==
               sizeof attribute_keys / sizeof attribute_keys[0] + 1);
 
-pull_down speed_menu = {speed_menu_box, 19, 5, 20, 6, 22, 55, 9, 6, speed_items, nullptr,
-                        speed_keys, sizeof speed_keys / sizeof speed_keys[0], speed_handlers, false, 0};
-pull_down attribute_menu = {attribute_menu_box, 19, 6, 20, 7, 22, 55, 5, 2, attribute_items, nullptr,
-                            attribute_keys, sizeof attribute_keys / sizeof attribute_keys[0], attribute_handlers,
-                            false, 0};
+pull_down speed_menu = {speed_menu_box,
+                        19,
+                        5,
+                        20,
+                        6,
+                        22,
+                        55,
+                        9,
+                        6,
+                        speed_items,
+                        nullptr,
+                        speed_keys,
+                        sizeof speed_keys / sizeof speed_keys[0],
+                        speed_handlers,
+                        false,
+                        0};
+pull_down attribute_menu = {attribute_menu_box,
+                            19,
+                            6,
+                            20,
+                            7,
+                            22,
+                            55,
+                            5,
+                            2,
+                            attribute_items,
+                            nullptr,
+                            attribute_keys,
+                            sizeof attribute_keys / sizeof attribute_keys[0],
+                            attribute_handlers,
+                            false,
+                            0};
 
 void check_current_speed() { check_line(speed_menu, uint8_t(engine::playback_speed)); }
 void check_current_attribute_checking() { check_line(attribute_menu, engine::attribute_checking ? 1 : 0); }
@@ -306,20 +354,38 @@ void set_attribute_checking() { run_option_menu(attribute_menu, check_current_at
 const handler playback_items[] = {data_file_playback, batch_file_playback, set_playback_speed, set_attribute_checking};
 const char* const playback_help[] = {data_file_playback_help_text, batch_file_playback_help_text,
                                      set_playback_speed_help_text, attribute_checking_help_text};
-const uint16_t playback_keys[] = {character_key('d'), character_key('D'), character_key('b'), character_key('B'),
-                                  character_key('s'), character_key('S'), character_key('a'), character_key('A'),
-                                  MENU_MOVES};
+const uint16_t playback_keys[] = {character_key('d'), character_key('D'), character_key('b'),
+                                  character_key('B'), character_key('s'), character_key('S'),
+                                  character_key('a'), character_key('A'), MENU_MOVES};
 const handler playback_handlers[] = {screen::error_beep,
-                                     select_and_run<&playback_menu, 0>, select_and_run<&playback_menu, 0>,
-                                     select_and_run<&playback_menu, 1>, select_and_run<&playback_menu, 1>,
-                                     select_and_run<&playback_menu, 2>, select_and_run<&playback_menu, 2>,
-                                     select_and_run<&playback_menu, 3>, select_and_run<&playback_menu, 3>,
+                                     select_and_run<&playback_menu, 0>,
+                                     select_and_run<&playback_menu, 0>,
+                                     select_and_run<&playback_menu, 1>,
+                                     select_and_run<&playback_menu, 1>,
+                                     select_and_run<&playback_menu, 2>,
+                                     select_and_run<&playback_menu, 2>,
+                                     select_and_run<&playback_menu, 3>,
+                                     select_and_run<&playback_menu, 3>,
                                      MENU_MOVE_HANDLERS};
 static_assert(sizeof playback_handlers / sizeof playback_handlers[0] ==
               sizeof playback_keys / sizeof playback_keys[0] + 1);
 
-pull_down playback_menu = {playback_menu_box, 16, 1, 17, 2, 22, 27, 7, 4, playback_items, playback_help,
-                           playback_keys, sizeof playback_keys / sizeof playback_keys[0], playback_handlers, false, 0};
+pull_down playback_menu = {playback_menu_box,
+                           16,
+                           1,
+                           17,
+                           2,
+                           22,
+                           27,
+                           7,
+                           4,
+                           playback_items,
+                           playback_help,
+                           playback_keys,
+                           sizeof playback_keys / sizeof playback_keys[0],
+                           playback_handlers,
+                           false,
+                           0};
 
 // Debug menu: its highlighted item is the debug kind.
 
@@ -337,13 +403,32 @@ void single_step_debug() {
 extern pull_down debug_menu;
 const handler debug_items[] = {run_until_error, single_step_debug};
 const char* const debug_help[] = {run_until_error_help_text, single_step_debug_help_text};
-const uint16_t debug_keys[] = {character_key('r'), character_key('R'), character_key('s'), character_key('S'), MENU_MOVES};
-const handler debug_handlers[] = {screen::error_beep, select_and_run<&debug_menu, 0>, select_and_run<&debug_menu, 0>,
-                                  select_and_run<&debug_menu, 1>, select_and_run<&debug_menu, 1>, MENU_MOVE_HANDLERS};
+const uint16_t debug_keys[] = {character_key('r'), character_key('R'), character_key('s'), character_key('S'),
+                               MENU_MOVES};
+const handler debug_handlers[] = {screen::error_beep,
+                                  select_and_run<&debug_menu, 0>,
+                                  select_and_run<&debug_menu, 0>,
+                                  select_and_run<&debug_menu, 1>,
+                                  select_and_run<&debug_menu, 1>,
+                                  MENU_MOVE_HANDLERS};
 static_assert(sizeof debug_handlers / sizeof debug_handlers[0] == sizeof debug_keys / sizeof debug_keys[0] + 1);
 
-pull_down debug_menu = {debug_menu_box, 29, 1, 30, 2, 22, 55, 5, 2, debug_items, debug_help,
-                        debug_keys, sizeof debug_keys / sizeof debug_keys[0], debug_handlers, false, 0};
+pull_down debug_menu = {debug_menu_box,
+                        29,
+                        1,
+                        30,
+                        2,
+                        22,
+                        55,
+                        5,
+                        2,
+                        debug_items,
+                        debug_help,
+                        debug_keys,
+                        sizeof debug_keys / sizeof debug_keys[0],
+                        debug_handlers,
+                        false,
+                        0};
 
 // Editors menu.
 
@@ -356,14 +441,32 @@ void batch_file_editor() {
 extern pull_down editors_menu;
 const handler editors_items[] = {data_file_editor, batch_file_editor};
 const char* const editors_help[] = {data_file_editor_help_text, batch_file_editor_help_text};
-const uint16_t editors_keys[] = {character_key('d'), character_key('D'), character_key('b'), character_key('B'), MENU_MOVES};
-const handler editors_handlers[] = {screen::error_beep, data_file_editor, data_file_editor,
-                                    select_and_run<&editors_menu, 1>, select_and_run<&editors_menu, 1>,
+const uint16_t editors_keys[] = {character_key('d'), character_key('D'), character_key('b'), character_key('B'),
+                                 MENU_MOVES};
+const handler editors_handlers[] = {screen::error_beep,
+                                    data_file_editor,
+                                    data_file_editor,
+                                    select_and_run<&editors_menu, 1>,
+                                    select_and_run<&editors_menu, 1>,
                                     MENU_MOVE_HANDLERS};
 static_assert(sizeof editors_handlers / sizeof editors_handlers[0] == sizeof editors_keys / sizeof editors_keys[0] + 1);
 
-pull_down editors_menu = {editors_menu_box, 50, 1, 51, 2, 21, 25, 5, 2, editors_items, editors_help,
-                          editors_keys, sizeof editors_keys / sizeof editors_keys[0], editors_handlers, false, 0};
+pull_down editors_menu = {editors_menu_box,
+                          50,
+                          1,
+                          51,
+                          2,
+                          21,
+                          25,
+                          5,
+                          2,
+                          editors_items,
+                          editors_help,
+                          editors_keys,
+                          sizeof editors_keys / sizeof editors_keys[0],
+                          editors_handlers,
+                          false,
+                          0};
 
 // Opening from the bar.
 
@@ -398,8 +501,8 @@ void exit_question() {
 }
 
 const bar_entry bar_table[bar_item_count] = {
-    {3, 8, open_record, record_help_text},     {15, 10, open_playback, playback_help_text},
-    {28, 7, open_debug, debug_help_text},      {49, 9, open_editors, editors_help_text},
+    {3, 8, open_record, record_help_text},  {15, 10, open_playback, playback_help_text},
+    {28, 7, open_debug, debug_help_text},   {49, 9, open_editors, editors_help_text},
     {66, 6, exit_question, exit_help_text},
 };
 
@@ -408,15 +511,29 @@ void bar_help() { show_help_box(bar_table[bar_item].help); }
 void bar_left() { step_bar(-1); }
 void bar_right() { step_bar(1); }
 
-const uint16_t bar_keys[] = {character_key('r'), character_key('R'), character_key('p'), character_key('P'),
-                             character_key('d'), character_key('D'), character_key('e'), character_key('E'),
-                             character_key('x'), character_key('X'), key_left,   key_left_e0, key_right,
-                             key_right_e0,       key_tab,            key_enter,  key_down,    key_down_e0,
+const uint16_t bar_keys[] = {character_key('r'),
+                             character_key('R'),
+                             character_key('p'),
+                             character_key('P'),
+                             character_key('d'),
+                             character_key('D'),
+                             character_key('e'),
+                             character_key('E'),
+                             character_key('x'),
+                             character_key('X'),
+                             key_left,
+                             key_left_e0,
+                             key_right,
+                             key_right_e0,
+                             key_tab,
+                             key_enter,
+                             key_down,
+                             key_down_e0,
                              key_f1};
-const handler bar_handlers[] = {screen::error_beep,    open_record,   open_record,   open_playback,    open_playback,
-                                open_debug,    open_debug,    open_editors,  open_editors,     exit_question,
-                                exit_question, bar_left,      bar_left,      bar_right,        bar_right,
-                                bar_right,     open_highlighted, open_highlighted, open_highlighted, bar_help};
+const handler bar_handlers[] = {screen::error_beep, open_record,      open_record,      open_playback,    open_playback,
+                                open_debug,         open_debug,       open_editors,     open_editors,     exit_question,
+                                exit_question,      bar_left,         bar_left,         bar_right,        bar_right,
+                                bar_right,          open_highlighted, open_highlighted, open_highlighted, bar_help};
 static_assert(sizeof bar_handlers / sizeof bar_handlers[0] == sizeof bar_keys / sizeof bar_keys[0] + 1);
 
 }  // namespace

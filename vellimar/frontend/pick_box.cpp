@@ -103,7 +103,9 @@ uint8_t reversed_attribute() { return uint8_t(screen::attr_table[0] << 4 | scree
 
 void draw_pick_box(bool name_box) {
     write_text_at(cut_line_column, cut_line_row,
-                  !pick_list_cut ? cut_line_blanks : name_box ? cut_with_name_box : cut_without_name_box,
+                  !pick_list_cut ? cut_line_blanks
+                  : name_box     ? cut_with_name_box
+                                 : cut_without_name_box,
                   screen::attr_table[0]);
     for (int16_t i = 0; i < list_rows; ++i)
         write_text_at(pick_window.column, int16_t(list_first_row + i), blank_line, screen::attr_table[0]);

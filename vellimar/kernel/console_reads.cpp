@@ -16,12 +16,12 @@ using platform::hook_id;
 
 struct read_record {
     uint16_t reader_psp;
-    far_ptr reader_stack;    // SS:SP before the reader's INT 21h
-    far_ptr return_address;  // where the read goes back to
+    far_ptr reader_stack;       // SS:SP before the reader's INT 21h
+    far_ptr return_address;     // where the read goes back to
     far_ptr terminate_address;  // the reader's PSP:0Ah before the program_end trap
     bool terminate_patched;
     uint16_t keyboard_head;  // the BIOS buffer's head when the read began
-    bool keys_taken;          // the head has been seen elsewhere since
+    bool keys_taken;         // the head has been seen elsewhere since
 };
 
 read_record reads[console_read_capacity] = {};
@@ -52,8 +52,7 @@ void aim_traps() {
 // The reader's terminate address goes back when the read that took it ends.
 void drop_newest() {
     const read_record& newest = reads[--read_count];
-    if (newest.terminate_patched)
-        write_far({psp_terminate_address, newest.reader_psp}, newest.terminate_address);
+    if (newest.terminate_patched) write_far({psp_terminate_address, newest.reader_psp}, newest.terminate_address);
 }
 
 bool terminate_taken_for(uint16_t psp) {

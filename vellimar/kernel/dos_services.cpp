@@ -9,15 +9,15 @@ namespace kernel {
 
 namespace {
 
-using platform::biosregs;
-using platform::far_ptr;
-using platform::to_far;
 using files::call_dos;
 using files::get_transfer_area;
 using files::is_drive_letter;
 using files::point_ds_dx;
 using files::set_transfer_area;
 using files::upper;
+using platform::biosregs;
+using platform::far_ptr;
+using platform::to_far;
 
 constexpr uint16_t error_invalid_drive = 0x0F;
 constexpr uint16_t error_invalid_data = 0x0D;
@@ -65,7 +65,8 @@ void free_memory_block(uint16_t segment) {
 }
 
 STARTUP_ONLY bool resize_memory_block(uint16_t segment, uint16_t& paragraphs) {
-    biosregs r = platform::service_registers(0x4A00);  // INT 21h AH=4Ah: resize the block at ES; BX = largest on failure
+    biosregs r =
+        platform::service_registers(0x4A00);  // INT 21h AH=4Ah: resize the block at ES; BX = largest on failure
     r.es = segment;
     r.bx = paragraphs;
     platform::intcall(0x21, r, r);

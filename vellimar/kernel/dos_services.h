@@ -32,7 +32,6 @@ platform::far_ptr in_dos_address();
 [[noreturn]] void terminate_program(uint8_t code);
 [[noreturn]] void terminate_and_stay_resident(uint8_t code, uint16_t paragraphs);
 
-
 // Room for "\", the path, a closing "\" and the NUL: DOS keeps 64 bytes of
 // path, DOSBox up to 80.
 constexpr size_t current_directory_size = 83;

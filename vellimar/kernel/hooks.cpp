@@ -49,8 +49,8 @@ RECORDER_CODE void filter_key_calls() {
 // Every call while a read of the program is in progress, which the next
 // call from its stack may show left; otherwise reads alone.
 void filter_dos_calls() {
-    platform::set_call_filter(hook_slot::dos_service, console_reads_in_progress() != 0 ? platform::every_call
-                                                                                       : platform::function_call(0x3F));
+    platform::set_call_filter(hook_slot::dos_service,
+                              console_reads_in_progress() != 0 ? platform::every_call : platform::function_call(0x3F));
 }
 
 // The unload frees this code: only when the caller's stub is the one entry
@@ -159,8 +159,7 @@ RECORDER_CODE hook_action on_key_service(interrupt_frame& frame) {
         // asked with interrupts on (resumed by a tick from a wait for DOS):
         // offering it again would record it twice.
         if (pass_next_key) continue;
-        if (waiting && (read_active_mask() & refusal_mask(task_kind::key)) == 0 &&
-            activate_task(task_kind::key, key)) {
+        if (waiting && (read_active_mask() & refusal_mask(task_kind::key)) == 0 && activate_task(task_kind::key, key)) {
             if (read) continue;
             return hook_action::chain;
         }
@@ -254,8 +253,8 @@ bool all_vectors_point_into(uint16_t code_segment) {
 
 // Only while work waits for an idle point.
 void filter_idle_calls() {
-    platform::set_call_filter(hook_slot::dos_idle, read_kernel_requests() != 0 ? platform::every_call
-                                                                               : platform::no_call);
+    platform::set_call_filter(hook_slot::dos_idle,
+                              read_kernel_requests() != 0 ? platform::every_call : platform::no_call);
 }
 
 STARTUP_ONLY void move_vectors(uint16_t from, uint16_t to) {

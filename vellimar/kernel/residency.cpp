@@ -93,8 +93,8 @@ namespace {
 // it leaves the narrower one's rest unused. Empty where there is none.
 STARTUP_ONLY void unused_code_room(const platform::image_layout& image, resident_part part, uint16_t kept_code,
                                    uint16_t data_start, uint16_t& start, uint16_t& end) {
-    const uint16_t slot_end = image.player_code_end > image.recorder_code_end ? image.player_code_end
-                                                                               : image.recorder_code_end;
+    const uint16_t slot_end =
+        image.player_code_end > image.recorder_code_end ? image.player_code_end : image.recorder_code_end;
     const uint16_t used_end = part == resident_part::recorder ? image.recorder_code_end : image.player_code_end;
     start = end = 0;
     if (part == resident_part::player) return;
@@ -127,8 +127,8 @@ STARTUP_ONLY resident_layout layout_of(resident_part part, tail_sizes tail) {
     const uint16_t tail_start = lead_in_code ? data_end : uint16_t(data_end + tail.lead);
     const uint16_t behind_data = uint16_t(tail_start - data_end + tail.rest);
     uint16_t paragraphs = uint16_t(0x10 + kept_code / 16 + moved / 16 + round_up_16(behind_data) / 16);
-    return {kept_code, data_start, moved, task_pool_bytes, lead_start, tail.lead, tail_start, tail.rest,
-            paragraphs, paragraphs};
+    return {kept_code, data_start, moved,     task_pool_bytes, lead_start,
+            tail.lead, tail_start, tail.rest, paragraphs,      paragraphs};
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ using data_moves = data_move[3];
 // overwrites what a later one has still to read; a lead placed in unused
 // code room goes below all of them.
 [[gnu::noinline, noreturn]] void move_data_and_stay_resident(const data_moves& moves, uint8_t code,
-                                                            uint16_t paragraphs) {
+                                                             uint16_t paragraphs) {
     for (const data_move& move : moves) platform::far_copy(move.target, move.source, move.bytes);
     terminate_and_stay_resident(code, paragraphs);
 }
@@ -257,8 +257,7 @@ STARTUP_ONLY void go_resident(uint8_t code) {
     if (upper_block != 0) stay_resident_in(upper_block, layout, lead_source, tail_source, code);
     // The new data segment puts the first kept datum right behind the kept
     // code while every datum keeps its offset.
-    uint16_t new_data_segment =
-        uint16_t(platform::code_segment() + layout.kept_code / 16 - data_start / 16);
+    uint16_t new_data_segment = uint16_t(platform::code_segment() + layout.kept_code / 16 - data_start / 16);
     const data_moves moves = {
         {{data_start, new_data_segment}, {data_start, platform::data_segment()}, layout.moved_data},
         {{layout.lead_start, new_data_segment}, {lead_source, platform::data_segment()}, layout.lead_bytes},

@@ -82,7 +82,7 @@ struct resident_layout {
     uint16_t lead_bytes;
     uint16_t tail_start;  // where the rest of the resident tail goes, behind the moved data and the lead
     uint16_t tail_bytes;
-    uint16_t paragraphs;  // PSP through the end of the resident tail
+    uint16_t paragraphs;               // PSP through the end of the resident tail
     uint16_t conventional_paragraphs;  // what stays in conventional memory: at least `paragraphs`
 };
 resident_layout compute_resident_layout();

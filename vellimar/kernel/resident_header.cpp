@@ -32,8 +32,7 @@ uint16_t read_tick_countdown() { return platform::peek16(header_field(header_tic
 void write_tick_countdown(uint16_t ticks) { platform::poke16(header_field(header_tick_countdown), ticks); }
 
 STARTUP_ONLY void write_resident_header() {
-    for (uint16_t field = header_id_block; field < header_bytes; field += 2)
-        platform::poke16(header_field(field), 0);
+    for (uint16_t field = header_id_block; field < header_bytes; field += 2) platform::poke16(header_field(field), 0);
     platform::poke16(header_field(header_id_block), platform::to_far(&identifier).off);
     platform::poke16(header_field(header_data_segment), platform::data_segment());
     platform::poke16(header_field(header_hook_list), platform::to_far(hook_list_head_address()).off);

@@ -10,13 +10,13 @@
 namespace kernel {
 
 // Byte offsets inside the header; every field is little-endian.
-constexpr uint16_t header_magic = 0;           // "RT" while the copy is live
-constexpr uint16_t header_program_id = 2;      // four identifying characters
-constexpr uint16_t header_tag = 6;             // returned by a search, never 0
-constexpr uint16_t header_id_block = 8;        // data offset of the identifier block
+constexpr uint16_t header_magic = 0;       // "RT" while the copy is live
+constexpr uint16_t header_program_id = 2;  // four identifying characters
+constexpr uint16_t header_tag = 6;         // returned by a search, never 0
+constexpr uint16_t header_id_block = 8;    // data offset of the identifier block
 constexpr uint16_t header_data_segment = platform::data_segment_word;
-constexpr uint16_t header_scan_segment = 12;   // PSP + 8: scan_table at offset 0
-constexpr uint16_t header_hook_list = 14;      // data offset of the hook list head
+constexpr uint16_t header_scan_segment = 12;  // PSP + 8: scan_table at offset 0
+constexpr uint16_t header_hook_list = 14;     // data offset of the hook list head
 constexpr uint16_t header_tick_countdown = 16;
 constexpr uint16_t header_active_mask = 18;
 constexpr uint16_t header_kernel_requests = 19;

@@ -3,8 +3,8 @@
 #include "vellimar/kernel/tasks.h"
 
 #include "platform/bios_data_area.h"
-#include "platform/interrupts.h"
 #include "platform/image.h"
+#include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "platform/tasks.h"
 #include "vellimar/kernel/console_reads.h"
@@ -168,7 +168,8 @@ bool activate_with_dos_state(task_kind kind, uint16_t argument, int8_t dos_state
     swap_break_vectors();
     platform::enable_interrupts();
     uint16_t result;
-    return finish_activation(platform::start_task(reinterpret_cast<void*>(frame.stack_top), task.entry, argument, result));
+    return finish_activation(
+        platform::start_task(reinterpret_cast<void*>(frame.stack_top), task.entry, argument, result));
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ void run_tick_countdown() {
     event_armed = 0;
     event_target = elapsed_ticks - event_target;
     // The lateness, short of the one value that means a DOS turn.
-    activate_task(task_kind::timer, event_target < dos_turn_argument ? uint16_t(event_target) : uint16_t(dos_turn_argument - 1));
+    activate_task(task_kind::timer,
+                  event_target < dos_turn_argument ? uint16_t(event_target) : uint16_t(dos_turn_argument - 1));
 }
 
 uint16_t hold_countdown_for_wait() {

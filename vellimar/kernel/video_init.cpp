@@ -12,9 +12,9 @@ namespace kernel {
 
 namespace {
 
-using screen::display_state;
 using platform::biosregs;
 using platform::far_ptr;
+using screen::display_state;
 namespace ports = platform::ports;
 
 // "CO" here marks a BIOS whose colour adapter shows no snow.
@@ -212,10 +212,8 @@ STARTUP_ONLY void initialize_video() {
 
 RECORDER_CODE uint16_t graphics_mode_active() {
     switch (display_state.adapter_class) {
-    case adapter_mda:
-        return 0;
-    case adapter_hercules:
-        return hercules_graphics_active();
+    case adapter_mda: return 0;
+    case adapter_hercules: return hercules_graphics_active();
     default: {
         uint8_t mode = read_video_mode();
         return mode == mono_mode || mode <= last_colour_text_mode ? 0 : 1;

@@ -9,7 +9,7 @@ namespace kernel {
 // Adapter classes of display_state.adapter_class.
 constexpr uint8_t adapter_mda = 0;
 constexpr uint8_t adapter_hercules = 1;
-constexpr uint8_t adapter_cga = 2;           // snow, or a colour display behind EGA/VGA
+constexpr uint8_t adapter_cga = 2;  // snow, or a colour display behind EGA/VGA
 constexpr uint8_t adapter_cga_no_snow = 3;
 constexpr uint8_t adapter_ega = 4;
 constexpr uint8_t adapter_vga = 5;

@@ -54,8 +54,8 @@ bool read_program_path(char (&path)[program_path_capacity]) {
     const platform::far_ptr environment{0, platform::environment_segment()};
     // The strings end with an empty one; a count word and the path follow.
     uint16_t at = 0;
-    while (at + 1 < environment_scan_limit &&
-           (platform::peek8(environment.advanced(at)) != 0 || platform::peek8(environment.advanced(uint16_t(at + 1))) != 0))
+    while (at + 1 < environment_scan_limit && (platform::peek8(environment.advanced(at)) != 0 ||
+                                               platform::peek8(environment.advanced(uint16_t(at + 1))) != 0))
         ++at;
     if (at + 1 >= environment_scan_limit) return false;
     const uint16_t path_start = uint16_t(at + 4);
@@ -144,8 +144,8 @@ uint8_t install_command_line_playback() {
     playback_hot_keys[0] = frontend::hot_key;
     install_playback(engine::player_activation, engine::hot_key_body, playback_hot_keys,
                      engine::playback_options ? kernel::resident_part::player_with_options
-                     : engine::debug_flash         ? kernel::resident_part::debug_player
-                                                   : kernel::resident_part::player);
+                     : engine::debug_flash    ? kernel::resident_part::debug_player
+                                              : kernel::resident_part::player);
     return 0;
 }
 

@@ -142,8 +142,9 @@ void describe_options_fault(const options_verdict& verdict, char* line, uint16_t
         return;
     }
     text::format_text(line, capacity,
-                      verdict.fault == options_fault::bad_value ? "VELLIMAR: bad value in the VELLIMAR variable: %s\r\n"
-                                                                : "VELLIMAR: unknown word in the VELLIMAR variable: %s\r\n",
+                      verdict.fault == options_fault::bad_value
+                          ? "VELLIMAR: bad value in the VELLIMAR variable: %s\r\n"
+                          : "VELLIMAR: unknown word in the VELLIMAR variable: %s\r\n",
                       verdict.word);
 }
 
@@ -152,9 +153,8 @@ bool apply_options_variable(bool from_command_line, bool& record) {
     record = false;
     const variable_read read = read_environment_variable(options_variable_name, option_value);
     if (read == variable_read::absent) return true;
-    const options_verdict verdict =
-        read == variable_read::too_long ? options_verdict{options_fault::too_long, nullptr}
-                                        : parse_playback_options(option_value, options);
+    const options_verdict verdict = read == variable_read::too_long ? options_verdict{options_fault::too_long, nullptr}
+                                                                    : parse_playback_options(option_value, options);
     if (verdict.fault != options_fault::none) {
         describe_options_fault(verdict, fault_line, sizeof fault_line);
         // Standard output, so that a run can redirect it into a file. The

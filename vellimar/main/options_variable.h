@@ -17,9 +17,9 @@ struct playback_options {
     engine::speed speed;
     uint16_t settle_ticks;  // 0: comparisons are not retried
     bool keep_actual_screens;
-    bool record;  // RECORD: the one word names a script to record into
-    bool keep_low;  // LOW: never in an upper memory block
-    bool own_size;  // OWNSIZE: only the layout's own size in conventional memory
+    bool record;      // RECORD: the one word names a script to record into
+    bool keep_low;    // LOW: never in an upper memory block
+    bool own_size;    // OWNSIZE: only the layout's own size in conventional memory
     bool serial_log;  // SERIAL: the log also goes to COM1
 };
 

@@ -27,15 +27,13 @@ uint16_t text_length(const char* text) {
 }  // namespace
 
 OPTIONAL_RESIDENT void save_block(int16_t width, int16_t height, uint16_t* cells) {
-    for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t r) {
-        read_cells(offset, w, cells + r * w);
-    });
+    for_each_block_row(width, height,
+                       [&](uint16_t offset, uint16_t w, int16_t r) { read_cells(offset, w, cells + r * w); });
 }
 
 OPTIONAL_RESIDENT void restore_block(int16_t width, int16_t height, const uint16_t* cells) {
-    for_each_block_row(width, height, [&](uint16_t offset, uint16_t w, int16_t r) {
-        write_cells(offset, w, cells + r * w);
-    });
+    for_each_block_row(width, height,
+                       [&](uint16_t offset, uint16_t w, int16_t r) { write_cells(offset, w, cells + r * w); });
 }
 
 OPTIONAL_RESIDENT void fill_block(int16_t width, int16_t height, uint8_t character) {
@@ -48,7 +46,9 @@ OPTIONAL_RECORDING void xor_block_attr(int16_t width, int16_t height, uint8_t ma
 }
 
 // The menus' and the main routine's: nothing resident clears the screen.
-STARTUP_ONLY void clear_screen() { fill_cells(0, display_state.cells_per_screen, uint16_t(display_state.attribute << 8 | ' ')); }
+STARTUP_ONLY void clear_screen() {
+    fill_cells(0, display_state.cells_per_screen, uint16_t(display_state.attribute << 8 | ' '));
+}
 
 void write_text(const char* text) {
     const uint16_t length = text_length(text);

@@ -41,8 +41,7 @@ uint16_t key_waiting() {
 }
 
 OPTIONAL_RESIDENT uint16_t get_key(int16_t*) {
-    while (key_waiting() == no_key) {
-    }
+    while (key_waiting() == no_key) {}
     platform::biosregs r;
     platform::initregs(r);
     r.ah = enhanced_keyboard ? 0x10 : 0x00;  // INT 16h AH=00h/10h: read key

@@ -74,8 +74,8 @@ OPTIONAL_RESIDENT void start_new_line(pen& p, int16_t column) {
 
 // Acts on one code byte. Returns where drawing goes on and whether the next
 // run begins with a byte that is written even if it is a backquote.
-OPTIONAL_RESIDENT const char* act_on_code(pen& p, const char* after_code, uint8_t code, uint8_t preceding, const uint8_t* attributes,
-                        bool& literal_next) {
+OPTIONAL_RESIDENT const char* act_on_code(pen& p, const char* after_code, uint8_t code, uint8_t preceding,
+                                          const uint8_t* attributes, bool& literal_next) {
     if (code == uint8_t(code_mark)) {
         literal_next = true;
         return after_code - 1;

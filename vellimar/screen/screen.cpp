@@ -84,16 +84,14 @@ void read_video_state() {
     d.bytes_per_row = uint16_t(d.columns * 2);
 }
 
-uint16_t offset_of_cell(int16_t column, int16_t row) {
-    return uint16_t((row * display_state.columns + column) * 2);
-}
+uint16_t offset_of_cell(int16_t column, int16_t row) { return uint16_t((row * display_state.columns + column) * 2); }
 
 OPTIONAL_RESIDENT_SHARED void place_cursor(int16_t column, int16_t row) {
     platform::interrupt_guard no_interrupts;
     // The CRTC counts cells from the start of video memory, hence the page
     // start (a byte offset) halved.
-    const uint16_t address = uint16_t(row * platform::peek8(bios_data::columns) + column +
-                                      platform::peek16(bios_data::page_start) / 2);
+    const uint16_t address =
+        uint16_t(row * platform::peek8(bios_data::columns) + column + platform::peek16(bios_data::page_start) / 2);
     write_crtc(crtc_cursor_high, uint8_t(address >> 8));
     write_crtc(crtc_cursor_low, uint8_t(address));
     platform::poke16(bios_data::cursor_position(display_state.active_page), uint16_t(row * 256 + column));

@@ -13,17 +13,17 @@ namespace screen {
 // segment, status port, adapter class, retrace sync, colour) belong to the
 // kernel's video initialisation; everything else is kept here.
 struct display_info {
-    uint16_t video_segment;      // B800h colour, B000h monochrome
-    uint16_t page_segment;       // video segment plus the active page's start
-    uint16_t status_port;        // CRTC base + 6: 3DAh or 3BAh
-    int16_t column;              // logical cursor: where the next cell is drawn
+    uint16_t video_segment;  // B800h colour, B000h monochrome
+    uint16_t page_segment;   // video segment plus the active page's start
+    uint16_t status_port;    // CRTC base + 6: 3DAh or 3BAh
+    int16_t column;          // logical cursor: where the next cell is drawn
     int16_t row;
-    uint8_t attribute;           // given to every character drawn
+    uint8_t attribute;  // given to every character drawn
     uint8_t adapter_class;
-    uint16_t insert_cursor;      // shapes: start line high byte, end line low
+    uint16_t insert_cursor;  // shapes: start line high byte, end line low
     uint16_t normal_cursor;
     uint16_t startup_cursor;
-    uint16_t found_column;       // BIOS cursor at start-up and each activation
+    uint16_t found_column;  // BIOS cursor at start-up and each activation
     uint16_t found_row;
     uint16_t bios_cursor_shape;
     uint16_t cells_per_screen;
@@ -32,10 +32,10 @@ struct display_info {
     uint16_t columns;
     uint16_t bytes_per_row;
     uint8_t video_mode;
-    uint8_t retrace_sync;        // nonzero: every video access waits for retrace
+    uint8_t retrace_sync;  // nonzero: every video access waits for retrace
     uint8_t active_page;
-    uint8_t colour;              // nonzero: the colour attribute set applies
-    int16_t cursor_save_depth;   // push_cursor nesting; -1 when nothing is saved
+    uint8_t colour;             // nonzero: the colour attribute set applies
+    int16_t cursor_save_depth;  // push_cursor nesting; -1 when nothing is saved
     uint16_t saved_cursor_shape;
     uint16_t saved_cursor_position;
     uint16_t saved_crtc_address;

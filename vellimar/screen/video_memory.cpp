@@ -25,10 +25,8 @@ bool synchronised() { return display_state.retrace_sync != 0; }
 // progress, which may be too short for one more access, then into the next.
 void wait_for_retrace() {
     const uint16_t port = display_state.status_port;
-    for (uint16_t polls = 0; polls < retrace_poll_limit && (platform::inb(port) & status_display_inactive); ++polls) {
-    }
-    for (uint16_t polls = 0; polls < retrace_poll_limit && !(platform::inb(port) & status_display_inactive); ++polls) {
-    }
+    for (uint16_t polls = 0; polls < retrace_poll_limit && (platform::inb(port) & status_display_inactive); ++polls) {}
+    for (uint16_t polls = 0; polls < retrace_poll_limit && !(platform::inb(port) & status_display_inactive); ++polls) {}
 }
 
 // Runs one access to video memory, on a snowing adapter alone in a retrace.

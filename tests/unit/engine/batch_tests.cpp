@@ -66,7 +66,10 @@ TEST_F(batch, a_list_without_a_playable_script_gives_only_the_closing_line) {
     };
     const list_case list_case_table[] = {
         {"an empty list", "", ""},
-        {"a Ctrl-Z before the first name", "\x1A" "A.QXD\r\n", ""},
+        {"a Ctrl-Z before the first name",
+         "\x1A"
+         "A.QXD\r\n",
+         ""},
         {"only missing names", "X.QXD\r\nY.QXD\r\n", "Can't open X.QXD\r\nCan't open Y.QXD"},
         {"no list file", nullptr, "Can't open SUITE.QXB"},
     };
@@ -148,7 +151,7 @@ TEST_F(batch, the_pause_before_each_further_script_is_36_ticks_scaled_by_the_spe
     };
     const pause_case pause_case_table[] = {
         {engine::speed::maximum, 3}, {engine::speed::four_times, 9}, {engine::speed::two_times, 18},
-        {engine::speed::same, 36},   {engine::speed::half, 72},       {engine::speed::slow, 36},
+        {engine::speed::same, 36},   {engine::speed::half, 72},      {engine::speed::slow, 36},
     };
     for (const pause_case& c : pause_case_table) {
         SCOPED_TRACE(int(c.chosen));

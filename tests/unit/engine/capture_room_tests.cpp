@@ -43,14 +43,15 @@ TEST_F(capture_room, a_script_counts_its_widest_screen_up_to_its_end) {
         bool palettes;
     };
     const scan_case scan_case_table[] = {
-        {"80-column screens and a palette", {screen_of(80), make_palette_record(5), screen_of(80), make_end_record(0)},
-         80, true},
+        {"80-column screens and a palette",
+         {screen_of(80), make_palette_record(5), screen_of(80), make_end_record(0)},
+         80,
+         true},
         {"no screen", {make_key_record(0, 0, 0x1E61, 5), make_end_record(0)}, 0, false},
         {"a palette alone", {make_palette_record(5), make_end_record(0)}, 0, true},
         {"40 and 132 columns", {screen_of(40), screen_of(132), screen_of(80), make_end_record(0)}, 132, false},
         {"wider than any compared width", {screen_of(40), screen_of(200), make_end_record(0)}, 132, false},
-        {"no usable width: the live one is compared", {screen_of(40), screen_of(0), make_end_record(0)}, 132,
-         false},
+        {"no usable width: the live one is compared", {screen_of(40), screen_of(0), make_end_record(0)}, 132, false},
         {"a wide screen behind the end record", {screen_of(80), make_end_record(0), screen_of(132)}, 80, false},
         {"a wide screen in the second block", with_keys_before({screen_of(80), screen_of(132), make_end_record(0)}),
          132, false},
@@ -99,7 +100,10 @@ TEST_F(capture_room, a_start_sizes_the_room_by_its_scripts_and_going_resident_ke
         // 25 rows of 10 mask bytes; the cells of a busy screen pack into
         // eight blocks, a little more than they take unpacked.
         {"80-column screens", {screen_of(80), screen_of(80), make_end_record(0)}, 80, 250, 4096},
-        {"80-column screens and a palette", {screen_of(80), make_palette_record(5), make_end_record(0)}, 80, 250,
+        {"80-column screens and a palette",
+         {screen_of(80), make_palette_record(5), make_end_record(0)},
+         80,
+         250,
          uint16_t(4096 + palettes_waiting)},
         {"no screen", {make_key_record(0, 0, 0x1E61, 5), make_end_record(0)}, 0, 0, 0},
         {"a palette alone", {make_palette_record(5), make_end_record(0)}, 0, 0, palettes_waiting},
@@ -209,8 +213,7 @@ TEST_F(capture_room, a_capture_wider_than_the_room_fails_with_its_size_and_overr
         write_host("SUITE.QXB", "A.QXD\r\nB.QXD\r\n");
         start("SUITE.QXB", true);
         ASSERT_EQ(engine::capture_room_columns(), c.room_columns);
-        uint8_t* const behind_room =
-            reinterpret_cast<uint8_t*>(engine::capture_cells()) + engine::capture_cell_room();
+        uint8_t* const behind_room = reinterpret_cast<uint8_t*>(engine::capture_cells()) + engine::capture_cell_room();
         const std::vector<uint8_t> guard(256, 0xA5);
         std::copy(guard.begin(), guard.end(), behind_room);
 

@@ -31,8 +31,9 @@ class comparison : public engine_fixture {
 protected:
     // Plays a script of the given records (after one key) against a screen
     // file of the given captures and returns the log.
-    std::string play(const std::vector<script::script_record>& records, const std::vector<capture>& captures,
-                     const std::function<void()>& before_records = [] {}) {
+    std::string play(
+        const std::vector<script::script_record>& records, const std::vector<capture>& captures,
+        const std::function<void()>& before_records = [] {}) {
         if (!captures.empty()) write_screen_file("DEMO.SCN", captures);
         std::vector<script::script_record> all = {make_key_record(0, 0, 0x1E61, 5)};
         all.insert(all.end(), records.begin(), records.end());
@@ -50,8 +51,8 @@ protected:
 TEST_F(comparison, cells_compare_under_the_mask_and_by_the_attribute_setting) {
     struct cell_case {
         const char* what;
-        uint16_t live_change;      // XORed into the live cell at (10, 3)
-        bool blocked_out;          // that cell's mask bit cleared
+        uint16_t live_change;  // XORed into the live cell at (10, 3)
+        bool blocked_out;      // that cell's mask bit cleared
         bool attribute_checking;
         const char* verdict;
     };

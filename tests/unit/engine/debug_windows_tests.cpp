@@ -15,9 +15,9 @@ namespace {
 using namespace engine_test;
 
 TEST(key_name_table, invalid_stands_exactly_at_the_codes_without_a_name) {
-    const std::vector<int> invalid = {0x00, 0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-                                      0x1D, 0x2A, 0x2B, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x45, 0x46, 0x4A, 0x4C,
-                                      0x4E, 0x72, 0x8E, 0x8F, 0x90, 0x96, 0x9A, 0x9C, 0x9E};
+    const std::vector<int> invalid = {0x00, 0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
+                                      0x0D, 0x1D, 0x2A, 0x2B, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x45, 0x46,
+                                      0x4A, 0x4C, 0x4E, 0x72, 0x8E, 0x8F, 0x90, 0x96, 0x9A, 0x9C, 0x9E};
     for (int code = 0; code < engine::key_name_count; ++code) {
         const bool listed = std::find(invalid.begin(), invalid.end(), code) != invalid.end();
         EXPECT_EQ(std::string(engine::key_name(uint8_t(code))) == "Invalid", listed) << "scan code " << code;
@@ -30,15 +30,14 @@ TEST(key_name_table, names_stand_at_their_scan_codes) {
         const char* name;
     };
     const name_case name_case_table[] = {
-        {0x01, "Alt Escape"}, {0x03, "Ctrl 2"},      {0x0F, "Shift Tab"},   {0x10, "Alt Q"},
-        {0x19, "Alt P"},      {0x1C, "Alt Enter"},   {0x1E, "Alt A"},       {0x29, "Alt `"},
-        {0x2C, "Alt Z"},      {0x35, "Alt /"},       {0x3B, "F1"},          {0x44, "F10"},
-        {0x47, "Home"},       {0x48, "Up Arrow"},    {0x53, "Delete"},      {0x54, "Shift F1"},
-        {0x5D, "Shift F10"},  {0x5E, "Ctrl F1"},     {0x68, "Alt F1"},      {0x71, "Alt F10"},
-        {0x73, "Ctrl Left"},  {0x77, "Ctrl Home"},   {0x78, "Alt 1"},       {0x80, "Alt 9"},
-        {0x81, "Alt 0"},      {0x83, "Alt ="},       {0x84, "Ctrl PgUp"},   {0x86, "F12"},
-        {0x8C, "Alt F12"},    {0x8D, "Ctrl Up"},     {0x91, "Ctrl Down"},   {0x95, "Ctrl Gray /"},
-        {0x97, "Alt Home"},   {0x9F, "Alt End"},     {0xA5, "Alt Tab"},     {0xA6, "Alt Enter"},
+        {0x01, "Alt Escape"}, {0x03, "Ctrl 2"},      {0x0F, "Shift Tab"}, {0x10, "Alt Q"},    {0x19, "Alt P"},
+        {0x1C, "Alt Enter"},  {0x1E, "Alt A"},       {0x29, "Alt `"},     {0x2C, "Alt Z"},    {0x35, "Alt /"},
+        {0x3B, "F1"},         {0x44, "F10"},         {0x47, "Home"},      {0x48, "Up Arrow"}, {0x53, "Delete"},
+        {0x54, "Shift F1"},   {0x5D, "Shift F10"},   {0x5E, "Ctrl F1"},   {0x68, "Alt F1"},   {0x71, "Alt F10"},
+        {0x73, "Ctrl Left"},  {0x77, "Ctrl Home"},   {0x78, "Alt 1"},     {0x80, "Alt 9"},    {0x81, "Alt 0"},
+        {0x83, "Alt ="},      {0x84, "Ctrl PgUp"},   {0x86, "F12"},       {0x8C, "Alt F12"},  {0x8D, "Ctrl Up"},
+        {0x91, "Ctrl Down"},  {0x95, "Ctrl Gray /"}, {0x97, "Alt Home"},  {0x9F, "Alt End"},  {0xA5, "Alt Tab"},
+        {0xA6, "Alt Enter"},
     };
     for (const name_case& c : name_case_table) EXPECT_STREQ(engine::key_name(uint8_t(c.code)), c.name) << c.code;
 }
@@ -49,9 +48,9 @@ TEST(describe_key, characters_controls_space_and_extended_keys) {
         const char* text;
     };
     const key_case key_case_table[] = {
-        {0x1E61, "a"},        {0x1C0D, "^M"},   {0x0E08, "^H"},       {0x3920, "Space"},
-        {0x3B00, "F1"},       {0x48E0, "Up Arrow"}, {0x4BE0, "Left Arrow"}, {0x2960, "`"},
-        {0xA700, "Invalid"},  {0xFFE0, "Invalid"},  {0x0000, "Invalid"},
+        {0x1E61, "a"},       {0x1C0D, "^M"},       {0x0E08, "^H"},         {0x3920, "Space"},
+        {0x3B00, "F1"},      {0x48E0, "Up Arrow"}, {0x4BE0, "Left Arrow"}, {0x2960, "`"},
+        {0xA700, "Invalid"}, {0xFFE0, "Invalid"},  {0x0000, "Invalid"},
     };
     for (const key_case& c : key_case_table) {
         char buffer[3];

@@ -12,8 +12,8 @@
 #include "script/script_file.h"
 #include "text/strings.h"
 #include "vellimar/engine/capture_room.h"
-#include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/comparison.h"
+#include "vellimar/engine/debug_windows.h"
 #include "vellimar/engine/playback_log.h"
 #include "vellimar/engine/player.h"
 #include "vellimar/engine/settings.h"
@@ -145,8 +145,8 @@ void engine_fixture::write_screen_file(const std::string& name, const std::vecto
             std::copy(std::begin(c.registers), std::end(c.registers), p.registers);
             ASSERT_TRUE(script::write_palette_capture(sink, p));
         } else {
-            ASSERT_TRUE(script::write_screen_capture(packer, sink, c.mask, c.cells.data(),
-                                                     uint16_t(c.cells.size() / 25)));
+            ASSERT_TRUE(
+                script::write_screen_capture(packer, sink, c.mask, c.cells.data(), uint16_t(c.cells.size() / 25)));
         }
     }
     write_host(name, std::string(reinterpret_cast<const char*>(buffer), memory.size));

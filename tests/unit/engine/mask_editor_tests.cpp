@@ -1,4 +1,5 @@
-// The mask editor: its help box drawn and moved out of the cursor's way, marking with Space and Shift+arrows, the two kinds of mask, cancelling.
+// The mask editor: its help box drawn and moved out of the cursor's way, marking with Space and Shift+arrows, the two
+// kinds of mask, cancelling.
 #include "vellimar/engine/mask_editor.h"
 
 #include <string>
@@ -105,7 +106,7 @@ TEST_F(mask_editor, shift_right_five_times_marks_columns_0_to_4_and_leaves_the_c
 }
 
 TEST_F(mask_editor, disable_areas_inverts_the_mask_so_marked_cells_are_blocked) {
-    std::vector<held_key> keys = {{key_space, false}, {key_down, true}, {key_end, false}, {key_space, false},
+    std::vector<held_key> keys = {{key_space, false}, {key_down, true},   {key_end, false},   {key_space, false},
                                   {key_home, false},  {key_space, false}, {key_space, false}, {key_enter, false}};
     ASSERT_TRUE(edit(keys, false));
     std::vector<std::pair<int, int>> blocked;
@@ -190,8 +191,8 @@ TEST_F(mask_editor, on_40_columns_the_help_box_is_narrower_and_its_lines_shorter
     EXPECT_EQ(screen_40(), before);
 
     const char* const lines[] = {"Define the screen blockout mask.", "Use Arrow keys to select position;",
-                                 "hold down Shift while pressing", "arrow key to toggle blockout.",
-                                 "Press RETURN when done;", "press ESC to abort."};
+                                 "hold down Shift while pressing",   "arrow key to toggle blockout.",
+                                 "Press RETURN when done;",          "press ESC to abort."};
     auto expected_at = [&](int left, int top) {
         std::vector<uint16_t> expected = before;
         auto put = [&](int column, int row, const std::string& text, uint8_t attribute) {

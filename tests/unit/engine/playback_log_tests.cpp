@@ -124,7 +124,8 @@ TEST_F(playback_log, with_serial_set_each_line_also_reaches_com1_even_when_the_d
     engine::log_line("\tComparison of screen #1 - ");
     engine::log_deferred = true;
     engine::log_verdict(false);
-    EXPECT_EQ(pc().serial_output().substr(before), "\tComparison of screen #1 - ") << "a line kept back is not sent yet";
+    EXPECT_EQ(pc().serial_output().substr(before), "\tComparison of screen #1 - ")
+        << "a line kept back is not sent yet";
     engine::log_deferred = false;
     engine::flush_pending_log();
     text::copy_string(engine::log_file_name, "C:\\NODIR\\RUN.log");

@@ -140,7 +140,7 @@ TEST_F(playback_options, each_comparison_that_did_not_pass_leaves_its_live_scree
     put_live_cell(10, 3, 0x1F21);  // #4: a change under the mask only
     activate();
     put_live_cell(10, 3, expected.cells[3 * 80 + 10]);
-    activate();  // #5 passes
+    activate();                     // #5 passes
     set_palette_register(2, 0x3F);  // palette #1 differs
     play_to_end();
 
@@ -185,7 +185,8 @@ TEST_F(playback_options, without_actual_or_without_a_screen_file_no_actual_file_
         start("DEMO.QXD");
         put_live_cell(0, 0, 0x0758);
         play_to_end();
-        EXPECT_EQ(read_host("DEMO.LOG"), actual ? "Error opening C:\\DEMO.scn\r\n" : "\tComparison of screen #1 - Failed\r\n");
+        EXPECT_EQ(read_host("DEMO.LOG"),
+                  actual ? "Error opening C:\\DEMO.scn\r\n" : "\tComparison of screen #1 - Failed\r\n");
         EXPECT_FALSE(host_exists("DEMO.ACT"));
     }
 }
@@ -206,9 +207,9 @@ TEST_F(playback_options, failed_comparisons_inside_a_console_read_keep_the_scree
         // A plain screen packs small enough to wait in memory.
         for (int i = 0; i < 80 * 25; ++i) put_live_cell(i % 80, i / 80, i < 12 ? uint16_t(0x7041 + i) : 0x1F20);
         write_screen_file("DEMO.SCN", {live_screen_capture(), live_screen_capture()});
-        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
-                                  make_key_record(0, 0, 0x3062, 9), matching_screen_record(7),
-                                  make_key_record(0, 0, 0x1C0D, 9), make_end_record(0)});
+        write_script("DEMO.QXD",
+                     {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7), make_key_record(0, 0, 0x3062, 9),
+                      matching_screen_record(7), make_key_record(0, 0, 0x1C0D, 9), make_end_record(0)});
         use(0, true);
         start("DEMO.QXD");
         kernel::set_up_break_and_dos_busy();

@@ -30,11 +30,11 @@ TEST(scale_delay, each_speed_scales_as_its_table_says) {
         uint32_t delay, scheduled;
     };
     const scale_case scale_case_table[] = {
-        {speed::maximum, 0, 3},          {speed::maximum, 500, 3},       {speed::four_times, 0, 1},
-        {speed::four_times, 3, 1},       {speed::four_times, 8, 2},      {speed::four_times, 40, 10},
-        {speed::two_times, 0, 1},        {speed::two_times, 1, 1},       {speed::two_times, 9, 4},
-        {speed::same, 0, 0},             {speed::same, 50000, 50000},    {speed::same, 0x12345678, 0x12345678},
-        {speed::half, 5, 10},            {speed::half, 0x80000001u, 2},  {speed::slow, 1, 36},
+        {speed::maximum, 0, 3},    {speed::maximum, 500, 3},      {speed::four_times, 0, 1},
+        {speed::four_times, 3, 1}, {speed::four_times, 8, 2},     {speed::four_times, 40, 10},
+        {speed::two_times, 0, 1},  {speed::two_times, 1, 1},      {speed::two_times, 9, 4},
+        {speed::same, 0, 0},       {speed::same, 50000, 50000},   {speed::same, 0x12345678, 0x12345678},
+        {speed::half, 5, 10},      {speed::half, 0x80000001u, 2}, {speed::slow, 1, 36},
         {speed::slow, 100000, 36},
     };
     for (const scale_case& c : scale_case_table)
@@ -45,9 +45,9 @@ TEST(scale_delay, each_speed_scales_as_its_table_says) {
 class player : public engine_fixture {};
 
 TEST_F(player, keys_are_fed_with_their_shift_flags_and_each_next_delay_is_scheduled) {
-    write_script("DEMO.QXD", {make_key_record(0x20, 0x01, 0x1E61, 5), make_key_record(0x00, 0x00, 0x3062, 40),
-                              script::make_delay_record(100), make_key_record(0, 0, 0x2E63, 50000),
-                              make_end_record(0)});
+    write_script("DEMO.QXD",
+                 {make_key_record(0x20, 0x01, 0x1E61, 5), make_key_record(0x00, 0x00, 0x3062, 40),
+                  script::make_delay_record(100), make_key_record(0, 0, 0x2E63, 50000), make_end_record(0)});
     start("DEMO.QXD");
 
     EXPECT_EQ(activate(), 40u) << "the second record's delay, not the first's";
@@ -101,8 +101,8 @@ TEST_F(player, a_script_ends_with_its_two_tones_and_unknown_kinds_with_the_error
     script::script_record unknown{};
     unknown.bytes[0] = 'X';
     unknown.bytes[6] = 7;
-    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), unknown, make_key_record(0, 0, 0x3062, 5),
-                              make_end_record(0)});
+    write_script("DEMO.QXD",
+                 {make_key_record(0, 0, 0x1E61, 5), unknown, make_key_record(0, 0, 0x3062, 5), make_end_record(0)});
     start("DEMO.QXD");
     const std::vector<uint16_t> keys = play_to_end();
     EXPECT_EQ(keys, (std::vector<uint16_t>{0x1E61, 0x3062})) << "playback goes on after an undefined record";
@@ -166,8 +166,8 @@ TEST_F(player, a_reset_record_jumps_to_the_reset_entry_with_interrupts_off) {
 
 TEST_F(player, at_maximum_speed_every_record_is_three_ticks_apart) {
     engine::playback_speed = speed::maximum;
-    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x3062, 400),
-                              make_end_record(90)});
+    write_script("DEMO.QXD",
+                 {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x3062, 400), make_end_record(90)});
     start("DEMO.QXD");
     EXPECT_EQ(activate(), 3u);
     take_key();
@@ -180,9 +180,9 @@ TEST_F(player, at_maximum_speed_every_record_is_three_ticks_apart) {
 // corrupt the line the program under test receives.
 TEST_F(player, while_dos_is_busy_keys_go_on_and_read_ahead_captures_are_compared_with_their_lines_kept_back) {
     write_screen_file("DEMO.SCN", {live_screen_capture(), live_palette_capture()});
-    write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x1E62, 6),
-                              matching_screen_record(7), script::make_palette_record(8),
-                              make_key_record(0, 0, 0x3062, 9), make_end_record(0)});
+    write_script("DEMO.QXD",
+                 {make_key_record(0, 0, 0x1E61, 5), make_key_record(0, 0, 0x1E62, 6), matching_screen_record(7),
+                  script::make_palette_record(8), make_key_record(0, 0, 0x3062, 9), make_end_record(0)});
     kernel::set_up_break_and_dos_busy();
     // Busy from the first activation on: what the player needs of DOS was
     // done when the script started.
@@ -240,8 +240,8 @@ TEST_F(player, after_a_line_read_the_delays_of_a_scripts_last_records_are_waited
                                                         make_key_record(0, 0, 0x1C0D, 5)};
             first.insert(first.end(), ending.last_records.begin(), ending.last_records.end());
             write_script("S1.QXD", first);
-            write_script("S2.QXD", {make_key_record(0, 0, 0x2D78, 5), make_key_record(0, 0, 0x1C0D, 10),
-                                    make_end_record(0)});
+            write_script("S2.QXD",
+                         {make_key_record(0, 0, 0x2D78, 5), make_key_record(0, 0, 0x1C0D, 10), make_end_record(0)});
             write_host("LINES.QXB", "S1.QXD\r\nS2.QXD\r\n");
             kernel::write_resident_header();
             kernel::set_up_break_and_dos_busy();
@@ -369,11 +369,11 @@ TEST_F(player_in_console_read, comparisons_inside_one_line_are_kept_and_logged_i
             for (int i = 0; i < 80 * 25; ++i) put_live_cell(i % 80, i / 80, i < 12 ? uint16_t(0x7041 + i) : 0x1F20);
         write_screen_file("DEMO.SCN", {live_screen_capture(), live_screen_capture(), live_palette_capture(),
                                        live_screen_capture(), live_screen_capture()});
-        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
-                                  make_key_record(0, 0, 0x3062, 9), matching_screen_record(7),
-                                  script::make_palette_record(8), make_key_record(0, 0, 0x2E63, 9),
-                                  matching_screen_record(7), make_key_record(0, 0, 0x1C0D, 9),
-                                  matching_screen_record(7), make_end_record(0)});
+        write_script("DEMO.QXD",
+                     {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7), make_key_record(0, 0, 0x3062, 9),
+                      matching_screen_record(7), script::make_palette_record(8), make_key_record(0, 0, 0x2E63, 9),
+                      matching_screen_record(7), make_key_record(0, 0, 0x1C0D, 9), matching_screen_record(7),
+                      make_end_record(0)});
         read_up_to_the_second_screen();
         // What the screen shows when screen 2 falls due, gone before the read ends.
         const uint16_t cell = live_cell(10, 3);
@@ -388,9 +388,10 @@ TEST_F(player_in_console_read, comparisons_inside_one_line_are_kept_and_logged_i
         EXPECT_FALSE(host_exists("DEMO.LOG")) << "no file work inside the read";
         end_read();
         EXPECT_FALSE(event_armed()) << "a DOS turn keeps the timed pace";
-        const std::string in_read = std::string("\tComparison of screen #1 - Passed\r\n"
-                                                "\tComparison of screen #2 - Failed\r\n"
-                                                "\tComparison of palette #1 - ") +
+        const std::string in_read = std::string(
+                                        "\tComparison of screen #1 - Passed\r\n"
+                                        "\tComparison of screen #2 - Failed\r\n"
+                                        "\tComparison of palette #1 - ") +
                                     c.later_verdicts;
         EXPECT_EQ(read_host("DEMO.LOG"), in_read);
         play_to_end();
@@ -403,11 +404,11 @@ TEST_F(player_in_console_read, a_kept_screen_is_compared_with_its_capture_as_the
     enum class change : uint8_t { none, character, attribute };
     struct kept_case {
         const char* what;
-        change live_change;      // to cell (10, 3) while screen 2 falls due
-        bool cell_blocked_out;   // in screen 2's capture
+        change live_change;     // to cell (10, 3) while screen 2 falls due
+        bool cell_blocked_out;  // in screen 2's capture
         bool check_attributes;
-        uint8_t columns;         // of screen 2's record and capture
-        bool cut_short;          // the screen file ends inside screen 2's cells
+        uint8_t columns;  // of screen 2's record and capture
+        bool cut_short;   // the screen file ends inside screen 2's cells
         const char* log;
     };
     const kept_case kept_case_table[] = {
@@ -443,9 +444,9 @@ TEST_F(player_in_console_read, a_kept_screen_is_compared_with_its_capture_as_the
         }
         script::script_record second_record = matching_screen_record(7);
         second_record.bytes[1] = c.columns;
-        write_script("DEMO.QXD", {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7),
-                                  make_key_record(0, 0, 0x3062, 9), second_record,
-                                  make_key_record(0, 0, 0x1C0D, 9), matching_screen_record(7), make_end_record(0)});
+        write_script("DEMO.QXD",
+                     {make_key_record(0, 0, 0x1E61, 5), matching_screen_record(7), make_key_record(0, 0, 0x3062, 9),
+                      second_record, make_key_record(0, 0, 0x1C0D, 9), matching_screen_record(7), make_end_record(0)});
         read_up_to_the_second_screen();
         const uint16_t cell = live_cell(10, 3);
         if (c.live_change == change::character) put_live_cell(10, 3, uint16_t(cell ^ 0x0001));

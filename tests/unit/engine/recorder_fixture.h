@@ -72,8 +72,7 @@ protected:
         kernel::write_resident_header();
         kernel::set_up_break_and_dos_busy();
         kernel::prepare_substitute_break_handlers();
-        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes,
-                              kernel::resident_part::recorder);
+        kernel::keep_resident(kernel::task_stack_pool(), kernel::task_pool_bytes, kernel::resident_part::recorder);
     }
 
     static void set_ticks(uint32_t ticks) { platform::poke32(platform::bios_data::tick_count, ticks); }

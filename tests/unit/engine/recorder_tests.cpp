@@ -37,8 +37,8 @@ TEST_F(recorder, measured_delays_floor_wrap_and_long_pauses) {
         const char* what;
         uint32_t last_event;  // ticks of the last event
         uint32_t now;
-        std::string kinds;     // the records appended for one key
-        uint32_t delay_record; // the D record's delay, when there is one
+        std::string kinds;      // the records appended for one key
+        uint32_t delay_record;  // the D record's delay, when there is one
         uint16_t key_delay;
     };
     const uint32_t day = engine::ticks_per_day;
@@ -73,7 +73,7 @@ TEST_F(recorder, measured_delays_floor_wrap_and_long_pauses) {
 }
 
 TEST_F(recorder, a_key_record_holds_both_flag_bytes_and_the_key_word_as_read) {
-    platform::poke8(platform::bios_data::shift_flags, 0x62);  // Caps Lock, Num Lock, left Shift
+    platform::poke8(platform::bios_data::shift_flags, 0x62);    // Caps Lock, Num Lock, left Shift
     platform::poke8(platform::bios_data::shift_flags_2, 0x02);  // left Alt held
     key_after(9, 0x48E0);
     engine::exit_recording();
@@ -178,7 +178,6 @@ public:
     };
 
 protected:
-
     void type_line(const std::string& text, line_call call, dos_kind dos, size_t hot_key_at = SIZE_MAX) {
         line = text + "\r";
         start_tick = pc().tick_count();
@@ -236,7 +235,8 @@ protected:
     }
 
     // The BIOS waits with interrupts enabled, as DOSBox's does.
-    template <typename Interrupt> static void with_interrupts(Interrupt raise) {
+    template <typename Interrupt>
+    static void with_interrupts(Interrupt raise) {
         const bool enabled = pc().interrupt_flag();
         pc().set_interrupt_flag(true);
         raise();
@@ -281,8 +281,7 @@ protected:
     void expect_every_key_taken_at_once() const {
         ASSERT_EQ(lost_in_bios, 0u);
         ASSERT_EQ(taken_at.size(), typed_at.size());
-        for (size_t i = 0; i < typed_at.size(); ++i)
-            ASSERT_EQ(taken_at[i], typed_at[i]) << "key " << i << " waited";
+        for (size_t i = 0; i < typed_at.size(); ++i) ASSERT_EQ(taken_at[i], typed_at[i]) << "key " << i << " waited";
     }
 
     std::string typed_keys(const std::vector<script::script_record>& written) const {
@@ -317,8 +316,7 @@ struct line_case {
     recorder_in_a_line_read::dos_kind dos;
 };
 
-class recorder_in_each_line_read : public recorder_in_a_line_read,
-                                   public ::testing::WithParamInterface<line_case> {};
+class recorder_in_each_line_read : public recorder_in_a_line_read, public ::testing::WithParamInterface<line_case> {};
 
 TEST_P(recorder_in_each_line_read, a_long_line_with_a_capture_reaches_the_program_at_once_and_the_script_whole) {
     const line_case& c = GetParam();
@@ -355,13 +353,12 @@ TEST_P(recorder_in_each_line_read, a_long_line_with_a_capture_reaches_the_progra
     EXPECT_EQ(cells, screen_at_hot_key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    line_reads, recorder_in_each_line_read,
-    ::testing::Values(line_case{"read_3Fh_no_InDOS", line_call::read_3fh, {false}},
-                      line_case{"read_3Fh_InDOS_and_INT_28h", line_call::read_3fh, {true}},
-                      line_case{"input_0Ah_no_InDOS", line_call::buffered_0ah, {false}},
-                      line_case{"input_0Ah_InDOS_and_INT_28h", line_call::buffered_0ah, {true}}),
-    [](const ::testing::TestParamInfo<line_case>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(line_reads, recorder_in_each_line_read,
+                         ::testing::Values(line_case{"read_3Fh_no_InDOS", line_call::read_3fh, {false}},
+                                           line_case{"read_3Fh_InDOS_and_INT_28h", line_call::read_3fh, {true}},
+                                           line_case{"input_0Ah_no_InDOS", line_call::buffered_0ah, {false}},
+                                           line_case{"input_0Ah_InDOS_and_INT_28h", line_call::buffered_0ah, {true}}),
+                         [](const ::testing::TestParamInfo<line_case>& test) { return std::string(test.param.name); });
 
 TEST_F(recorder_in_a_line_read, a_capture_that_cannot_be_written_once_dos_is_free_leaves_its_delay) {
     // The screen file's folder is gone by the time DOS is free again.

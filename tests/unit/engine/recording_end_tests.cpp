@@ -72,7 +72,8 @@ protected:
         if (gone_after == 0 && pc().vector(0x16) != platform::hook_entry(kernel::hook_slot::key_service))
             gone_after = ticks;
         if (ticks == 3)
-            for (uint8_t scan : std::initializer_list<uint8_t>{0x1D, 0x2A, 0x14, 0x94, 0xAA, 0x9D}) pc().press_scan(scan);  // Ctrl+LShift+T
+            for (uint8_t scan : std::initializer_list<uint8_t>{0x1D, 0x2A, 0x14, 0x94, 0xAA, 0x9D})
+                pc().press_scan(scan);  // Ctrl+LShift+T
         if (ticks == 30) pc().type_char('\r');
     }
 

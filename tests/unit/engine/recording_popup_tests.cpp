@@ -1,4 +1,5 @@
-// The recording popup drawn over the program and taken away, its keys and items, the capture menu, Time Delay and Reset Timer, and a recording played back.
+// The recording popup drawn over the program and taken away, its keys and items, the capture menu, Time Delay and Reset
+// Timer, and a recording played back.
 #include "vellimar/engine/recording_popup.h"
 
 #include <string>
@@ -101,7 +102,8 @@ std::vector<uint16_t> set_text_mode(uint8_t mode) {
     platform::intcall(0x10, r, r);
     screen::read_video_state();
     const int columns = screen::display_state.columns;
-    for (int i = 0; i < columns * 25; ++i) put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
+    for (int i = 0; i < columns * 25; ++i)
+        put_live_cell(i % 80, i / 80, uint16_t((0x11 + i % 0x6E) << 8 | ('A' + i % 26)));
     std::vector<uint16_t> cells = whole_screen();
     cells.resize(size_t(columns * 25));
     return cells;
@@ -145,9 +147,10 @@ TEST_F(recording_popup, on_40_columns_each_window_is_the_80_column_one_moved_to_
         ASSERT_EQ(at_40.size(), 80u * 25);
         for (int row = 0; row < 25; ++row)
             for (int column = 0; column < 40; ++column) {
-                const bool in_block = row >= block_row && row < block_row + block_height && column >= 2 &&
-                                      column < 2 + block_width;
-                const uint16_t expected = in_block ? at_80[size_t(row * 80 + column + 18)] : before_40[size_t(row * 40 + column)];
+                const bool in_block =
+                    row >= block_row && row < block_row + block_height && column >= 2 && column < 2 + block_width;
+                const uint16_t expected =
+                    in_block ? at_80[size_t(row * 80 + column + 18)] : before_40[size_t(row * 40 + column)];
                 ASSERT_EQ(at_40[size_t(row * 40 + column)], expected) << "column " << column << " row " << row;
             }
     }
@@ -174,8 +177,10 @@ TEST_F(recording_popup, keys_choose_items_by_letter_enter_and_the_wrapping_bar) 
         {"F1 does nothing", {key_f1, key_esc}, "KZ", false},
         {"another key sounds the error tune", {letter('x'), key_esc}, "KZ", true},
         {"Esc in the capture menu", {letter('c'), key_esc}, "KZ", false},
-        {"capture menu: Up wraps to Enable Areas, Enter on the mask editor", {letter('c'), key_up, key_enter, key_enter},
-         "KSZ", false},
+        {"capture menu: Up wraps to Enable Areas, Enter on the mask editor",
+         {letter('c'), key_up, key_enter, key_enter},
+         "KSZ",
+         false},
         {"capture menu: unknown key", {letter('c'), letter('q'), letter('d'), key_esc}, "KZ", true},
     };
     int n = 0;
@@ -232,15 +237,22 @@ TEST_F(recording_popup, time_delay_reset_timer_and_resume_set_what_the_next_key_
         {"Time Delay of 182", {letter('t'), letter('1'), letter('8'), letter('2'), key_enter}, "KDPKZ", 182, 182},
         {"Time Delay left empty", {letter('t'), key_enter}, "KDPKZ", 0, 0},
         {"Time Delay, non-digits refused and typed over",
-         {letter('t'), letter('1'), letter('x'), key_enter, 0x0E08, letter('7'), key_enter}, "KDPKZ", 17, 17},
+         {letter('t'), letter('1'), letter('x'), key_enter, 0x0E08, letter('7'), key_enter},
+         "KDPKZ",
+         17,
+         17},
         {"Time Delay beyond 32 bits refused, then its last digit taken back",
          {letter('t'), letter('4'), letter('2'), letter('9'), letter('4'), letter('9'), letter('6'), letter('7'),
           letter('2'), letter('9'), letter('6'), key_enter, 0x0E08, key_enter},
-         "KDPKZ", 429496729, 0x9999},  // the palette record keeps 16 bits of it
+         "KDPKZ",
+         429496729,
+         0x9999},  // the palette record keeps 16 bits of it
         {"Time Delay beyond 32 bits refused, then Esc",
          {letter('t'), letter('4'), letter('2'), letter('9'), letter('4'), letter('9'), letter('6'), letter('7'),
           letter('2'), letter('9'), letter('6'), key_enter, key_esc},
-         "KPKZ", 0, 10},
+         "KPKZ",
+         0,
+         10},
         {"Reset Timer", {letter('r')}, "KPKZ", 0, 200},
     };
     int n = 0;
@@ -307,11 +319,12 @@ TEST_F(recording_popup, a_recording_plays_back_passed_and_fails_where_the_screen
         int column, row;  // the cell changed before playing, or -1
         const char* log;
     };
-    const char passed_twice[] = "\tComparison of screen #1 - Passed\r\n\tComparison of screen #2 - Passed\r\n"
-                                "\tComparison of palette #1 - Passed\r\n";
+    const char passed_twice[] =
+        "\tComparison of screen #1 - Passed\r\n\tComparison of screen #2 - Passed\r\n"
+        "\tComparison of palette #1 - Passed\r\n";
     const change_case change_case_table[] = {
         {"unchanged", -1, -1, passed_twice},
-        {"a cell blocked out in the second capture", 2, 0, 
+        {"a cell blocked out in the second capture", 2, 0,
          "\tComparison of screen #1 - Failed\r\n\tComparison of screen #2 - Passed\r\n"
          "\tComparison of palette #1 - Passed\r\n"},
         {"a cell both captures compare", 40, 12,

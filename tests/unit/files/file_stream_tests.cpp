@@ -79,8 +79,10 @@ TEST_F(file_stream_test, devices_and_directories_are_refused) {
     struct {
         const char* name;
         open_status expected;
-    } cases[] = {{"NUL.qxd", open_status::is_device}, {"CON", open_status::is_device},
-                 {"FOLDER.QXD", open_status::failed}, {"NOSUCH\\A.QXD", open_status::failed}};
+    } cases[] = {{"NUL.qxd", open_status::is_device},
+                 {"CON", open_status::is_device},
+                 {"FOLDER.QXD", open_status::failed},
+                 {"NOSUCH\\A.QXD", open_status::failed}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(open_for_reading(stream_, c.name), c.expected);

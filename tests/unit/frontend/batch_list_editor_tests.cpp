@@ -7,8 +7,8 @@
 #include "tests/unit/screen/screen_support.h"
 #include "text/strings.h"
 #include "vellimar/engine/settings.h"
-#include "vellimar/frontend/batch_list_editor.h"
 #include "vellimar/frontend/batch_lines.h"
+#include "vellimar/frontend/batch_list_editor.h"
 #include "vellimar/frontend/keys.h"
 #include "vellimar/frontend/menus.h"
 
@@ -144,7 +144,16 @@ TEST_F(batch_list_editor_test, its_screen_shows_both_boxes_and_the_first_script_
     e.put_marked(12, 6, "Pick Box");
     e.put_marked(46, 6, "Chosen Files");
     e.put(9, 7, "╔══════════════╗", 0x17);
-    e.put(31, 7, "╔" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "═"; return s; }() + "╗", 0x17);
+    e.put(
+        31, 7,
+        "╔" +
+            [] {
+                std::string s;
+                for (int i = 0; i < 40; ++i) s += "═";
+                return s;
+            }() +
+            "╗",
+        0x17);
     for (int r = 8; r <= 17; ++r) {
         e.put(9, r, "║              ║", 0x17);
         e.put(25, r, "█", 0x00);
@@ -153,10 +162,26 @@ TEST_F(batch_list_editor_test, its_screen_shows_both_boxes_and_the_first_script_
     }
     e.put(9, 18, "╚══════════════╝", 0x17);
     e.put(25, 18, "█", 0x00);
-    e.put(31, 18, "╚" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "═"; return s; }() + "╝", 0x17);
+    e.put(
+        31, 18,
+        "╚" +
+            [] {
+                std::string s;
+                for (int i = 0; i < 40; ++i) s += "═";
+                return s;
+            }() +
+            "╝",
+        0x17);
     e.put(73, 18, "█", 0x00);
     e.put(10, 19, "████████████████", 0x00);
-    e.put(32, 19, [] { std::string s; for (int i = 0; i < 41; ++i) s += "█"; return s; }(), 0x00);
+    e.put(
+        32, 19,
+        [] {
+            std::string s;
+            for (int i = 0; i < 41; ++i) s += "█";
+            return s;
+        }(),
+        0x00);
     e.put_marked(6, 21, " `1F2`0 - Change Dir   `1F10`0 - Save File   `1Ins`0 - Ins Line   `1Del`0 - Del Line  ");
     e.put(11, 8, "A.QXD       ", reversed);
     e.put(11, 9, "B.QXD       ", 0x17);
@@ -209,15 +234,20 @@ TEST_F(batch_list_editor_test, ins_and_del_work_in_the_chosen_box_only) {
         {"Del of the first line", {key_tab, key_delete_e0, key_f10}, "X2.QXD\r\nX3.QXD\r\n", 0},
         {"Ins then a pick into the new line",
          {key_tab, key_down, key_insert_e0, key_tab, key_down, key_enter, key_f10},
-         "X1.QXD\r\nC:\\B.QXD\r\nX2.QXD\r\nX3.QXD\r\n", 0},
+         "X1.QXD\r\nC:\\B.QXD\r\nX2.QXD\r\nX3.QXD\r\n",
+         0},
         {"Ins and Del in the pick box beep", {key_insert, key_delete, key_f10}, "X1.QXD\r\nX2.QXD\r\nX3.QXD\r\n", 2},
         {"Enter in the chosen box beeps", {key_tab, key_enter, key_f10}, "X1.QXD\r\nX2.QXD\r\nX3.QXD\r\n", 1},
-        {"Down stops at the empty line after the text", {key_tab, key_down, key_down, key_down, key_down, key_f10},
-         "X1.QXD\r\nX2.QXD\r\nX3.QXD\r\n", 1},
+        {"Down stops at the empty line after the text",
+         {key_tab, key_down, key_down, key_down, key_down, key_f10},
+         "X1.QXD\r\nX2.QXD\r\nX3.QXD\r\n",
+         1},
         // The first Del takes the empty last line away and the highlight
         // moves up onto X3, which the second Del removes.
-        {"Del on the last reachable line", {key_tab, key_down, key_down, key_down, key_delete, key_delete, key_f10},
-         "X1.QXD\r\nX2.QXD\r\n", 0},
+        {"Del on the last reachable line",
+         {key_tab, key_down, key_down, key_down, key_delete, key_delete, key_f10},
+         "X1.QXD\r\nX2.QXD\r\n",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,14 +274,22 @@ TEST_F(batch_list_editor_test, loaded_lines_are_written_back_whole_and_without_l
     const std::string long_path = "C:\\AVERYLONGDIRECTORY\\SUBDIRECTORYNAME\\SCRIPT01.QXD";
     const std::string longest(79, 'L');
     const kept_case cases[] = {
-        {"a line longer than the box shows", long_path + "\r\n", {key_tab, key_down, key_tab},
+        {"a line longer than the box shows",
+         long_path + "\r\n",
+         {key_tab, key_down, key_tab},
          long_path + "\r\nC:\\A.QXD\r\n"},
-        {"a line of the longest name the player takes", longest + "\r\n", {key_tab, key_down, key_tab},
+        {"a line of the longest name the player takes",
+         longest + "\r\n",
+         {key_tab, key_down, key_tab},
          longest + "\r\nC:\\A.QXD\r\n"},
-        {"a line with leading blanks", "   X1.QXD\r\nX2.QXD\r\n", {key_tab, key_down, key_down, key_tab},
+        {"a line with leading blanks",
+         "   X1.QXD\r\nX2.QXD\r\n",
+         {key_tab, key_down, key_down, key_tab},
          "X1.QXD\r\nX2.QXD\r\nC:\\A.QXD\r\n"},
-        {"blanks inside a line stay, trailing ones go, a lone CR is dropped", "A B.QXD  \r\nC\rD.QXD\n",
-         {key_tab, key_down, key_down, key_tab}, "A B.QXD\r\nCD.QXD\r\nC:\\A.QXD\r\n"},
+        {"blanks inside a line stay, trailing ones go, a lone CR is dropped",
+         "A B.QXD  \r\nC\rD.QXD\n",
+         {key_tab, key_down, key_down, key_tab},
+         "A B.QXD\r\nCD.QXD\r\nC:\\A.QXD\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -191,16 +191,34 @@ struct begin_case {
 
 TEST_F(pick_dialog_test, begin_starts_the_operation_with_the_engines_settings) {
     const begin_case cases[] = {
-        {"Data File Playback of a picked script", {ch('p'), ch('d'), key_down, key_enter, key_enter},
-         engine::operation_mode::playback, "T11.QXD", 0, false, engine::debug_mode::run_until_error},
-        {"Batch File Playback of a typed name", {ch('p'), ch('b'), key_tab, ch('s'), ch('u'), ch('i'), ch('t'),
-                                                 ch('e'), key_enter, key_enter},
-         engine::operation_mode::playback, "suite.qxb", 1, false, engine::debug_mode::run_until_error},
-        {"Run Until Error", {ch('d'), ch('r'), key_enter, key_enter}, engine::operation_mode::debug, "T10.QXD", 0,
-         true, engine::debug_mode::run_until_error},
-        {"Single Step after Batch File Playback was chosen", {ch('p'), ch('b'), key_esc, key_esc, ch('d'), ch('s'),
-                                                              key_enter, key_right, key_right, key_enter},
-         engine::operation_mode::debug, "T10.QXD", 0, true, engine::debug_mode::single_step},
+        {"Data File Playback of a picked script",
+         {ch('p'), ch('d'), key_down, key_enter, key_enter},
+         engine::operation_mode::playback,
+         "T11.QXD",
+         0,
+         false,
+         engine::debug_mode::run_until_error},
+        {"Batch File Playback of a typed name",
+         {ch('p'), ch('b'), key_tab, ch('s'), ch('u'), ch('i'), ch('t'), ch('e'), key_enter, key_enter},
+         engine::operation_mode::playback,
+         "suite.qxb",
+         1,
+         false,
+         engine::debug_mode::run_until_error},
+        {"Run Until Error",
+         {ch('d'), ch('r'), key_enter, key_enter},
+         engine::operation_mode::debug,
+         "T10.QXD",
+         0,
+         true,
+         engine::debug_mode::run_until_error},
+        {"Single Step after Batch File Playback was chosen",
+         {ch('p'), ch('b'), key_esc, key_esc, ch('d'), ch('s'), key_enter, key_right, key_right, key_enter},
+         engine::operation_mode::debug,
+         "T10.QXD",
+         0,
+         true,
+         engine::debug_mode::single_step},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,9 +250,9 @@ TEST_F(pick_dialog_test, cancel_closes_the_menu_too_and_esc_only_the_dialog) {
     twelve_scripts();
     keys({ch('p'), ch('d'), key_esc});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
-    EXPECT_EQ(uint8_t(cell_at(16, 1)), 0xC9);   // the Playback box again
+    EXPECT_EQ(uint8_t(cell_at(16, 1)), 0xC9);  // the Playback box again
     EXPECT_TRUE(is_highlighted(17, 2, 22, 0x17));
-    EXPECT_EQ(cell_at(60, 15), 0x7020);         // the dialog erased
+    EXPECT_EQ(cell_at(60, 15), 0x7020);  // the dialog erased
 }
 
 TEST_F(pick_dialog_test, a_missing_name_shows_the_missing_file_box_with_a_beep) {
@@ -528,12 +546,15 @@ TEST_F(record_dialog_test, keypad_enter_is_enter_in_menus_dialogs_and_fields) {
         // The bar's Playback menu, its first item, the pick box, BEGIN.
         {"Data File Playback", {ch('p'), keypad_enter, keypad_enter, keypad_enter}, nullptr, nullptr},
         // The name field, BEGIN, the description field.
-        {"Start Recording", {ch('r'), ch('s'), ch('n'), ch('e'), ch('w'), keypad_enter, keypad_enter, ch('x'),
-                             keypad_enter},
-         nullptr, nullptr},
+        {"Start Recording",
+         {ch('r'), ch('s'), ch('n'), ch('e'), ch('w'), keypad_enter, keypad_enter, ch('x'), keypad_enter},
+         nullptr,
+         nullptr},
         // The name field, BEGIN, a pick into the list, F10.
-        {"Batch File Editor", {ch('e'), ch('b'), key_f3, ch('s'), keypad_enter, keypad_enter, keypad_enter, key_f10},
-         "S.QXB", "C:\\A.QXD\r\n"},
+        {"Batch File Editor",
+         {ch('e'), ch('b'), key_f3, ch('s'), keypad_enter, keypad_enter, keypad_enter, key_f10},
+         "S.QXB",
+         "C:\\A.QXD\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,8 +23,8 @@
 namespace frontend_test {
 
 namespace fs = std::filesystem;
-using screen::colour_attributes;
 using platform::sim::pc;
+using screen::colour_attributes;
 
 namespace {
 
@@ -91,7 +91,9 @@ void frontend_test::TearDown() {
     fs::remove_all(root_);
 }
 
-void frontend_test::keys(std::initializer_list<scripted_key> next) { frontend_test::keys(std::vector<scripted_key>(next)); }
+void frontend_test::keys(std::initializer_list<scripted_key> next) {
+    frontend_test::keys(std::vector<scripted_key>(next));
+}
 
 void frontend_test::keys(const std::vector<scripted_key>& next) {
     const bool was_empty = script.empty();

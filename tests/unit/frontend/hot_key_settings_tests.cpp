@@ -60,8 +60,8 @@ TEST_F(hot_key_test, valid_texts_give_their_key_and_name_and_leave_the_file_alon
 }
 
 TEST_F(hot_key_test, invalid_texts_beep_and_reset_the_file_to_the_default) {
-    const char* const cases[] = {"S-t",   "RSRC-T", "CS-F13", "SRC-T", "X-T", "CS",  "",        "CS-",
-                                 "C- ",   "C-\\Q",  "C-\\",   "CASRS-T", "S-@", "SA-F99999", "RCA-T",
+    const char* const cases[] = {"S-t", "RSRC-T", "CS-F13", "SRC-T", "X-T", "CS", "", "CS-", "C- ", "C-\\Q", "C-\\",
+                                 "CASRS-T", "S-@", "SA-F99999", "RCA-T",
                                  // All four modifier bits, two of them from the Ctrl key's code.
                                  "AC-\\C"};
     for (const char* text : cases) {

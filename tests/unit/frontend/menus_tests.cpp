@@ -33,8 +33,7 @@ constexpr bar_place bar_highlights[] = {{3, 8}, {15, 10}, {28, 7}, {49, 9}, {66,
 struct menu_place {
     int column, row, highlight_column, highlight_width, items;
 };
-constexpr menu_place menu_places[] = {
-    {4, 1, 5, 18, 2}, {16, 1, 17, 22, 4}, {29, 1, 30, 22, 2}, {50, 1, 51, 21, 2}};
+constexpr menu_place menu_places[] = {{4, 1, 5, 18, 2}, {16, 1, 17, 22, 4}, {29, 1, 30, 22, 2}, {50, 1, 51, 21, 2}};
 
 int lit_bar_item() {
     int lit = -1;
@@ -140,10 +139,23 @@ TEST_F(menus, the_option_menus_set_their_values_and_give_the_playback_menu_back)
     const option_case cases[] = {
         {"h sets Half", {ch('p'), ch('s'), ch('h')}, engine::speed::half, true, 1, 1, 2, 0},
         {"L sets Slow", {ch('p'), ch('S'), ch('L')}, engine::speed::slow, true, 1, 1, 2, 0},
-        {"Enter on the third line sets Two Times", {ch('p'), ch('s'), key_down, key_down_e0, key_enter},
-         engine::speed::two_times, true, 1, 1, 2, 0},
+        {"Enter on the third line sets Two Times",
+         {ch('p'), ch('s'), key_down, key_down_e0, key_enter},
+         engine::speed::two_times,
+         true,
+         1,
+         1,
+         2,
+         0},
         {"Up wraps to Slow", {ch('p'), ch('s'), key_up, key_enter}, engine::speed::slow, true, 1, 1, 2, 0},
-        {"Esc keeps the speed", {ch('p'), ch('s'), ch('m'), ch('s'), key_esc}, engine::speed::maximum, true, 1, 1, 2, 0},
+        {"Esc keeps the speed",
+         {ch('p'), ch('s'), ch('m'), ch('s'), key_esc},
+         engine::speed::maximum,
+         true,
+         1,
+         1,
+         2,
+         0},
         {"Right closes both and lights Debug", {ch('p'), ch('s'), key_right}, engine::speed::same, true, 2, -1, 0, 0},
         {"Left closes both and lights Record", {ch('p'), ch('a'), key_left_e0}, engine::speed::same, true, 0, -1, 0, 0},
         {"no F1 in an option menu", {ch('p'), ch('s'), key_f1, key_esc}, engine::speed::same, true, 1, 1, 2, 1},
@@ -171,9 +183,9 @@ TEST_F(menus, the_option_menus_set_their_values_and_give_the_playback_menu_back)
 TEST_F(menus, reopening_the_speed_menu_checks_the_chosen_speed_and_lights_the_first_line) {
     keys({ch('p'), ch('s'), ch('h'), ch('s')});
     ASSERT_TRUE(run_until_keys_run_out(menu_bar_loop));
-    EXPECT_EQ(char(cell_at(21, 10)), '\xFB');       // Half Speed's line
+    EXPECT_EQ(char(cell_at(21, 10)), '\xFB');  // Half Speed's line
     EXPECT_EQ(attribute_at(21, 10), 0x1F);
-    EXPECT_EQ(char(cell_at(21, 9)), ' ');           // Same Speed's no longer
+    EXPECT_EQ(char(cell_at(21, 9)), ' ');  // Same Speed's no longer
     EXPECT_TRUE(is_highlighted(20, 6, 22, frame_attribute));
     EXPECT_FALSE(is_highlighted(20, 10, 22, frame_attribute));
 }

@@ -304,16 +304,20 @@ protected:
 
 TEST_F(run_program_test, tails_are_put_into_dos_form_in_place) {
     struct tail_case {
-        std::string tail;         // with the placeholder first
-        std::string passed;       // the tail text DOS is given
-        std::string dos_form;     // the caller's buffer afterwards
+        std::string tail;      // with the placeholder first
+        std::string passed;    // the tail text DOS is given
+        std::string dos_form;  // the caller's buffer afterwards
         std::string first, second;
     };
     const tail_case tail_table[] = {
         {"?/X", "/X", std::string("\x02/X\r", 4), "/X", ""},
         {"", "", std::string("\0", 1), "", ""},
         {" ", "", std::string("\x00\r", 2), "", ""},
-        {"?abc\r", "abc", std::string("\x03" "abc\r", 5), "abc", ""},
+        {"?abc\r", "abc",
+         std::string("\x03"
+                     "abc\r",
+                     5),
+         "abc", ""},
         {"? ONE.QXD TWO.QXD", " ONE.QXD TWO.QXD", std::string("\x10 ONE.QXD TWO.QXD\r", 18), "ONE.QXD", "TWO.QXD"},
     };
     for (const auto& c : tail_table) {

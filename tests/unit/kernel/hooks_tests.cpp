@@ -56,18 +56,12 @@ TEST_F(HotKeyTest, MatchesOnTheLowFourShiftBitsAndSwallowsOnlyTheMatchingMake) {
         uint16_t argument;  // 0: no match, the make reaches the BIOS
     };
     const row table[] = {
-        {"Ctrl+LShift+T", 0x06, 0x14, false, 0x0614},
-        {"with Caps Lock", 0x46, 0x14, false, 0x0614},
-        {"with Num Lock", 0x26, 0x14, false, 0x0614},
-        {"with Scroll Lock and Insert", 0x96, 0x14, false, 0x0614},
-        {"both Shifts", 0x07, 0x14, false, 0},
-        {"with Alt", 0x0E, 0x14, false, 0},
-        {"Ctrl+T only", 0x04, 0x14, false, 0},
-        {"all four shift keys, no second hot key", 0x0F, 0x14, false, 0},
-        {"other key", 0x06, 0x15, false, 0},
-        {"grey Up with Ctrl adds both Shifts", 0x04, 0x48, true, 0x0748},
-        {"keypad Up with Ctrl", 0x04, 0x48, false, 0},
-        {"grey Up with Ctrl and Alt", 0x0C, 0x48, true, 0},
+        {"Ctrl+LShift+T", 0x06, 0x14, false, 0x0614},  {"with Caps Lock", 0x46, 0x14, false, 0x0614},
+        {"with Num Lock", 0x26, 0x14, false, 0x0614},  {"with Scroll Lock and Insert", 0x96, 0x14, false, 0x0614},
+        {"both Shifts", 0x07, 0x14, false, 0},         {"with Alt", 0x0E, 0x14, false, 0},
+        {"Ctrl+T only", 0x04, 0x14, false, 0},         {"all four shift keys, no second hot key", 0x0F, 0x14, false, 0},
+        {"other key", 0x06, 0x15, false, 0},           {"grey Up with Ctrl adds both Shifts", 0x04, 0x48, true, 0x0748},
+        {"keypad Up with Ctrl", 0x04, 0x48, false, 0}, {"grey Up with Ctrl and Alt", 0x0C, 0x48, true, 0},
     };
     for (const row& r : table) {
         install({0x0614, 0x0748});

@@ -161,8 +161,7 @@ TEST_F(UnloadTest, ALaterHandlerOnAnyOfOurVectorsKeepsTheCopyWhole) {
 TEST(ResidentLayout, ConventionalMemoryIsTheLargestRoomUnlessOwnSizeIsChosen) {
     kernel_test::start_kernel();
     const kernel::resident_part parts[] = {kernel::resident_part::player, kernel::resident_part::debug_player,
-                                           kernel::resident_part::player_with_options,
-                                           kernel::resident_part::recorder};
+                                           kernel::resident_part::player_with_options, kernel::resident_part::recorder};
     uint16_t own[4] = {};
     uint16_t largest = 0;
     kernel::choose_residency(false, true);

@@ -25,10 +25,10 @@ TEST(time_services, loops_per_ms_from_the_passes_of_one_tick) {
         uint16_t loops;
     };
     const passes_case passes_table[] = {
-        {0, 1},                 // at least one
-        {54, 1},                // 54 * 67 / 3680 rounds down to 0
+        {0, 1},   // at least one
+        {54, 1},  // 54 * 67 / 3680 rounds down to 0
         {3680, 67},
-        {8800, 160},            // about the uncalibrated 161
+        {8800, 160},  // about the uncalibrated 161
         {49000, 892},
         {0x0E5FFFFF / 67, 65535},
         {0x0E5FFFFF / 67 + 1, 65535},  // the product's high word is held at 0E5Fh

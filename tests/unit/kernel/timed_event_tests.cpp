@@ -36,7 +36,11 @@ protected:
 };
 
 TEST_F(TimedEventTest, FiresAfterItsDelay) {
-    struct row { uint32_t delay; uint32_t tick; uint16_t lateness; };
+    struct row {
+        uint32_t delay;
+        uint32_t tick;
+        uint16_t lateness;
+    };
     for (row r : {row{0, 1, 1}, row{1, 1, 0}, row{5, 5, 0}, row{70000, 70000, 0}}) {
         SetUp();
         kernel::write_active_mask(0);

@@ -11,10 +11,10 @@
 #include "vellimar/screen/screen.h"
 
 using namespace kernel;
-using screen::display_state;
 using platform::biosregs;
 using platform::far_ptr;
 using platform::sim::pc;
+using screen::display_state;
 
 namespace {
 
@@ -129,11 +129,17 @@ TEST_F(video_init, mode_7_by_the_vga_display_code) {
         uint8_t adapter;
     };
     const mono_case mono_table[] = {
-        {0x07, adapter_vga}, {0x08, adapter_vga}, {0x09, adapter_mcga}, {0x0B, adapter_mcga},
-        {0x05, adapter_ega}, {0x06, adapter_ega},
+        {0x07, adapter_vga},
+        {0x08, adapter_vga},
+        {0x09, adapter_mcga},
+        {0x0B, adapter_mcga},
+        {0x05, adapter_ega},
+        {0x06, adapter_ega},
         // No VGA answer, or a display code below 5: the status port never
         // moves here, so no Hercules.
-        {0x04, adapter_mda}, {0x01, adapter_mda}, {no_vga, adapter_mda},
+        {0x04, adapter_mda},
+        {0x01, adapter_mda},
+        {no_vga, adapter_mda},
     };
     for (const auto& c : mono_table) {
         pc().reset();
@@ -197,7 +203,7 @@ TEST_F(video_init, graphics_by_mode_on_bios_adapters) {
         uint8_t mode;
         uint16_t graphics;
     };
-    const mode_case mode_table[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {7, 0},
+    const mode_case mode_table[] = {{0, 0}, {1, 0}, {2, 0},    {3, 0},    {7, 0},
                                     {4, 1}, {6, 1}, {0x0D, 1}, {0x12, 1}, {0x13, 1}};
     for (uint8_t adapter = adapter_cga; adapter <= adapter_mcga; ++adapter)
         for (const auto& c : mode_table) {
@@ -212,7 +218,7 @@ TEST_F(video_init, graphics_by_mode_on_bios_adapters) {
 
 TEST_F(video_init, hercules_graphics_by_the_latched_light_pen_address) {
     struct latch_case {
-        uint8_t status;     // a sync bit that never moves must not hang the check
+        uint8_t status;         // a sync bit that never moves must not hang the check
         uint8_t register_byte;  // both light-pen registers read this
         uint16_t graphics;
     };

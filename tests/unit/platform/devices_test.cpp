@@ -28,7 +28,7 @@ TEST_F(devices, speaker_records_tones_as_the_gate_and_divisor_change) {
     set_divisor(1193);  // 1000 Hz, speaker still off
     EXPECT_TRUE(pc().tones().empty());
     outb(0x61, inb(0x61) | 0x03);
-    set_divisor(795);  // 1500 Hz while sounding
+    set_divisor(795);              // 1500 Hz while sounding
     outb(0x61, inb(0x61) | 0x03);  // already on: nothing new
     outb(0x61, inb(0x61) & ~0x03);
     outb(0x61, 0x01);  // the gate without the data bit stays silent

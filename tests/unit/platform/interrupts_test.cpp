@@ -33,18 +33,28 @@ constexpr call_filter key_calls{0xEE, 0x00, true};
 
 TEST(call_filter, lets_in_the_functions_it_names_and_passes_the_rest_on_untouched) {
     const filter_case cases[] = {
-        {every_call, 0x19, true},          {every_call, 0xFF, true},
-        {no_call, 0x00, false},            {no_call, 0x01, false},
-        {function_call(0x3F), 0x3F, true}, {function_call(0x3F), 0x19, false},
-        {function_call(0x3F), 0xBF, false}, {{0xEE, 0x00}, 0x00, true},
-        {{0xEE, 0x00}, 0x11, true},        {{0xEE, 0x00}, 0x02, false},
-        {{0xEE, 0x00}, 0x12, false},       {{0xEF, 0x00}, 0x01, false},
+        {every_call, 0x19, true},
+        {every_call, 0xFF, true},
+        {no_call, 0x00, false},
+        {no_call, 0x01, false},
+        {function_call(0x3F), 0x3F, true},
+        {function_call(0x3F), 0x19, false},
+        {function_call(0x3F), 0xBF, false},
+        {{0xEE, 0x00}, 0x00, true},
+        {{0xEE, 0x00}, 0x11, true},
+        {{0xEE, 0x00}, 0x02, false},
+        {{0xEE, 0x00}, 0x12, false},
+        {{0xEF, 0x00}, 0x01, false},
         {{0xEF, 0x00}, 0x10, true},
         // A status call while no key waits passes; a read never does.
-        {key_calls, 0x01, false},          {key_calls, 0x11, false},
-        {key_calls, 0x01, true, true},     {key_calls, 0x11, true, true},
-        {key_calls, 0x00, true},           {key_calls, 0x10, true},
-        {key_calls, 0x02, false, true},    {{0x00, 0x00, true}, 0x03, true, true},
+        {key_calls, 0x01, false},
+        {key_calls, 0x11, false},
+        {key_calls, 0x01, true, true},
+        {key_calls, 0x11, true, true},
+        {key_calls, 0x00, true},
+        {key_calls, 0x10, true},
+        {key_calls, 0x02, false, true},
+        {{0x00, 0x00, true}, 0x03, true, true},
         {{0x00, 0x00, true}, 0x03, false},
     };
     for (const filter_case& c : cases) {

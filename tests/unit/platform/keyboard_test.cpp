@@ -248,7 +248,8 @@ TEST_F(bios_keyboard, hooked_09h_reads_port_60h_and_chains_to_the_bios) {
 }
 
 TEST_F(bios_keyboard, type_char_covers_the_printable_us_keys) {
-    const std::string text = "`1234567890-=~!@#$%^&*()_+qwertyuiop[]\\QWERTYUIOP{}|asdfghjkl;'ASDFGHJKL:\"zxcvbnm,./ZXCVBNM<>? ";
+    const std::string text =
+        "`1234567890-=~!@#$%^&*()_+qwertyuiop[]\\QWERTYUIOP{}|asdfghjkl;'ASDFGHJKL:\"zxcvbnm,./ZXCVBNM<>? ";
     std::string read;
     for (char c : text) {
         pc().type_char(c);

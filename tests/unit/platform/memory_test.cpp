@@ -142,9 +142,9 @@ TEST_F(machine_core, reset_lays_out_an_80_by_25_colour_text_mode) {
         bool word;
     };
     const bda_field bda_table[] = {
-        {0x49, 3, false},      {0x4A, 80, true},      {0x4C, 0x1000, true},  {0x4E, 0, true},
-        {0x50, 0, true},       {0x60, 0x0607, true},  {0x62, 0, false},      {0x63, 0x3D4, true},
-        {0x84, 24, false},     {0x85, 16, false},     {0x10, 0x20, true},    {0x00, 0x3F8, true},
+        {0x49, 3, false},  {0x4A, 80, true},     {0x4C, 0x1000, true}, {0x4E, 0, true},
+        {0x50, 0, true},   {0x60, 0x0607, true}, {0x62, 0, false},     {0x63, 0x3D4, true},
+        {0x84, 24, false}, {0x85, 16, false},    {0x10, 0x20, true},   {0x00, 0x3F8, true},
     };
     for (const auto& f : bda_table) {
         const far_ptr p = bios_data::at(f.offset);

@@ -1,4 +1,5 @@
-// Data entry on the simulated PC: which key becomes which record, the Special popup, F11 and F12, Ins, Del, Go to and the last line.
+// Data entry on the simulated PC: which key becomes which record, the Special popup, F11 and F12, Ins, Del, Go to and
+// the last line.
 #include "qxdedit/data_entry.h"
 
 #include <gtest/gtest.h>
@@ -85,11 +86,14 @@ TEST_F(data_entry, cursor_and_editing_keys_move_unless_all_keys_mode_records_the
         uint8_t scan;  // as INT 16h AH=00h gives the key
         const char* name;
     } cases[] = {
-        {"Home", 0x4700, 0x47, "Home"}, {"Up", 0x4800, 0x48, "Up"},     {"PgUp", 0x4900, 0x49, "P Up"},
-        {"Left", 0x4B00, 0x4B, "Lt"},   {"Right", 0x4D00, 0x4D, "Rt"},  {"End", 0x4F00, 0x4F, "End"},
-        {"Down", 0x5000, 0x50, "Dn"},   {"PgDn", 0x5100, 0x51, "P Dn"}, {"Ins", 0x5200, 0x52, "Ins"},
-        {"Del", 0x5300, 0x53, "Del"},   {"grey Up", 0x48E0, 0x48, "Up"}, {"grey Del", 0x53E0, 0x53, "Del"},
-        {"keypad 5", 0x4C00, 0x4C, " "}, {"Ctrl+grey Left", 0x73E0, 0x73, "#73"}, {"Ctrl+PgUp", 0x8400, 0x84, "#84"},
+        {"Home", 0x4700, 0x47, "Home"},     {"Up", 0x4800, 0x48, "Up"},
+        {"PgUp", 0x4900, 0x49, "P Up"},     {"Left", 0x4B00, 0x4B, "Lt"},
+        {"Right", 0x4D00, 0x4D, "Rt"},      {"End", 0x4F00, 0x4F, "End"},
+        {"Down", 0x5000, 0x50, "Dn"},       {"PgDn", 0x5100, 0x51, "P Dn"},
+        {"Ins", 0x5200, 0x52, "Ins"},       {"Del", 0x5300, 0x53, "Del"},
+        {"grey Up", 0x48E0, 0x48, "Up"},    {"grey Del", 0x53E0, 0x53, "Del"},
+        {"keypad 5", 0x4C00, 0x4C, " "},    {"Ctrl+grey Left", 0x73E0, 0x73, "#73"},
+        {"Ctrl+PgUp", 0x8400, 0x84, "#84"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,8 +374,8 @@ TEST_F(data_entry, ins_in_the_left_column_of_dual_mode_moves_the_right_column_to
 TEST_F(data_entry, the_last_line_takes_only_the_entries_of_the_menu_and_the_popup) {
     // Line 2028 on top, then down to line 2048 and beyond.
     const std::vector<uint16_t> to_last_line = [] {
-        std::vector<uint16_t> k = {key_of('p'), key_of('g'), key_of('2'), key_of('0'), key_of('2'), key_of('8'),
-                                   escape, key_of('e')};
+        std::vector<uint16_t> k = {key_of('p'), key_of('g'), key_of('2'), key_of('0'),
+                                   key_of('2'), key_of('8'), escape,      key_of('e')};
         k.insert(k.end(), 25, down);
         return k;
     }();
@@ -486,8 +490,8 @@ TEST_F(data_entry, a_script_typed_into_a_new_file_is_saved_as_the_player_reads_i
           key_of('f'), key_of('c'), enter, escape, key_of('x'), key_of('y')});
     EXPECT_TRUE(run_editor());
     std::vector<script::script_record> expected = {
-        {{'K', 0, 0, 'd', 0x20, 0, 5, 0}}, {{'K', 0, 0, 'i', 0x17, 0, 5, 0}}, {{'K', 0, 0, 'r', 0x13, 0, 5, 0}},
-        {{'K', 0, 0, 0x0D, 0x1C, 0, 5, 0}}, {{'D', 0, 0, 3, 0, 0, 0, 0}},     {{'S', 0, 0, 2, 0, 0, 0, 0}},
+        {{'K', 0, 0, 'd', 0x20, 0, 5, 0}},  {{'K', 0, 0, 'i', 0x17, 0, 5, 0}}, {{'K', 0, 0, 'r', 0x13, 0, 5, 0}},
+        {{'K', 0, 0, 0x0D, 0x1C, 0, 5, 0}}, {{'D', 0, 0, 3, 0, 0, 0, 0}},      {{'S', 0, 0, 2, 0, 0, 0, 0}},
         {{'K', 0, 0, 'x', 0x2D, 0, 5, 0}},
     };
     // The header of a new script: all zero but for the revision Close sets.

@@ -49,7 +49,8 @@ void editor_fixture::SetUp() {
 void editor_fixture::TearDown() {
     std::error_code error;
     fs::permissions(root_, fs::perms::all, error);
-    for (auto& entry : fs::recursive_directory_iterator(root_, error)) fs::permissions(entry.path(), fs::perms::all, error);
+    for (auto& entry : fs::recursive_directory_iterator(root_, error))
+        fs::permissions(entry.path(), fs::perms::all, error);
     fs::remove_all(root_);
 }
 
@@ -115,7 +116,8 @@ void editor_fixture::type(const std::string& text) {
 bool editor_fixture::run_editor(const char* argument) { return run_editor_until_keys_end(argument); }
 
 void editor_fixture::write_host(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(root_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    std::ofstream(root_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
 std::vector<uint8_t> editor_fixture::read_host(const std::string& name) {

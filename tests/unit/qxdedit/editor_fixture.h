@@ -1,4 +1,5 @@
-// The editor on a fresh simulated PC over a temporary folder: its state reset, keys typed when it waits, the screen read back.
+// The editor on a fresh simulated PC over a temporary folder: its state reset, keys typed when it waits, the screen
+// read back.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The File menu's actions on screen: the name prompt, Open, Merge, Close, Header, List, Delete, Directory and Auto Save.
+// The File menu's actions on screen: the name prompt, Open, Merge, Close, Header, List, Delete, Directory and Auto
+// Save.
 #include "qxdedit/file_actions.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,26 @@ TEST_F(file_actions, the_name_prompt_takes_eight_name_characters) {
         size_t beeps;
     } cases[] = {
         {"a name and Enter", {key_of('d'), key_of('_'), key_of('9'), enter}, "d_9", 0},
-        {"a ninth character ends it", {key_of('a'), key_of('b'), key_of('c'), key_of('d'), key_of('e'), key_of('f'), key_of('g'), key_of('h'), key_of('i')}, "abcdefgh", 0},
+        {"a ninth character ends it",
+         {key_of('a'), key_of('b'), key_of('c'), key_of('d'), key_of('e'), key_of('f'), key_of('g'), key_of('h'),
+          key_of('i')},
+         "abcdefgh",
+         0},
         {"Backspace", {key_of('a'), key_of('b'), backspace, key_of('c'), enter}, "ac", 0},
         {"Enter alone", {enter}, nullptr, 0},
         {"Esc", {key_of('a'), escape}, nullptr, 0},
         {"Up", {key_of('a'), up}, nullptr, 0},
         {"other keys beep", {key_of('.'), key_of(' '), down, key_of('*'), enter}, "*", 3},
         {"an extension", {key_of('g'), key_of('.'), key_of('q'), key_of('x'), key_of('d'), enter}, "g.qxd", 0},
-        {"eight and an extension", {key_of('a'), key_of('b'), key_of('c'), key_of('d'), key_of('e'), key_of('f'), key_of('g'), key_of('h'), key_of('.'), key_of('q'), key_of('x'), key_of('d'), enter}, "abcdefgh.qxd", 0},
-        {"a fourth extension character ends it", {key_of('g'), key_of('.'), key_of('a'), key_of('b'), key_of('c'), key_of('d')}, "g.abc", 0},
+        {"eight and an extension",
+         {key_of('a'), key_of('b'), key_of('c'), key_of('d'), key_of('e'), key_of('f'), key_of('g'), key_of('h'),
+          key_of('.'), key_of('q'), key_of('x'), key_of('d'), enter},
+         "abcdefgh.qxd",
+         0},
+        {"a fourth extension character ends it",
+         {key_of('g'), key_of('.'), key_of('a'), key_of('b'), key_of('c'), key_of('d')},
+         "g.abc",
+         0},
         {"a second dot beeps", {key_of('g'), key_of('.'), key_of('.'), key_of('q'), enter}, "g.q", 1},
     };
     for (const auto& c : cases) {
@@ -265,12 +277,14 @@ TEST_F(file_actions, names_that_name_no_script_file_are_refused_with_a_message) 
     prompt("Enter File to Open:<enter>", 4);
     try {
         open_file();
-    } catch (const keys_used_up&) {
-    }
+    } catch (const keys_used_up&) {}
     EXPECT_EQ(row_text(10, 12, 34), "* holds a wild card: name one file");
 
     // Merge and Print refuse the same names.
-    for (auto action : {merge_file, +[] { print(); return uint16_t(0); }}) {
+    for (auto action : {merge_file, +[] {
+                            print();
+                            return uint16_t(0);
+                        }}) {
         reset();
         clean_folder();
         work_area.slots[0] = key(key_of('k'));
@@ -311,7 +325,8 @@ TEST_F(file_actions, header_overtypes_up_to_69_positions_and_esc_empties_it) {
 }
 
 TEST_F(file_actions, list_shows_six_scripts_at_a_time) {
-    for (char c = 'A'; c <= 'G'; ++c) write_host(std::string(1, c) + ".QXD", std::vector<uint8_t>(size_t(c - 'A' + 264), 0));
+    for (char c = 'A'; c <= 'G'; ++c)
+        write_host(std::string(1, c) + ".QXD", std::vector<uint8_t>(size_t(c - 'A' + 264), 0));
     write_host("NOTME.TXT", {});
     prompt("Enter File to List:<enter>", 10);
     keys({key_of('*'), enter, enter, enter});

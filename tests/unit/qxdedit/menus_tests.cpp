@@ -77,8 +77,11 @@ TEST_F(editor_menus, the_main_bar_moves_around_and_chooses_by_letter_or_arrow) {
         const char* bar;  // what row 2 starts with from the bar's column
         int column;
     } cases[] = {
-        {key_of('d'), 1, "Escape  All-Keys", 2}, {key_of('F'), 2, "Open  List", 4}, {key_of('s'), 3, "Color  Auto", 14},
-        {enter, 1, "Escape", 2},                 {down, 1, "Escape", 2},
+        {key_of('d'), 1, "Escape  All-Keys", 2},
+        {key_of('F'), 2, "Open  List", 4},
+        {key_of('s'), 3, "Color  Auto", 14},
+        {enter, 1, "Escape", 2},
+        {down, 1, "Escape", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bar);
@@ -212,9 +215,9 @@ TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {
     rs.push_back(key(0x1C0D));
     rs.push_back(script::make_screen_record(80, 4096, 0, 1, 30));
     const std::vector<uint16_t> opened_described_merged = {
-        key_of('f'), key_of('o'), key_of('w'), key_of('a'), key_of('l'), key_of('k'), enter,
-        key_of('a'), key_of('W'), key_of('a'), key_of('l'), key_of('k'), key_of('e'), key_of('d'), enter,
-        key_of('m'), key_of('t'), key_of('a'), key_of('i'), key_of('l'), enter, escape};
+        key_of('f'), key_of('o'), key_of('w'), key_of('a'), key_of('l'), key_of('k'), enter, key_of('a'),
+        key_of('W'), key_of('a'), key_of('l'), key_of('k'), key_of('e'), key_of('d'), enter, key_of('m'),
+        key_of('t'), key_of('a'), key_of('i'), key_of('l'), enter,       escape};
     // Each part of the session runs from the start again, up to where it looks.
     auto session = [&](std::initializer_list<std::vector<uint16_t>> parts) {
         reset();
@@ -242,7 +245,8 @@ TEST_F(editor_menus, a_whole_session_opens_views_describes_merges_and_saves) {
     EXPECT_EQ(row_text(9, 4, 5), "3:xy ");
     EXPECT_EQ(attribute_at(7, 10), 0x1E);
 
-    const std::vector<uint16_t> closed_and_left = {escape, escape, key_of('f'), key_of('c'), enter, escape, key_of('x'), key_of('y')};
+    const std::vector<uint16_t> closed_and_left = {escape, escape, key_of('f'), key_of('c'),
+                                                   enter,  escape, key_of('x'), key_of('y')};
     EXPECT_TRUE(session({opened_described_merged, into_data, into_view, closed_and_left}));
     std::vector<script::script_record> saved = rs;
     for (auto r : typed("xy")) saved.push_back(r);

@@ -1,4 +1,5 @@
-// Special > Print on the simulated PC: the listing compared byte for byte with what the printer received, and every printer status.
+// Special > Print on the simulated PC: the listing compared byte for byte with what the printer received, and every
+// printer status.
 #include "qxdedit/print_listing.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,9 @@ TEST_F(print_test, every_record_kind_prints_its_line_in_words) {
     EXPECT_EQ(open_script.name[0], 0);
 
     reset();
-    write_host("SHORT.QXD", script_bytes("", 1, {key(0x1E61), key(0x1C0D), key(0x3B00), script::make_screen_record(80, 4096, 0, 0, 5)}));
+    write_host(
+        "SHORT.QXD",
+        script_bytes("", 1, {key(0x1E61), key(0x1C0D), key(0x3B00), script::make_screen_record(80, 4096, 0, 0, 5)}));
     print_named("short");
     run_editor();
     EXPECT_EQ(pc().printer_output(),

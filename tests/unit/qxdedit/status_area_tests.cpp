@@ -58,7 +58,9 @@ TEST_F(status_test, key_status_rows_show_the_current_records_flags_and_the_typed
     work_area.slots[2].bytes[1] = 0x60;  // Num Lock and Caps Lock
     work_area.slots[3].bytes[1] = 0xFF;
     current(3);
-    EXPECT_EQ(row_text(19, 5, 22), "\xDB" "            Nl Cl   \xDB");
+    EXPECT_EQ(row_text(19, 5, 22),
+              "\xDB"
+              "            Nl Cl   \xDB");
     current(4);
     EXPECT_EQ(row_text(19, 5, 22), "\xDBSs C  A  Sl Nl Cl In\xDB");
     EXPECT_EQ(attribute_at(19, 12), 0x1E);

@@ -109,7 +109,8 @@ TEST_F(work_area_test, names_that_are_no_files_are_refused_by_open_merge_and_sav
     struct {
         const char* name;
         file_result result;
-    } cases[] = {{"FOLDER.qxd", file_result::cannot_open}, {"NUL.qxd", file_result::is_device},
+    } cases[] = {{"FOLDER.qxd", file_result::cannot_open},
+                 {"NUL.qxd", file_result::is_device},
                  {"CON.qxd", file_result::is_device}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -262,13 +262,13 @@ TEST(Accept, AFullDiskLeavesBothFilesAsTheyWere) {
         fs::path at;
         ~unmount() { ::umount(at.c_str()); }
     } unmount_after{disk};
-    for (const fs::path& file : {s.script_path, s.screen_path, s.actual_path}) fs::copy_file(file, disk / file.filename());
+    for (const fs::path& file : {s.script_path, s.screen_path, s.actual_path})
+        fs::copy_file(file, disk / file.filename());
     // The disk is filled to its last byte.
     {
         std::ofstream filler(disk / "FILLER", std::ios::binary);
         const std::string block(4096, 'x');
-        while (filler.write(block.data(), long(block.size())) && filler.flush()) {
-        }
+        while (filler.write(block.data(), long(block.size())) && filler.flush()) {}
     }
     std::ostringstream out, err;
     EXPECT_EQ(run_accept((disk / s.script_path.filename()).string(), {}, {}, out, err), 2);

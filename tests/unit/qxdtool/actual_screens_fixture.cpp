@@ -14,7 +14,8 @@ namespace qxdtool::testing {
 test_screen::test_screen() : cells(size_t(columns) * script::screen_rows) {
     script::fill_mask(mask, true);
     for (uint16_t row = 0; row < script::screen_rows; ++row)
-        for (uint16_t column = 0; column < columns; ++column) put(column, row, uint8_t('a' + (row + column) % 26), 0x07);
+        for (uint16_t column = 0; column < columns; ++column)
+            put(column, row, uint8_t('a' + (row + column) % 26), 0x07);
 }
 
 suite::suite(const std::string& name) {
@@ -28,7 +29,8 @@ suite::suite(const std::string& name) {
 
     for (auto& s : expected) s = test_screen();
     for (uint16_t row = 10; row <= 11; ++row)
-        for (uint16_t column = 30; column <= 39; ++column) script::set_cell_compared(expected[2].mask, 80, column, row, false);
+        for (uint16_t column = 30; column <= 39; ++column)
+            script::set_cell_compared(expected[2].mask, 80, column, row, false);
     expected[2].cursor_column = 2, expected[2].cursor_row = 1;
     expected[3].put(0, 0, '#', 0x1F);
     for (int i = 0; i < 3; ++i) live[i] = expected[i];
@@ -46,8 +48,8 @@ suite::suite(const std::string& name) {
     script::create_script(writer, make_vector_sink(script), header);
     script::write_record(writer, script::make_key_record(0, 0, 0x1C0D, 5));
     for (const auto& s : expected) {
-        script::write_record(writer, script::make_screen_record(uint8_t(s.columns), s.page_length, s.cursor_column,
-                                                                s.cursor_row, 7));
+        script::write_record(
+            writer, script::make_screen_record(uint8_t(s.columns), s.page_length, s.cursor_column, s.cursor_row, 7));
         const bytes capture = screen_capture(s, s.mask);
         screen_file.insert(screen_file.end(), capture.begin(), capture.end());
     }
@@ -72,8 +74,9 @@ bytes suite::actual_screen(uint16_t number, const test_screen& shown) const {
     // A number the script has no screen for keeps the shown screen's mask.
     const bool in_script = number >= 1 && number <= std::size(expected);
     script::blockout_mask mask = in_script ? expected[number - 1].mask : shown.mask;
-    script::set_actual_screen_tail(mask, script::make_actual_screen_tail(uint8_t(shown.columns), shown.page_length,
-                                                                         shown.cursor_column, shown.cursor_row, number));
+    script::set_actual_screen_tail(
+        mask, script::make_actual_screen_tail(uint8_t(shown.columns), shown.page_length, shown.cursor_column,
+                                              shown.cursor_row, number));
     return screen_capture(shown, mask);
 }
 

@@ -50,14 +50,16 @@ std::string rows(uint16_t row, const std::string& expected, const std::string& a
            "\n              " + marks + "\n";
 }
 
-const std::string as_expected = "  cursor: row 0, column 0, as expected\n  size: 80 x 25, page length 4096, as expected\n";
+const std::string as_expected =
+    "  cursor: row 0, column 0, as expected\n  size: 80 x 25, page length 4096, as expected\n";
 
 TEST(DiffActual, WritesEachDifferenceAsText) {
-    const std::string screen_1 = "screen #1\n" + rows(3, letters(3), letters(3, {{10, "Z"}}), std::string(10, ' ') + "^") +
-                                 as_expected;
+    const std::string screen_1 =
+        "screen #1\n" + rows(3, letters(3), letters(3, {{10, "Z"}}), std::string(10, ' ') + "^") + as_expected;
     const std::string screen_2 = "screen #2\n" + rows(5, letters(5), letters(5), std::string(20, ' ') + "~") +
                                  "    attribute at column 20: expected 07, actual 4E\n" + as_expected;
-    const std::string screen_3 = "screen #3\n" + rows(10, letters(10), letters(10, {{33, "!"}}), std::string(33, ' ') + "x") +
+    const std::string screen_3 = "screen #3\n" +
+                                 rows(10, letters(10), letters(10, {{33, "!"}}), std::string(33, ' ') + "x") +
                                  "    blocked out at column 33, not compared\n"
                                  "  cursor: expected row 1, column 2; actual row 9, column 7\n"
                                  "  size: 80 x 25, page length 4096, as expected\n";
@@ -84,12 +86,10 @@ TEST(DiffActual, WritesEachDifferenceAsText) {
              return s.actual_screen(4, live);
          },
          1,
-         "screen #4\n" +
-             rows(2, letters(2), letters(2, {{4, "Hello"}, {10, "\xE2\x95\x94"}}), "    ^^^^^ ^") +
+         "screen #4\n" + rows(2, letters(2), letters(2, {{4, "Hello"}, {10, "\xE2\x95\x94"}}), "    ^^^^^ ^") +
              "    attribute at columns 4-8: expected 07, actual 1F\n" +
              rows(24, letters(24), letters(24), std::string(79, ' ') + "~") +
-             "    attribute at column 79: expected 07, actual 70\n" + as_expected +
-             "1 screen and 0 palettes differ\n"},
+             "    attribute at column 79: expected 07, actual 70\n" + as_expected + "1 screen and 0 palettes differ\n"},
         {"other size",
          [](const suite& s) {
              test_screen live = s.expected[3];
@@ -137,8 +137,8 @@ TEST(DiffActual, NothingToShowWithoutActualScreens) {
     suite s("none");
     diff_result r = diff(s);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, s.script_path.string() + ": no actual screens: " + (s.dir / "none.act").string() +
-                         " does not exist\n");
+    EXPECT_EQ(r.out,
+              s.script_path.string() + ": no actual screens: " + (s.dir / "none.act").string() + " does not exist\n");
     s.write_actual({});
     r = diff(s);
     EXPECT_EQ(r.status, 0);
@@ -178,9 +178,12 @@ TEST(DiffActual, FaultyActualScreensFilesAreNamedErrors) {
         {"a palette the script does not have", [](const suite& s) { return s.actual_palette(2, s.live_palette); },
          "offset 0: palette #2 is not in "},
         {"a screen twice",
-         [](const suite& s) { return joined({s.actual_screen(1, s.live[0]), s.actual_screen(1, s.live[0])}); },
+         [](const suite& s) {
+             return joined({s.actual_screen(1, s.live[0]), s.actual_screen(1, s.live[0])});
+         },
          "screen #1 appears a second time"},
-        {"a capture without a tail", [](const suite& s) { return suite::screen_capture(s.expected[0], s.expected[0].mask); },
+        {"a capture without a tail",
+         [](const suite& s) { return suite::screen_capture(s.expected[0], s.expected[0].mask); },
          "offset 0: the capture carries neither a screen's nor a palette's tail"},
         {"a tail without columns",
          [](const suite& s) {
@@ -190,7 +193,9 @@ TEST(DiffActual, FaultyActualScreensFilesAreNamedErrors) {
          },
          "offset 0: screen #1 has no columns"},
         {"bytes after the last capture",
-         [](const suite& s) { return joined({s.actual_screen(1, s.live[0]), bytes{1, 2, 3}}); },
+         [](const suite& s) {
+             return joined({s.actual_screen(1, s.live[0]), bytes{1, 2, 3}});
+         },
          "the capture is cut short"},
     };
     for (const auto& c : cases) {

@@ -64,8 +64,22 @@ protected:
         fs::path image = folder_ / "hard.img";
         constexpr uint32_t sectors = 32768, start = 63;
         std::string mbr(512, '\0');
-        const uint8_t entry[16] = {0x80, 1, 1, 0, 0x06, 15, 63, 31, uint8_t(start), 0, 0, 0,
-                                   uint8_t(sectors - start), uint8_t((sectors - start) >> 8), 0, 0};
+        const uint8_t entry[16] = {0x80,
+                                   1,
+                                   1,
+                                   0,
+                                   0x06,
+                                   15,
+                                   63,
+                                   31,
+                                   uint8_t(start),
+                                   0,
+                                   0,
+                                   0,
+                                   uint8_t(sectors - start),
+                                   uint8_t((sectors - start) >> 8),
+                                   0,
+                                   0};
         for (int i = 0; i < 16; ++i) mbr[0x1BE + i] = char(entry[i]);
         mbr[0x1FE] = char(0x55);
         mbr[0x1FF] = char(0xAA);
@@ -148,7 +162,8 @@ TEST_F(disk_image_test, a_partitioned_hard_disk_is_written_in_its_partition_and_
     ASSERT_EQ(install_on_image(image, folder_ / "C", folder_ / "D", start), "");
     EXPECT_EQ(read_back(image, "QXDRUN/SUB/DEEP.TXT"), "deep\r\n");
     const std::string autoexec = read_back(image, "AUTOEXEC.BAT");
-    EXPECT_TRUE(autoexec.starts_with("@ECHO OFF\r\nC:\r\nCD \\QXDRUN\r\n")) << "no tester's start-up to call: " << autoexec;
+    EXPECT_TRUE(autoexec.starts_with("@ECHO OFF\r\nC:\r\nCD \\QXDRUN\r\n"))
+        << "no tester's start-up to call: " << autoexec;
     // The partition's own boot sector is untouched by the copy at its offset.
     EXPECT_EQ(read_host(file).substr(0x1FE, 2), "\x55\xAA");
 }
@@ -161,7 +176,8 @@ TEST_F(disk_image_test, what_is_no_fat12_or_fat16_dos_disk_is_refused_by_name) {
     } refused_case_table[] = {
         {"text.img", "not a disk\n", "cannot read it as a disk image"},
         {"zeros.img", std::string(1474560, '\0'), "neither a FAT floppy image nor a partitioned hard-disk image"},
-        {"linux.img", [] {
+        {"linux.img",
+         [] {
              std::string mbr(4096, '\0');
              mbr[0x1BE + 4] = char(0x83);
              mbr[0x1FE] = char(0x55);

@@ -67,11 +67,12 @@ TEST(Findings, UnstableCellsRealDifferencesAndPalettesInWords) {
     EXPECT_TRUE(judged.needs_review());
     std::ostringstream out;
     write_findings(out, "STABILIZE.QXD", judged);
-    EXPECT_EQ("STABILIZE.QXD screen #1: row 3, column 10 (\"n\" as expected), differs in 2 of 3 runs\n"
-              "STABILIZE.QXD screen #2: row 5, column 20: expected attributes 07, every run 4E: a real difference; "
-              "review it with qxdtool diff and accept\n"
-              "STABILIZE.QXD palette #1: differs in 1 of 3 runs, which no mask covers\n",
-              out.str());
+    EXPECT_EQ(
+        "STABILIZE.QXD screen #1: row 3, column 10 (\"n\" as expected), differs in 2 of 3 runs\n"
+        "STABILIZE.QXD screen #2: row 5, column 20: expected attributes 07, every run 4E: a real difference; "
+        "review it with qxdtool diff and accept\n"
+        "STABILIZE.QXD palette #1: differs in 1 of 3 runs, which no mask covers\n",
+        out.str());
 
     const nlohmann::json json = findings_json(r.seen, judged);
     EXPECT_EQ("STABILIZE.QXD", json["script"]);
@@ -107,7 +108,8 @@ TEST(Findings, TheWrittenScreenFileBlocksOutExactlyTheUnstableCells) {
         EXPECT_EQ(old_capture.shown.cells, new_capture.shown.cells) << i;
         script::blockout_mask wanted = old_capture.shown.mask;
         if (old_capture.number == 1) script::set_cell_compared(wanted, 80, 10, 3, false);
-        EXPECT_TRUE(std::equal(std::begin(wanted.bytes), std::end(wanted.bytes), std::begin(new_capture.shown.mask.bytes)))
+        EXPECT_TRUE(
+            std::equal(std::begin(wanted.bytes), std::end(wanted.bytes), std::begin(new_capture.shown.mask.bytes)))
             << "screen #" << old_capture.number;
     }
     // A script with nothing unstable keeps its screen file byte for byte.

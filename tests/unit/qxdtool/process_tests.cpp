@@ -52,9 +52,11 @@ run_result run_case(const fs::path& folder, const tool_case& c) {
     fs::remove_all(folder.parent_path());
     fs::create_directories(folder);
     std::ofstream(folder / "src.txt") << source_text;
-    std::ofstream(folder.parent_path() / "case.sh") << "set -o pipefail\nexport LC_ALL=C\nQ=" << QXDTOOL_PATH << "\ncd " << folder.string()
-                                      << "\n{\n:\n" << c.setup << "\n} >/dev/null 2>&1 || exit 99\n"
-                                      << "{\n" << c.command << "\n} >../out.txt 2>../err.txt\n";
+    std::ofstream(folder.parent_path() / "case.sh")
+        << "set -o pipefail\nexport LC_ALL=C\nQ=" << QXDTOOL_PATH << "\ncd " << folder.string() << "\n{\n:\n"
+        << c.setup << "\n} >/dev/null 2>&1 || exit 99\n"
+        << "{\n"
+        << c.command << "\n} >../out.txt 2>../err.txt\n";
     int status = std::system(("bash " + (folder.parent_path() / "case.sh").string()).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(folder.parent_path() / "out.txt"),
             read_text(folder.parent_path() / "err.txt")};
@@ -96,8 +98,9 @@ const tool_case cases[] = {
      "$Q build cr.txt -o CR.QXD && $Q dump CR.QXD | sed -n '1p;$p'", 0, "description \"CR only\"\n2 records\n", ""},
     {"a byte-order mark before the first line", R"(printf '\357\273\277description B\nend\n' >bom.txt)",
      "$Q build bom.txt -o B.QXD && $Q dump B.QXD | sed -n 1p", 0, "description \"B\"\n", ""},
-    {"a long unknown command is quoted cut", "head -c 100000 /dev/zero | tr '\\0' x >long.txt", "$Q build long.txt -o L.QXD",
-     2, "", "long.txt:1: offset 0: unknown command 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
+    {"a long unknown command is quoted cut", "head -c 100000 /dev/zero | tr '\\0' x >long.txt",
+     "$Q build long.txt -o L.QXD", 2, "",
+     "long.txt:1: offset 0: unknown command 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
 
     // build replaces both files or neither, each with its mode; b.txt shows "Ho".
     {"build keeps the modes of the files it replaces",
@@ -116,8 +119,8 @@ const tool_case cases[] = {
     {"build follows a linked screen file and keeps the link",
      "mkdir kept && $Q build src.txt -o S.QXD && mv S.scn kept/S.scn && ln -s kept/S.scn S.scn && "
      "sed 's/|Hi/|Ho/' src.txt >b.txt",
-     "$Q build b.txt -o S.QXD && readlink S.scn && $Q screens S.QXD | grep -c Ho && ls kept", 0, "kept/S.scn\n1\nS.scn\n",
-     ""},
+     "$Q build b.txt -o S.QXD && readlink S.scn && $Q screens S.QXD | grep -c Ho && ls kept", 0,
+     "kept/S.scn\n1\nS.scn\n", ""},
     {"build writes over a NAME.new an interrupted run left", "$Q build src.txt -o S.QXD && echo junk >S.scn.new",
      "$Q build src.txt -o S.QXD && ls && $Q check S.QXD", 0, "S.QXD\nS.scn\nsrc.txt\nS.QXD: ok\n", ""},
 
@@ -127,9 +130,10 @@ const tool_case cases[] = {
     {"output with a dot only in its folder", "mkdir v1.0", "$Q build src.txt -o v1.0/MENU && ls v1.0", 0,
      "MENU\nMENU.scn\n", ""},
     {"output with a short extension", "", "$Q build src.txt -o T.QX && ls", 0, "T.QX\nT.scn\nsrc.txt\n", ""},
-    {"output that is the source", "cp src.txt S.QXD", "$Q build S.QXD -o S.QXD; s=$?; cmp src.txt S.QXD && exit $s", 2, "",
-     "S.QXD: is the source S.QXD itself; nothing written\n"},
-    {"screen file that is the source", "cp src.txt S.scn", "$Q build S.scn -o S.QXD; s=$?; cmp src.txt S.scn && exit $s", 2, "",
+    {"output that is the source", "cp src.txt S.QXD", "$Q build S.QXD -o S.QXD; s=$?; cmp src.txt S.QXD && exit $s", 2,
+     "", "S.QXD: is the source S.QXD itself; nothing written\n"},
+    {"screen file that is the source", "cp src.txt S.scn",
+     "$Q build S.scn -o S.QXD; s=$?; cmp src.txt S.scn && exit $s", 2, "",
      "S.scn: is the source S.scn itself; nothing written\n"},
     {"output named like its own screen file", "", "$Q build src.txt -o T.SCN", 2, "",
      "T.SCN: a script may not have the name of its own screen file\n"},
@@ -153,7 +157,8 @@ const tool_case cases[] = {
      "S.scn: offset 0: screen file missing; 2 screen or palette records need it\n1 problem\n", ""},
 
     // Key names and typed text.
-    {"named keys", "printf '%s\\n' 'key Alt+F4' 'key Alt+1' 'key Ctrl+Left' 'key Shift+F10' 'key 0x0082' 'key Pad5' >k.txt",
+    {"named keys",
+     "printf '%s\\n' 'key Alt+F4' 'key Alt+1' 'key Ctrl+Left' 'key Shift+F10' 'key 0x0082' 'key Pad5' >k.txt",
      "$Q build k.txt -o K.QXD && $Q dump K.QXD | grep -o 'key [^,]*'", 0,
      "key Alt+F4 (0x6B00)\nkey Alt+1 (0x7800)\nkey Ctrl+Left (0x7300)\nkey Shift+F10 (0x5D00)\nkey 0x0082 (0x0082)\n"
      "key Pad5 (0x4C35)\n",
@@ -168,17 +173,20 @@ END)",
     {"typed text without its closing quote", R"(echo 'type "ab\" 3' >t.txt)", "$Q build t.txt -o T.QXD", 2, "",
      "t.txt:1: offset 0: text has no closing double quote\n"},
     {"typed text with a bad escape", R"(echo 'type "a\q"' >t.txt)", "$Q build t.txt -o T.QXD", 2, "",
-     R"(t.txt:1: offset 0: bad escape at column 8; use \\, \" or \xHH)" "\n"},
+     R"(t.txt:1: offset 0: bad escape at column 8; use \\, \" or \xHH)"
+     "\n"},
     {"typed text with a character outside code page 437", R"(echo 'type "a€"' >t.txt)", "$Q build t.txt -o T.QXD", 2,
-     "", R"(t.txt:1: offset 0: not a code page 437 character in UTF-8 at column 8; write it as \xHH)" "\n"},
+     "",
+     R"(t.txt:1: offset 0: not a code page 437 character in UTF-8 at column 8; write it as \xHH)"
+     "\n"},
 
     // Text written back.
     {"text of a script with a screen and a palette", "$Q build src.txt -o S.QXD", "$Q text S.QXD", 0,
      "description Process test\nkey Enter 5\nscreen 0 columns=80 cursor=0,0 page=4096\n  text 0 |Hi\nendscreen\n"
      "palette 5 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F 00\nend 0\n",
      ""},
-    {"source is another name for text", "$Q build src.txt -o S.QXD", "$Q source S.QXD | cmp - <($Q text S.QXD) && echo same",
-     0, "same\n", ""},
+    {"source is another name for text", "$Q build src.txt -o S.QXD",
+     "$Q source S.QXD | cmp - <($Q text S.QXD) && echo same", 0, "same\n", ""},
     {"text builds back the same files", R"(cat >r.txt <<'END'
 description  Round trip \x0D
 type "say \"hi\" \\ é½\x01" 3
@@ -199,11 +207,14 @@ key Esc
 END)",
      "$Q build r.txt -o A.QXD && $Q text A.QXD >b.txt && $Q build b.txt -o B.QXD && cmp A.QXD B.QXD && "
      "cmp A.scn B.scn && sed -n '1,3p;/text 0/p' b.txt",
-     0, "description Round trip \\x0D\ntype \"say \\\"hi\\\" \\\\ é½\" 3\nkey 0x0001 3\n  text 0 |Login: ║\\x07\\\\ \\\"q\\\"\n", ""},
+     0,
+     "description Round trip \\x0D\ntype \"say \\\"hi\\\" \\\\ é½\" 3\nkey 0x0001 3\n  text 0 |Login: ║\\x07\\\\ "
+     "\\\"q\\\"\n",
+     ""},
     {"text keeps a mask byte past the last row",
      "$Q build src.txt -o S.QXD && printf '\\000' | dd of=S.scn bs=1 seek=1023 conv=notrunc",
-     "$Q text S.QXD >t.txt && $Q build t.txt -o T.QXD && cmp S.scn T.scn && grep mask t.txt", 0, "  mask-bytes 1023 00\n",
-     ""},
+     "$Q text S.QXD >t.txt && $Q build t.txt -o T.QXD && cmp S.scn T.scn && grep mask t.txt", 0,
+     "  mask-bytes 1023 00\n", ""},
     {"text of a script cut inside its end record", "$Q build src.txt -o S.QXD && truncate -s -3 S.QXD",
      "$Q text S.QXD >t.txt && $Q build t.txt -o T.QXD && cmp S.QXD T.QXD && tail -2 t.txt", 0,
      "# The file ends inside this record.\nrecord 5A 00 00 00 00\n", ""},
@@ -227,7 +238,8 @@ END)",
      "$Q text S.QXD", 1, "",
      "S.scn: offset 2048: capture 3: the bytes after the last record's capture are no capture the recorder writes; no "
      "text written\n"},
-    {"text as git's textconv shows a changed key", R"(git init -q . && printf '*.QXD diff=qxd\n*.scn binary\n' >.gitattributes
+    {"text as git's textconv shows a changed key",
+     R"(git init -q . && printf '*.QXD diff=qxd\n*.scn binary\n' >.gitattributes
 git config diff.qxd.textconv "$Q text --records"
 $Q build src.txt -o S.QXD && git add . && git -c user.name=t -c user.email=t@t commit -qm one
 sed 's/key Enter/key Esc 40/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
@@ -244,10 +256,12 @@ sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      // Once as the working file, once with both sides the temporary copies git makes of stored files.
      "git diff -- S.scn | sed 1,4d && git add S.scn && git diff --cached -- S.scn | sed 1,4d", 0,
      "@@ -1,4 +1,4 @@\n # A screen file without its script: each capture's rows as a script's text writes them.\n"
-     " screen #1: 80 columns\n-  text 0 |Hi\n+  text 0 |Ho\n palette #1: 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F"
+     " screen #1: 80 columns\n-  text 0 |Hi\n+  text 0 |Ho\n palette #1: 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E "
+     "3F"
      " 00\n"
      "@@ -1,4 +1,4 @@\n # A screen file without its script: each capture's rows as a script's text writes them.\n"
-     " screen #1: 80 columns\n-  text 0 |Hi\n+  text 0 |Ho\n palette #1: 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E 3F"
+     " screen #1: 80 columns\n-  text 0 |Hi\n+  text 0 |Ho\n palette #1: 00 01 02 03 04 05 14 07 38 39 3A 3B 3C 3D 3E "
+     "3F"
      " 00\n",
      ""},
     {"a comment after a record line", R"(printf '%s\n' 'key # 5 # the key' 'type "a" 7 # typed' 'end # done' >c.txt)",
@@ -260,13 +274,14 @@ sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "$Q build src.txt -o A.QXD && sed 's/key Enter/key Esc 40/; s/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o B.QXD",
      "$Q diff A.QXD B.QXD", 1,
      "--- A.QXD\n+++ B.QXD\n@@ -1,7 +1,7 @@\n description Process test\n-key Enter 5\n+key Esc 40  # 2.20 s\n"
-     " screen 0 columns=80 cursor=0,0 page=4096\n-  text 0 |Hi\n+  text 0 |Ho\n endscreen\n palette 5 00 01 02 03 04 05 "
+     " screen 0 columns=80 cursor=0,0 page=4096\n-  text 0 |Hi\n+  text 0 |Ho\n endscreen\n palette 5 00 01 02 03 04 "
+     "05 "
      "14 07 38 39 3A 3B 3C 3D 3E 3F 00\n end 0\n",
      ""},
     {"diff with a missing script", "$Q build src.txt -o A.QXD", "$Q diff A.QXD missing.QXD", 2, "",
      "missing.QXD: cannot read: No such file or directory\n"},
-    {"diff with a script no text builds", "$Q build src.txt -o A.QXD && head -c 100 A.QXD >T.QXD", "$Q diff A.QXD T.QXD",
-     2, "", "T.QXD: offset 0: the file is shorter than its 256-byte header; cannot compare\n"},
+    {"diff with a script no text builds", "$Q build src.txt -o A.QXD && head -c 100 A.QXD >T.QXD",
+     "$Q diff A.QXD T.QXD", 2, "", "T.QXD: offset 0: the file is shorter than its 256-byte header; cannot compare\n"},
     {"diff of three missing scripts", "", "$Q diff a.QXD b.QXD c.QXD", 1,
      "A.QXD: cannot open: no such file\nB.QXD: cannot open: no such file\nC.QXD: cannot open: no such file\n", ""},
 
@@ -283,7 +298,8 @@ sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "$Q build src.txt -o S.QXD && printf '{\"version\":1,\"scripts\":[{\"target\":\"%s/S.QXD\",\"list\":false,"
      "\"index\":0,\"name\":\"S.QXD\",\"script\":\"%s/S.QXD\",\"verdict\":\"timed out\"}]}' \"$PWD\" \"$PWD\" "
      ">.qxdtool-last-run.json",
-     "$Q diff S.QXD", 1, "S.QXD: no actual screens, and it did not pass in the last run (timed out): see its log\n", ""},
+     "$Q diff S.QXD", 1, "S.QXD: no actual screens, and it did not pass in the last run (timed out): see its log\n",
+     ""},
     {"diff of a faulty actual-screens file", "$Q build src.txt -o S.QXD && printf x >S.ACT", "$Q diff S.QXD", 2, "",
      "S.ACT: offset 0: the capture is cut short\n"},
     // An endless file is refused, not read until memory runs out.
@@ -291,7 +307,8 @@ sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      2, "", "S.ACT: cannot read: File too large\n"},
     {"accept with an endless actual-screens file", "$Q build src.txt -o S.QXD && ln -s /dev/zero S.ACT",
      "$Q accept S.QXD; s=$?; $Q check S.QXD; exit $s", 2, "S.QXD: ok\n", "S.ACT: cannot read: File too large\n"},
-    {"check of an endless script", "ln -s /dev/zero Z.QXD", "$Q check Z.QXD", 2, "", "Z.QXD: cannot read: File too large\n"},
+    {"check of an endless script", "ln -s /dev/zero Z.QXD", "$Q check Z.QXD", 2, "",
+     "Z.QXD: cannot read: File too large\n"},
     {"accept without actual screens", "$Q build src.txt -o S.QXD", "$Q accept S.QXD", 2, "",
      "S.act: cannot read: No such file or directory; nothing to accept\n"},
     {"accept with a bad screen number", "", "$Q accept S.QXD --screen 0 2>&1 | sed -n 1p", 2,
@@ -308,16 +325,18 @@ sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
      "qxdtool: accept needs scripts, lists or folders, or --failed (not both)\n", ""},
 
     // run's option checks, before any DOSBox starts (/bin/true stands for it).
-    {"run with a negative shard count", "$Q build src.txt -o S.QXD", "$Q run S.QXD --shard 1/-1 --dosbox /bin/true --vellimar S.QXD",
-     2, "", "qxdtool: run: --shard needs I/N with 1 <= I <= N, not '1/-1'\n"},
+    {"run with a negative shard count", "$Q build src.txt -o S.QXD",
+     "$Q run S.QXD --shard 1/-1 --dosbox /bin/true --vellimar S.QXD", 2, "",
+     "qxdtool: run: --shard needs I/N with 1 <= I <= N, not '1/-1'\n"},
     {"run with a timeout that is no number", "$Q build src.txt -o S.QXD",
      "$Q run S.QXD --timeout nan --dosbox /bin/true --vellimar S.QXD", 2, "",
      "qxdtool: run: --timeout needs seconds above 0 and up to 86400, not nan\n"},
     {"run with a timeout beyond a day", "$Q build src.txt -o S.QXD",
      "$Q run S.QXD --timeout 1e10 --dosbox /bin/true --vellimar S.QXD", 2, "",
      "qxdtool: run: --timeout needs seconds above 0 and up to 86400, not 1e+10\n"},
-    {"run with no job at once", "$Q build src.txt -o S.QXD", "$Q run S.QXD -j 0 --dosbox /bin/true --vellimar S.QXD 2>&1 | sed -n 1p",
-     2, "qxdtool: run: --jobs: Value 0 not in range 1 to 256\n", ""},
+    {"run with no job at once", "$Q build src.txt -o S.QXD",
+     "$Q run S.QXD -j 0 --dosbox /bin/true --vellimar S.QXD 2>&1 | sed -n 1p", 2,
+     "qxdtool: run: --jobs: Value 0 not in range 1 to 256\n", ""},
     {"run with thousands of DOSBoxes at once", "$Q build src.txt -o S.QXD",
      "$Q run S.QXD -j 10000 --dosbox /bin/true --vellimar S.QXD 2>&1 | sed -n 1p", 2,
      "qxdtool: run: --jobs: Value 10000 not in range 1 to 256\n", ""},
@@ -336,7 +355,8 @@ sed 's/|Hi/|Ho/' src.txt >b.txt && $Q build b.txt -o S.QXD)",
 
     // Standard input.
     {"dump from standard input", "$Q build src.txt -o S.QXD", "$Q dump - <S.QXD | sed -n 1,3p", 0,
-     "description \"Process test\"\nrevision 1\n   256  K key Enter (0x1C0D), shift 00/00 none, delay 5 ticks (0.27 s)\n",
+     "description \"Process test\"\nrevision 1\n   256  K key Enter (0x1C0D), shift 00/00 none, delay 5 ticks (0.27 "
+     "s)\n",
      ""},
     {"build from standard input", "", "$Q build - -o S.QXD <src.txt && $Q check S.QXD", 0, "S.QXD: ok\n", ""},
     {"source error from standard input", "", "echo 'key Nokey' | $Q build - -o S.QXD", 2, "",
@@ -371,7 +391,8 @@ TEST(Process, BuildOnAFullDiskKeepsTheOldScriptAndScreenFile) {
     std::ofstream(disk / "src.txt") << source_text;
     // Many screens make a screen file of several blocks; the script stays within one.
     std::string big = "description Bigger\n";
-    for (int i = 0; i < 12; ++i) big += "screen\n  text " + std::to_string(i) + " |screen " + std::to_string(i) + "\nendscreen\n";
+    for (int i = 0; i < 12; ++i)
+        big += "screen\n  text " + std::to_string(i) + " |screen " + std::to_string(i) + "\nendscreen\n";
     std::ofstream(disk / "big.txt") << big << "end\n";
     const std::string q = std::string(QXDTOOL_PATH) + " build ";
     ASSERT_EQ(0, std::system((q + (disk / "src.txt").string() + " -o " + (disk / "S.QXD").string()).c_str()));
@@ -381,12 +402,12 @@ TEST(Process, BuildOnAFullDiskKeepsTheOldScriptAndScreenFile) {
     {
         std::ofstream filler(disk / "FILLER", std::ios::binary);
         const std::string block(4096, 'x');
-        while (filler.write(block.data(), long(block.size())) && filler.flush()) {
-        }
+        while (filler.write(block.data(), long(block.size())) && filler.flush()) {}
     }
     fs::remove(disk / "SPARE");
-    const int status = std::system((q + (disk / "big.txt").string() + " -o " + (disk / "S.QXD").string() + " 2>" +
-                                    (disk.string() + ".err")).c_str());
+    const int status = std::system(
+        (q + (disk / "big.txt").string() + " -o " + (disk / "S.QXD").string() + " 2>" + (disk.string() + ".err"))
+            .c_str());
     EXPECT_EQ(2, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ((disk / "S.scn").string() + ": cannot write: No space left on device; nothing written\n",
               read_text(disk.string() + ".err"));

@@ -1,11 +1,11 @@
 // qxdtool's key names, its checks of damaged files, and its exit codes as a process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "script/captures.h"
 #include "script/script_file.h"
@@ -22,14 +22,29 @@ TEST(KeyNames, NamesAndParsesBothWays) {
         uint16_t word;
         const char* name;
     } cases[] = {
-        {"Enter", 0x1C0D, "Enter"},       {"esc", 0x011B, "Esc"},           {"F12", 0x8600, "F12"},
-        {"Up", 0x4800, "Up"},             {"GreyUp", 0x48E0, "GreyUp"},     {"t", 0x1474, "'t'"},
-        {"'T'", 0x1454, "'T'"},           {"\\", 0x2B5C, "'\\'"},         {"Z", 0x2C5A, "'Z'"},
-        {"!", 0x0221, "'!'"},             {"Alt+X", 0x2D00, "Alt+X"},       {"ctrl+c", 0x2E03, "Ctrl+C"},
-        {"0x7f01", 0x7F01, "0x7F01"},     {"Space", 0x3920, "Space"},       {"alt+f4", 0x6B00, "Alt+F4"},
-        {"Alt+1", 0x7800, "Alt+1"},       {"Alt+=", 0x8300, "Alt+="},       {"Shift+F12", 0x8800, "Shift+F12"},
-        {"Ctrl+GreyLeft", 0x73E0, "Ctrl+GreyLeft"}, {"Alt+GreyDel", 0xA300, "Alt+GreyDel"},
-        {"Pad1", 0x4F31, "Pad1"},         {"Ctrl+Break", 0x0000, "Ctrl+Break"}, {"0x0031", 0x0031, "0x0031"},
+        {"Enter", 0x1C0D, "Enter"},
+        {"esc", 0x011B, "Esc"},
+        {"F12", 0x8600, "F12"},
+        {"Up", 0x4800, "Up"},
+        {"GreyUp", 0x48E0, "GreyUp"},
+        {"t", 0x1474, "'t'"},
+        {"'T'", 0x1454, "'T'"},
+        {"\\", 0x2B5C, "'\\'"},
+        {"Z", 0x2C5A, "'Z'"},
+        {"!", 0x0221, "'!'"},
+        {"Alt+X", 0x2D00, "Alt+X"},
+        {"ctrl+c", 0x2E03, "Ctrl+C"},
+        {"0x7f01", 0x7F01, "0x7F01"},
+        {"Space", 0x3920, "Space"},
+        {"alt+f4", 0x6B00, "Alt+F4"},
+        {"Alt+1", 0x7800, "Alt+1"},
+        {"Alt+=", 0x8300, "Alt+="},
+        {"Shift+F12", 0x8800, "Shift+F12"},
+        {"Ctrl+GreyLeft", 0x73E0, "Ctrl+GreyLeft"},
+        {"Alt+GreyDel", 0xA300, "Alt+GreyDel"},
+        {"Pad1", 0x4F31, "Pad1"},
+        {"Ctrl+Break", 0x0000, "Ctrl+Break"},
+        {"0x0031", 0x0031, "0x0031"},
     };
     for (const auto& c : cases) {
         uint16_t word = 0;
@@ -76,7 +91,7 @@ TEST(CompanionNames, ExtensionReplacedAsDosDerivesIt) {
         const char* screen;
     } cases[] = {
         {"tests/DEMO.QXD", "tests/DEMO.scn"}, {"demo.qxd", "demo.scn"}, {"MENU", "MENU.scn"},
-        {"v1.0/MENU", "v1.0/MENU.scn"},     {"A.QX", "A.scn"},       {"MENU.", "MENU.scn"},
+        {"v1.0/MENU", "v1.0/MENU.scn"},       {"A.QX", "A.scn"},        {"MENU.", "MENU.scn"},
         {"/abs/.QXD", "/abs/.scn"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.screen, screen_file_path(c.script)) << c.script;
@@ -139,7 +154,8 @@ TEST(Check, DamagedFilesAreReportedWithFileAndOffset) {
          "block\n"},
         {"capture missing", [](fixture& f) { f.screen.resize(f.screen.size() - 512); },
          "screen file ends before capture 2"},
-        {"extra capture", [](fixture& f) { f.screen.resize(f.screen.size() + 512); }, "512 bytes after the last capture"},
+        {"extra capture", [](fixture& f) { f.screen.resize(f.screen.size() + 512); },
+         "512 bytes after the last capture"},
         {"unknown kind", [](fixture& f) { f.script[256] = 'Q'; }, "T.QXD@256: unknown record kind 0x51\n"},
         {"no end record", [](fixture& f) { f.script.resize(f.script.size() - 8); }, "T.QXD@280: no end record\n"},
         {"record cut short", [](fixture& f) { f.script.resize(f.script.size() - 3); }, "file ends inside a record"},
@@ -173,7 +189,7 @@ TEST(Process, BuildCheckAndExitCodes) {
     std::filesystem::create_directories(dir);
     auto out = dir / "out.txt";
     std::ofstream(dir / "source.txt") << "description Process test\nkey Enter\nscreen columns=80\n  text 0 |Hi\n"
-                                       "endscreen\nend\n";
+                                         "endscreen\nend\n";
     std::ofstream(dir / "bad.txt") << "key Enter\nkey NoSuchKey\n";
     std::string s = (dir / "S.QXD").string();
 

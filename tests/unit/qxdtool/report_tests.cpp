@@ -136,7 +136,8 @@ rgb_image read_png(const std::filesystem::path& path) {
     }
     png.format = PNG_FORMAT_RGB;
     image = rgb_image(png.width, png.height);
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) ADD_FAILURE() << path << ": " << png.message;
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr))
+        ADD_FAILURE() << path << ": " << png.message;
     return image;
 }
 
@@ -195,7 +196,8 @@ void expect_others_dimmed(const rgb_image& difference, const rgb_image& actual, 
             if (std::find(changed.begin(), changed.end(), cell{column, row}) != changed.end()) continue;
             for (unsigned y = 0; y < 16; ++y)
                 for (unsigned x = 0; x < 8; ++x)
-                    ASSERT_EQ(difference.at(column * 8 + x, row * 16 + y), dimmed(actual.at(column * 8 + x, row * 16 + y)))
+                    ASSERT_EQ(difference.at(column * 8 + x, row * 16 + y),
+                              dimmed(actual.at(column * 8 + x, row * 16 + y)))
                         << column << "," << row;
         }
 }

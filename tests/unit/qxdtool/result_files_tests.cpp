@@ -11,9 +11,9 @@
 
 #include "tests/unit/qxdtool/actual_screens_fixture.h"
 #include "tools/qxdtool/commands.h"
+#include "tools/qxdtool/report/report.h"
 #include "tools/qxdtool/run/result_files.h"
 #include "tools/qxdtool/run/script_log.h"
-#include "tools/qxdtool/report/report.h"
 
 namespace qxdtool {
 namespace {
@@ -33,7 +33,9 @@ std::string dos_bytes() {
 }
 
 // The same as Unicode, as the code page's own table gives them.
-const std::string dos_bytes_as_unicode = "☺ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+const std::string dos_bytes_as_unicode =
+    "☺ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡"
+    "±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
 // diff's text for each capture, split at the headings ("screen #2").
 std::map<std::string, std::string> diff_sections(const testing::suite& s) {
@@ -43,8 +45,10 @@ std::map<std::string, std::string> diff_sections(const testing::suite& s) {
     std::string name;
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("screen #") || line.starts_with("palette #")) name = line;
-        else if (line.find(" differ") != std::string::npos && line[0] != ' ') continue;
+        if (line.starts_with("screen #") || line.starts_with("palette #"))
+            name = line;
+        else if (line.find(" differ") != std::string::npos && line[0] != ' ')
+            continue;
         sections[name] += line + "\n";
     }
     return sections;
@@ -64,11 +68,13 @@ struct run_fixture {
         failed.plan.name = odd_name;
         failed.plan.host = files.script_path;
         failed.verdict = "failed";
-        failed.log = failed.section = "\r\nStarting playback of " + odd_name +
-                                      ".\r\n\tComparison of screen #1 - Failed\r\n\tComparison of screen #2 - Failed\r\n"
-                                      "\tComparison of screen #3 - Passed\r\n\t\tCursor location incorrect\r\n"
-                                      "\tComparison of screen #4 - Passed\r\n\tComparison of palette #1 - Failed\r\n"
-                                      "Error opening C:\\X.scn\r\n" + dos_bytes() + "\r\n";
+        failed.log = failed.section =
+            "\r\nStarting playback of " + odd_name +
+            ".\r\n\tComparison of screen #1 - Failed\r\n\tComparison of screen #2 - Failed\r\n"
+            "\tComparison of screen #3 - Passed\r\n\t\tCursor location incorrect\r\n"
+            "\tComparison of screen #4 - Passed\r\n\tComparison of palette #1 - Failed\r\n"
+            "Error opening C:\\X.scn\r\n" +
+            dos_bytes() + "\r\n";
         failed.outcome = run::read_script_log(failed.section);
         run::script_result incompatible;
         incompatible.plan.name = "OLD.QXD";
@@ -119,8 +125,7 @@ TEST(ResultFiles, JunitNamesEachFailedComparisonWithDiffsRowsAndIsValidWhateverT
         ++failure;
     }
     EXPECT_EQ(failure, test->children("failure").end());
-    EXPECT_NE(std::string(test->child("system-out").text().get()).find(dos_bytes_as_unicode),
-              std::string::npos);
+    EXPECT_NE(std::string(test->child("system-out").text().get()).find(dos_bytes_as_unicode), std::string::npos);
 
     ++test;
     EXPECT_EQ(std::string(test->child("error").attribute("message").value()),

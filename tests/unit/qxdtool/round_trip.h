@@ -34,8 +34,9 @@ inline std::string expect_round_trip(const qxdtool::bytes& script, const qxdtool
     qxdtool::bytes source(text.begin(), text.end()), built_script, built_screen;
     qxdtool::build_error build_error{};
     if (!qxdtool::build_from_source(source, "/nonexistent/text.txt", built_script, built_screen, build_error)) {
-        ADD_FAILURE() << what << ": the text does not build: line " << build_error.line << ": "
-                      << build_error.message << "\n" << text;
+        ADD_FAILURE() << what << ": the text does not build: line " << build_error.line << ": " << build_error.message
+                      << "\n"
+                      << text;
         return "";
     }
     expect_same_bytes(script, built_script, what + ": script");

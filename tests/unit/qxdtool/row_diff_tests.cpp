@@ -71,8 +71,7 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
         std::function<screen()> actual;
         const char* text;
     } cases[] = {
-        {"output moved down a row: every row from there on, each beside the row it was",
-         listing(),
+        {"output moved down a row: every row from there on, each beside the row it was", listing(),
          [] {
              screen s = blank_screen();
              write(s, 0, 0, "C:\\>TYPE NOTES.TXT");
@@ -101,8 +100,7 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
          "              ^^^^\n"
          "  cursor: expected row 3, column 4; actual row 4, column 4\n"
          "  size: 80 x 25, page length 4096, as expected\n"},
-        {"another menu item highlighted: the attributes named under the row",
-         menu_bar(),
+        {"another menu item highlighted: the attributes named under the row", menu_bar(),
          [] {
              screen s = menu_bar();
              paint(s, 0, 5, 0, 0x0F);
@@ -117,8 +115,7 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
          "    attribute at columns 0-5: expected 70, actual 0F\n"
          "  cursor: row 0, column 0, as expected\n"
          "  size: 80 x 25, page length 4096, as expected\n"},
-        {"attributes that are not all alike, listed one by one; text and attribute changed at once",
-         menu_bar(),
+        {"attributes that are not all alike, listed one by one; text and attribute changed at once", menu_bar(),
          [] {
              screen s = menu_bar();
              paint(s, 7, 7, 0, 0x74);
@@ -133,8 +130,7 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
          "    attribute at columns 7-8: expected 70, actual 74 0F\n"
          "  cursor: row 0, column 0, as expected\n"
          "  size: 80 x 25, page length 4096, as expected\n"},
-        {"blanks that look alike have their bytes named; marks past the row's last character",
-         blank_screen(),
+        {"blanks that look alike have their bytes named; marks past the row's last character", blank_screen(),
          [] {
              screen s = blank_screen();
              write(s, 0, 7, "A");
@@ -170,8 +166,7 @@ TEST(RowDiff, ShowsEachDifferingRowWholeWithMarks) {
          "    blocked out at column 1, not compared\n"
          "  cursor: row 3, column 4, as expected\n"
          "  size: 80 x 25, page length 4096, as expected\n"},
-        {"other column counts: each row whole, marks over the columns both have",
-         listing(),
+        {"other column counts: each row whole, marks over the columns both have", listing(),
          [] {
              screen s = listing_in_40_columns();
              write(s, 0, 1, "Meeting at 10 ");

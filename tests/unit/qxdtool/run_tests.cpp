@@ -40,21 +40,32 @@ struct log_case {
 TEST(ScriptLog, SectionsGiveTheirVerdictAndFailures) {
     const std::string start = "\r\nStarting playback of A.QXD.\r\n";
     const log_case cases[] = {
-        {"passes", start + "\tComparison of screen #1 - Passed\r\n\tComparison of palette #1 - Passed\r\n", "passed", {}},
+        {"passes",
+         start + "\tComparison of screen #1 - Passed\r\n\tComparison of palette #1 - Passed\r\n",
+         "passed",
+         {}},
         {"no comparison at all", start, "passed", {}},
-        {"cursor after Passed", start + "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n",
-         "failed", {"screen #1 cursor location incorrect"}},
+        {"cursor after Passed",
+         start + "\tComparison of screen #1 - Passed\r\n\t\tCursor location incorrect\r\n",
+         "failed",
+         {"screen #1 cursor location incorrect"}},
         {"size and cursor",
          start + "\tComparison of screen #2 - Failed\r\n\t\tScreen size incorrect\r\n\t\tCursor location incorrect\r\n",
-         "failed", {"screen #2 failed", "screen #2 size incorrect", "screen #2 cursor location incorrect"}},
+         "failed",
+         {"screen #2 failed", "screen #2 size incorrect", "screen #2 cursor location incorrect"}},
         // The size line after "Error opening" belongs to no comparison that was made.
         {"size after error opening",
          start + "\tComparison of screen #1 - Passed\r\nError opening C:\\A.scn\r\n\t\tScreen size incorrect\r\n",
-         "failed", {"error opening C:\\A.scn", "size incorrect"}, {"Error opening C:\\A.scn", "\t\tScreen size incorrect"}},
+         "failed",
+         {"error opening C:\\A.scn", "size incorrect"},
+         {"Error opening C:\\A.scn", "\t\tScreen size incorrect"}},
         {"palette failed", start + "\tComparison of palette #3 - Failed\r\n", "failed", {"palette #3 failed"}},
         // A log cut short between the comparison and its word.
         {"comparison without its word", start + "\tComparison of screen #4 - ", "failed", {"screen #4 failed"}},
-        {"incompatible", start + "File A.QXD is not compatible with this revision\r\nCan't open A.QXD", "incompatible", {}},
+        {"incompatible",
+         start + "File A.QXD is not compatible with this revision\r\nCan't open A.QXD",
+         "incompatible",
+         {}},
         {"refused", "Can't open CON", "cannot open", {}},
         // Only the starting line says DOS opened the script: a clean log without it played nothing.
         {"never started", "", "cannot open", {}},
@@ -77,8 +88,9 @@ TEST(ScriptLog, AListsLogEndsEachRefusalBeforeTheNextAsVellimarDoes) {
     std::vector<run::script_result> results(5);
     results[0].section = "Can't open NUL";
     results[1].section = "Can't open MISSING.QXD";
-    results[2].section = "\r\nStarting playback of OLD.QXD.\r\nFile OLD.QXD is not compatible with this revision\r\n"
-                         "Can't open OLD.QXD";
+    results[2].section =
+        "\r\nStarting playback of OLD.QXD.\r\nFile OLD.QXD is not compatible with this revision\r\n"
+        "Can't open OLD.QXD";
     results[3].section = "Can't open A B.QXD";
     results[4].section = "\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n";
     EXPECT_EQ(run::merged_log(plan, results),
@@ -93,10 +105,11 @@ TEST(ScriptLog, SingleScriptFormDropsWhatOnlyABatchWrites) {
     using qxdtool::run::single_script_form;
     EXPECT_EQ("\tComparison of screen #1 - Passed\r\n",
               single_script_form("\r\nStarting playback of A.QXD.\r\n\tComparison of screen #1 - Passed\r\n", "A.QXD"));
-    EXPECT_EQ("File A.QXD is not compatible with this revision\r\n",
-              single_script_form("\r\nStarting playback of A.QXD.\r\nFile A.QXD is not compatible with this revision\r\n"
-                                 "Can't open A.QXD",
-                                 "A.QXD"));
+    EXPECT_EQ(
+        "File A.QXD is not compatible with this revision\r\n",
+        single_script_form("\r\nStarting playback of A.QXD.\r\nFile A.QXD is not compatible with this revision\r\n"
+                           "Can't open A.QXD",
+                           "A.QXD"));
     EXPECT_EQ("Can't open A.QXD", single_script_form("Can't open A.QXD", "A.QXD"));
 }
 
@@ -187,9 +200,9 @@ TEST(RecordedScript, OnlyAWholeEndRecordLastEndsTheRecording) {
 
 TEST(RecordedScript, TheSummaryCountsRecordsKeysCapturesAndTheirTime) {
     const auto key = script::make_key_record(0, 0, 0x1E61, 5);
-    const std::string text = script_of({key, key, script::make_screen_record(80, 4096, 0, 0, 9),
-                                        script::make_palette_record(0), script::make_delay_record(182),
-                                        script::make_end_record(8)});
+    const std::string text =
+        script_of({key, key, script::make_screen_record(80, 4096, 0, 0, 9), script::make_palette_record(0),
+                   script::make_delay_record(182), script::make_end_record(8)});
     const qxdtool::bytes data(text.begin(), text.end());
     EXPECT_EQ(qxdtool::recording_summary("S.QXD", data),
               "S.QXD: 6 records, 2 key records, 2 captures (1 screen, 1 palette), 11.5 s (209 ticks)\n");
@@ -232,8 +245,10 @@ TEST(DosPrograms, FoundBesideQxdtoolAsInstalledOrAsBuiltWhereverTheTreeLies) {
     EXPECT_EQ(qxdtool::run::find_dos_programs(root / "bare/qxdtool"), root / "share/vellimar");
     ::setenv("VELLIMAR_DOS_DIR", "/elsewhere", 1);
     EXPECT_EQ(qxdtool::run::find_dos_programs(installed), "/elsewhere");
-    if (saved.empty()) ::unsetenv("VELLIMAR_DOS_DIR");
-    else ::setenv("VELLIMAR_DOS_DIR", saved.c_str(), 1);
+    if (saved.empty())
+        ::unsetenv("VELLIMAR_DOS_DIR");
+    else
+        ::setenv("VELLIMAR_DOS_DIR", saved.c_str(), 1);
     fs::remove_all(root);
 }
 

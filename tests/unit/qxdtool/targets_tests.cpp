@@ -52,7 +52,9 @@ std::vector<std::vector<planned>> summary(const std::vector<run::suite>& suites)
     return out;
 }
 
-void PrintTo(const planned& p, std::ostream* os) { *os << p.name << " as " << p.word << " on " << p.drive << ": " << p.problem; }
+void PrintTo(const planned& p, std::ostream* os) {
+    *os << p.name << " as " << p.word << " on " << p.drive << ": " << p.problem;
+}
 
 TEST_F(project_fixture, AFolderPlaysItsListsAsListsAndTheScriptsNoListNamesAlone) {
     std::vector<run::suite> suites;
@@ -88,7 +90,8 @@ TEST_F(project_fixture, NamesAndShardsNarrowEverySuiteTogether) {
     auto narrowed = suites;
     run::keep_named(narrowed, "x.q");
     ASSERT_EQ(1u, narrowed.size());
-    EXPECT_EQ((std::vector<planned>{{"X.QXD", "E:\\X.QXD", 'E', ""}, {"C:\\X.QXD", "C:\\X.QXD", 'C', narrowed[0].scripts[1].problem}}),
+    EXPECT_EQ((std::vector<planned>{{"X.QXD", "E:\\X.QXD", 'E', ""},
+                                    {"C:\\X.QXD", "C:\\X.QXD", 'C', narrowed[0].scripts[1].problem}}),
               summary(narrowed)[0]);
     // Six scripts in all: the second of every three is the list's A and Y.
     narrowed = suites;
@@ -118,8 +121,9 @@ TEST_F(project_fixture, TheLastResultsKeepWhatAPartialRunDidNotPlay) {
             }
         return results;
     };
-    ASSERT_TRUE(run::write_last_run(file, suites, results_of(suites, {"passed", "failed", "cannot open", "cannot open",
-                                                                      "failed", "passed"}), error));
+    ASSERT_TRUE(run::write_last_run(
+        file, suites, results_of(suites, {"passed", "failed", "cannot open", "cannot open", "failed", "passed"}),
+        error));
     // Y passes now; the list's A and the missing names still count as failed.
     auto only_y = suites;
     run::keep_named(only_y, "Y.QXD");
@@ -154,11 +158,12 @@ TEST_F(project_fixture, AScratchCopyLeavesOutVersionControlAndTheRunsOwnFiles) {
     std::vector<std::string> skipped;
     std::string error;
     const fs::path copy = root / "copy";
-    ASSERT_TRUE(run::copy_program_folder(app, copy, {app / "report", app / "junit.xml", root / "elsewhere"}, skipped,
-                                         error))
+    ASSERT_TRUE(
+        run::copy_program_folder(app, copy, {app / "report", app / "junit.xml", root / "elsewhere"}, skipped, error))
         << error;
     std::vector<std::string> copied;
-    for (const auto& entry : fs::recursive_directory_iterator(copy)) copied.push_back(entry.path().lexically_relative(copy));
+    for (const auto& entry : fs::recursive_directory_iterator(copy))
+        copied.push_back(entry.path().lexically_relative(copy));
     std::sort(copied.begin(), copied.end());
     EXPECT_EQ((std::vector<std::string>{".gitignore", "A.QXD", "SUB", "SUB/B.QXD"}), copied);
 }
@@ -199,8 +204,8 @@ force = true
 )");
     commands c;
     std::string error;
-    ASSERT_TRUE(c.parse({"run", "tests", "--timeout", "5", "--startup", "SET B=2", "--dosbox-set", "cpu.core=auto"}, file,
-                        error))
+    ASSERT_TRUE(c.parse({"run", "tests", "--timeout", "5", "--startup", "SET B=2", "--dosbox-set", "cpu.core=auto"},
+                        file, error))
         << error;
     const auto& o = c.run_options;
     EXPECT_EQ((std::vector<std::string>{"tests"}), o.targets);
@@ -232,9 +237,11 @@ TEST_F(project_fixture, ABadProjectFileNamesTheFileAndTheKey) {
         {"fast = \"yes\"\n", f + ": fast: needs true or false"},
         {"speed = \"fastest\"\n", f + ": speed: --speed: fastest not in {maximum,four,two,same,half,slow}"},
         {"dir = { a = 1 }\n", f + ": dir: needs a text, a number or true or false"},
-        {"[dosbox]\nmemsize = 8\n", f + ": dosbox.memsize: needs section.key = value, e.g. cpu.cycles = \"fixed 30000\""},
+        {"[dosbox]\nmemsize = 8\n",
+         f + ": dosbox.memsize: needs section.key = value, e.g. cpu.cycles = \"fixed 30000\""},
         {"[dosbox]\nautoexec.mount = 1\n",
-         f + ": dosbox: --dosbox-set: 'autoexec.mount=1': DOSBox has no section 'autoexec' (it has sdl, dosbox, render, "
+         f + ": dosbox: --dosbox-set: 'autoexec.mount=1': DOSBox has no section 'autoexec' (it has sdl, dosbox, "
+             "render, "
              "cpu, mixer, midi, sblaster, gus, speaker, joystick, serial, dos, ipx; start-up commands take the "
              "autoexec's place)"},
         {"[env]\n\"A B\" = 1\n", f + ": env: --env: 'A B=1' is not NAME=VALUE with a name without blanks"},

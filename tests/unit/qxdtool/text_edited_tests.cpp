@@ -20,8 +20,8 @@ TEST_F(edited_text, an_edited_script_builds_back_from_its_text) {
     type("work");
     keys({enter, escape, key_of('d'), key_of('e'), end_key});
     type("dir");
-    keys({shift_flags(0x20), escape, key_of('p'), key_of('d'), key_of('c'), key_of('a'), escape, shift_flags(0),
-          escape, key_of('f'), key_of('c'), enter, escape, key_of('x'), key_of('y')});
+    keys({shift_flags(0x20), escape, key_of('p'), key_of('d'), key_of('c'), key_of('a'), escape, shift_flags(0), escape,
+          key_of('f'), key_of('c'), enter, escape, key_of('x'), key_of('y')});
     EXPECT_TRUE(run_editor());
     const std::vector<uint8_t> script = read_host("WORK.QXD");
     ASSERT_GT(script.size(), 256u);

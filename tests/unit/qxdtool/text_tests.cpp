@@ -98,8 +98,8 @@ TEST(TextRoundTrip, EveryAttributeAndCharacterAtEveryWidth) {
         for (size_t i = 0; i < cells.size(); ++i) cells[i] = uint16_t((i % 256) << 8 | ((i * 3 + i / 256) % 256));
         bytes screen;
         append_screen(screen, full_mask(), cells, columns);
-        const std::string text = expect_round_trip(script_file({screen_record(columns)}), &screen,
-                                                   "width " + std::to_string(columns));
+        const std::string text =
+            expect_round_trip(script_file({screen_record(columns)}), &screen, "width " + std::to_string(columns));
         if (columns >= 132) {
             EXPECT_NE(text.find("attr-hex"), std::string::npos) << "256 attributes need hex rows";
         }
@@ -113,8 +113,8 @@ TEST(TextRoundTrip, LegendUpToItsLastCharacterThenHexRows) {
         for (size_t i = 0; i < attributes; ++i) cells[i] = uint16_t(i << 8 | 'x');
         bytes screen;
         append_screen(screen, full_mask(), cells, 80);
-        const std::string text = expect_round_trip(script_file({screen_record(80)}), &screen,
-                                                   std::to_string(attributes) + " attributes");
+        const std::string text =
+            expect_round_trip(script_file({screen_record(80)}), &screen, std::to_string(attributes) + " attributes");
         EXPECT_EQ(attributes > 89, text.find("attr-hex") != std::string::npos) << text;
         EXPECT_EQ(attributes <= 89, text.find("legend") != std::string::npos);
     }
@@ -149,9 +149,9 @@ TEST(TextRoundTrip, EditorRecordsReadAsTheirKinds) {
     std::copy_n("Typed over by the editor", 24, header.bytes);
     header.bytes[255] = 0x12;
     std::vector<script::script_record> records = {
-        {{'K', 0x20, 0x00, 'd', 0x20, 0, 5, 0}}, {{'K', 0x20, 0x00, 'i', 0x17, 0, 5, 0}},
-        {{'R', 0x20, 0x00, 1, 0, 0, 0, 0}},      {{'S', 0x20, 0x00, 2, 0, 0, 0, 0}},
-        {{'D', 0x20, 0x00, 3, 0, 0, 0, 0}},      {{'P', 0x20, 0x00, 6, 0, 0, 0, 0}},
+        {{'K', 0x20, 0x00, 'd', 0x20, 0, 5, 0}},  {{'K', 0x20, 0x00, 'i', 0x17, 0, 5, 0}},
+        {{'R', 0x20, 0x00, 1, 0, 0, 0, 0}},       {{'S', 0x20, 0x00, 2, 0, 0, 0, 0}},
+        {{'D', 0x20, 0x00, 3, 0, 0, 0, 0}},       {{'P', 0x20, 0x00, 6, 0, 0, 0, 0}},
         {{'K', 0x20, 0x00, 0x1B, 0x10, 0, 0, 0}}, {{'Z', 0, 0, 0, 0, 0, 0, 0}},
     };
     const std::string text = expect_round_trip(script_file(header, records), nullptr, "editor");
@@ -204,14 +204,16 @@ void append_random_screen(std::mt19937& random, bytes& screen, uint16_t columns)
     uint16_t previous = 0x0720;
     const uint32_t style = below(3);
     for (auto& cell : cells) {
-        cell = style == 0 ? uint16_t(random())
+        cell = style == 0      ? uint16_t(random())
                : below(10) < 7 ? previous
                                : uint16_t((style == 2 ? below(4) << 12 : random() & 0xFF00) | below(256));
         previous = cell;
     }
     script::blockout_mask mask;
-    if (below(2) == 0) std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
-    else script::fill_mask(mask, below(2) == 0);
+    if (below(2) == 0)
+        std::generate(mask.bytes, mask.bytes + 1024, [&] { return uint8_t(random()); });
+    else
+        script::fill_mask(mask, below(2) == 0);
     append_screen(screen, mask, cells, columns);
 }
 
@@ -233,7 +235,8 @@ TEST(TextRoundTrip, RandomScriptsAndScreens) {
             for (auto& b : r.bytes) b = uint8_t(random());
             const uint32_t pick = below(20);
             if (pick < 8) {  // typing: runs of type lines
-                r = script::make_key_record(0, 0, key_of_character(uint8_t(0x20 + below(0x60))), uint16_t(5 + below(2)));
+                r = script::make_key_record(0, 0, key_of_character(uint8_t(0x20 + below(0x60))),
+                                            uint16_t(5 + below(2)));
             } else if (pick < 10) {
                 r.bytes[0] = 'K';
             } else if (pick < 14) {
@@ -320,7 +323,8 @@ TEST(ScreenFileText, EachCaptureReadsAsInItsScriptsTextWithoutTheScript) {
         std::ostringstream script_text, screen_text, err;
         ASSERT_EQ(run_text(script_path.string(), false, script_text, err), exit_ok) << err.str();
         ASSERT_EQ(run_text(screen_path.string(), false, screen_text, err), exit_ok) << err.str();
-        const auto alone = capture_sections(screen_text.str(), true), with_script = capture_sections(script_text.str(), false);
+        const auto alone = capture_sections(screen_text.str(), true),
+                   with_script = capture_sections(script_text.str(), false);
         auto headings = [](const std::vector<std::string>& sections) {
             std::string text;
             for (const auto& section : sections) text += section.substr(0, section.find('\n')) + "; ";
@@ -343,11 +347,13 @@ TEST(ScreenFileText, NamesWhereTheCapturesStopAndShowsThoseBefore) {
     ASSERT_EQ(0, write_file(path, screen));
     std::ostringstream out, err;
     EXPECT_EQ(run_text(path, false, out, err), exit_check_failed);
-    const std::string problem = "offset " + std::to_string(whole) +
-                                ": the 3 bytes from here are no capture; run qxdtool check on the script";
+    const std::string problem =
+        "offset " + std::to_string(whole) + ": the 3 bytes from here are no capture; run qxdtool check on the script";
     EXPECT_EQ(err.str(), path + ": " + problem + "\n");
-    EXPECT_EQ(out.str(), "# A screen file without its script: each capture's rows as a script's text writes them.\n"
-                         "screen #1: 80 columns\n  text 0 |Hi\n# " + problem + "\n");
+    EXPECT_EQ(out.str(),
+              "# A screen file without its script: each capture's rows as a script's text writes them.\n"
+              "screen #1: 80 columns\n  text 0 |Hi\n# " +
+                  problem + "\n");
     std::filesystem::remove_all(dir);
 }
 
@@ -424,11 +430,10 @@ TEST(Build, LinesForTheBytesWithoutAField) {
     EXPECT_EQ(script[101], 0xCD);
     const bytes records(script.begin() + 256, script.end());
     const bytes expected = {
-        'K', 0x20, 0x01, 'a', 0x1E, 0, 7, 0,     'K', 0x20, 0x01, 'b', 0x30, 0, 7, 0,
-        'K', 0,    0,    0x1B, 0x01, 9, 0, 0,    'R', 1,    2,    3,   4,    5, 3, 0,
-        'D', 0x0A, 0x0B, 0x0C, 0x70, 0x11, 1, 0, 'S', 0,    0x01, 0x02, 1,   2, 9, 0,
-        'P', 0x11, 0x12, 0x13, 0x14, 0x15, 4, 0, 0,   1,    2,    3,   4,    5, 6, 7,
-        'Z', 1,
+        'K',  0x20, 0x01, 'a',  0x1E, 0, 7,   0,   'K',  0x20, 0x01, 'b', 0x30, 0,   7,   0,    'K',
+        0,    0,    0x1B, 0x01, 9,    0, 0,   'R', 1,    2,    3,    4,   5,    3,   0,   'D',  0x0A,
+        0x0B, 0x0C, 0x70, 0x11, 1,    0, 'S', 0,   0x01, 0x02, 1,    2,   9,    0,   'P', 0x11, 0x12,
+        0x13, 0x14, 0x15, 4,    0,    0, 1,   2,   3,    4,    5,    6,   7,    'Z', 1,
     };
     EXPECT_EQ(expected, records);
     ASSERT_EQ(screen.size(), 512u);

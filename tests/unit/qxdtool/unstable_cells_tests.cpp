@@ -20,22 +20,25 @@ report::screen letters(uint16_t columns = 80) {
 report::screen narrowed(const report::screen& wide, uint16_t columns) {
     report::screen s = letters(columns);
     for (uint16_t row = 0; row < script::screen_rows; ++row)
-        for (uint16_t column = 0; column < columns; ++column) s.cells[size_t(row) * columns + column] = wide.cell(column, row);
+        for (uint16_t column = 0; column < columns; ++column)
+            s.cells[size_t(row) * columns + column] = wide.cell(column, row);
     return s;
 }
 
-void put(report::screen& s, uint16_t column, uint16_t row, uint16_t word) { s.cells[size_t(row) * s.columns + column] = word; }
+void put(report::screen& s, uint16_t column, uint16_t row, uint16_t word) {
+    s.cells[size_t(row) * s.columns + column] = word;
+}
 
 TEST(JudgeScreen, TellsUnstableFromRealAndLeavesBlockedOutCellsAlone) {
     report::screen expected = letters();
     script::set_cell_compared(expected.mask, 80, 7, 2, false);
     report::screen one = expected, two = expected, narrow = narrowed(expected, 40);
-    put(one, 5, 2, 0x0758), put(two, 5, 2, 0x0759);             // text differs between runs
-    put(one, 6, 2, 0x0751), put(two, 6, 2, 0x0751);             // the same other text in every run...
+    put(one, 5, 2, 0x0758), put(two, 5, 2, 0x0759);  // text differs between runs
+    put(one, 6, 2, 0x0751), put(two, 6, 2, 0x0751);  // the same other text in every run...
     put(narrow, 6, 2, 0x0751);
     put(one, 9, 2, uint16_t(0x4E00 | uint8_t(expected.cell(9, 2))));  // attribute only, in one run
-    put(one, 7, 2, 0x0721), put(two, 7, 2, 0x0722);             // blocked out
-    put(one, 60, 3, 0x0730), put(two, 60, 3, 0x0731);           // beyond the narrow run's columns
+    put(one, 7, 2, 0x0721), put(two, 7, 2, 0x0722);                   // blocked out
+    put(one, 60, 3, 0x0730), put(two, 60, 3, 0x0731);                 // beyond the narrow run's columns
     narrow.cursor_column = 3;
     one.cursor_column = two.cursor_column = 3;
     // The third run passed: the expected screen stands for what it saw.
@@ -91,8 +94,8 @@ TEST(UnstableFields, JoinNeighboursAndCellsOneApartOfARow) {
     };
     const field_case cases[] = {
         {{{70, 0}, {71, 0}, {73, 0}, {74, 0}, {76, 0}, {77, 0}}, {{{70, 71}, {73, 74}, {76, 77}}}},  // hh:mm:ss
-        {{{5, 1}, {8, 1}}, {{{5, 5}}, {{8, 8}}}},                                                      // two apart
-        {{{79, 1}, {0, 2}}, {{{79, 79}}, {{0, 0}}}},                                                   // rows apart
+        {{{5, 1}, {8, 1}}, {{{5, 5}}, {{8, 8}}}},                                                    // two apart
+        {{{79, 1}, {0, 2}}, {{{79, 79}}, {{0, 0}}}},                                                 // rows apart
         {{{3, 4}}, {{{3, 3}}}},
         {{}, {}},
     };

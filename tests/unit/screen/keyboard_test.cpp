@@ -19,7 +19,6 @@ namespace {
 using namespace screen;
 using platform::sim::pc;
 
-
 class keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +65,7 @@ TEST_F(keyboard, a_key_word_of_0_is_reported_as_ffff_while_waiting) {
 }
 
 TEST_F(keyboard, shift_state_is_copied_at_each_poll) {
-    platform::poke8(platform::bios_data::shift_flags, 0x05);  // Right Shift and Ctrl
+    platform::poke8(platform::bios_data::shift_flags, 0x05);    // Right Shift and Ctrl
     platform::poke8(platform::bios_data::shift_flags_2, 0x01);  // left Ctrl held
     key_waiting();
     EXPECT_EQ(shift_state, 0x0105);

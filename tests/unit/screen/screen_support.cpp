@@ -81,8 +81,8 @@ void put_text(std::vector<uint16_t>& screen, int column, int row, const std::str
         }
     }
     if (count == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << count << " cells differ (column,row), cell words attribute:char:"
-                                         << differences;
+    return ::testing::AssertionFailure() << count
+                                         << " cells differ (column,row), cell words attribute:char:" << differences;
 }
 
 }  // namespace screen_test

@@ -10,7 +10,8 @@ TEST(ActualScreens, ScreenTailTakesOnlyTheMaskBytesPastTheLastRowOfTheWidestScre
     blockout_mask mask;
     fill_mask(mask, false);
     for (uint16_t row = 0; row < screen_rows; ++row)
-        for (uint16_t column = 0; column < max_columns; ++column) set_cell_compared(mask, max_columns, column, row, true);
+        for (uint16_t column = 0; column < max_columns; ++column)
+            set_cell_compared(mask, max_columns, column, row, true);
     const script_record tail = make_actual_screen_tail(132, 0x2100, 7, 24, 300);
     set_actual_screen_tail(mask, tail);
 
@@ -36,7 +37,7 @@ TEST(ActualScreens, PaletteCaptureIsOneBlockEndingWithItsNumber) {
 
     for (uint16_t i = 0; i < palette_registers; ++i) EXPECT_EQ(block[i], 0x30 + i);
     for (uint16_t i = palette_registers; i < actual_palette_tail_offset; ++i) ASSERT_EQ(block[i], 0) << i;
-    uint8_t (&whole)[palette_capture_size] = *reinterpret_cast<uint8_t (*)[palette_capture_size]>(block);
+    uint8_t(&whole)[palette_capture_size] = *reinterpret_cast<uint8_t(*)[palette_capture_size]>(block);
     const script_record tail = actual_palette_tail(whole);
     EXPECT_EQ(kind_of(tail), record_kind::palette);
     EXPECT_EQ(actual_number_of(tail), 0x0102);

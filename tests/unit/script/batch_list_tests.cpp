@@ -32,11 +32,18 @@ TEST(BatchList, LinesBecomeNames) {
         {"line feed alone ends a line", "A.QXD\nB.QXD\n", {"A.QXD", "B.QXD"}},
         {"last line without a line feed is a name", "A.QXD\r\nB.QXD", {"A.QXD", "B.QXD"}},
         {"unended last line of blanks names nothing", "A.QXD\r\n  ", {"A.QXD", ""}},
-        {"Ctrl-Z ends the list after its own line", "A.QXD\r\nB.QXD\r\n\x1A" "C.QXD\r\n", {"A.QXD", "B.QXD"}},
+        {"Ctrl-Z ends the list after its own line",
+         "A.QXD\r\nB.QXD\r\n\x1A"
+         "C.QXD\r\n",
+         {"A.QXD", "B.QXD"}},
         {"Ctrl-Z ends an unended name", "A.QXD\r\nB.QXD\x1A\r\nC.QXD", {"A.QXD", "B.QXD"}},
-        {"Ctrl-Z first: nothing", "\x1A" "A.QXD\r\n", {}},
+        {"Ctrl-Z first: nothing",
+         "\x1A"
+         "A.QXD\r\n",
+         {}},
         {"Ctrl-Z in the middle of a long line", std::string(80, 'N') + "\x1A", {std::string(79, 'N'), "N"}},
-        {"85 characters are a name of 79 and one of 6", eighty_five + "\r\n",
+        {"85 characters are a name of 79 and one of 6",
+         eighty_five + "\r\n",
          {std::string(79, 'N'), std::string(6, 'N')}},
         {"79 characters then the line end", std::string(79, 'M') + "\r\nX\n", {std::string(79, 'M'), "X"}},
         {"carriage returns are ignored anywhere", "A.\rQXD\r\r\n", {"A.QXD"}},
@@ -51,7 +58,6 @@ TEST(BatchList, LinesBecomeNames) {
         EXPECT_EQ(c.names, read_names(c.file));
     }
 }
-
 
 }  // namespace
 }  // namespace script

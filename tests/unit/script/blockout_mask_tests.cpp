@@ -11,9 +11,9 @@ TEST(BlockoutMask, RowsStartOnFreshBytesWithColumnZeroInTheTopBit) {
         uint16_t columns, column, row, byte;
         uint8_t bit;
     } cases[] = {
-        {80, 0, 0, 0, 0x80},   {80, 7, 0, 0, 0x01},    {80, 8, 0, 1, 0x80},  {80, 79, 0, 9, 0x01},
-        {80, 0, 1, 10, 0x80},  {80, 79, 24, 249, 0x01}, {81, 80, 0, 10, 0x80}, {81, 0, 1, 11, 0x80},
-        {40, 3, 2, 10, 0x10},  {255, 254, 24, 799, 0x02}, {1, 0, 24, 24, 0x80},
+        {80, 0, 0, 0, 0x80},  {80, 7, 0, 0, 0x01},       {80, 8, 0, 1, 0x80},   {80, 79, 0, 9, 0x01},
+        {80, 0, 1, 10, 0x80}, {80, 79, 24, 249, 0x01},   {81, 80, 0, 10, 0x80}, {81, 0, 1, 11, 0x80},
+        {40, 3, 2, 10, 0x10}, {255, 254, 24, 799, 0x02}, {1, 0, 24, 24, 0x80},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.columns << " columns, cell " << c.column << "," << c.row);

@@ -77,13 +77,17 @@ TEST(Packer, PacketBoundaries) {
     std::vector<uint16_t> row = distinct(128);
     row.push_back(d);
     const packet_case cases[] = {
-        {"a b c c c then d", {a, b, c, c, c, d}, {0x01, 0x41, 0x07, 0x42, 0x07, 0x82, 0x43, 0x07, 0x00, 0x44, 0x07, 0x80}},
+        {"a b c c c then d",
+         {a, b, c, c, c, d},
+         {0x01, 0x41, 0x07, 0x42, 0x07, 0x82, 0x43, 0x07, 0x00, 0x44, 0x07, 0x80}},
         {"128 distinct then another", row, hundred_twenty_eight},
         {"single cell", {a}, {0x00, 0x41, 0x07, 0x80}},
         {"pair is a repeat", {a, a}, {0x81, 0x41, 0x07, 0x80}},
-        {"129 equal: a full repeat, then a new literal", std::vector<uint16_t>(129, a),
+        {"129 equal: a full repeat, then a new literal",
+         std::vector<uint16_t>(129, a),
          {0xFF, 0x41, 0x07, 0x00, 0x41, 0x07, 0x80}},
-        {"repeat then the same word after the close starts a literal", {a, a, b, b, a},
+        {"repeat then the same word after the close starts a literal",
+         {a, a, b, b, a},
          {0x81, 0x41, 0x07, 0x81, 0x42, 0x07, 0x00, 0x41, 0x07, 0x80}},
     };
     for (const auto& t : cases) {

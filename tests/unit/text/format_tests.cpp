@@ -29,16 +29,16 @@ bool is_signed_conversion(const char* format) {
 }
 
 TEST(FormatText, SixteenBitConversionsMatchSnprintf) {
-    const char* formats[] = {"%d", "%i", "%5d", "%-6d|", "%06d", "%+d", "% d", "%.3d", "%8.3d", "%-+7d|", "%hd",
-                             "%u", "%7u", "%x", "%X", "%#x", "%#X", "%08x", "%#08x", "%o", "%#o", "%#5o", "%.0d",
-                             "%.0x", "%#.0o", "%+.0d", "%-#8x|", "[%4.2x]"};
+    const char* formats[] = {"%d",  "%i",   "%5d",  "%-6d|", "%06d",  "%+d",   "% d",    "%.3d",   "%8.3d", "%-+7d|",
+                             "%hd", "%u",   "%7u",  "%x",    "%X",    "%#x",   "%#X",    "%08x",   "%#08x", "%o",
+                             "%#o", "%#5o", "%.0d", "%.0x",  "%#.0o", "%+.0d", "%-#8x|", "[%4.2x]"};
     const int16_t values[] = {0, 1, -1, 7, 42, -42, 255, 4096, 32767, -32768, 0x1234};
     for (const char* format : formats) {
         for (int16_t v : values) {
             char out[64];
             int n = format_text(out, sizeof out, format, v);
-            std::string expected = is_signed_conversion(format) ? host_format(format, int(v))
-                                                                 : host_format(format, unsigned(uint16_t(v)));
+            std::string expected =
+                is_signed_conversion(format) ? host_format(format, int(v)) : host_format(format, unsigned(uint16_t(v)));
             EXPECT_EQ(expected, out) << format << " of " << v;
             EXPECT_EQ(int(expected.size()), n) << format << " of " << v;
         }
@@ -54,7 +54,7 @@ TEST(FormatText, LongConversionsMatchSnprintf) {
             char out[64];
             int n = format_text(out, sizeof out, format, long(v));
             std::string expected = is_signed_conversion(format) ? host_format(host.c_str(), int(v))
-                                                                 : host_format(host.c_str(), unsigned(v));
+                                                                : host_format(host.c_str(), unsigned(v));
             EXPECT_EQ(expected, out) << format << " of " << v;
             EXPECT_EQ(int(expected.size()), n);
         }
@@ -67,7 +67,8 @@ TEST(FormatText, TextCharactersAndWidthsFromArguments) {
         std::string expected;
         int (*run)(char*, const char*);
     } cases[] = {
-        {"Cannot create %s", "Cannot create A.LOG", [](char* o, const char* f) { return format_text(o, 64, f, "A.LOG"); }},
+        {"Cannot create %s", "Cannot create A.LOG",
+         [](char* o, const char* f) { return format_text(o, 64, f, "A.LOG"); }},
         {"[%8s]", "[   A.LOG]", [](char* o, const char* f) { return format_text(o, 64, f, "A.LOG"); }},
         {"[%-8s]", "[A.LOG   ]", [](char* o, const char* f) { return format_text(o, 64, f, "A.LOG"); }},
         {"[%.3s]", "[A.L]", [](char* o, const char* f) { return format_text(o, 64, f, "A.LOG"); }},

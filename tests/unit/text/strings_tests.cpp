@@ -91,8 +91,9 @@ TEST(Strings, FindText) {
         uint16_t needle_length;
         int expected;  // position, or -1 when not found
     } cases[] = {
-        {".QXD", 4, 13}, {".QXB", 4, 4},  {"DEMO.QXD", 8, 9}, {".QXE", 4, -1},
-        {"\\", 1, 2},    {"Q", 0, 5},     {"XYZ", 0, 6}, {"Z", 1, -1},     {"C:\\A.QXB\\DEMO.QXD!", 18, -1},
+        {".QXD", 4, 13}, {".QXB", 4, 4}, {"DEMO.QXD", 8, 9},
+        {".QXE", 4, -1}, {"\\", 1, 2},   {"Q", 0, 5},
+        {"XYZ", 0, 6},   {"Z", 1, -1},   {"C:\\A.QXB\\DEMO.QXD!", 18, -1},
         {name, 17, 0},
     };
     for (const auto& c : cases) {

@@ -57,9 +57,12 @@ int write_file(const std::string& path, const bytes& data) {
     int error = 0;
     while (done < data.size() && error == 0) {
         ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-        if (put > 0) done += size_t(put);
-        else if (put == 0) error = EIO;
-        else if (errno != EINTR) error = errno;
+        if (put > 0)
+            done += size_t(put);
+        else if (put == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;

@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
             if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e))
                 return usage_error(std::string(what.find("--palette") != std::string::npos ? "--palette" : "--screen") +
                                    " needs a number from 1 to 65535");
-            return usage_error("accept needs scripts, lists or folders, or --failed; --screen N or --palette N after one script");
+            return usage_error(
+                "accept needs scripts, lists or folders, or --failed; --screen N or --palette N after one script");
         }
         for (const auto& c : one_script)
             if (c.app->parsed()) return usage_error(std::string(c.name) + " needs exactly one script");
@@ -161,8 +162,9 @@ int main(int argc, char** argv) {
     }
 
     // The project file fills in what the command line left out, for the one command given.
-    for (auto [command, config] : {std::pair{run, &run_options.program.config}, std::pair{record, &record_options.program.config},
-                                   std::pair{diff, &diff_review.config}, std::pair{accept, &accept_review.config}}) {
+    for (auto [command, config] :
+         {std::pair{run, &run_options.program.config}, std::pair{record, &record_options.program.config},
+          std::pair{diff, &diff_review.config}, std::pair{accept, &accept_review.config}}) {
         if (!command->parsed()) continue;
         std::string error;
         if (!qxdtool::apply_project_file(*config, *command, {run, record}, error)) {
@@ -183,7 +185,9 @@ int main(int argc, char** argv) {
     if (diff->parsed()) {
         const auto& targets = diff_review.targets;
         // Two scripts are compared with each other, as before there were targets.
-        auto is_script = [](const std::string& t) { return t.size() > 4 && qxdtool::equal_ignoring_case(t.substr(t.size() - 4), ".QXD"); };
+        auto is_script = [](const std::string& t) {
+            return t.size() > 4 && qxdtool::equal_ignoring_case(t.substr(t.size() - 4), ".QXD");
+        };
         if (!diff_actual && targets.size() == 2 && is_script(targets[0]) && is_script(targets[1]))
             return qxdtool::run_diff_scripts(targets[0], targets[1], std::cout, std::cerr);
         for (const auto& t : targets)
@@ -203,8 +207,7 @@ int main(int argc, char** argv) {
         if (name == "dump") return qxdtool::run_dump(c.script, std::cout, std::cerr);
         if (c.script == qxdtool::standard_input)
             return usage_error(name + " needs the script's file name, to find its screen file beside it");
-        if (name == "screens")
-            return qxdtool::run_screens(c.script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
+        if (name == "screens") return qxdtool::run_screens(c.script, isatty(STDOUT_FILENO) == 1, std::cout, std::cerr);
         return qxdtool::run_check(c.script, std::cout, std::cerr);
     }
     return usage_error("no command given");

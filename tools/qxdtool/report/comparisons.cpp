@@ -53,8 +53,8 @@ bool read_expected_captures(script_captures& out, std::string& error) {
                 return false;
             }
             shown.cells.resize(size_t(shown.columns) * script::screen_rows);
-            auto result =
-                script::read_screen_capture(unpacker, screen_file.source(), shown.columns, shown.mask, shown.cells.data());
+            auto result = script::read_screen_capture(unpacker, screen_file.source(), shown.columns, shown.mask,
+                                                      shown.cells.data());
             if (result.status != script::capture_status::ok) {
                 error = at_offset(out.screen_path, capture.offset + result.fault_offset) + what +
                         " cannot be read; run qxdtool check";
@@ -67,8 +67,10 @@ bool read_expected_captures(script_captures& out, std::string& error) {
     }
     const expected_capture* palette = nullptr;
     for (auto& capture : out.expected) {
-        if (capture.kind == script::record_kind::palette) palette = &capture;
-        else capture.palette_before = palette;
+        if (capture.kind == script::record_kind::palette)
+            palette = &capture;
+        else
+            capture.palette_before = palette;
     }
     return true;
 }
@@ -134,13 +136,13 @@ bool read_actual_captures(script_captures& out, std::string& error) {
             }
             shown.cells.resize(size_t(shown.columns) * script::screen_rows);
             file_source source(data, at);
-            auto result = script::read_screen_capture(unpacker, source.source(), shown.columns, shown.mask,
-                                                      shown.cells.data());
+            auto result =
+                script::read_screen_capture(unpacker, source.source(), shown.columns, shown.mask, shown.cells.data());
             if (result.status != script::capture_status::ok) {
                 error = at_offset(out.actual_path, at + result.fault_offset) +
                         capture_name(capture.kind, capture.number) + " cannot be read: " +
                         (result.status == script::capture_status::cells_faulty ? script::describe(result.cells)
-                                                                                 : "the capture is cut short");
+                                                                               : "the capture is cut short");
                 return false;
             }
             capture.size = result.size;
@@ -218,7 +220,8 @@ screen_difference compare_screens(const screen& expected, const screen& actual) 
             cell_change change{column, row, expected.cell(column, row), actual.cell(column, row),
                                script::is_cell_compared(expected.mask, expected.columns, column, row)};
             if (change.expected == change.actual) continue;
-            if (!change.compared) ++d.blocked_out;
+            if (!change.compared)
+                ++d.blocked_out;
             else {
                 d.text += change.text_differs();
                 d.attribute += change.attribute_differs();

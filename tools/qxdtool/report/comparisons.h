@@ -27,9 +27,9 @@ struct screen {
 struct expected_capture {
     script::record_kind kind;
     uint16_t number;
-    uint32_t record_offset;      // in the script
-    uint32_t offset, size;       // in the screen file
-    screen shown;                // a screen's
+    uint32_t record_offset;  // in the script
+    uint32_t offset, size;   // in the screen file
+    screen shown;            // a screen's
     script::palette_capture palette;
     const expected_capture* palette_before;  // a screen's: the last palette capture ahead of it, if any
 };
@@ -85,11 +85,12 @@ struct cell_change {
 };
 
 struct screen_difference {
-    bool size_differs = false;    // columns or page length
+    bool size_differs = false;  // columns or page length
     bool cursor_differs = false;
     // Every cell of the rows and columns both screens have whose word differs, row by row.
     std::vector<cell_change> cells;
-    unsigned text = 0, attribute = 0, blocked_out = 0;  // compared cells whose text or attribute differs; blocked-out cells that differ
+    unsigned text = 0, attribute = 0,
+             blocked_out = 0;  // compared cells whose text or attribute differs; blocked-out cells that differ
 
     bool fails() const { return size_differs || cursor_differs || text > 0 || attribute > 0; }
 };

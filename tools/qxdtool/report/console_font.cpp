@@ -32,7 +32,8 @@ bool read_gzip_file(const std::string& path, std::vector<uint8_t>& data, std::st
 }
 
 uint32_t little_endian(const std::vector<uint8_t>& data, size_t at) {
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+           uint32_t(data[at + 3]) << 24;
 }
 
 uint32_t decode_utf8(const char* text) {
@@ -46,8 +47,11 @@ uint32_t decode_utf8(const char* text) {
 // Reads one UTF-8 character of a version 2 Unicode table; false on a malformed one.
 bool next_utf8(const std::vector<uint8_t>& data, size_t& at, uint32_t& code) {
     uint8_t lead = data[at];
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                  : lead >= 0xF0 && lead < 0xF8 ? 4 : 0;
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xC0 && lead < 0xE0 ? 2
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xF0 && lead < 0xF8 ? 4
+                                                  : 0;
     if (length == 0 || at + length > data.size()) return false;
     char text[5] = {};
     for (size_t i = 0; i < length; ++i) text[i] = char(data[at + i]);
@@ -66,8 +70,14 @@ bool read_layout(const std::vector<uint8_t>& data, font_layout& layout) {
     if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {
         layout = {8, data[3], (data[2] & 1) ? 512u : 256u, data[3], 4, 0, false, (data[2] & 6) != 0};
     } else if (data.size() >= 32 && little_endian(data, 0) == 0x864AB572) {
-        layout = {little_endian(data, 28), little_endian(data, 24), little_endian(data, 16), little_endian(data, 20),
-                  little_endian(data, 8), 0, true, (little_endian(data, 12) & 1) != 0};
+        layout = {little_endian(data, 28),
+                  little_endian(data, 24),
+                  little_endian(data, 16),
+                  little_endian(data, 20),
+                  little_endian(data, 8),
+                  0,
+                  true,
+                  (little_endian(data, 12) & 1) != 0};
         if (layout.width == 0 || layout.width > 32 || layout.height == 0 || layout.height > 64 ||
             layout.glyph_bytes != layout.height * ((layout.width + 7) / 8) || layout.glyph_count > 65536)
             return false;
@@ -89,8 +99,15 @@ bool read_unicode_table(const std::vector<uint8_t>& data, const font_layout& lay
         for (;;) {
             if (layout.version_2) {
                 if (at >= data.size()) return false;
-                if (data[at] == 0xFF) { ++at; break; }
-                if (data[at] == 0xFE) { ++at; in_sequence = true; continue; }
+                if (data[at] == 0xFF) {
+                    ++at;
+                    break;
+                }
+                if (data[at] == 0xFE) {
+                    ++at;
+                    in_sequence = true;
+                    continue;
+                }
                 uint32_t code;
                 if (!next_utf8(data, at, code)) return false;
                 if (!in_sequence) glyph_of.emplace(code, glyph);
@@ -99,7 +116,10 @@ bool read_unicode_table(const std::vector<uint8_t>& data, const font_layout& lay
                 uint32_t code = data[at] | data[at + 1] << 8;
                 at += 2;
                 if (code == 0xFFFF) break;
-                if (code == 0xFFFE) { in_sequence = true; continue; }
+                if (code == 0xFFFE) {
+                    in_sequence = true;
+                    continue;
+                }
                 if (!in_sequence) glyph_of.emplace(code, glyph);
             }
         }

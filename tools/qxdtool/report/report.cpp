@@ -58,11 +58,16 @@ that changed from run to run.</p>
 std::string html_escaped(const std::string& utf8) {
     std::string out;
     for (char c : utf8) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -76,9 +81,12 @@ std::string rows_as_html(const capture_text& text) {
     for (const auto& line : text.body) {
         for (const auto& piece : line) {
             const std::string part = html_escaped(piece.text);
-            if (piece.kind == tone::expected) html += "<span class=\"expected\">" + part + "</span>";
-            else if (piece.kind == tone::actual) html += "<span class=\"actual\">" + part + "</span>";
-            else html += part;
+            if (piece.kind == tone::expected)
+                html += "<span class=\"expected\">" + part + "</span>";
+            else if (piece.kind == tone::actual)
+                html += "<span class=\"actual\">" + part + "</span>";
+            else
+                html += part;
         }
         html += "\n";
     }
@@ -151,12 +159,13 @@ struct page_writer {
     // A screen that passed in the last run but not in every one.
     void unstable_section(const std::string& stem, const expected_capture& expected, const script_run& run) {
         const std::string name = "screen-" + std::to_string(expected.number);
-        html << "<h3 id=\"" << stem << "-" << name << "\">Screen #" << expected.number << "</h3>\n<p>passed in the last "
+        html << "<h3 id=\"" << stem << "-" << name << "\">Screen #" << expected.number
+             << "</h3>\n<p>passed in the last "
              << "run; its cells in orange changed from run to run</p>\n";
         if (!font) return;
         const std::string file = stem + "-" + name + "-expected.png";
-        const rgb_image image = expected_image(
-            expected, expected.palette_before ? expected.palette_before->palette : default_palette, run);
+        const rgb_image image =
+            expected_image(expected, expected.palette_before ? expected.palette_before->palette : default_palette, run);
         picture(file, image);
         html << "<figure>" << image_tag(file, image, "expected") << "<figcaption>expected</figcaption></figure>\n";
     }
@@ -211,8 +220,10 @@ struct page_writer {
              << verdict_class(run.verdict) << "\">" << escaped(run.verdict) << "</span></h2>\n";
         const bool played = run.verdict == "passed" || (run.verdict == "failed" && run.note.empty());
         if (!played) html << "<p class=\"error\">" << escaped(reason_not_played(run.note, run.log)) << "</p>\n";
-        if (run.log.empty()) html << "<p>It left no log.</p>\n";
-        else html << "<pre>" << log_as_html(run.log) << "</pre>\n";
+        if (run.log.empty())
+            html << "<p>It left no log.</p>\n";
+        else
+            html << "<pre>" << log_as_html(run.log) << "</pre>\n";
         if (run.verdict != "cannot open") {
             script_captures captures;
             std::string failure;
@@ -284,8 +295,10 @@ bool write_report(const std::filesystem::path& dir, const std::vector<script_run
         error = file_error(index, "write", failed);
         return false;
     }
-    if (!have_font) error = font_error;
-    else if (!page.error.empty()) error = page.error;
+    if (!have_font)
+        error = font_error;
+    else if (!page.error.empty())
+        error = page.error;
     return have_font && page.error.empty();
 }
 

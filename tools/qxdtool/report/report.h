@@ -11,11 +11,12 @@
 namespace qxdtool::report {
 
 struct script_run {
-    std::string name;              // as the list names it ("A.QXD")
-    std::filesystem::path script;  // the host script; its screen file and actual-screens file beside it, any letter case
-    std::string log;               // this script's part of the log, as written
-    std::string verdict;           // "passed", "failed", "cannot open", "incompatible", "timed out"
-    std::string note;              // why it did not play or what went wrong around it; "" when nothing did
+    std::string name;  // as the list names it ("A.QXD")
+    std::filesystem::path
+        script;           // the host script; its screen file and actual-screens file beside it, any letter case
+    std::string log;      // this script's part of the log, as written
+    std::string verdict;  // "passed", "failed", "cannot open", "incompatible", "timed out"
+    std::string note;     // why it did not play or what went wrong around it; "" when nothing did
     // Per screen number, the cells that changed from run to run (qxdtool
     // stabilize), a flag per cell of the expected screen, row by row.
     std::map<uint16_t, std::vector<bool>> unstable = {};

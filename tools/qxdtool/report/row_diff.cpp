@@ -95,10 +95,13 @@ void describe_row(std::vector<styled_line>& body, const screen& expected, const 
     }
     body.push_back({{tone::plain, marks}});
     // A glyph the eye cannot tell from another (00h, 20h and FFh are all blank) needs its byte named.
-    name_bytes(body, runs_of(changes, [](const cell_change& c) {
-                   const char* expected_glyph = cp437_to_utf8(character_of(c.expected));
-                   return c.compared && c.text_differs() && std::strcmp(expected_glyph, cp437_to_utf8(character_of(c.actual))) == 0;
-               }),
+    name_bytes(body,
+               runs_of(changes,
+                       [](const cell_change& c) {
+                           const char* expected_glyph = cp437_to_utf8(character_of(c.expected));
+                           return c.compared && c.text_differs() &&
+                                  std::strcmp(expected_glyph, cp437_to_utf8(character_of(c.actual))) == 0;
+                       }),
                "character", character_of);
     name_bytes(body, runs_of(changes, [](const cell_change& c) { return c.compared && c.attribute_differs(); }),
                "attribute", attribute_of);
@@ -116,13 +119,14 @@ void describe_screen(capture_text& text, const screen& expected, const screen& a
     }
     text.body.push_back({{tone::plain, "  " + describe_cursor(expected, actual)}});
     text.body.push_back({{tone::plain, "  " + describe_size(expected, actual)}});
-    const std::string common = expected.columns == actual.columns
-                                   ? ""
-                                   : " the " + std::to_string(std::min(expected.columns, actual.columns)) +
-                                         " columns both screens have";
+    const std::string common =
+        expected.columns == actual.columns
+            ? ""
+            : " the " + std::to_string(std::min(expected.columns, actual.columns)) + " columns both screens have";
     if (d.cells.empty())
         text.body.push_back({{tone::plain, "  every cell" + (common.empty() ? "" : " of" + common) + " as expected"}});
-    else if (!common.empty()) text.body.push_back({{tone::plain, "  cells compared in" + common}});
+    else if (!common.empty())
+        text.body.push_back({{tone::plain, "  cells compared in" + common}});
 }
 
 void describe_palette(capture_text& text, const script::palette_capture& expected,
@@ -152,8 +156,10 @@ std::string joined(const capture_text& text, const std::function<std::string(con
 capture_text describe_difference(const actual_capture& actual) {
     capture_text text;
     text.heading = {{tone::heading, capture_name(actual.kind, actual.number)}};
-    if (actual.kind == script::record_kind::palette) describe_palette(text, actual.expected->palette, actual.palette);
-    else describe_screen(text, actual.expected->shown, actual.shown);
+    if (actual.kind == script::record_kind::palette)
+        describe_palette(text, actual.expected->palette, actual.palette);
+    else
+        describe_screen(text, actual.expected->shown, actual.shown);
     return text;
 }
 

@@ -98,8 +98,10 @@ rgb_image draw_difference(const screen& expected, const screen& actual, const sc
     for (uint16_t row = 0; row < script::screen_rows; ++row)
         for (uint16_t column = 0; column < actual.columns; ++column) {
             const rgb* colour = frame[size_t(row) * actual.columns + column];
-            if (colour) frame_cell(image, column, row, *colour, font);
-            else dim_cell(image, column, row, font);
+            if (colour)
+                frame_cell(image, column, row, *colour, font);
+            else
+                dim_cell(image, column, row, font);
         }
     return image;
 }

@@ -136,8 +136,8 @@ session_result in_dosbox(const boot_request& r) {
     request.serial1 = "nullmodem server:127.0.0.1 port:" + std::to_string(receiver.port()) + " transparent:1";
     const std::string image = "\"" + r.image.string() + "\"";
     if (r.layout.hard_disk)
-        request.boot_commands = {"imgmount 2 " + image + " -size 512," + std::to_string(r.layout.sectors_per_track) + "," +
-                                     std::to_string(r.layout.heads) + "," + std::to_string(r.layout.cylinders) +
+        request.boot_commands = {"imgmount 2 " + image + " -size 512," + std::to_string(r.layout.sectors_per_track) +
+                                     "," + std::to_string(r.layout.heads) + "," + std::to_string(r.layout.cylinders) +
                                      " -t hdd -fs none",
                                  "boot -l c"};
     else
@@ -161,11 +161,20 @@ session_result in_qemu(const boot_request& r) {
     const auto started = clock::now();
     const auto deadline = deadline_after(started, r.timeout_seconds);
     const fs::path serial = r.folder / serial_file, output = r.folder / "qemu.out";
-    const std::string drive = "file=" + r.image.string() + ",format=raw,if=" + (r.layout.hard_disk ? "ide" : "floppy") +
-                              ",index=0";
+    const std::string drive =
+        "file=" + r.image.string() + ",format=raw,if=" + (r.layout.hard_disk ? "ide" : "floppy") + ",index=0";
     process_spec spec;
-    spec.argv = {r.program, "-m", "16", "-nic", "none", "-drive", drive, "-boot", r.layout.hard_disk ? "c" : "a",
-                 "-serial", "file:" + serial.string()};
+    spec.argv = {r.program,
+                 "-m",
+                 "16",
+                 "-nic",
+                 "none",
+                 "-drive",
+                 drive,
+                 "-boot",
+                 r.layout.hard_disk ? "c" : "a",
+                 "-serial",
+                 "file:" + serial.string()};
     spec.argv.insert(spec.argv.end(), {"-display", r.display == session_display::tester_window ? "gtk" : "none"});
     spec.argv.insert(spec.argv.end(), {"-monitor", "none"});
     // Virtual time follows the instructions run, and an idle guest's clock
@@ -175,8 +184,8 @@ session_result in_qemu(const boot_request& r) {
     if (r.display == session_display::fast_forward) spec.argv.insert(spec.argv.end(), {"-icount", "shift=8,sleep=off"});
     spec.directory = r.folder.string();
     spec.output = output.string();
-    spec.environment = r.display == session_display::tester_window ? environment_with({}, {})
-                                                                    : environment_with({}, {"DISPLAY"});
+    spec.environment =
+        r.display == session_display::tester_window ? environment_with({}, {}) : environment_with({}, {"DISPLAY"});
     child_process qemu;
     if (!qemu.start(spec, result.message)) return result;
     while (true) {
@@ -193,7 +202,8 @@ session_result in_qemu(const boot_request& r) {
             result.watched = read_text(serial);
             // A closed window ends QEMU with 0; its errors (no display) do not.
             const bool failed = qemu.exit_status() != 0;
-            result.end = !failed && (!r.over || r.over(result.watched)) ? session_end::closed : session_end::ended_early;
+            result.end =
+                !failed && (!r.over || r.over(result.watched)) ? session_end::closed : session_end::ended_early;
             result.message = "QEMU ended before " + r.watched_role + " was complete";
             if (failed) result.message += ":\n" + tail_of(read_text(output));
             break;

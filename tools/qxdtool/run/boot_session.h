@@ -42,10 +42,10 @@ std::vector<std::string> booted_vellimar_start(const disk_layout& layout, const 
 
 struct boot_request {
     emulator_kind emulator = emulator_kind::qemu;
-    std::string program;            // the emulator's program
-    std::filesystem::path image;    // the scratch copy to boot
+    std::string program;          // the emulator's program
+    std::filesystem::path image;  // the scratch copy to boot
     disk_layout layout;
-    std::filesystem::path folder;   // for the emulator's own files: the serial copy, its output
+    std::filesystem::path folder;  // for the emulator's own files: the serial copy, its output
     // Whether the serial copy says the run is over (the log's closing line).
     std::function<bool(const std::string&)> over;
     std::string watched_role = "the log";
@@ -54,7 +54,7 @@ struct boot_request {
     // over, QEMU (which writes the image as DOS does) runs on until it
     // does, for a few seconds at most; unset, it is stopped at once.
     std::function<bool(const std::filesystem::path& image_copy)> on_image;
-    double timeout_seconds = 120;   // 0: none
+    double timeout_seconds = 120;  // 0: none
     session_display display = session_display::headless;
     const std::atomic<bool>* interrupted = nullptr;
 };

@@ -115,8 +115,7 @@ bool child_process::start(const process_spec& spec, std::string& error) {
     // The report pipe closes at exec; an errno on it means exec never came.
     int child_error = 0;
     ssize_t got;
-    while ((got = read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
-    }
+    while ((got = read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {}
     close(report[0]);
     if (got == ssize_t(sizeof child_error)) {
         stop();
@@ -142,8 +141,7 @@ void child_process::stop() {
     if (pid_ < 0) return;
     kill(-pid_, SIGKILL);
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     pid_ = -1;
 }
 

@@ -9,11 +9,11 @@
 namespace qxdtool::run {
 
 struct disk_layout {
-    bool hard_disk = false;    // a partitioned disk that boots as C:, else a floppy that boots as A:
-    uint64_t offset = 0;       // of the DOS partition, in bytes
+    bool hard_disk = false;  // a partitioned disk that boots as C:, else a floppy that boots as A:
+    uint64_t offset = 0;     // of the DOS partition, in bytes
     uint16_t heads = 0, sectors_per_track = 0;
-    uint32_t cylinders = 0;    // of the whole disk, for an emulator that needs the geometry
-    std::string file_system;   // "FAT12" or "FAT16"
+    uint32_t cylinders = 0;   // of the whole disk, for an emulator that needs the geometry
+    std::string file_system;  // "FAT12" or "FAT16"
     char drive() const { return hard_disk ? 'C' : 'A'; }
 };
 

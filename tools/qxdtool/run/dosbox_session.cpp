@@ -29,19 +29,16 @@ struct setting {
     std::string section, key, value;
 };
 const setting configuration[] = {
-    {"sdl", "fullscreen", "false"}, {"sdl", "output", "surface"},
-    {"dosbox", "machine", "svga_s3"}, {"dosbox", "memsize", "16"},
-    {"render", "frameskip", "0"},
-    {"mixer", "nosound", "true"},
-    {"speaker", "pcspeaker", "false"},
-    {"serial", "serial1", "disabled"}, {"serial", "serial2", "disabled"},
-    {"dos", "keyboardlayout", "none"},
-    {"cpu", "core", "normal"}, {"cpu", "cputype", "386"}, {"cpu", "cycles", "fixed 20000"},
+    {"sdl", "fullscreen", "false"},    {"sdl", "output", "surface"},      {"dosbox", "machine", "svga_s3"},
+    {"dosbox", "memsize", "16"},       {"render", "frameskip", "0"},      {"mixer", "nosound", "true"},
+    {"speaker", "pcspeaker", "false"}, {"serial", "serial1", "disabled"}, {"serial", "serial2", "disabled"},
+    {"dos", "keyboardlayout", "none"}, {"cpu", "core", "normal"},         {"cpu", "cputype", "386"},
+    {"cpu", "cycles", "fixed 20000"},
 };
 
 // The sections of DOSBox's configuration; autoexec is the runner's own.
-const char* const dosbox_sections[] = {"sdl",   "dosbox",   "render", "cpu", "mixer", "midi", "sblaster",
-                                       "gus",   "speaker",  "joystick", "serial", "dos", "ipx"};
+const char* const dosbox_sections[] = {"sdl", "dosbox",  "render",   "cpu",    "mixer", "midi", "sblaster",
+                                       "gus", "speaker", "joystick", "serial", "dos",   "ipx"};
 
 bool split_setting(const std::string& text, setting& s) {
     const size_t dot = text.find('.'), equals = text.find('=');
@@ -128,7 +125,7 @@ bool write_rate(const fs::path& rate_file, const std::string& rate) {
 struct session_clock {
     std::vector<std::string> variables;  // none: the host's own clock
     std::string offset = "+0";
-    bool slows_down = false;             // to real time once the watched file exists
+    bool slows_down = false;  // to real time once the watched file exists
 };
 
 session_clock choose_clock(const session_request& r, const fs::path& rate_file) {
@@ -156,10 +153,10 @@ session_clock choose_clock(const session_request& r, const fs::path& rate_file) 
 
 std::string dosbox_setting_problem(const std::string& text) {
     setting s;
-    if (!split_setting(text, s) || s.section.empty() || s.key.empty())
-        return "'" + text + "' is not SECTION.KEY=VALUE";
+    if (!split_setting(text, s) || s.section.empty() || s.key.empty()) return "'" + text + "' is not SECTION.KEY=VALUE";
     auto word = [](const std::string& w) {
-        return w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+        return w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+               std::string::npos;
     };
     if (!word(s.key)) return "'" + text + "': a key is made of letters, digits and _";
     if (std::find(std::begin(dosbox_sections), std::end(dosbox_sections), s.section) == std::end(dosbox_sections)) {
@@ -177,8 +174,10 @@ std::string dosbox_configuration(session_display display, const std::vector<std:
     std::vector<setting> settings(std::begin(configuration), std::end(configuration));
     auto put = [&](const setting& s) {
         auto same = [&](const setting& o) { return o.section == s.section && o.key == s.key; };
-        if (auto at = std::find_if(settings.begin(), settings.end(), same); at != settings.end()) at->value = s.value;
-        else settings.push_back(s);
+        if (auto at = std::find_if(settings.begin(), settings.end(), same); at != settings.end())
+            at->value = s.value;
+        else
+            settings.push_back(s);
     };
     // Fast-forwarded, the same 20000 cycles a millisecond run through the
     // recompiling core, which keeps up with a faster clock; the ticks the
@@ -271,7 +270,8 @@ session_result play_in_dosbox(const session_request& r) {
         const fs::path watched = find_ignoring_case(r.tool_drive, r.watched_name);
         // The log exists from the list's first line on, before VELLIMAR
         // goes resident.
-        if (chosen.slows_down && fs::exists(watched)) chosen.slows_down = !write_rate(rate_file, chosen.offset + real_rate);
+        if (chosen.slows_down && fs::exists(watched))
+            chosen.slows_down = !write_rate(rate_file, chosen.offset + real_rate);
         result.watched = read_text(watched);
         if (r.over(result.watched)) {
             result.end = session_end::closed;
@@ -300,15 +300,18 @@ session_result play_in_dosbox(const session_request& r) {
         }
         if (past(deadline)) {
             result.end = session_end::timed_out;
-            result.message = r.watched_role + " was not complete after " + std::to_string(std::lround(r.timeout_seconds)) + " s";
+            result.message =
+                r.watched_role + " was not complete after " + std::to_string(std::lround(r.timeout_seconds)) + " s";
             break;
         }
         std::this_thread::sleep_for(poll_interval);
     }
     // Booted, DOSBox keeps the image's last written sectors in its file
     // buffer until it exits; SIGTERM lets it exit.
-    if (r.boot_commands.empty()) dosbox.stop();
-    else dosbox.stop_gently(5);
+    if (r.boot_commands.empty())
+        dosbox.stop();
+    else
+        dosbox.stop_gently(5);
     result.seconds = std::chrono::duration<double>(clock::now() - started).count();
     const std::string dosbox_output = read_text(output);
     if (dosbox_output.find(dosbox_fatal_error) != std::string::npos) {

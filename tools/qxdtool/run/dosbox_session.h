@@ -20,24 +20,25 @@ enum class session_display {
 
 struct session_request {
     std::string dosbox = "dosbox";
-    std::filesystem::path folder;         // holds dosbox.conf and DOSBox's own output
-    std::filesystem::path program_drive;  // mounted as C:, the current drive
-    std::filesystem::path tool_drive;     // mounted as D:, VELLIMAR.EXE and its files
-    std::filesystem::path script_drive;   // mounted as E: unless empty: a script from elsewhere
+    std::filesystem::path folder;              // holds dosbox.conf and DOSBox's own output
+    std::filesystem::path program_drive;       // mounted as C:, the current drive
+    std::filesystem::path tool_drive;          // mounted as D:, VELLIMAR.EXE and its files
+    std::filesystem::path script_drive;        // mounted as E: unless empty: a script from elsewhere
     std::vector<std::string> dosbox_settings;  // "section.key=value", each over the runner's own
-    std::vector<std::string> commands;    // DOS commands after the mounts
+    std::vector<std::string> commands;         // DOS commands after the mounts
     // Then these, once VELLIMAR.EXE is resident (the program's set-up), before
     // the session leaves the shell at its prompt on a cleared screen.
     std::vector<std::string> startup_commands;
     // When set, DOSBox mounts nothing and runs these instead (they boot an image).
     std::vector<std::string> boot_commands;
-    std::string serial1 = "disabled";     // DOSBox's COM1 setting
-    std::string watched_name;             // the file in the tool drive that tells when the run is over
+    std::string serial1 = "disabled";              // DOSBox's COM1 setting
+    std::string watched_name;                      // the file in the tool drive that tells when the run is over
     std::function<bool(const std::string&)> over;  // whether the watched file's content says so
     std::string watched_role = "the log";          // what the watched file is, in messages
-    std::string resident_failure;         // a file in the tool drive that gets VELLIMAR.EXE's exit code when it did not stay resident
-    double timeout_seconds = 120;         // 0: none
-    std::string clock;                    // "YYYY-MM-DD hh:mm:ss" the emulated PC starts at; the host's when empty
+    std::string
+        resident_failure;  // a file in the tool drive that gets VELLIMAR.EXE's exit code when it did not stay resident
+    double timeout_seconds = 120;  // 0: none
+    std::string clock;             // "YYYY-MM-DD hh:mm:ss" the emulated PC starts at; the host's when empty
     session_display display = session_display::headless;
     const std::atomic<bool>* interrupted = nullptr;
 };
@@ -78,7 +79,7 @@ dosbox_start dosbox_start_for(const std::string& program, const std::filesystem:
 constexpr char dosbox_fatal_error[] = "Exit to error";
 
 enum class session_end {
-    closed,        // the watched file says the run is over
+    closed,  // the watched file says the run is over
     timed_out,
     ended_early,   // DOSBox ended before the watched file said so
     not_resident,  // VELLIMAR.EXE ended instead of staying resident

@@ -17,7 +17,8 @@ std::vector<fs::path> case_variants(const fs::path& folder, const std::string& n
     std::error_code error;
     for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (equal_ignoring_case(entry->path().filename().string(), name)) found.push_back(folder / entry->path().filename());
+        if (equal_ignoring_case(entry->path().filename().string(), name))
+            found.push_back(folder / entry->path().filename());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -103,7 +104,6 @@ std::string dos_name_problem(const std::string& dos_path) {
     }
     return "";
 }
-
 
 std::string dos_path_of(const fs::path& relative) {
     std::string result;

@@ -37,9 +37,8 @@ bool write_last_run(const fs::path& file, const std::vector<suite>& plans, const
     std::string ignored;
     if (read_last_run(file, earlier, ignored))
         for (const auto& e : earlier)
-            if (std::none_of(played.begin(), played.end(), [&](const last_script& p) {
-                    return p.target == e.target && p.index == e.index;
-                }))
+            if (std::none_of(played.begin(), played.end(),
+                             [&](const last_script& p) { return p.target == e.target && p.index == e.index; }))
                 kept.push_back(e);
     kept.insert(kept.end(), played.begin(), played.end());
     json scripts = json::array();

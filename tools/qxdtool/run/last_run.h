@@ -15,7 +15,7 @@ constexpr char last_run_file[] = ".qxdtool-last-run.json";
 struct last_script {
     std::filesystem::path target;  // the list or script the run was given
     bool in_list = false;
-    size_t index = 0;              // its place among the list's names
+    size_t index = 0;  // its place among the list's names
     std::string name;
     std::filesystem::path script;  // empty when it was not found
     std::string verdict;

@@ -1,11 +1,11 @@
 #include "tools/qxdtool/run/project_file.h"
 
+#include <toml++/toml.h>
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <toml++/toml.h>
 
 namespace qxdtool {
 
@@ -28,11 +28,16 @@ struct reader {
     }
 
     bool text_of(const std::string& key, const toml::node& node, std::string& text) {
-        if (auto s = node.as_string()) text = s->get();
-        else if (auto i = node.as_integer()) text = std::to_string(i->get());
-        else if (auto f = node.as_floating_point()) text = CLI::detail::to_string(f->get());
-        else if (auto b = node.as_boolean()) text = b->get() ? "true" : "false";
-        else return refuse(key, "needs a text, a number or true or false");
+        if (auto s = node.as_string())
+            text = s->get();
+        else if (auto i = node.as_integer())
+            text = std::to_string(i->get());
+        else if (auto f = node.as_floating_point())
+            text = CLI::detail::to_string(f->get());
+        else if (auto b = node.as_boolean())
+            text = b->get() ? "true" : "false";
+        else
+            return refuse(key, "needs a text, a number or true or false");
         return true;
     }
 
@@ -140,7 +145,8 @@ struct reader {
                 if (!table) return refuse(key, "needs a table ([" + key + "]) of its options");
                 CLI::App* app = section == &command ? &command : nullptr;
                 for (const auto& [option, value] : *table)
-                    if (!option_key(app, {section}, std::string(option.str()), value, key + "." + std::string(option.str())))
+                    if (!option_key(app, {section}, std::string(option.str()), value,
+                                    key + "." + std::string(option.str())))
                         return false;
                 continue;
             }

@@ -124,7 +124,8 @@ run::session_result record_on_image(const run::run_setup& setup, const run::sess
 
 bool ends_with_end_record(const std::string& script) {
     const size_t size = script.size();
-    return size >= script::header_size + script::record_size && (size - script::header_size) % script::record_size == 0 &&
+    return size >= script::header_size + script::record_size &&
+           (size - script::header_size) % script::record_size == 0 &&
            uint8_t(script[size - script::record_size]) == uint8_t(script::record_kind::end);
 }
 
@@ -172,7 +173,8 @@ CLI::App* add_record_command(CLI::App& app, record_options& o) {
 }
 
 int record_usage_error(const std::string& message) {
-    std::cerr << "qxdtool: record: " << message << "\nusage: qxdtool record SCRIPT.QXD [options]; qxdtool record --help\n";
+    std::cerr << "qxdtool: record: " << message
+              << "\nusage: qxdtool record SCRIPT.QXD [options]; qxdtool record --help\n";
     return exit_usage;
 }
 
@@ -181,12 +183,10 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
     if (!encode_description(o.description, description, error)) return fail(err, error);
     const fs::path script = fs::absolute(o.script);
     std::error_code ec;
-    if (fs::exists(script, ec) && !o.force)
-        return fail(err, o.script + " exists; --force replaces it");
+    if (fs::exists(script, ec) && !o.force) return fail(err, o.script + " exists; --force replaces it");
     if (!fs::is_directory(script.parent_path(), ec)) return fail(err, script.parent_path().string() + ": not a folder");
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return fail(err, "no display: DOSBox opens its window on $DISPLAY, which is not set");
+    if (!display || !*display) return fail(err, "no display: DOSBox opens its window on $DISPLAY, which is not set");
 
     run::run_setup setup;
     if (!prepare_program_setup(o.program, script, "record", setup, error)) return fail(err, error);
@@ -206,9 +206,9 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
     const int interrupted_status = run::stop_requested ? run::stop_status(stop_reason) : 1;
 
     // What was recorded is never lost: a recording that did not end stays in the scratch copy.
-    const std::string so_far = booted ? (setup.scratch / "disk.img").string() + " (" + run::image_tool_folder + "\\" +
-                                            recording_file + ")"
-                                      : (setup.scratch / "D").string();
+    const std::string so_far =
+        booted ? (setup.scratch / "disk.img").string() + " (" + run::image_tool_folder + "\\" + recording_file + ")"
+               : (setup.scratch / "D").string();
     auto keep_scratch = [&](const std::string& why) {
         return fail(err, why + "; nothing was written to " + o.script + ", the recording so far is in " + so_far,
                     session.end == run::session_end::interrupted ? interrupted_status : 1);
@@ -248,11 +248,14 @@ int run_record(const record_options& o, std::ostream& out, std::ostream& err) {
     for (const auto& entry : fs::directory_iterator(script.parent_path(), ec)) {
         const fs::path name = entry.path().filename();
         const bool kept = have_screens && name == screen_file.filename();
-        if (!kept && equal_ignoring_case(name.string(), screen_file.filename().string())) old_screens.push_back(entry.path());
+        if (!kept && equal_ignoring_case(name.string(), screen_file.filename().string()))
+            old_screens.push_back(entry.path());
     }
     for (const fs::path& old : old_screens) fs::remove(old, ec);
-    if (o.keep_scratch) err << "qxdtool: record: the scratch copy is in " << setup.scratch.string() << "\n";
-    else fs::remove_all(setup.scratch, ec);
+    if (o.keep_scratch)
+        err << "qxdtool: record: the scratch copy is in " << setup.scratch.string() << "\n";
+    else
+        fs::remove_all(setup.scratch, ec);
     out << recording_summary(o.script, recorded);
     return exit_ok;
 }

@@ -106,8 +106,10 @@ junit_counts append_testsuite(pugi::xml_node suites, const suite& plan, const st
     for (const auto& r : results) {
         counts.seconds += r.seconds;
         if (passed(r)) continue;
-        if (r.verdict == "failed" && r.note.empty()) ++counts.failures;
-        else ++counts.errors;
+        if (r.verdict == "failed" && r.note.empty())
+            ++counts.failures;
+        else
+            ++counts.errors;
     }
     suite_node.append_attribute("name") = shown(plan.word).c_str();
     suite_node.append_attribute("tests") = counts.tests;
@@ -130,8 +132,9 @@ junit_counts append_testsuite(pugi::xml_node suites, const suite& plan, const st
                 failure.append_attribute("message") = summary_of(c).c_str();
                 failure.append_attribute("type") = "comparison";
                 const auto difference = differences.find(name_of(c));
-                const std::string shown_difference =
-                    difference != differences.end() ? difference->second : problem.empty() ? "" : shown(problem) + "\n";
+                const std::string shown_difference = difference != differences.end() ? difference->second
+                                                     : problem.empty()               ? ""
+                                                                                     : shown(problem) + "\n";
                 failure.text() = (joined_lines(c.lines) + shown_difference).c_str();
             }
             for (const auto& line : r.outcome.other_failures) {
@@ -189,14 +192,14 @@ bool write_json(const std::string& path, const std::vector<suite>& plans, const 
         json comparisons = json::array();
         for (const auto& c : r.outcome.comparisons) {
             const auto difference = differences.find(name_of(c));
-            comparisons.push_back({{"kind", c.kind},
-                                   {"number", c.number},
-                                   {"passed", c.passed},
-                                   {"size_incorrect", c.size_incorrect},
-                                   {"cursor_incorrect", c.cursor_incorrect},
-                                   {"lines", dos_lines(c.lines)},
-                                   {"difference", difference != differences.end() ? json(difference->second)
-                                                                                  : json(nullptr)}});
+            comparisons.push_back(
+                {{"kind", c.kind},
+                 {"number", c.number},
+                 {"passed", c.passed},
+                 {"size_incorrect", c.size_incorrect},
+                 {"cursor_incorrect", c.cursor_incorrect},
+                 {"lines", dos_lines(c.lines)},
+                 {"difference", difference != differences.end() ? json(difference->second) : json(nullptr)}});
         }
         scripts.push_back({{"name", shown(r.plan.name)},
                            {"target", shown(plans[r.suite].word)},

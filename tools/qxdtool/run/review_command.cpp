@@ -82,7 +82,8 @@ int run_diff_targets(const review_options& o, bool colour, std::ostream& out, st
             out << s.name << ": no actual screens, and the last run here (" << run::last_run_file
                 << ") did not play it\n";
         else
-            out << s.name << ": no actual screens, and it did not pass in the last run (" << verdict << "): see its log\n";
+            out << s.name << ": no actual screens, and it did not pass in the last run (" << verdict
+                << "): see its log\n";
     }
     return status;
 }
@@ -98,7 +99,8 @@ int run_accept_targets(const review_options& o, std::ostream& out, std::ostream&
         }
         std::vector<fs::path> seen;
         for (const auto& s : last)
-            if (s.verdict != "passed" && !s.script.empty() && std::find(seen.begin(), seen.end(), s.script) == seen.end()) {
+            if (s.verdict != "passed" && !s.script.empty() &&
+                std::find(seen.begin(), seen.end(), s.script) == seen.end()) {
                 seen.push_back(s.script);
                 scripts.push_back({s.name, s.script, ""});
             }
@@ -126,11 +128,14 @@ int run_accept_targets(const review_options& o, std::ostream& out, std::ostream&
         if (!has_actual_screens(s.host)) continue;
         out << s.name << ":\n";
         const int one = run_accept(s.host.string(), {}, {}, out, err);
-        if (one != exit_ok) status = one;
-        else ++accepted;
+        if (one != exit_ok)
+            status = one;
+        else
+            ++accepted;
     }
     if (accepted == 0 && status == exit_ok) {
-        err << "qxdtool: accept: " << (o.failed ? "the last run left" : "the scripts have") << " no actual screens; nothing to accept\n";
+        err << "qxdtool: accept: " << (o.failed ? "the last run left" : "the scripts have")
+            << " no actual screens; nothing to accept\n";
         return exit_usage;
     }
     return status;

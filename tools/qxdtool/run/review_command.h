@@ -10,9 +10,9 @@
 namespace qxdtool {
 
 struct review_options {
-    std::vector<std::string> targets;  // scripts, lists and folders
-    std::string config, dir;           // as run reads them, for a list's names
-    bool failed = false;               // accept: every script the last run here did not pass
+    std::vector<std::string> targets;         // scripts, lists and folders
+    std::string config, dir;                  // as run reads them, for a list's names
+    bool failed = false;                      // accept: every script the last run here did not pass
     std::vector<uint16_t> screens, palettes;  // accept: of one script only
 };
 

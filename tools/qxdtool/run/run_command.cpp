@@ -82,8 +82,8 @@ std::string mount_problem(const std::string& folder) {
     if (folder.find_first_of("\"\r\n") != std::string::npos)
         return folder + ": DOSBox cannot mount a folder whose path holds a quote or a line end";
     if (folder.size() > longest_mount_path)
-        return folder + ": DOSBox cannot mount a folder whose path is longer than " + std::to_string(longest_mount_path) +
-               " bytes";
+        return folder + ": DOSBox cannot mount a folder whose path is longer than " +
+               std::to_string(longest_mount_path) + " bytes";
     return "";
 }
 
@@ -109,8 +109,9 @@ std::string dos_line(const std::string& text, std::string& problem) {
     for (size_t at = 0; at < text.size();) {
         uint8_t byte;
         if (!utf8_to_cp437(text, at, byte) || byte < ' ') {
-            problem = "'" + text + "' holds a character DOS cannot be given (a line end, a control character or one "
-                                   "code page 437 does not have)";
+            problem = "'" + text +
+                      "' holds a character DOS cannot be given (a line end, a control character or one "
+                      "code page 437 does not have)";
             return "";
         }
         line += char(byte);
@@ -209,8 +210,8 @@ void add_program_options(CLI::App& command, program_options& o) {
     command.add_option("--qemu", o.qemu, "the QEMU program for --emulator qemu")->capture_default_str();
 }
 
-bool prepare_program_setup(const program_options& o, const fs::path& target, const char* command,
-                           run::run_setup& setup, std::string& error) {
+bool prepare_program_setup(const program_options& o, const fs::path& target, const char* command, run::run_setup& setup,
+                           std::string& error) {
     setup.startup_commands = startup_lines(o);
     setup.dosbox_settings = o.dosbox_settings;
     if (!o.boot.empty()) {
@@ -259,10 +260,12 @@ void add_run_options(CLI::App& command, run_options& o) {
     command.add_option("-j,--jobs", o.jobs, "scripts played at once (default: one per core), 1 to 256")
         ->check(CLI::Range(1u, max_jobs));
     command.add_option("--shard", o.shard, "play only the I-th of every N scripts of the targets")->type_name("I/N");
-    command.add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")->capture_default_str();
+    command.add_option("--timeout", o.timeout, "seconds a script may take, above 0 and up to 86400")
+        ->capture_default_str();
     command.add_option("--speed", o.speed, "playback speed (default same; see Speeds below)")
         ->check(CLI::IsMember({"maximum", "four", "two", "same", "half", "slow"}, CLI::ignore_case));
-    command.add_option("--settle", o.settle, "ticks a failing screen comparison is retried")->check(CLI::Range(1, 65535));
+    command.add_option("--settle", o.settle, "ticks a failing screen comparison is retried")
+        ->check(CLI::Range(1, 65535));
     command.add_flag("--fast", o.fast, "fast-forward DOSBox's clock, the ticks kept exact (needs libfaketime)");
     command.add_flag("--keep-scratch", o.keep_scratch, "keep the scratch copies and say where they are");
 }
@@ -293,15 +296,16 @@ CLI::App* add_run_command(CLI::App& app, run_options& o) {
     run->add_option("--report", o.report, "write an HTML report with pictures of every screen that differed here")
         ->type_name("DIR");
     run->footer(std::string(speeds_help) +
-        "\n"
-        "Exit status: 0 every script ran and every comparison passed; 1 a comparison, size or\n"
-        "cursor check failed, or a script was missing, could not be opened, was incompatible\n"
-        "or timed out; 2 usage error, unreadable input or no DOSBox. See docs/runner.md.");
+                "\n"
+                "Exit status: 0 every script ran and every comparison passed; 1 a comparison, size or\n"
+                "cursor check failed, or a script was missing, could not be opened, was incompatible\n"
+                "or timed out; 2 usage error, unreadable input or no DOSBox. See docs/runner.md.");
     return run;
 }
 
 int run_usage_error(const std::string& message) {
-    std::cerr << "qxdtool: run: " << message << "\nusage: qxdtool run SCRIPT.QXD|LIST.QXB|FOLDER... [options]; qxdtool run --help\n";
+    std::cerr << "qxdtool: run: " << message
+              << "\nusage: qxdtool run SCRIPT.QXD|LIST.QXB|FOLDER... [options]; qxdtool run --help\n";
     return exit_usage;
 }
 
@@ -346,7 +350,8 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
     if (!planned) return fail_cleanly(error);
     if (!o.keep.empty()) {
         run::keep_named(plans, o.keep);
-        if (plans.empty()) return fail_cleanly("-k " + o.keep + ": no script's name holds it; nothing played", exit_check_failed);
+        if (plans.empty())
+            return fail_cleanly("-k " + o.keep + ": no script's name holds it; nothing played", exit_check_failed);
     }
     if (!o.shard.empty()) run::keep_shard(plans, part);
 
@@ -378,7 +383,8 @@ int prepare_run(const run_options& o, const char* command, const std::vector<std
         for (const auto& plan : plans)
             for (const auto& s : plan.scripts)
                 if (s.drive == 'C' && !s.host.empty() && !scripts.insert(s.host).second && setup.jobs > 1) {
-                    err << prefix << "--in-place: " << s.name << " is played more than once; playing one script at a time\n";
+                    err << prefix << "--in-place: " << s.name
+                        << " is played more than once; playing one script at a time\n";
                     setup.jobs = 1;
                 }
     }
@@ -406,12 +412,14 @@ void remove_scratch(const prepared_run& prepared, const char* command, std::ostr
     std::error_code ec;
     if (prepared.setup.keep_scratch)
         err << "qxdtool: " << command << ": the scratch copies are in " << prepared.setup.scratch.string() << "\n";
-    else fs::remove_all(prepared.setup.scratch, ec);
+    else
+        fs::remove_all(prepared.setup.scratch, ec);
 }
 
 int run_run(const run_options& o, std::ostream& out, std::ostream& err) {
     prepared_run prepared;
-    if (int status = prepare_run(o, "run", {o.junit, o.json}, o.report, prepared, err); status != exit_ok) return status;
+    if (int status = prepare_run(o, "run", {o.junit, o.json}, o.report, prepared, err); status != exit_ok)
+        return status;
     if (prepared.nothing_failed_last) {
         out << "every script passed in the last run; nothing to play\n0 passed, 0 failed\n";
         return exit_ok;

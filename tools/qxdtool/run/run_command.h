@@ -19,15 +19,15 @@ namespace qxdtool {
 // How the program under test is set up in DOSBox, for run and record alike.
 struct program_options {
     std::string config;  // the project file; qxdtool.toml when there is one
-    std::string dir;  // the program's folder; the first target's when empty
+    std::string dir;     // the program's folder; the first target's when empty
     bool in_place = false;
     std::string vellimar;  // VELLIMAR.EXE; found in the build's DOS folder when empty
     std::string dosbox = "dosbox";
     std::vector<std::string> startup;          // DOS commands
     std::vector<std::string> dosbox_settings;  // SECTION.KEY=VALUE
     std::vector<std::string> environment;      // NAME=VALUE
-    std::string boot;                 // a disk image of the tester's DOS to boot; DOSBox's own DOS when empty
-    std::string emulator = "dosbox";  // what boots it: dosbox or qemu
+    std::string boot;                          // a disk image of the tester's DOS to boot; DOSBox's own DOS when empty
+    std::string emulator = "dosbox";           // what boots it: dosbox or qemu
     std::string qemu = "qemu-system-i386";
 };
 
@@ -36,8 +36,8 @@ void add_program_options(CLI::App& command, program_options& options);
 // from `options`, and makes the scratch folder its copies go into; false,
 // with the message set, when one of them is missing, wrong or cannot be made.
 // `target` (a script, list or folder) gives the default folder.
-bool prepare_program_setup(const program_options& options, const std::filesystem::path& target,
-                           const char* command, run::run_setup& setup, std::string& error);
+bool prepare_program_setup(const program_options& options, const std::filesystem::path& target, const char* command,
+                           run::run_setup& setup, std::string& error);
 
 // The program's folder `dir` names, or `target`'s own (a folder's itself).
 std::filesystem::path program_folder(const std::string& dir, const std::filesystem::path& target);

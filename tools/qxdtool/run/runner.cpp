@@ -31,7 +31,8 @@ const char resident_failure_file[] = "NOTRES.TXT";
 std::string not_started_note(const std::string& name) {
     std::string note = "DOS did not open it (its log has no \"Starting playback\" line)";
     for (char c : name)
-        if (static_cast<unsigned char>(c) >= 0x80) return note + "; its name holds bytes above 7Fh, which DOS may change";
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return note + "; its name holds bytes above 7Fh, which DOS may change";
     return note;
 }
 
@@ -106,8 +107,10 @@ session_result play_watched(request_kind request, player play, const run_setup& 
     std::atomic<bool> stop{false}, done{false}, full{false};
     std::thread watchdog([&] {
         while (!done) {
-            if (setup.interrupted && setup.interrupted->load()) stop = true;
-            else if (disk_is_full(folder)) full = stop = true;
+            if (setup.interrupted && setup.interrupted->load())
+                stop = true;
+            else if (disk_is_full(folder))
+                full = stop = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -158,8 +161,8 @@ void play_on_image(script_result& r, const run_setup& setup, const fs::path& fol
     const disk_image image(copy, setup.boot_layout);
     const disk_layout& layout = setup.boot_layout;
     const std::string word = image_dos_path(layout, image_tool_folder, list_file);
-    if (const std::string failure = install_on_image(image, drives.program, drives.tool,
-                                                     booted_vellimar_start(layout, setup.variable, word));
+    if (const std::string failure =
+            install_on_image(image, drives.program, drives.tool, booted_vellimar_start(layout, setup.variable, word));
         !failure.empty()) {
         r = failed_before_playing(r, "cannot prepare the image: " + failure);
         return;
@@ -249,7 +252,8 @@ script_result play_one(const planned_script& script, size_t index, const run_set
     }
     const std::string list = script.word + "\r\n";
     if (int failed = write_file((drive_d / list_file).string(), bytes(list.begin(), list.end())); failed != 0)
-        return failed_before_playing(r, "cannot prepare: " + file_error((drive_d / list_file).string(), "write", failed));
+        return failed_before_playing(r,
+                                     "cannot prepare: " + file_error((drive_d / list_file).string(), "write", failed));
     const fs::path scratch_script = (drive_e.empty() ? drive_c : drive_e) / script.relative;
     remove_ignoring_case(companion_file(scratch_script, "ACT"));
     if (!setup.boot_image.empty()) {

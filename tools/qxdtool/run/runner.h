@@ -21,12 +21,12 @@ struct script_result {
     std::string section;  // its part of the batch log
     std::string log;      // its part of the log as written: a single script's in the single-script form
     log_outcome outcome;
-    std::string note;     // why it was not played, or what went wrong around the log
+    std::string note;  // why it was not played, or what went wrong around the log
     double seconds = 0;
 };
 
 struct run_setup {
-    std::filesystem::path drive_c;   // the program's folder
+    std::filesystem::path drive_c;  // the program's folder
     bool in_place = false;
     std::filesystem::path vellimar;  // VELLIMAR.EXE
     std::string dosbox;
@@ -36,7 +36,7 @@ struct run_setup {
     disk_layout boot_layout;
     emulator_kind emulator = emulator_kind::dosbox;
     std::string emulator_program;
-    std::string variable;            // the VELLIMAR variable's words
+    std::string variable;  // the VELLIMAR variable's words
     // DOS commands run once VELLIMAR.EXE is resident, before the prompt the
     // script types at: SET lines of the environment first, then the start-up.
     std::vector<std::string> startup_commands;
@@ -46,9 +46,9 @@ struct run_setup {
     unsigned jobs = 1;
     double timeout = 120;
     bool fast = false;
-    std::string clock;               // the emulated PC's start, as session_request's; the host's when empty
-    std::filesystem::path scratch;   // a folder of our own for the copies
-    bool keep_scratch = false;       // leave each copy there when its script ends
+    std::string clock;              // the emulated PC's start, as session_request's; the host's when empty
+    std::filesystem::path scratch;  // a folder of our own for the copies
+    bool keep_scratch = false;      // leave each copy there when its script ends
     const std::atomic<bool>* interrupted = nullptr;
     // Told the special files (FIFOs, sockets, devices) a copy left out; called
     // from the scripts' threads.

@@ -44,9 +44,12 @@ int copy_file_checked(const fs::path& source, const fs::path& target) {
         }
         for (ssize_t done = 0; done < got && error == 0;) {
             const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put > 0) done += put;
-            else if (put == 0) error = ENOSPC;
-            else if (errno != EINTR) error = errno;
+            if (put > 0)
+                done += put;
+            else if (put == 0)
+                error = ENOSPC;
+            else if (errno != EINTR)
+                error = errno;
         }
     }
     if (::close(out) != 0 && error == 0) error = errno;

@@ -30,7 +30,9 @@ planned_script refused(planned_script s, const std::string& problem) {
 }
 
 // The script drive's path of a script found there, as the one-entry list names it.
-std::string on_script_drive(const fs::path& relative) { return std::string(1, script_drive) + ":\\" + dos_path_of(relative); }
+std::string on_script_drive(const fs::path& relative) {
+    return std::string(1, script_drive) + ":\\" + dos_path_of(relative);
+}
 
 // As the batch player picks a name: a device, a pattern, a missing file and
 // an existing one whose name gives no companion names are refused with the
@@ -57,7 +59,8 @@ planned_script plan_list_entry(const std::string& name, const fs::path& drive_c,
     } else {
         host = resolve_dos_path(drive_c, name, missing);
         if (host.empty()) {
-            if (!beside.empty() && !has_drive) missing = "no such file in " + beside.string() + " or " + drive_c.string();
+            if (!beside.empty() && !has_drive)
+                missing = "no such file in " + beside.string() + " or " + drive_c.string();
             return refused(s, missing);
         }
         s.root = drive_c;
@@ -117,11 +120,14 @@ bool plan_suite(const fs::path& target, const fs::path& drive_c, const shard& pa
             s.word = on_script_drive(s.relative);
         }
         const std::string dos = dos_name_problem(dos_path_of(s.relative));
-        if (!fs::is_regular_file(file, ec)) s = refused(s, "no such file");
-        else if (!dos.empty()) s = refused(s, "DOS cannot open it: " + dos);
+        if (!fs::is_regular_file(file, ec))
+            s = refused(s, "no such file");
+        else if (!dos.empty())
+            s = refused(s, "DOS cannot open it: " + dos);
         else if (script::check_playable_name(s.word.c_str()) != script::name_problem::none)
             s = refused(s, refusal(script::check_playable_name(s.word.c_str())));
-        else s.host = file;
+        else
+            s.host = file;
         // One script is the first of a list of one, in the first shard only.
         if (part.index == 1) plan.scripts.push_back(s);
         return true;

@@ -27,10 +27,10 @@ struct planned_script {
 
 struct suite {
     bool is_list = false;
-    std::string word;               // the list's (or script's) name as the command word gives it
-    std::string given;              // the target as the command line named it
-    std::filesystem::path target;   // the list or script on the host
-    std::filesystem::path log;      // where playback would write the log
+    std::string word;              // the list's (or script's) name as the command word gives it
+    std::string given;             // the target as the command line named it
+    std::filesystem::path target;  // the list or script on the host
+    std::filesystem::path log;     // where playback would write the log
     std::vector<planned_script> scripts;
 };
 

@@ -28,7 +28,8 @@ bool plan_folder(const fs::path& folder, const std::string& shown, const fs::pat
             entry.disable_recursion_pending();
             continue;
         }
-        if (entry->is_regular_file(ec) && (has_extension(entry->path(), ".QXD") || has_extension(entry->path(), ".QXB")))
+        if (entry->is_regular_file(ec) &&
+            (has_extension(entry->path(), ".QXD") || has_extension(entry->path(), ".QXB")))
             files.push_back(entry->path());
     }
     if (ec) {
@@ -74,7 +75,8 @@ bool plan_targets(const std::vector<std::string>& targets, const fs::path& drive
 void keep_named(std::vector<suite>& suites, const std::string& text) {
     const std::string wanted = upper_case(text);
     for (auto& plan : suites)
-        std::erase_if(plan.scripts, [&](const planned_script& s) { return upper_case(s.name).find(wanted) == std::string::npos; });
+        std::erase_if(plan.scripts,
+                      [&](const planned_script& s) { return upper_case(s.name).find(wanted) == std::string::npos; });
     std::erase_if(suites, [](const suite& plan) { return plan.scripts.empty(); });
 }
 

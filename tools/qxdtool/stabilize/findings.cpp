@@ -23,7 +23,8 @@ void observe_run(script_observations& seen, const run::log_outcome& outcome, con
             if (e.kind == script::record_kind::screen && e.number == number) expected = &e;
         if (!expected) continue;
         live = captures.actual_of(*expected);
-        if (live) seen.screens[number].push_back(live->shown);
+        if (live)
+            seen.screens[number].push_back(live->shown);
         else if (comparison.passed && !comparison.size_incorrect && !comparison.cursor_incorrect)
             seen.screens[number].push_back(expected->shown);
     }
@@ -99,10 +100,11 @@ std::string attributes(const std::vector<real_cell>& run, bool expected) {
 
 const char review[] = "a real difference; review it with qxdtool diff and accept";
 
-void write_geometry(std::ostream& out, const std::string& heading, const char* what, stability judged, unsigned differing,
-                    unsigned runs) {
+void write_geometry(std::ostream& out, const std::string& heading, const char* what, stability judged,
+                    unsigned differing, unsigned runs) {
     if (judged == stability::unstable)
-        out << heading << ": the " << what << " differs in " << differing << " of " << runs << " runs, which no mask covers\n";
+        out << heading << ": the " << what << " differs in " << differing << " of " << runs
+            << " runs, which no mask covers\n";
     else if (judged == stability::real)
         out << heading << ": the " << what << " differs the same way in every run: " << review << "\n";
 }
@@ -121,11 +123,12 @@ void write_findings(std::ostream& out, const std::string& name, const judged_scr
         for (const auto& run : real_runs(st.real)) {
             const std::vector<std::pair<uint16_t, uint16_t>> span{{run.front().column, run.back().column}};
             out << heading << ": row " << run.front().row << ", " << columns_text(span) << ": expected ";
-            const bool text_differs = std::any_of(run.begin(), run.end(), [](const real_cell& c) {
-                return uint8_t(c.expected) != uint8_t(c.actual);
-            });
-            if (text_differs) out << quoted_words(run, true) << ", every run " << quoted_words(run, false);
-            else out << "attributes " << attributes(run, true) << ", every run " << attributes(run, false);
+            const bool text_differs = std::any_of(
+                run.begin(), run.end(), [](const real_cell& c) { return uint8_t(c.expected) != uint8_t(c.actual); });
+            if (text_differs)
+                out << quoted_words(run, true) << ", every run " << quoted_words(run, false);
+            else
+                out << "attributes " << attributes(run, true) << ", every run " << attributes(run, false);
             out << ": " << review << "\n";
         }
         write_geometry(out, heading, "size", st.size, st.size_runs, st.runs);
@@ -143,7 +146,8 @@ nlohmann::json findings_json(const script_observations& seen, const judged_scrip
     nlohmann::json screens = nlohmann::json::array();
     for (const auto& s : judged.screens) {
         const report::screen& shown = s.expected->shown;
-        nlohmann::json unstable = nlohmann::json::array(), real = nlohmann::json::array(), mask = nlohmann::json::array();
+        nlohmann::json unstable = nlohmann::json::array(), real = nlohmann::json::array(),
+                       mask = nlohmann::json::array();
         for (const auto& c : s.stability.unstable)
             unstable.push_back({{"row", c.row}, {"column", c.column}, {"differs_in_runs", c.differing_runs}});
         for (const auto& c : s.stability.real) real.push_back({{"row", c.row}, {"column", c.column}});

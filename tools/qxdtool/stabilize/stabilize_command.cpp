@@ -49,8 +49,7 @@ CLI::App* add_stabilize_command(CLI::App& app, stabilize_options& o) {
         ->capture_default_str();
     command->add_flag("--write", o.write, "block out the unstable cells in the screens' masks");
     command->add_option("--json", o.json, "write the proposed masks here")->type_name("FILE");
-    command->add_option("--report", o.report,
-                        "write an HTML report of the last run, the unstable cells marked, here")
+    command->add_option("--report", o.report, "write an HTML report of the last run, the unstable cells marked, here")
         ->type_name("DIR");
     command->footer(std::string(speeds_help) +
                     "\n"
@@ -63,8 +62,7 @@ CLI::App* add_stabilize_command(CLI::App& app, stabilize_options& o) {
 }
 
 int stabilize_usage_error(const std::string& what) {
-    const std::string message =
-        what.find("--runs") != std::string::npos ? "--runs needs a number from 2 to 100" : what;
+    const std::string message = what.find("--runs") != std::string::npos ? "--runs needs a number from 2 to 100" : what;
     std::cerr << "qxdtool: stabilize: " << message
               << "\nusage: qxdtool stabilize TARGET... [--runs N] [--write] [options]; "
                  "qxdtool stabilize --help\n";
@@ -73,10 +71,12 @@ int stabilize_usage_error(const std::string& what) {
 
 int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& err) {
     if (!run::can_set_clock())
-        return fail(err, "libfaketime is not installed (Debian package faketime; scripts/install-dependencies "
-                         "installs it): the runs cannot start the emulated clock at other moments");
+        return fail(err,
+                    "libfaketime is not installed (Debian package faketime; scripts/install-dependencies "
+                    "installs it): the runs cannot start the emulated clock at other moments");
     prepared_run prepared;
-    if (int status = prepare_run(o.run, "stabilize", {o.json}, o.report, prepared, err); status != exit_ok) return status;
+    if (int status = prepare_run(o.run, "stabilize", {o.json}, o.report, prepared, err); status != exit_ok)
+        return status;
     auto give_up = [&](int status) {
         std::error_code ec;
         fs::remove_all(prepared.setup.scratch, ec);
@@ -104,7 +104,8 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
             script.seen.name = s->name;
             script.seen.host = s->host;
             std::string error;
-            if (!report::load_script_captures(s->host.string(), script.expected, error)) return give_up(fail(err, error));
+            if (!report::load_script_captures(s->host.string(), script.expected, error))
+                return give_up(fail(err, error));
             by_host[host] = &script;
             ++s;
         }
@@ -171,8 +172,9 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
         std::string screens;
         for (const auto& s : judged.screens) {
             if (s.stability.unstable.empty()) continue;
-            screens += (screens.empty() ? "" : ", ") + report::capture_name(script::record_kind::screen, s.expected->number) +
-                       " (" + std::to_string(s.stability.unstable.size()) + ")";
+            screens += (screens.empty() ? "" : ", ") +
+                       report::capture_name(script::record_kind::screen, s.expected->number) + " (" +
+                       std::to_string(s.stability.unstable.size()) + ")";
             ++blocked_screens;
         }
         blocked += (blocked.empty() ? "" : "; ") + script.seen.name + " " + screens;
@@ -192,7 +194,8 @@ int run_stabilize(const stabilize_options& o, std::ostream& out, std::ostream& e
         std::string error;
         if (!report::write_report(o.report, report_runs, error)) status = fail(err, o.report + ": " + error);
     }
-    if (blocked_cells == 0) out << "no unstable cells\n";
+    if (blocked_cells == 0)
+        out << "no unstable cells\n";
     else if (o.write && status == exit_ok)
         out << "blocked out " << plural(blocked_cells, "cell") << " of " << plural(blocked_screens, "screen") << ": "
             << blocked << "\n";

@@ -58,11 +58,9 @@ screen_stability judge_screen(const report::screen& expected, const std::vector<
             if (seen.empty()) continue;
             const uint16_t word = expected.cell(column, row);
             switch (judge(word, seen)) {
-                case stability::stable: break;
-                case stability::real: judged.real.push_back({column, row, word, seen.front()}); break;
-                case stability::unstable:
-                    judged.unstable.push_back({column, row, count_differing(word, seen)});
-                    break;
+            case stability::stable: break;
+            case stability::real: judged.real.push_back({column, row, word, seen.front()}); break;
+            case stability::unstable: judged.unstable.push_back({column, row, count_differing(word, seen)}); break;
             }
         }
     return judged;
@@ -70,7 +68,8 @@ screen_stability judge_screen(const report::screen& expected, const std::vector<
 
 script::blockout_mask proposed_mask(const report::screen& expected, const screen_stability& judged) {
     script::blockout_mask mask = expected.mask;
-    for (const auto& cell : judged.unstable) script::set_cell_compared(mask, expected.columns, cell.column, cell.row, false);
+    for (const auto& cell : judged.unstable)
+        script::set_cell_compared(mask, expected.columns, cell.column, cell.row, false);
     return mask;
 }
 
@@ -80,8 +79,10 @@ std::vector<unstable_field> unstable_fields(const std::vector<unstable_cell>& ce
         const bool joins = !fields.empty() && fields.back().row == cell.row && cell.column <= fields.back().last + 2;
         if (!joins) fields.push_back({cell.row, cell.column, cell.column, {}, 0});
         unstable_field& field = fields.back();
-        if (!field.spans.empty() && field.spans.back().second + 1 == cell.column) field.spans.back().second = cell.column;
-        else field.spans.push_back({cell.column, cell.column});
+        if (!field.spans.empty() && field.spans.back().second + 1 == cell.column)
+            field.spans.back().second = cell.column;
+        else
+            field.spans.push_back({cell.column, cell.column});
         field.last = cell.column;
         field.differing_runs = std::max(field.differing_runs, cell.differing_runs);
     }
